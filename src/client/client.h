@@ -1,0 +1,23 @@
+// The client: one object that owns the state of every subsystem, the forms and
+// the platform services it was built on. Subsystems reach each other through it.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <memory>
+
+class Client {
+public:
+    explicit Client(const platform::Services& services);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    const platform::Services& services() const { return m_services; }
+
+    // Subsystems, each in its own folder under src/. Members are added here as the
+    // subsystems are built; each holds its module state under the system's names.
+
+private:
+    platform::Services m_services;
+};

@@ -1,0 +1,137 @@
+// The seams between the client and the machine. Each facility the client calls
+// is one small interface here; src/platform/qt_*.cpp hold the Linux/Qt
+// implementations and tests/support holds fakes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Monotonic time. All counting and waiting goes through this clock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary start, never going back.
+    virtual std::int64_t milliseconds() const = 0;
+    // Seconds (fractional) on the same monotonic clock.
+    double seconds() const { return static_cast<double>(milliseconds()) / 1000.0; }
+};
+
+// Pausing. sleep() blocks everything; processEvents() runs the pending window,
+// timer and socket events once (the building block of the waits that keep the
+// table alive).
+class Pacer {
+public:
+    virtual ~Pacer() = default;
+    virtual void sleep(int milliseconds) = 0;
+    virtual void processEvents() = 0;
+};
+
+// The program's one random generator.
+class Random {
+public:
+    virtual ~Random() = default;
+    // A value in [0, 1), as the runtime's Rnd gives.
+    virtual double next() = 0;
+};
+
+// Modal message boxes. The buttons and answers follow the runtime's MsgBox codes.
+class Dialogs {
+public:
+    enum Buttons { Ok = 0, OkCancel = 1, YesNo = 4 };
+    enum Answer { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+    enum Icon { NoIcon = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+    virtual ~Dialogs() = default;
+    virtual int messageBox(const QString& text, int buttons = Ok, int icon = NoIcon,
+                           const QString& title = QString()) = 0;
+};
+
+// Ending the program. The caller restores what must be restored first; end() does
+// not return in the program (tests observe the call and unwind with ProgramEnded).
+class Terminator {
+public:
+    virtual ~Terminator() = default;
+    [[noreturn]] virtual void end(int exitCode = 0) = 0;
+};
+
+// Thrown by test terminators so that a path that ends the program stops there.
+struct ProgramEnded {
+    int exitCode;
+};
+
+// The size of the primary screen in pixels.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual int widthPixels() const = 0;
+    virtual int heightPixels() const = 0;
+};
+
+// Whether another instance of the program is running (the runtime's PrevInstance).
+class SingleInstance {
+public:
+    virtual ~SingleInstance() = default;
+    // Claims the instance for this process; false when another instance holds it.
+    virtual bool claim() = 0;
+};
+
+// Opening web pages and starting programs; never through a shell.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    virtual bool openUrl(const QString& url) = 0;
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+};
+
+// The program folder: the executable's folder, or $ORVANE_HOME when set.
+class ProgramFolder {
+public:
+    virtual ~ProgramFolder() = default;
+    virtual QString path() const = 0;
+    // A path the client writes the Windows way ("\photo\x.bmp", "vidiosetting.ini")
+    // resolved against the program folder with "/" separators.
+    QString resolve(const QString& windowsPath) const;
+};
+
+// A TCP connection shaped like the socket control the client was written for:
+// State 7 is connected, 0 closed; events arrive on the UI thread.
+class TcpSocket {
+public:
+    enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, ResolvingHost = 4,
+                 HostResolved = 5, Connecting = 6, Connected = 7, Closing = 8, Error = 9 };
+    virtual ~TcpSocket() = default;
+    virtual int State() const = 0;
+    virtual void Connect(const QString& remoteHost, int remotePort) = 0;
+    virtual void Close() = 0;
+    virtual void SendData(const QByteArray& data) = 0;
+    // Takes every byte that has arrived and not been taken yet.
+    virtual QByteArray GetData() = 0;
+
+    // Events.
+    std::function<void(int bytesTotal)> onDataArrival;
+    std::function<void()> onConnect;
+    std::function<void()> onClose;
+    std::function<void(int number, const QString& description)> onError;
+};
+
+// The set of services a Client is built on.
+struct Services {
+    Clock* clock = nullptr;
+    Pacer* pacer = nullptr;
+    Random* random = nullptr;
+    Dialogs* dialogs = nullptr;
+    Terminator* terminator = nullptr;
+    Screen* screen = nullptr;
+    SingleInstance* singleInstance = nullptr;
+    Launcher* launcher = nullptr;
+    ProgramFolder* programFolder = nullptr;
+    TcpSocket* gameSocket = nullptr;
+};
+
+} // namespace platform
