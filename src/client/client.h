@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/shell.h"
 
 #include <memory>
 
@@ -17,6 +18,7 @@ public:
 
     // Subsystems, each in its own folder under src/. Members are added here as the
     // subsystems are built; each holds its module state under the system's names.
+    shell::Shell shell;
 
 private:
     platform::Services m_services;

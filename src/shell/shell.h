@@ -1,0 +1,40 @@
+// Subsystem 1, the client shell and server connection: the module state of its
+// parts under the system's names, and its procedures as members. The procedures
+// are implemented in one file per group (send_path.cpp, receive.cpp, ...).
+#pragma once
+
+#include "runtime/runtime.h"
+
+#include <QString>
+
+class Client;
+
+namespace shell {
+
+class Shell {
+public:
+    explicit Shell(Client& client);
+
+    // --- Command frames and the send path -------------------------------------
+
+    // --- Receive ring and frame intake ----------------------------------------
+
+    // --- User information record ----------------------------------------------
+
+    // --- General helpers --------------------------------------------------------
+
+    // --- Main scheduler ---------------------------------------------------------
+
+    // --- Start-up and the lobby command line ----------------------------------
+
+    // --- SOCKS5 proxy and reconnection ----------------------------------------
+
+    // --- Lobby window link and lobby messages ----------------------------------
+
+    // --- Leaving the table and shutdown ---------------------------------------
+
+private:
+    Client& m_client;
+};
+
+} // namespace shell
