@@ -1,5 +1,5 @@
 #include "client/client.h"
 
-Client::Client(const platform::Services& services) : shell(*this), m_services(services) {}
+Client::Client(const platform::Services& services) : m_services(services), shell(*this) {}
 
 Client::~Client() = default;

@@ -5,9 +5,10 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 
-#include <memory>
-
 class Client {
+    // First, so that every subsystem can use the services while it is built.
+    platform::Services m_services;
+
 public:
     explicit Client(const platform::Services& services);
     ~Client();
@@ -19,7 +20,4 @@ public:
     // Subsystems, each in its own folder under src/. Members are added here as the
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
-
-private:
-    platform::Services m_services;
 };
