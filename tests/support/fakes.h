@@ -1,0 +1,199 @@
+// Fakes for the platform seams: a Client built on these runs every path at
+// once and lets the test see what happened (message boxes, the program's end,
+// bytes sent, time passed).
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace fakes {
+
+class FakeClock : public platform::Clock {
+public:
+    std::int64_t milliseconds() const override { return now; }
+    void advance(std::int64_t ms) { now += ms; }
+    std::int64_t now = 1'000'000;
+};
+
+// sleep() advances the fake clock; processEvents() advances it by `eventStepMs`
+// and runs `onProcessEvents`, so waits that spin on events end after a bounded number of turns.
+class FakePacer : public platform::Pacer {
+public:
+    explicit FakePacer(FakeClock& clock) : m_clock(clock) {}
+    void sleep(int milliseconds) override {
+        sleeps.push_back(milliseconds);
+        m_clock.advance(milliseconds);
+    }
+    void processEvents() override {
+        ++eventTurns;
+        m_clock.advance(eventStepMs);
+        if (onProcessEvents) onProcessEvents();
+    }
+    std::vector<int> sleeps;
+    int eventTurns = 0;
+    int eventStepMs = 10;
+    std::function<void()> onProcessEvents;
+
+private:
+    FakeClock& m_clock;
+};
+
+class FakeRandom : public platform::Random {
+public:
+    double next() override {
+        if (values.empty()) return 0.5;
+        const double v = values.front();
+        values.pop_front();
+        return v;
+    }
+    std::deque<double> values;
+};
+
+struct ShownMessage {
+    QString text;
+    int buttons;
+    int icon;
+    QString title;
+};
+
+class FakeDialogs : public platform::Dialogs {
+public:
+    int messageBox(const QString& text, int buttons, int icon, const QString& title) override {
+        shown.push_back({text, buttons, icon, title});
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == YesNo ? AnswerYes : AnswerOk;
+    }
+    std::vector<ShownMessage> shown;
+    std::deque<int> answers;
+};
+
+// Records the end of the program and unwinds the caller with platform::ProgramEnded.
+class FakeTerminator : public platform::Terminator {
+public:
+    [[noreturn]] void end(int exitCode) override {
+        ended = true;
+        this->exitCode = exitCode;
+        throw platform::ProgramEnded{exitCode};
+    }
+    bool ended = false;
+    int exitCode = -1;
+};
+
+class FakeScreen : public platform::Screen {
+public:
+    int widthPixels() const override { return width; }
+    int heightPixels() const override { return height; }
+    int width = 1280;
+    int height = 1024;
+};
+
+class FakeSingleInstance : public platform::SingleInstance {
+public:
+    bool claim() override { return !otherRunning; }
+    bool otherRunning = false;
+};
+
+class FakeLauncher : public platform::Launcher {
+public:
+    bool openUrl(const QString& url) override {
+        urls.push_back(url);
+        return true;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+        programs.push_back({program, arguments});
+        return true;
+    }
+    QStringList urls;
+    std::vector<std::pair<QString, QStringList>> programs;
+};
+
+// A program folder in a fresh temporary folder.
+class FakeProgramFolder : public platform::ProgramFolder {
+public:
+    QString path() const override { return dir.path(); }
+    QTemporaryDir dir;
+};
+
+// A socket that records what is sent and lets the test deliver bytes and state changes.
+class FakeTcpSocket : public platform::TcpSocket {
+public:
+    int State() const override { return state; }
+    void Connect(const QString& remoteHost, int remotePort) override {
+        host = remoteHost;
+        port = remotePort;
+        ++connects;
+        state = connectSucceeds ? Connected : Connecting;
+        if (connectSucceeds && onConnect) onConnect();
+    }
+    void Close() override {
+        ++closes;
+        state = Closed;
+    }
+    void SendData(const QByteArray& data) override { sent.append(data); }
+    QByteArray GetData() override {
+        QByteArray out = pending;
+        pending.clear();
+        return out;
+    }
+
+    // Test side: bytes arrive from the peer.
+    void deliver(const QByteArray& data) {
+        pending.append(data);
+        if (onDataArrival) onDataArrival(static_cast<int>(pending.size()));
+    }
+    // Test side: the peer closes the connection.
+    void peerCloses() {
+        state = Closed;
+        if (onClose) onClose();
+    }
+
+    int state = Closed;
+    bool connectSucceeds = true;
+    QString host;
+    int port = 0;
+    int connects = 0;
+    int closes = 0;
+    QByteArray sent;
+    QByteArray pending;
+};
+
+// Every fake, wired into one platform::Services.
+struct FakePlatform {
+    FakeClock clock;
+    FakePacer pacer{clock};
+    FakeRandom random;
+    FakeDialogs dialogs;
+    FakeTerminator terminator;
+    FakeScreen screen;
+    FakeSingleInstance singleInstance;
+    FakeLauncher launcher;
+    FakeProgramFolder programFolder;
+    FakeTcpSocket gameSocket;
+
+    platform::Services services() {
+        platform::Services s;
+        s.clock = &clock;
+        s.pacer = &pacer;
+        s.random = &random;
+        s.dialogs = &dialogs;
+        s.terminator = &terminator;
+        s.screen = &screen;
+        s.singleInstance = &singleInstance;
+        s.launcher = &launcher;
+        s.programFolder = &programFolder;
+        s.gameSocket = &gameSocket;
+        return s;
+    }
+};
+
+} // namespace fakes
