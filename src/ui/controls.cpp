@@ -228,6 +228,11 @@ void TextBox::userEdited(const QString& text, int caret) {
     if (differs) fireChange();
 }
 
+void TextBox::userSelected(int start, int length) {
+    m_selStart = std::clamp(start, 0, static_cast<int>(m_text.size()));
+    m_selLength = std::clamp(length, 0, static_cast<int>(m_text.size()) - m_selStart);
+}
+
 void TextBox::copyPropertiesFrom(const Control& source) {
     Control::copyPropertiesFrom(source);
     const auto& s = static_cast<const TextBox&>(source);

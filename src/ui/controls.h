@@ -129,6 +129,8 @@ public:
     bool userType(const QString& typed);
     // The view reports the user's edit: the whole new text and caret.
     void userEdited(const QString& text, int caret);
+    // The view reports the user's selection.
+    void userSelected(int start, int length);
     void copyPropertiesFrom(const Control& source) override;
 
 private:
