@@ -100,7 +100,10 @@ public:
 };
 
 // A TCP connection shaped like the socket control the client was written for:
-// State 7 is connected, 0 closed; events arrive on the UI thread.
+// State 7 is connected, 0 closed (also after the peer closed), 9 after an error;
+// events arrive on the UI thread, and a handler may call Close() or Connect().
+// SendData while not connected raises run-time error 40006; Close() drops the
+// bytes not taken yet and raises no Close event (that one reports the peer).
 class TcpSocket {
 public:
     enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, ResolvingHost = 4,

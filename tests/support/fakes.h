@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -135,11 +136,17 @@ public:
         state = connectSucceeds ? Connected : Connecting;
         if (connectSucceeds && onConnect) onConnect();
     }
+    // Like the real socket: closing drops the bytes not taken yet, and sending
+    // while not connected raises run-time error 40006.
     void Close() override {
         ++closes;
         state = Closed;
+        pending.clear();
     }
-    void SendData(const QByteArray& data) override { sent.append(data); }
+    void SendData(const QByteArray& data) override {
+        if (state != Connected) rt::raise(40006);
+        sent.append(data);
+    }
     QByteArray GetData() override {
         QByteArray out = pending;
         pending.clear();
