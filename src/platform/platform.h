@@ -137,4 +137,21 @@ struct Services {
     TcpSocket* gameSocket = nullptr;
 };
 
+// The Services of a bundle that holds one of each service under the field names above
+// (the Qt bundle of the program, the fakes of the tests).
+template <typename Bundle> Services servicesOf(Bundle& bundle) {
+    Services s;
+    s.clock = &bundle.clock;
+    s.pacer = &bundle.pacer;
+    s.random = &bundle.random;
+    s.dialogs = &bundle.dialogs;
+    s.terminator = &bundle.terminator;
+    s.screen = &bundle.screen;
+    s.singleInstance = &bundle.singleInstance;
+    s.launcher = &bundle.launcher;
+    s.programFolder = &bundle.programFolder;
+    s.gameSocket = &bundle.gameSocket;
+    return s;
+}
+
 } // namespace platform

@@ -9,19 +9,6 @@ QtPlatform::QtPlatform() {
     });
 }
 
-Services QtPlatform::services() {
-    Services s;
-    s.clock = &clock;
-    s.pacer = &pacer;
-    s.random = &random;
-    s.dialogs = &dialogs;
-    s.terminator = &terminator;
-    s.screen = &screen;
-    s.singleInstance = &singleInstance;
-    s.launcher = &launcher;
-    s.programFolder = &programFolder;
-    s.gameSocket = &gameSocket;
-    return s;
-}
+Services QtPlatform::services() { return servicesOf(*this); }
 
 } // namespace platform

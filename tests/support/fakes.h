@@ -187,20 +187,7 @@ struct FakePlatform {
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
 
-    platform::Services services() {
-        platform::Services s;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        s.random = &random;
-        s.dialogs = &dialogs;
-        s.terminator = &terminator;
-        s.screen = &screen;
-        s.singleInstance = &singleInstance;
-        s.launcher = &launcher;
-        s.programFolder = &programFolder;
-        s.gameSocket = &gameSocket;
-        return s;
-    }
+    platform::Services services() { return platform::servicesOf(*this); }
 };
 
 } // namespace fakes
