@@ -27,8 +27,7 @@ bool IsSingleByteChar(const QString& text);
 // only the part before the first NUL counts; a line ends once it reaches width (a
 // double-byte character crossing the limit stays on it) and every line gets a blank
 // behind it.
-template <typename List>
-void AddWrappedLines(List& list, const QString& text, rt::Integer width) {
+template <typename List> void AddWrappedLines(List& list, const QString& text, rt::Integer width) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     const qsizetype n = nul < 0 ? text.size() : nul;
     qsizetype start = 0;

@@ -8,12 +8,18 @@
 namespace shell {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLead(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
 
 QByteArrayView trimmed(QByteArrayView s) {
-    while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
     return s;
 }
 
@@ -27,7 +33,9 @@ qsizetype findAscii(QByteArrayView s, char wanted) {
     return -1;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Names match without regard to case; two-byte characters match byte for byte.
 bool sameName(QByteArrayView a, QByteArrayView b) {
@@ -86,7 +94,8 @@ IniDocument::IniDocument(const QByteArray& bytes) {
 
 QByteArray IniDocument::bytes() const {
     QByteArray out;
-    for (const Line& line : m_lines) out += line.text + line.ending;
+    for (const Line& line : m_lines)
+        out += line.text + line.ending;
     return out;
 }
 
@@ -95,7 +104,8 @@ std::optional<IniDocument::Range> IniDocument::findSection(QByteArrayView sectio
         const ParsedLine p = parseLine(m_lines[i].text);
         if (p.kind != ParsedLine::Section || !sameName(p.name, section)) continue;
         qsizetype end = i + 1;
-        while (end < m_lines.size() && parseLine(m_lines[end].text).kind != ParsedLine::Section) ++end;
+        while (end < m_lines.size() && parseLine(m_lines[end].text).kind != ParsedLine::Section)
+            ++end;
         return Range{i, end};
     }
     return std::nullopt;
@@ -120,7 +130,8 @@ std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayV
     const auto line = findKey(*range, key);
     if (!line) return std::nullopt;
     QByteArrayView v = parseLine(m_lines[*line].text).value;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.sliced(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
     return v.toByteArray();
 }
 
@@ -200,7 +211,8 @@ QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey
     // Leading blanks go; trailing ones are already gone, except inside quotes, where the
     // value's terminator protects them from the trimming of the reading buffer.
     QByteArray bytes = value->left(kValueLimit);
-    while (bytes.startsWith(' ')) bytes.remove(0, 1);
+    while (bytes.startsWith(' '))
+        bytes.remove(0, 1);
     bytes.replace('\0', QByteArrayView());
     return gbk::decode(bytes);
 }
@@ -214,7 +226,8 @@ void classIniFile::WriteIniKey(const QString& strSection, const QString& strKey,
 
 void classIniFile::DelIniKey(const QString& SectionName, const QString& KeyWord) {
     auto document = load(m_INIFileName);
-    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord))) save(m_INIFileName, *document);
+    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord)))
+        save(m_INIFileName, *document);
 }
 
 void classIniFile::DelIniSec(const QString& SectionName) {

@@ -19,7 +19,7 @@ namespace shell {
 // The bytes of one INI file, parsed into lines and edited in place; untouched lines
 // are written back byte for byte.
 class IniDocument {
-public:
+  public:
     IniDocument() = default;
     explicit IniDocument(const QByteArray& bytes);
 
@@ -35,7 +35,7 @@ public:
     // Removes the first section of that name with every line up to the next section.
     bool removeSection(QByteArrayView section);
 
-private:
+  private:
     struct Line {
         QByteArray text;
         QByteArray ending; // "\r\n", "\n", or empty on a last line without one
@@ -57,7 +57,7 @@ private:
 // a failure (a missing file reads as empty values, a failed write is silent). A write
 // replaces the file atomically.
 class classIniFile {
-public:
+  public:
     const QString& INIFileName() const { return m_INIFileName; }
     void INIFileName(const QString& New_IniPath) { m_INIFileName = New_IniPath; }
 
@@ -68,7 +68,7 @@ public:
     QString GetIniKey(const QString& strSection, const QString& strKey) const;
     void WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue);
 
-private:
+  private:
     QString m_INIFileName;
 };
 

@@ -1,4 +1,5 @@
 #include "runtime/runtime.h"
+#include "support/runtime_errors.h"
 
 #include <QString>
 
@@ -13,23 +14,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs `f` and returns the run-time error number it raised, 0 when it raised none.
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using fakes::errorOf;
 
 TEST(Runtime, ConversionsRoundHalfToEven) {
     struct Case {
         double in;
         double out;
     };
-    const Case cases[] = {{2.5, 2}, {3.5, 4}, {0.5, 0}, {1.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-                          {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {32767.4, 32767}, {-32768.5, -32768}};
+    const Case cases[] = {{2.5, 2},    {3.5, 4},   {0.5, 0},         {1.5, 2},
+                          {-0.5, 0},   {-1.5, -2}, {-2.5, -2},       {2.4999, 2},
+                          {2.5001, 3}, {-2.6, -3}, {32767.4, 32767}, {-32768.5, -32768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(rt::roundHalfEven(c.in), c.out);
@@ -44,7 +38,7 @@ TEST(Runtime, ConversionsOutOfRangeOverflow) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::function<void()> overflowing[] = {
-        [] { rt::CInt(32767.5); },  // rounds to 32768
+        [] { rt::CInt(32767.5); }, // rounds to 32768
         [] { rt::CInt(-32768.6); },
         [] { rt::CInt(40000); },
         [] { rt::CLng(2147483647.5); },
@@ -74,9 +68,10 @@ TEST(Runtime, IntegerDivisionAndModTruncateTowardZero) {
     struct Case {
         long long a, b, quotient, remainder;
     };
-    const Case cases[] = {{7, 3, 2, 1},    {-7, 3, -2, -1}, {7, -3, -2, 1},
-                          {-7, -3, 2, -1}, {0, 5, 0, 0},    {3, 7, 0, 3},
-                          {-1, 4, 0, -1},  {8, 4, 2, 0},    {std::numeric_limits<long long>::min(), -1, 0, 0}};
+    const Case cases[] = {
+        {7, 3, 2, 1},    {-7, 3, -2, -1}, {7, -3, -2, 1},
+        {-7, -3, 2, -1}, {0, 5, 0, 0},    {3, 7, 0, 3},
+        {-1, 4, 0, -1},  {8, 4, 2, 0},    {std::numeric_limits<long long>::min(), -1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
         if (c.b != -1) {
@@ -97,14 +92,13 @@ TEST(Runtime, ValReadsTheLeadingNumber) {
         double value;
     };
     const Case cases[] = {
-        {u"", 0},           {u"abc", 0},         {u"12", 12},           {u"  12  ", 12},
-        {u"12abc", 12},     {u"1 2 3", 123},     {u"\t-5", -5},         {u"- 5", -5},
-        {u"+7", 7},         {u"--5", 0},         {u"3.75", 3.75},       {u".5", 0.5},
-        {u"1.2.3", 1.2},    {u"1e3", 1000},      {u"1E-2", 0.01},       {u"2d2", 200},
-        {u"1e", 1},         {u"1e+", 1},         {u"&H10", 16},         {u"&hff", 255},
-        {u"&HFFFF", -1},    {u"&H7FFF", 32767},  {u"&H10000", 65536},   {u"&HFFFFFFFF", -1},
-        {u"&O17", 15},      {u"&H", 0},          {u"&HG", 0},           {u"&O8", 0},
-        {u"1,000", 1},      {u"1\n0", 10},       {u"\u0661", 0},        {u"0x10", 0},
+        {u"", 0},        {u"abc", 0},        {u"12", 12},         {u"  12  ", 12},     {u"12abc", 12},
+        {u"1 2 3", 123}, {u"\t-5", -5},      {u"- 5", -5},        {u"+7", 7},          {u"--5", 0},
+        {u"3.75", 3.75}, {u".5", 0.5},       {u"1.2.3", 1.2},     {u"1e3", 1000},      {u"1E-2", 0.01},
+        {u"2d2", 200},   {u"1e", 1},         {u"1e+", 1},         {u"&H10", 16},       {u"&hff", 255},
+        {u"&HFFFF", -1}, {u"&H7FFF", 32767}, {u"&H10000", 65536}, {u"&HFFFFFFFF", -1}, {u"&O17", 15},
+        {u"&H", 0},      {u"&HG", 0},        {u"&O8", 0},         {u"1,000", 1},       {u"1\n0", 10},
+        {u"\u0661", 0},  {u"0x10", 0},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -123,11 +117,25 @@ TEST(Runtime, WholeTextConversions) {
         double value; // of CDblText when it converts
     };
     const Case cases[] = {
-        {u"2000", 0, 2000},   {u" 8 ", 0, 8},        {u"-32768", 0, -32768},  {u"+5", 0, 5},
-        {u"2.5", 0, 2.5},     {u"3.5", 0, 3.5},      {u"1e2", 0, 100},        {u"&HFFFF", 0, -1},
-        {u"", 13, 0},         {u"   ", 13, 0},       {u"abc", 13, 0},         {u"12a", 13, 0},
-        {u"1 2", 13, 0},      {u"77$x", 13, 0},      {u"-", 13, 0},           {u".", 13, 0},
-        {u"32768", 6, 32768}, {u"-32769", 6, -32769}, {u"99999999999", 6, 99999999999.0},
+        {u"2000", 0, 2000},
+        {u" 8 ", 0, 8},
+        {u"-32768", 0, -32768},
+        {u"+5", 0, 5},
+        {u"2.5", 0, 2.5},
+        {u"3.5", 0, 3.5},
+        {u"1e2", 0, 100},
+        {u"&HFFFF", 0, -1},
+        {u"", 13, 0},
+        {u"   ", 13, 0},
+        {u"abc", 13, 0},
+        {u"12a", 13, 0},
+        {u"1 2", 13, 0},
+        {u"77$x", 13, 0},
+        {u"-", 13, 0},
+        {u".", 13, 0},
+        {u"32768", 6, 32768},
+        {u"-32769", 6, -32769},
+        {u"99999999999", 6, 99999999999.0},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
