@@ -191,7 +191,13 @@ TEST_F(FormView, SampleWindowTakesClicksAndTypingAndIsSaved) {
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{112, 0}, {27, 0}, {18, 4}, {67, 4}}));
     EXPECT_TRUE(errors.isEmpty());
 
+    // Text the code writes past MaxLength is shown whole and comes back whole.
+    form.Chat.setMaxLength(3);
     form.Chat.setText("说点什么吧");
+    EXPECT_EQ(chat->text(), "说点什么吧");
+    QTest::keyClick(chat, Qt::Key_End);
+    QTest::keyClicks(chat, "x");
+    EXPECT_EQ(form.Chat.Text(), "说点什么吧");
     QString dir = qEnvironmentVariable("ORVANE_SCREENSHOTS");
     if (dir.isEmpty()) dir = QDir::temp().filePath("orvane-screenshots");
     QDir().mkpath(dir);
