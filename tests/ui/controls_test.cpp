@@ -157,6 +157,8 @@ struct AutosizeCase {
     double expectedWidth, expectedHeight;
 };
 
+void PrintTo(const AutosizeCase& c, std::ostream* os) { *os << c.name; }
+
 class ImageAutosize : public ToolkitTest, public ::testing::WithParamInterface<AutosizeCase> {};
 
 TEST_P(ImageAutosize, TakesThePictureSizeUnlessStretching) {
