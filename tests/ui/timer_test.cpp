@@ -103,6 +103,15 @@ TEST_F(VirtualTimers, AdvanceIsBounded) {
     EXPECT_EQ(n, 100);
 }
 
+TEST_F(VirtualTimers, HandlerThatThrowsKeepsItsNextEventOneIntervalLater) {
+    ui::Timer faulty(&host, "faulty", 100);
+    faulty.Timer_ = [] { rt::raise(rt::kSubscriptOutOfRange); };
+    faulty.setEnabled(true);
+    EXPECT_THROW(host.advance(150), rt::RuntimeError);
+    EXPECT_EQ(host.now(), 100);
+    EXPECT_EQ(host.dueTime(faulty), 200);
+}
+
 TEST_F(VirtualTimers, TimerDestroyedOrStoppedInsideAnotherHandlerNeverFires) {
     auto victim = std::make_unique<ui::Timer>(&host, "victim", 100);
     ui::Timer killer(&host, "killer", 100);
