@@ -342,9 +342,10 @@ def back_picture(W, H, thick, band):
     return p.final()
 
 
-# Backs per view: rank 8 a standing tile, rank 9 a tile lying in the wall: (W, H, thickness, ivory side).
-STANDING_BACKS = {0: (50, 77, 9, "bottom"), 1: (33, 66, 8, "right"), 2: (34, 50, 8, "bottom"),
-                  3: (34, 66, 8, "left"), 4: (50, 77, 9, "bottom")}
+# Backs per view: rank 8 a standing tile, rank 9 a tile lying in the wall: (W, H, thickness,
+# the side where the face layer shows: towards the seat that owns the tile).
+STANDING_BACKS = {0: (50, 77, 9, "bottom"), 1: (33, 66, 8, "left"), 2: (34, 50, 8, "top"),
+                  3: (34, 66, 8, "right"), 4: (50, 77, 9, "bottom")}
 WALL_BACKS = {0: (38, 56, 8, "bottom"), 1: (50, 44, 7, "bottom"), 2: (33, 37, 6, "bottom"),
               3: (50, 44, 7, "bottom"), 4: (38, 56, 8, "bottom")}
 
