@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "ui/form.h"
+#include "ui/timer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -167,6 +169,20 @@ public:
     QByteArray pending;
 };
 
+// Modal windows without a nested loop: runModal() calls `answer` (which plays the
+// user's part, e.g. clicks a button that hides the form) and returns.
+class FakeModalLoop : public ui::ModalLoop {
+public:
+    void runModal(ui::Form& form) override {
+        shown.push_back(form.Name());
+        if (answer) answer(form);
+    }
+    void endModal(ui::Form&) override { ++ended; }
+    std::function<void(ui::Form&)> answer;
+    QStringList shown;
+    int ended = 0;
+};
+
 // Every fake, wired into one platform::Services.
 struct FakePlatform {
     FakeClock clock;
@@ -179,6 +195,9 @@ struct FakePlatform {
     FakeLauncher launcher;
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
+    // Timers run on virtual time; the fake clock moves with them.
+    ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
+    FakeModalLoop modalLoop;
 
     platform::Services services() {
         platform::Services s;
@@ -192,6 +211,8 @@ struct FakePlatform {
         s.launcher = &launcher;
         s.programFolder = &programFolder;
         s.gameSocket = &gameSocket;
+        s.timers = &timers;
+        s.modalLoop = &modalLoop;
         return s;
     }
 };
