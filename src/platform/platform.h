@@ -15,6 +15,7 @@ namespace ui {
 class TimerHost;
 class ViewFactory;
 class ModalLoop;
+class WebBrowser;
 } // namespace ui
 
 namespace platform {
@@ -126,6 +127,16 @@ public:
     std::function<void(int number, const QString& description)> onError;
 };
 
+// Shows web pages in the web page areas of the windows (the banners). A loader
+// that cannot show a page reports a navigation error for it; page events always
+// arrive after Navigate has returned, as a browser's do.
+class WebPages {
+public:
+    virtual ~WebPages() = default;
+    // From now on every address the area is asked for goes to this loader.
+    virtual void attach(ui::WebBrowser& area) = 0;
+};
+
 // The set of services a Client is built on.
 struct Services {
     Clock* clock = nullptr;
@@ -143,6 +154,8 @@ struct Services {
     ui::TimerHost* timers = nullptr;
     ui::ViewFactory* views = nullptr;
     ui::ModalLoop* modalLoop = nullptr;
+    // Loads the banners' pages; none: the banners are never shown.
+    WebPages* webPages = nullptr;
 };
 
 } // namespace platform

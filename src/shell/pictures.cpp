@@ -23,6 +23,14 @@ QByteArray pictureResourceBytes(int id, const QString& type) {
     return file.readAll();
 }
 
+ui::Picture pictureResource(int id, const QString& type) {
+    // Decoded straight from the resource bytes; the format comes from the content,
+    // so the JPEG backgrounds stored under the GIF type load too.
+    QImage image = QImage::fromData(pictureResourceBytes(id, type));
+    if (image.isNull()) return {};
+    return ui::Picture(std::move(image), id);
+}
+
 QImage designPicture(const QString& name) {
     initPictureResources();
     for (const char* ext : {".gif", ".jpg"}) {
@@ -72,13 +80,9 @@ void Shell::BuildImageIdTables() {
 }
 
 rt::Integer Shell::LoadGifResource(rt::Integer resId, const QString& resType, ui::Picture& target) {
-    // The picture is decoded straight from the resource bytes; the format comes from
-    // the content, so the JPEG backgrounds stored under the GIF type load too.
-    const QByteArray bytes = pictureResourceBytes(resId, resType);
-    if (bytes.isEmpty()) return 0;
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull()) return 0;
-    target = ui::Picture(std::move(image), resId);
+    ui::Picture picture = pictureResource(resId, resType);
+    if (picture.isNull()) return 0;
+    target = std::move(picture);
     return 1;
 }
 

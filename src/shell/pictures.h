@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include "ui/picture.h"
+
 namespace shell {
 
 // Resource ids that belong to no table; their users pass them directly.
@@ -22,6 +24,10 @@ void initPictureResources();
 // The stored bytes of resource `id` of type `type` (case-insensitive, "GIF" is the
 // only type); empty when there is no such resource.
 QByteArray pictureResourceBytes(int id, const QString& type);
+
+// The decoded picture of resource `id` of type `type`, remembering its id; null
+// when there is no such resource or its data does not decode.
+ui::Picture pictureResource(int id, const QString& type = QStringLiteral("GIF"));
 
 // A fixed picture of the window designs by name ("skin", "close_hover", ...);
 // null when there is none.

@@ -25,7 +25,7 @@ public:
     // --- General helpers --------------------------------------------------------
 
     // --- Picture resources and window shell ------------------------------------
-    // (pictures.cpp, window_shell.cpp)
+    // (pictures.cpp; the main window's shell is shell::MainForm, window_shell.cpp)
 
     // Scale factors of the screen fit (Single): 1.0, or 0.78125 on small screens;
     // set by start-up, read by the id tables and the layouts.
@@ -49,11 +49,23 @@ public:
     rt::Array<QString, 0, 5> g_sPicVideoWindow;
     rt::Array<QString, 0, 5> g_sPicSmallDice;
 
+    // -1 once the advert banner WebBrowser1 reported a navigation error: it stays
+    // hidden for the rest of the run.
+    rt::Integer g_bBannerFailed = 0;
+
     // Fills the fifteen tables; the button set follows g_fScaleX.
     void BuildImageIdTables();
     // Sets target to the picture of resource resId of type resType ("GIF"), decoded
     // from memory. 1 when set; 0 when any step failed, the target unchanged.
     rt::Integer LoadGifResource(rt::Integer resId, const QString& resType, ui::Picture& target);
+    // The same into any control or form that has a picture (image, picture box, form).
+    template <typename Target>
+    rt::Integer LoadGifResource(rt::Integer resId, const QString& resType, Target& target) {
+        ui::Picture picture;
+        if (LoadGifResource(resId, resType, picture) != 1) return 0;
+        target.setPicture(picture);
+        return 1;
+    }
 
     // --- Main scheduler ---------------------------------------------------------
 
