@@ -1,10 +1,12 @@
 #include "client/client.h"
 #include "shell/pictures.h"
 #include "support/fakes.h"
+#include "ui/qt/qt_view.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,30 @@ TEST_F(WindowShellTest, DesignPicturesAreInPlace) {
     EXPECT_EQ(form.ImCmd[7].picture().resourceId(), 858);
     // The pane buttons sit in their strips.
     for (int i = 0; i <= 15; ++i) EXPECT_EQ(form.ImCmd[i].Container(), &form.PicLocal[i / 4]) << i;
+}
+
+// --- Screen --------------------------------------------------------------------------
+
+TEST(MainWindowScreen, MainWindowAsLaidOutAtStart) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+    fakes::FakePlatform platform;
+    ui::qt::QtViewFactory views;
+    platform::Services services = platform.services();
+    services.views = &views;
+    Client client(services);
+    shell::MainForm& form = client.MainForm;
+    // The large screen's start: the framed window, the table inside the frame.
+    form.Move(0, 0, 15600, 11940);
+    form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
+    form.PaintSkinFrame();
+    form.Show();
+    QWidget* window = ui::qt::windowOf(form);
+    ASSERT_NE(window, nullptr);
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(1040, 796));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(shot.save(folder + "/main_window.png"));
 }
 
 } // namespace
