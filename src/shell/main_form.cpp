@@ -173,220 +173,109 @@ void MainForm::designTitleBand() {
 
 void MainForm::designTable() {
     // Every control below lies on the table surface, in its pixels.
-    const auto onTable = [this](ui::Control& c) { c.setContainer(&Pic1); };
-    const auto hidden = [](ui::Control& c) { c.setVisible(false); };
+    enum Shown { kHidden = 0, kShown = 1 };
+    enum Fit { kOwnSize = 0, kStretch = 1 };
+    const auto image = [this](ui::Image& e, double l, double t, double w, double h, Fit fit, Shown shown,
+                              const ui::Picture& picture = {}) {
+        e.setContainer(&Pic1);
+        e.setStretch(fit == kStretch);
+        if (!picture.isNull()) e.setPicture(picture);
+        e.setVisible(shown == kShown);
+        place(e, l, t, w, h);
+    };
+    const auto label = [this](ui::Label& e, double l, double t, double w, double h, Shown shown,
+                              const QString& caption, rt::Long colour, const ui::Font* f = nullptr) {
+        e.setContainer(&Pic1);
+        e.setVisible(shown == kShown);
+        e.setCaption(caption);
+        transparentLabel(e, colour);
+        if (f) e.setFont(*f);
+        place(e, l, t, w, h);
+    };
+    const rt::Long yellow = ui::rgb(255, 255, 0);
 
     // Tiles, hand and claims.
-    MJ_Image.forEach([&](ui::Image& e) {
-        onTable(e);
-        e.setStretch(true);
-        hidden(e);
-        place(e, 136, 120, 41, 57);
-    });
-    onTable(Operation[0]);
-    Operation[0].setPicture(design("chow"));
-    place(Operation[0], 312, 304, 65, 33);
-    for (int i = 0; i <= 5; ++i) {
-        ui::Image& e = Chi[i];
-        onTable(e);
-        e.setStretch(true);
-        hidden(e);
-        place(e, i % 2 == 0 ? 504 : 528, 256 + 24 * (i / 2), 25, 25);
-    }
-    for (int i = 0; i <= 4; ++i) {
-        ui::Image& e = Gang[i];
-        onTable(e);
-        e.setStretch(true);
-        hidden(e);
-        place(e, 600, 328 - 24 * i, 33, 25);
-    }
-    onTable(ZhiNan);
-    ZhiNan.setStretch(true);
-    ZhiNan.setPicture(resource(127));
-    hidden(ZhiNan);
-    place(ZhiNan, 16, 112, 81, 79);
-    onTable(Host);
-    Host.setPicture(design("host"));
-    hidden(Host);
-    place(Host, 16, 192, 71, 25);
-    onTable(Zhuang);
-    hidden(Zhuang);
-    place(Zhuang, 56, 192, 25, 25);
-    Zhuang.setCaption(QStringLiteral("东"));
-    Zhuang.setFont(fontOf("宋体", 18, true));
-    Zhuang.setBackStyle(0);
+    MJ_Image.forEach([&](ui::Image& e) { image(e, 136, 120, 41, 57, kStretch, kHidden); });
+    image(Operation[0], 312, 304, 65, 33, kOwnSize, kShown, design("chow"));
+    for (int i = 0; i <= 5; ++i) image(Chi[i], i % 2 == 0 ? 504 : 528, 256 + 24 * (i / 2), 25, 25, kStretch, kHidden);
+    for (int i = 0; i <= 4; ++i) image(Gang[i], 600, 328 - 24 * i, 33, 25, kStretch, kHidden);
+    image(ZhiNan, 16, 112, 81, 79, kStretch, kHidden, resource(127));
+    image(Host, 16, 192, 71, 25, kOwnSize, kHidden, design("host"));
+    const ui::Font bold18 = fontOf("宋体", 18, true);
+    label(Zhuang, 56, 192, 25, 25, kHidden, QStringLiteral("东"), yellow, &bold18);
     for (int i = 0; i <= 1; ++i) {
-        onTable(Sai_Image[i]);
-        hidden(Sai_Image[i]);
-        Sai_Image[i].setStretch(true);
-        place(Sai_Image[i], 48 + 48 * i, 272, 20, 20);
-        onTable(imgsezi[i]);
-        hidden(imgsezi[i]);
-        place(imgsezi[i], 60 + 32 * i, 472, 24, 24);
+        image(Sai_Image[i], 48 + 48 * i, 272, 20, 20, kStretch, kHidden);
+        image(imgsezi[i], 60 + 32 * i, 472, 24, 24, kOwnSize, kHidden);
     }
-    onTable(SZ_Image[0]);
-    SZ_Image[0].setStretch(true);
-    place(SZ_Image[0], 16, 48, 30, 30);
-    onTable(Time_Img);
-    Time_Img.setStretch(true);
-    Time_Img.setPicture(design("time"));
-    hidden(Time_Img);
-    place(Time_Img, 205, 235, 81, 38);
-    onTable(Number);
-    hidden(Number);
-    place(Number, 250, 240, 24, 24);
-    Number.setCaption(QStringLiteral("9"));
-    Number.setForeColor(ui::rgb(0, 255, 0));
+    image(SZ_Image[0], 16, 48, 30, 30, kStretch, kShown);
+    image(Time_Img, 205, 235, 81, 38, kStretch, kHidden, design("time"));
+    const ui::Font plain18 = fontOf("宋体", 18, false);
+    label(Number, 250, 240, 24, 24, kHidden, QStringLiteral("9"), ui::rgb(0, 255, 0), &plain18);
     Number.setAlignment(2);
-    Number.setBackStyle(0);
-    Number.setFont(fontOf("宋体", 18, false));
-    for (int i = 0; i <= 2; ++i) {
-        onTable(Speak[i]);
-        Speak[i].setStretch(true);
-        hidden(Speak[i]);
-        place(Speak[i], 344 + 88 * i, 40, 81, 81);
-    }
-    onTable(Words);
-    Words.setStretch(true);
-    place(Words, 360, 56, 49, 49);
+    for (int i = 0; i <= 2; ++i) image(Speak[i], 344 + 88 * i, 40, 81, 81, kStretch, kHidden);
+    image(Words, 360, 56, 49, 49, kStretch, kShown);
     const double tsPlaces[3][3] = {{328, 352, 85}, {440, 352, 81}, {616, 376, 83}};
-    for (int i = 0; i <= 2; ++i) {
-        onTable(tsSpeak[i]);
-        tsSpeak[i].setStretch(true);
-        hidden(tsSpeak[i]);
-        place(tsSpeak[i], tsPlaces[i][0], tsPlaces[i][1], tsPlaces[i][2], 85);
-    }
-    for (int i = 0; i <= 1; ++i) {
-        onTable(imgKoupai[i]);
-        imgKoupai[i].setPicture(resource(i == 0 ? 411 : 413));
-        hidden(imgKoupai[i]);
-        place(imgKoupai[i], 394 + 124 * i, 500, 87, 31);
-    }
+    for (int i = 0; i <= 2; ++i) image(tsSpeak[i], tsPlaces[i][0], tsPlaces[i][1], tsPlaces[i][2], 85, kStretch, kHidden);
+    for (int i = 0; i <= 1; ++i)
+        image(imgKoupai[i], 394 + 124 * i, 500, 87, 31, kOwnSize, kHidden, resource(i == 0 ? 411 : 413));
 
     // Players and table buttons.
-    onTable(Tou[0]);
-    Tou[0].setStretch(true);
-    place(Tou[0], 5, 15, 70, 62);
+    image(Tou[0], 5, 15, 70, 62, kStretch, kShown);
     const rt::Long panelText = static_cast<rt::Long>(0x00FFFF80);
-    struct PanelLabel {
-        ui::ControlArray<ui::Label>& array;
-        double top, height;
-    };
-    for (const PanelLabel& l : {PanelLabel{Nid, 8, 25}, PanelLabel{Cash, 40, 17}, PanelLabel{Level, 56, 17}}) {
-        onTable(l.array[0]);
-        transparentLabel(l.array[0], panelText);
-        place(l.array[0], 160, l.top, 161, l.height);
-    }
-    Level[0].setFont(fontOf("宋体", 10.5, false));
-    onTable(OK[0]);
-    OK[0].setStretch(true);
-    OK[0].setPicture(design("ready"));
-    hidden(OK[0]);
-    place(OK[0], 348, 162, 45, 61);
-    onTable(AnNiu[0]);
-    place(AnNiu[0], 328, 296, 49, 25);
+    label(Nid[0], 160, 8, 161, 25, kShown, QString(), panelText);
+    label(Cash[0], 160, 40, 161, 17, kShown, QString(), panelText);
+    const ui::Font level = fontOf("宋体", 10.5, false);
+    label(Level[0], 160, 56, 161, 17, kShown, QString(), panelText, &level);
+    image(OK[0], 348, 162, 45, 61, kStretch, kHidden, design("ready"));
+    image(AnNiu[0], 328, 296, 49, 25, kOwnSize, kShown);
     handPointer(AnNiu[0]);
-    onTable(Tavik);
-    Tavik.setPicture(design("board"));
-    place(Tavik, 862, 108, 100, 105);
-    onTable(Label3);
-    transparentLabel(Label3, ui::rgb(255, 255, 0));
+    image(Tavik, 862, 108, 100, 105, kOwnSize, kShown, design("board"));
+    const ui::Font board = fontOf("宋体", 14.25, true);
+    label(Label3, 880, 216, 37, 19, kShown, QString(), ui::rgb(255, 255, 0), &board);
     Label3.setAlignment(2);
-    Label3.setFont(fontOf("宋体", 14.25, true));
-    place(Label3, 880, 216, 37, 19);
-    onTable(QX_Image);
-    QX_Image.setStretch(true);
-    QX_Image.setPicture(resource(346)); // an upright tall face, 南
-    hidden(QX_Image);
-    place(QX_Image, 250, 158, 41, 57);
-    onTable(Bank);
-    Bank.setStretch(true);
-    Bank.setPicture(resource(PicId_BankNormal));
+    image(QX_Image, 250, 158, 41, 57, kStretch, kHidden, resource(346)); // an upright tall face, 南
+    image(Bank, 648, 552, 54, 29, kStretch, kShown, resource(PicId_BankNormal));
     Bank.setToolTipText(QStringLiteral("单击打开您的道具仓库"));
     handPointer(Bank);
-    place(Bank, 648, 552, 54, 29);
-    onTable(imgLocation);
-    imgLocation.setPicture(design("location"));
-    place(imgLocation, 584, 552, 394, 39);
-    onTable(Location);
-    transparentLabel(Location, ui::rgb(0, 255, 0));
-    Location.setFont(fontOf("宋体", 12, false));
-    place(Location, 755, 675, 161, 25);
-    onTable(imgword1);
+    image(imgLocation, 584, 552, 394, 39, kOwnSize, kShown, design("location"));
+    const ui::Font room = fontOf("宋体", 12, false);
+    label(Location, 755, 675, 161, 25, kShown, QString(), ui::rgb(0, 255, 0), &room);
+    image(imgword1, 630, 657, 57, 13, kOwnSize, kShown);
+    image(imgword2, 628, 673, 57, 13, kOwnSize, kShown);
     handPointer(imgword1);
-    place(imgword1, 630, 657, 57, 13);
-    onTable(imgword2);
     handPointer(imgword2);
-    place(imgword2, 628, 673, 57, 13);
-    onTable(imgBeishu);
-    imgBeishu.setPicture(design("beishu"));
-    hidden(imgBeishu);
-    place(imgBeishu, 48, 498, 80, 29);
-    onTable(lblDifen);
-    hidden(lblDifen);
-    lblDifen.setCaption(QStringLiteral("1"));
-    transparentLabel(lblDifen, ui::rgb(255, 255, 0));
-    place(lblDifen, 128, 498, 60, 28);
-    onTable(Imgwealth);
-    Imgwealth.setPicture(design("wealth"));
-    hidden(Imgwealth);
-    place(Imgwealth, 48, 529, 80, 29);
-    onTable(lbwealth);
-    hidden(lbwealth);
-    lbwealth.setCaption(QStringLiteral("10"));
-    transparentLabel(lbwealth, ui::rgb(255, 255, 0));
-    place(lbwealth, 128, 530, 60, 28);
+    image(imgBeishu, 48, 498, 80, 29, kOwnSize, kHidden, design("beishu"));
+    label(lblDifen, 128, 498, 60, 28, kHidden, QStringLiteral("1"), yellow);
+    image(Imgwealth, 48, 529, 80, 29, kOwnSize, kHidden, design("wealth"));
+    label(lbwealth, 128, 530, 60, 28, kHidden, QStringLiteral("10"), yellow);
     const char* rules[] = {"骰子点数加倍", "最少金币定倍数", "个人金币数封顶"};
+    const ui::Font rule = fontOf("楷体_GB2312", 14.25, true);
     for (int i = 0; i <= 2; ++i) {
-        ui::Label& l = lbfont[i];
-        onTable(l);
-        hidden(l);
-        l.setCaption(QString::fromUtf8(rules[i]));
-        l.setToolTipText(QString::fromUtf8(rules[i]));
-        l.setFont(fontOf("楷体_GB2312", 14.25, true));
-        transparentLabel(l, ui::rgb(255, 255, 0));
-        place(l, 416, 152 + 32 * i, 179, 27);
+        label(lbfont[i], 416, 152 + 32 * i, 179, 27, kHidden, QString::fromUtf8(rules[i]), yellow, &rule);
+        lbfont[i].setToolTipText(QString::fromUtf8(rules[i]));
     }
 
     // Messages, chat and banners.
     for (int i = 0; i <= 1; ++i) {
-        onTable(Sysmsg[i]);
+        Sysmsg[i].setContainer(&Pic1);
         place(Sysmsg[i], 312, 696 + 16 * i, 281, 14);
     }
-    onTable(Chat);
+    Chat.setContainer(&Pic1);
     place(Chat, 320, 732, 240, 24);
-    onTable(Lbchat);
-    Lbchat.setBackStyle(0);
+    label(Lbchat, 594, 694, 25, 33, kShown, QString(), yellow);
     handPointer(Lbchat);
-    place(Lbchat, 594, 694, 25, 33);
-    onTable(Bird);
-    Bird.setStretch(true);
-    Bird.setPicture(resource(123));
-    place(Bird, 935, 680, 82, 80);
-    onTable(WebBrowser1);
-    hidden(WebBrowser1);
+    image(Bird, 935, 680, 82, 80, kStretch, kShown, resource(123));
+    WebBrowser1.setContainer(&Pic1);
+    WebBrowser1.setVisible(false);
     place(WebBrowser1, Bird.Left() + 2, Bird.Top() + 2, 82, 80);
-    onTable(WebBrowser2);
-    hidden(WebBrowser2);
+    WebBrowser2.setContainer(&Pic1);
+    WebBrowser2.setVisible(false);
     place(WebBrowser2, 312, 200, 400, 300);
-    onTable(ImgShuffle);
-    ImgShuffle.setPicture(design("shuffle"));
-    hidden(ImgShuffle);
-    place(ImgShuffle, 176, 528, 185, 35);
-    onTable(LblShuffle);
-    hidden(LblShuffle);
-    LblShuffle.setCaption(QStringLiteral("正在进入游戏......."));
-    transparentLabel(LblShuffle, ui::rgb(255, 255, 255));
-    place(LblShuffle, 168, 568, 185, 25);
-    onTable(LbProp);
-    hidden(LbProp);
-    LbProp.setFont(fontOf("宋体", 15, true));
-    transparentLabel(LbProp, ui::rgb(255, 255, 0));
-    place(LbProp, 360, 256, 300, 82);
-    onTable(ImgProp[0]);
-    ImgProp[0].setPicture(design("treasure"));
-    hidden(ImgProp[0]);
-    place(ImgProp[0], 264, 480, 75, 35);
+    image(ImgShuffle, 176, 528, 185, 35, kOwnSize, kHidden, design("shuffle"));
+    label(LblShuffle, 168, 568, 185, 25, kHidden, QStringLiteral("正在进入游戏......."), ui::rgb(255, 255, 255));
+    const ui::Font banner = fontOf("宋体", 15, true);
+    label(LbProp, 360, 256, 300, 82, kHidden, QString(), yellow, &banner);
+    image(ImgProp[0], 264, 480, 75, 35, kOwnSize, kHidden, design("treasure"));
 }
 
 void MainForm::designVideoPanes() {

@@ -153,6 +153,8 @@ public:
     void RestoreTitleButtons();
 
 private:
+    enum class TitleMouse { Down, Move, Up };
+    void titleButtonMouse(ui::ControlArray<ui::Image>& button, int Index, TitleMouse what);
     void designTitleBand();
     void designTable();
     void designVideoPanes();

@@ -84,43 +84,48 @@ void MainForm::ImgClose_Click(int Index) {
     if (AnNiu.Click) AnNiu.Click(8);
 }
 
-void MainForm::ImgClose_MouseDown(int Index, int, int, double, double) {
-    if (Index == 0) ImgClose[0].setPicture(ImgClose[3].picture());
+namespace {
+
+enum TitlePicture { kNormal = 1, kHover = 2, kPressed = 3 };
+
+void showTitlePicture(ui::ControlArray<ui::Image>& button, int picture) {
+    button[0].setPicture(button[picture].picture());
 }
 
-void MainForm::ImgClose_MouseMove(int Index, int, int, double, double) {
-    if (Index != 0 || m_bTitleButtonsIdle != -1) return;
-    ImgClose[0].setPicture(ImgClose[2].picture());
-    m_bTitleButtonsIdle = 0;
+} // namespace
+
+// Mouse down shows the pressed picture, mouse up the hover one; a move shows the hover
+// picture only while both buttons are idle, so once per visit and on one button at a time.
+void MainForm::titleButtonMouse(ui::ControlArray<ui::Image>& button, int Index, TitleMouse what) {
+    if (Index != 0) return;
+    switch (what) {
+    case TitleMouse::Down: showTitlePicture(button, kPressed); break;
+    case TitleMouse::Up: showTitlePicture(button, kHover); break;
+    case TitleMouse::Move:
+        if (m_bTitleButtonsIdle != -1) return;
+        showTitlePicture(button, kHover);
+        m_bTitleButtonsIdle = 0;
+        break;
+    }
 }
 
-void MainForm::ImgClose_MouseUp(int Index, int, int, double, double) {
-    if (Index == 0) ImgClose[0].setPicture(ImgClose[2].picture());
-}
+void MainForm::ImgClose_MouseDown(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Down); }
+void MainForm::ImgClose_MouseMove(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Move); }
+void MainForm::ImgClose_MouseUp(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Up); }
 
 void MainForm::ImgMin_Click(int Index) {
     if (Index == 0) setWindowState(1);
 }
 
-void MainForm::ImgMin_MouseDown(int Index, int, int, double, double) {
-    if (Index == 0) ImgMin[0].setPicture(ImgMin[3].picture());
-}
-
-void MainForm::ImgMin_MouseMove(int Index, int, int, double, double) {
-    if (Index != 0 || m_bTitleButtonsIdle != -1) return;
-    ImgMin[0].setPicture(ImgMin[2].picture());
-    m_bTitleButtonsIdle = 0;
-}
-
-void MainForm::ImgMin_MouseUp(int Index, int, int, double, double) {
-    if (Index == 0) ImgMin[0].setPicture(ImgMin[2].picture());
-}
+void MainForm::ImgMin_MouseDown(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Down); }
+void MainForm::ImgMin_MouseMove(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Move); }
+void MainForm::ImgMin_MouseUp(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Up); }
 
 void MainForm::RestoreTitleButtons() {
     if (m_bTitleButtonsIdle != 0) return;
     m_bTitleButtonsIdle = -1;
-    ImgClose[0].setPicture(ImgClose[1].picture());
-    ImgMin[0].setPicture(ImgMin[1].picture());
+    showTitlePicture(ImgClose, kNormal);
+    showTitlePicture(ImgMin, kNormal);
 }
 
 // --- Drag strip ---------------------------------------------------------------------
