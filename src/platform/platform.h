@@ -177,6 +177,7 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     s.gameSocket = &bundle.gameSocket;
     if constexpr (requires { bundle.timers; }) s.timers = &bundle.timers;
     if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
+    if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
     return s;
 }
 

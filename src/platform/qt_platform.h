@@ -1,6 +1,7 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
+#include "platform/placeholder_web_pages.h"
 #include "platform/platform.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
@@ -32,6 +33,7 @@ struct QtPlatform {
     QtLauncher launcher;
     QtProgramFolder programFolder;
     QtTcpSocket gameSocket;
+    PlaceholderWebPages webPages;
 
     Services services();
 };
