@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/main_form.h"
 #include "shell/shell.h"
 
 class Client {
@@ -20,4 +21,7 @@ public:
     // Subsystems, each in its own folder under src/. Members are added here as the
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
+
+    // Forms, built after the subsystems whose state their handlers use.
+    shell::MainForm MainForm;
 };

@@ -1,6 +1,7 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
+#include "platform/placeholder_web_pages.h"
 #include "platform/platform.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
@@ -38,6 +39,7 @@ struct QtPlatform {
     ui::qt::QtTimerHost timers;
     ui::qt::QtViewFactory views;
     ui::qt::QtModalLoop modalLoop;
+    PlaceholderWebPages webPages;
 
     Services services();
 };
