@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class LobbyLink; // lobby_link.h
+
 // Monotonic time. All counting and waiting goes through this clock.
 class Clock {
 public:
@@ -132,6 +134,8 @@ struct Services {
     Launcher* launcher = nullptr;
     ProgramFolder* programFolder = nullptr;
     TcpSocket* gameSocket = nullptr;
+    // The link with the lobby window; none means there is no lobby to talk to.
+    LobbyLink* lobby = nullptr;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "support/fake_lobby_link.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -179,6 +180,7 @@ struct FakePlatform {
     FakeLauncher launcher;
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
+    FakeLobbyLink lobby;
 
     platform::Services services() {
         platform::Services s;
@@ -192,6 +194,7 @@ struct FakePlatform {
         s.launcher = &launcher;
         s.programFolder = &programFolder;
         s.gameSocket = &gameSocket;
+        s.lobby = &lobby;
         return s;
     }
 };
