@@ -2,8 +2,10 @@
 // the platform services it was built on. Subsystems reach each other through it.
 #pragma once
 
+#include "dispatch/dispatch.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "table/table.h"
 
 class Client {
     // First, so that every subsystem can use the services while it is built.
@@ -20,4 +22,6 @@ public:
     // Subsystems, each in its own folder under src/. Members are added here as the
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
+    table::Table table;
+    dispatch::Dispatch dispatch;
 };

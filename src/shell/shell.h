@@ -3,6 +3,7 @@
 // are implemented in one file per group (send_path.cpp, receive.cpp, ...).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
 
 #include <QString>
@@ -20,18 +21,48 @@ public:
     // --- Command frames and the send path -------------------------------------
 
     // --- Receive ring and frame intake ----------------------------------------
+    // Empties the receive and send rings.
+    void ResetNetBuffers();
 
     // --- User information record ----------------------------------------------
 
     // --- General helpers --------------------------------------------------------
 
     // --- Picture resources and window shell ------------------------------------
+    // The main window's state: 0 normal, 1 minimised, 2 maximised.
+    rt::Integer MainFormWindowState = 0;
 
     // --- Main scheduler ---------------------------------------------------------
+    // The login and watchdog tasks: on flags and tick counters.
+    bool g_vLoginOn = false;
+    rt::Integer g_vLoginTicks = 0;
+    bool g_vWatchdogOn = false;
+    rt::Integer g_vWatchdogTicks = 0;
+    // Whether the scheduler timer TimerBong and the keep-alive timer run.
+    bool TimerBongEnabled = false;
+    bool TimerKeepAliveEnabled = false;
 
     // --- Start-up and the lobby command line ----------------------------------
+    // 0 direct, 5 through the SOCKS5 proxy, any other value: no connection.
+    rt::Integer ConnMode = 0;
+    QString g_sServerHost;
+    rt::Integer GameServerPort = 0;
+    // The enter-table request (command 18), sent raw once the socket is up.
+    rt::Array<rt::Byte, 0, 271> LoginFrame;
+    // -1 from sending the login frame until the enter-table result.
+    rt::Integer g_bLoginPending = 0;
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
+    // 0 while a SOCKS5 handshake runs, -1 when received bytes are game frames.
+    rt::Integer g_bLinkReady = 0;
+    QString ProxyHost;
+    rt::Integer ProxyPort = 0;
+    // -1 when a lost connection is answered by reconnecting instead of leaving.
+    rt::Integer g_bCanRecon = 0;
+    // -1 after an accepted reconnect (leaving then waits longer).
+    rt::Integer g_bReconnected = 0;
+    // Connects the game socket to the proxy and starts the handshake.
+    void ConnectViaProxy();
 
     // --- Lobby window link and lobby messages ----------------------------------
     // Window messages between the client and the lobby window, both ways.
@@ -46,8 +77,8 @@ public:
     QString g_sLobbyTitle;
     // The last lobby window lookup that was kept (non-zero: found).
     rt::Long g_lLobbyHwnd = 0;
-    // The main window's message procedure before LobbyWndProc was hooked in.
-    std::function<rt::Long(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam)> g_lOldWndProc;
+    // The handler of the main window's messages before LobbyWndProc was hooked in.
+    std::function<std::int32_t(const platform::WindowMessage&)> g_lOldWndProc;
 
     // Looks the lobby window up by its title: non-zero when it exists.
     rt::Long FindLobbyWindow();
@@ -63,6 +94,10 @@ public:
     void UnhookLobbyWndProc();
 
     // --- Leaving the table and shutdown ---------------------------------------
+    // Says goodbye to the server and stops what runs while seated at a table.
+    void LeaveTable();
+    // Closes the socket and returns the table to its empty state.
+    void ResetTableToIdle();
 
 private:
     Client& m_client;

@@ -1,0 +1,52 @@
+// Leaving the table: the goodbye to the server and the return to the idle table.
+#include "client/client.h"
+
+#include <QByteArray>
+
+namespace shell {
+
+namespace {
+
+constexpr int kFrameSize = 272;
+constexpr rt::Byte kCmdContinue = 16;
+
+} // namespace
+
+void Shell::LeaveTable() {
+    // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
+    QByteArray frame(kFrameSize, '\0');
+    frame[3] = static_cast<char>(kCmdContinue);
+    frame[6] = static_cast<char>(m_client.table.Players[0].SeatBit);
+
+    platform::TcpSocket& socket = *m_client.services().gameSocket;
+    if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);
+
+    g_vLoginOn = false;
+    g_vWatchdogOn = false;
+    g_vWatchdogTicks = 0;
+    TimerBongEnabled = false;
+    TimerKeepAliveEnabled = false;
+
+    g_bCanRecon = 0;
+}
+
+void Shell::ResetTableToIdle() {
+    m_client.dispatch.g_bHandRunning = 0;
+    g_vWatchdogOn = false;
+    g_vLoginOn = false;
+    g_vWatchdogTicks = 0;
+    TimerBongEnabled = false;
+    TimerKeepAliveEnabled = false;
+
+    platform::TcpSocket& socket = *m_client.services().gameSocket;
+    socket.Close();
+    g_bLoginPending = 0;
+    while (socket.State() == platform::TcpSocket::Connected) m_client.services().pacer->processEvents();
+
+    for (table::Player& player : m_client.table.Players) player.SeatBit = 0;
+
+    // The main window goes to the task bar; the lobby takes the screen.
+    MainFormWindowState = 1;
+}
+
+} // namespace shell

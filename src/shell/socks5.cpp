@@ -1,0 +1,13 @@
+// The SOCKS5 proxy handshake on the game socket.
+#include "client/client.h"
+
+namespace shell {
+
+void Shell::ConnectViaProxy() {
+    ResetNetBuffers();
+    // Received bytes are proxy replies until the handshake is done.
+    g_bLinkReady = 0;
+    m_client.services().gameSocket->Connect(ProxyHost, ProxyPort);
+}
+
+} // namespace shell
