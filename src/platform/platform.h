@@ -11,6 +11,12 @@
 #include <functional>
 #include <memory>
 
+namespace ui {
+class TimerHost;
+class ViewFactory;
+class ModalLoop;
+} // namespace ui
+
 namespace platform {
 
 class LobbyLink; // lobby_link.h
@@ -136,6 +142,11 @@ struct Services {
     TcpSocket* gameSocket = nullptr;
     // The link with the lobby window; none means there is no lobby to talk to.
     LobbyLink* lobby = nullptr;
+    // The control toolkit's seams: what drives timers, what shows forms on
+    // screen (none: forms stay headless), what runs modal windows.
+    ui::TimerHost* timers = nullptr;
+    ui::ViewFactory* views = nullptr;
+    ui::ModalLoop* modalLoop = nullptr;
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 #include "support/fake_lobby_link.h"
+#include "ui/form.h"
+#include "ui/timer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -168,6 +170,20 @@ public:
     QByteArray pending;
 };
 
+// Modal windows without a nested loop: runModal() calls `answer` (which plays the
+// user's part, e.g. clicks a button that hides the form) and returns.
+class FakeModalLoop : public ui::ModalLoop {
+public:
+    void runModal(ui::Form& form) override {
+        shown.push_back(form.Name());
+        if (answer) answer(form);
+    }
+    void endModal(ui::Form&) override { ++ended; }
+    std::function<void(ui::Form&)> answer;
+    QStringList shown;
+    int ended = 0;
+};
+
 // Every fake, wired into one platform::Services.
 struct FakePlatform {
     FakeClock clock;
@@ -181,6 +197,9 @@ struct FakePlatform {
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
     FakeLobbyLink lobby;
+    // Timers run on virtual time; the fake clock moves with them.
+    ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
+    FakeModalLoop modalLoop;
 
     platform::Services services() {
         platform::Services s;
@@ -195,6 +214,8 @@ struct FakePlatform {
         s.programFolder = &programFolder;
         s.gameSocket = &gameSocket;
         s.lobby = &lobby;
+        s.timers = &timers;
+        s.modalLoop = &modalLoop;
         return s;
     }
 };
