@@ -27,6 +27,9 @@ void Shell::LeaveTable() {
     TimerBongEnabled = false;
     TimerKeepAliveEnabled = false;
 
+    // Give the server time to take the seat off before the socket closes;
+    // events keep flowing meanwhile.
+    WaitSeconds(g_bReconnected ? 0.8f : 0.4f);
     g_bCanRecon = 0;
 }
 

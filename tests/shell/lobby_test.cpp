@@ -247,6 +247,31 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LobbyLeave, TheLeaveFrameGoesOutBeforeTheWaitAndTheClose) {
+    for (const bool reconnected : {false, true}) {
+        fakes::FakePlatform platform;
+        Client client(platform.services());
+        client.shell.HookLobbyWndProc();
+        client.shell.g_bReconnected = reconnected ? -1 : 0;
+        client.shell.g_bCanRecon = -1;
+        platform.gameSocket.state = platform::TcpSocket::Connected;
+        std::int64_t sentAt = -1;
+        std::int64_t closedAt = -1;
+        platform.pacer.onProcessEvents = [&] {
+            if (sentAt < 0 && !platform.gameSocket.sent.isEmpty()) sentAt = platform.clock.now;
+            if (closedAt < 0 && platform.gameSocket.closes > 0) closedAt = platform.clock.now;
+        };
+        platform.lobby.deliver(Shell::LobbyMsgLeft);
+        ASSERT_GE(sentAt, 0);
+        EXPECT_LT(closedAt, 0) << "closed during the wait";
+        const std::int64_t waited = platform.clock.now - sentAt;
+        EXPECT_GE(waited, reconnected ? 800 - 10 : 400 - 10);
+        EXPECT_LT(waited, reconnected ? 850 : 450);
+        EXPECT_EQ(platform.gameSocket.closes, 1);
+        EXPECT_EQ(client.shell.g_bCanRecon, 0);
+    }
+}
+
 TEST(LobbyHook, OtherMessagesReachThePreviousHandlerUnchanged) {
     fakes::FakePlatform platform;
     Client client(platform.services());
