@@ -1,5 +1,6 @@
 #include "client/client.h"
 
-Client::Client(const platform::Services& services) : m_services(services), shell(*this), table(*this), dispatch(*this) {}
+Client::Client(const platform::Services& services)
+    : m_services(services), shell(*this), table(*this), dispatch(*this), MainForm(*this) {}
 
 Client::~Client() = default;

@@ -4,6 +4,7 @@
 
 #include "dispatch/dispatch.h"
 #include "platform/platform.h"
+#include "shell/main_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
 
@@ -24,4 +25,7 @@ public:
     shell::Shell shell;
     table::Table table;
     dispatch::Dispatch dispatch;
+
+    // Forms, built after the subsystems whose state their handlers use.
+    shell::MainForm MainForm;
 };

@@ -15,6 +15,7 @@ namespace ui {
 class TimerHost;
 class ViewFactory;
 class ModalLoop;
+class WebBrowser;
 } // namespace ui
 
 namespace platform {
@@ -131,6 +132,16 @@ public:
     std::function<void(int number, const QString& description)> onError;
 };
 
+// Shows web pages in the web page areas of the windows (the banners). A loader
+// that cannot show a page reports a navigation error for it; page events always
+// arrive after Navigate has returned, as a browser's do.
+class WebPages {
+public:
+    virtual ~WebPages() = default;
+    // From now on every address the area is asked for goes to this loader.
+    virtual void attach(ui::WebBrowser& area) = 0;
+};
+
 // The set of services a Client is built on.
 struct Services {
     Clock* clock = nullptr;
@@ -150,6 +161,8 @@ struct Services {
     ui::TimerHost* timers = nullptr;
     ui::ViewFactory* views = nullptr;
     ui::ModalLoop* modalLoop = nullptr;
+    // Loads the banners' pages; none: the banners are never shown.
+    WebPages* webPages = nullptr;
 };
 
 // The Services of a bundle that holds one of each service under the field names above
@@ -167,7 +180,9 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     s.programFolder = &bundle.programFolder;
     s.gameSocket = &bundle.gameSocket;
     if constexpr (requires { bundle.timers; }) s.timers = &bundle.timers;
+    if constexpr (requires { bundle.views; }) s.views = &bundle.views;
     if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
+    if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
     if constexpr (requires { bundle.lobby; }) s.lobby = &bundle.lobby;
     return s;
 }

@@ -1,6 +1,7 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
+#include "platform/placeholder_web_pages.h"
 #include "platform/platform.h"
 #include "platform/lobby_link.h"
 #include "platform/qt_clock.h"
@@ -13,6 +14,8 @@
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
 #include "platform/qt_terminator.h"
+#include "ui/qt/qt_timer_host.h"
+#include "ui/qt/qt_view.h"
 
 namespace platform {
 
@@ -33,6 +36,11 @@ struct QtPlatform {
     QtLauncher launcher;
     QtProgramFolder programFolder;
     QtTcpSocket gameSocket;
+    // The control toolkit's timers, windows and modal loop.
+    ui::qt::QtTimerHost timers;
+    ui::qt::QtViewFactory views;
+    ui::qt::QtModalLoop modalLoop;
+    PlaceholderWebPages webPages;
     QtLobbyLink lobby;
 
     Services services();

@@ -24,8 +24,8 @@ void Shell::LeaveTable() {
     g_vLoginOn = false;
     g_vWatchdogOn = false;
     g_vWatchdogTicks = 0;
-    TimerBongEnabled = false;
-    TimerKeepAliveEnabled = false;
+    m_client.MainForm.TimerBong.setEnabled(false);
+    m_client.MainForm.TimerKeepAlive.setEnabled(false);
 
     // Give the server time to take the seat off before the socket closes;
     // events keep flowing meanwhile.
@@ -38,8 +38,8 @@ void Shell::ResetTableToIdle() {
     g_vWatchdogOn = false;
     g_vLoginOn = false;
     g_vWatchdogTicks = 0;
-    TimerBongEnabled = false;
-    TimerKeepAliveEnabled = false;
+    m_client.MainForm.TimerBong.setEnabled(false);
+    m_client.MainForm.TimerKeepAlive.setEnabled(false);
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     socket.Close();
@@ -49,7 +49,7 @@ void Shell::ResetTableToIdle() {
     for (table::Player& player : m_client.table.Players) player.SeatBit = 0;
 
     // The main window goes to the task bar; the lobby takes the screen.
-    MainFormWindowState = 1;
+    m_client.MainForm.setWindowState(1);
 }
 
 } // namespace shell

@@ -90,7 +90,7 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             socket.Connect(g_sServerHost, GameServerPort);
             // Back to the enter-table request after a reconnection's command 28.
             LoginFrame[3] = 18;
-            TimerBongEnabled = true;
+            m_client.MainForm.TimerBong.setEnabled(true);
             g_vLoginOn = true;
             g_vLoginTicks = 0;
         } else if (ConnMode == 5) {
@@ -98,6 +98,10 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             g_vLoginOn = false;
             ConnectViaProxy();
         }
+        // The ready button shows "start" again; the countdown is put away.
+        LoadGifResource(rt::CIntText(g_sPicAnNiu[4]), QStringLiteral("GIF"), m_client.MainForm.AnNiu[2]);
+        m_client.MainForm.Time_Img.setVisible(false);
+        m_client.MainForm.Number.setVisible(false);
         return 0;
 
     default:

@@ -23,6 +23,9 @@ protected:
         client.shell.g_sLobbyTitle = kTitle;
         client.table.Players[0].SeatBit = 4;
         platform.gameSocket.state = platform::TcpSocket::Connected;
+        // The table as start-up leaves it: picture tables built, the ready button laid out.
+        client.shell.BuildImageIdTables();
+        client.MainForm.AnNiu.Load(2);
         client.shell.HookLobbyWndProc();
     }
     fakes::FakePlatform platform;
@@ -144,12 +147,18 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         EXPECT_EQ(client.dispatch.g_bHandRunning, 0);
         EXPECT_EQ(client.shell.g_bLoginPending, 0);
         EXPECT_FALSE(client.shell.g_vWatchdogOn);
-        EXPECT_FALSE(client.shell.TimerBongEnabled);
+        EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
         EXPECT_EQ(client.table.Players[0].SeatBit, 0);
-        EXPECT_EQ(client.shell.MainFormWindowState, 1);
+        EXPECT_EQ(client.MainForm.WindowState(), 1);
     } else if (c.msg != Shell::LobbyMsgConnect) {
         EXPECT_EQ(platform.gameSocket.closes, 0);
-        EXPECT_EQ(client.shell.MainFormWindowState, 0);
+        EXPECT_EQ(client.MainForm.WindowState(), 0);
+    }
+    if (c.msg == Shell::LobbyMsgConnect) {
+        // In every mode the ready button shows "start" and the countdown goes.
+        EXPECT_EQ(client.MainForm.AnNiu[2].picture().resourceId(), rt::CIntText(client.shell.g_sPicAnNiu[4]));
+        EXPECT_FALSE(client.MainForm.Time_Img.Visible());
+        EXPECT_FALSE(client.MainForm.Number.Visible());
     }
     if (c.check) c.check(client, platform);
 }
@@ -168,6 +177,8 @@ const auto afterReconnect = [](Client& client, fakes::FakePlatform&) {
     client.shell.LoginFrame[3] = 28;
     client.shell.g_bLinkReady = 0;
     client.shell.g_vLoginTicks = 3;
+    client.MainForm.Time_Img.setVisible(true);
+    client.MainForm.Number.setVisible(true);
 };
 auto inMode(rt::Integer mode) {
     return [mode](Client& client, fakes::FakePlatform& platform) {
@@ -205,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(platform.gameSocket.port, 2000);
                         // The enter-table request (18) goes out from the login task.
                         EXPECT_EQ(client.shell.LoginFrame[3], 18);
-                        EXPECT_TRUE(client.shell.TimerBongEnabled);
+                        EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
                         EXPECT_TRUE(client.shell.g_vLoginOn);
                         EXPECT_EQ(client.shell.g_vLoginTicks, 0);
                         EXPECT_EQ(client.shell.g_bLinkReady, -1);
@@ -240,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Client& client, fakes::FakePlatform& platform) {
                         EXPECT_EQ(platform.gameSocket.connects, 0);
                         EXPECT_EQ(platform.gameSocket.closes, 0);
-                        EXPECT_FALSE(client.shell.TimerBongEnabled);
+                        EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
                         EXPECT_EQ(client.shell.LoginFrame[3], 28);
                         EXPECT_EQ(client.shell.g_bLinkReady, -1);
                         EXPECT_EQ(client.shell.g_bLoginPending, -1);

@@ -1,0 +1,16 @@
+// Looking up a file specification the way the client's runtime does: the folder
+// part names a folder, the name part may hold the wildcards * and ?, letter case
+// does not matter in the match, and only normal files count (no hidden entries,
+// no folders, no special files).
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// The name, as stored on disk, of the first normal file matching fileSpec (in name
+// order); empty when none matches. An empty specification or one holding a NUL
+// raises run-time error 52 (bad file name).
+QString firstMatchingFile(const QString& fileSpec);
+
+} // namespace shell

@@ -1,0 +1,166 @@
+// The main window, the table window: every control that the client's procedures
+// read and write by name, with its kind and design place. Table controls lie on
+// the table surface Pic1 (pixels); the title-band controls lie on the window
+// itself (twips, 15 to a pixel). The window has no system frame: it paints its
+// own from the skin picture (window_shell.cpp).
+#pragma once
+
+#include "runtime/runtime.h"
+#include "ui/control_array.h"
+#include "ui/controls.h"
+#include "ui/form.h"
+#include "ui/timer.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class Client;
+
+namespace platform {
+class TcpSocket;
+}
+
+namespace shell {
+
+class MainForm : public ui::Form {
+public:
+    explicit MainForm(Client& client);
+
+    // --- Table surface and title band ------------------------------------------------
+    ui::PictureBox Pic1;
+    ui::PictureBox Pic2;
+    ui::Image Skin;
+    ui::Image ImgIcon;
+    ui::Label lcaption;
+    ui::Label LbMove;
+    ui::ControlArray<ui::Image> ImgClose;
+    ui::ControlArray<ui::Image> ImgMin;
+
+    // --- Tiles, hand and claims ------------------------------------------------------
+    ui::ControlArray<ui::Image> MJ_Image;
+    ui::ControlArray<ui::Image> Operation;
+    ui::ControlArray<ui::Image> Chi;
+    ui::ControlArray<ui::Image> Gang;
+    ui::Image ZhiNan;
+    ui::Image Host;
+    ui::Label Zhuang;
+    ui::ControlArray<ui::Image> Sai_Image;
+    ui::ControlArray<ui::Image> SZ_Image;
+    ui::ControlArray<ui::Image> imgsezi;
+    ui::Image Time_Img;
+    ui::Label Number;
+    ui::ControlArray<ui::Image> Speak;
+    ui::Image Words;
+    ui::ControlArray<ui::Image> tsSpeak;
+    ui::ControlArray<ui::Image> imgKoupai;
+
+    // --- Players and table buttons ---------------------------------------------------
+    ui::ControlArray<ui::Image> Tou;
+    ui::ControlArray<ui::Label> Nid;
+    ui::ControlArray<ui::Label> Cash;
+    ui::ControlArray<ui::Label> Level;
+    ui::ControlArray<ui::Image> OK;
+    ui::ControlArray<ui::Image> AnNiu;
+    ui::Image Tavik;
+    ui::Label Label3;
+    ui::Image QX_Image;
+    ui::Image Bank;
+    ui::Image imgLocation;
+    ui::Label Location;
+    ui::Image imgword1;
+    ui::Image imgword2;
+    ui::Image imgBeishu;
+    ui::Label lblDifen;
+    ui::Image Imgwealth;
+    ui::Label lbwealth;
+    ui::ControlArray<ui::Label> lbfont;
+
+    // --- Messages, chat and banners --------------------------------------------------
+    ui::ControlArray<ui::ListBox> Sysmsg;
+    ui::TextBox Chat;
+    ui::Label Lbchat;
+    ui::Image Bird;
+    ui::WebBrowser WebBrowser1;
+    ui::WebBrowser WebBrowser2;
+    ui::Image ImgShuffle;
+    ui::Label LblShuffle;
+    ui::Label LbProp;
+    ui::ControlArray<ui::Image> ImgProp;
+
+    // --- Video panes -----------------------------------------------------------------
+    // The areas where the video library's capture and display controls sit.
+    ui::PictureBox ocumo1;
+    ui::ControlArray<ui::PictureBox> vshow1;
+    ui::ControlArray<ui::Image> ImgKuang;
+    ui::ControlArray<ui::PictureBox> PicLocal;
+    ui::ControlArray<ui::Image> ImCmd;
+    ui::ControlArray<ui::Image> ImgShow;
+    ui::TextBox Tiplbl;
+
+    // --- Timers and the socket -------------------------------------------------------
+    ui::Timer TimerBong;
+    ui::Timer TimerKeepAlive;
+    ui::Timer TimerChat;
+    ui::Timer TimerShuffle;
+    ui::Timer TimerProp;
+    ui::Timer Timer_Zoom;
+    ui::Timer Timer_Vshow1;
+    ui::Timer Timer_Vshow2;
+    ui::Timer Timer_Vshow3;
+    // The game-server connection (the platform's socket).
+    platform::TcpSocket* const Winsock1;
+
+    // --- Window shell (window_shell.cpp) ---------------------------------------------
+    // -1 while both title buttons show their normal pictures, 0 after a hover picture was set.
+    rt::Integer m_bTitleButtonsIdle = -1;
+    // The current documents of the two banners (their addresses), held for their events.
+    QString M_Dom1;
+    QString M_Dom2;
+
+    // The windows that a drag of the title strip hides, in this order. Their owners
+    // set the hiders; a hider creates its window hidden when it does not exist yet.
+    enum FloatingWindow { Talk, huifu, Score, Hero, VosSet, FloatingWindowCount };
+    std::array<std::function<void()>, FloatingWindowCount> hideFloatingWindow;
+
+    // Paints the frame from the skin and places the icon, the title buttons, the
+    // drag strip and the caption along the window's current size.
+    void PaintSkinFrame();
+    // True when the first normal file matching `path` is stored under exactly `fileName`.
+    bool Is_File_Exist(const QString& path, const QString& fileName);
+
+    void ImgClose_Click(int Index);
+    void ImgClose_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void ImgClose_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void ImgClose_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void ImgMin_Click(int Index);
+    void ImgMin_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void ImgMin_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void ImgMin_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void LbMove_MouseDown(int Button, int Shift, double X, double Y);
+    void LbMove_MouseMove(int Button, int Shift, double X, double Y);
+    void WebBrowser1_DocumentComplete(const QString& url);
+    void WebBrowser1_DownloadComplete();
+    void WebBrowser1_NavigateError(const QString& url, int statusCode);
+    void WebBrowser2_DownloadComplete();
+    void WebBrowser2_NavigateError(const QString& url, int statusCode);
+    bool M_Dom1_oncontextmenu();
+    bool M_Dom2_oncontextmenu();
+
+    // Gives both title buttons their normal pictures again (the restore of the
+    // drag strip's and the window's mouse moves).
+    void RestoreTitleButtons();
+
+private:
+    enum class TitleMouse { Down, Move, Up };
+    void titleButtonMouse(ui::ControlArray<ui::Image>& button, int Index, TitleMouse what);
+    void designTitleBand();
+    void designTable();
+    void designVideoPanes();
+    void wireWindowShell();
+
+    Client& m_client;
+};
+
+} // namespace shell

@@ -1,0 +1,36 @@
+// The client's picture resources: GIF pictures (and six JPEG ones) compiled into
+// the program under ":/gif/<id>.gif", and the fixed window-design pictures under
+// ":/design/". The id tables and the loader are members of shell::Shell.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "ui/picture.h"
+
+namespace shell {
+
+// Resource ids that belong to no table; their users pass them directly.
+constexpr int PicId_BankNormal = 450;
+constexpr int PicId_BankHover = 451;
+constexpr int PicId_AlbumNormal = 863;
+constexpr int PicId_AlbumHover = 864;
+
+// Makes the compiled-in pictures available (the library is static, so the
+// resource data must be registered explicitly). Safe to call any number of times.
+void initPictureResources();
+
+// The stored bytes of resource `id` of type `type` (case-insensitive, "GIF" is the
+// only type); empty when there is no such resource.
+QByteArray pictureResourceBytes(int id, const QString& type);
+
+// The decoded picture of resource `id` of type `type`, remembering its id; null
+// when there is no such resource or its data does not decode.
+ui::Picture pictureResource(int id, const QString& type = QStringLiteral("GIF"));
+
+// A fixed picture of the window designs by name ("skin", "close_hover", ...);
+// null when there is none.
+QImage designPicture(const QString& name);
+
+} // namespace shell
