@@ -10,6 +10,15 @@ namespace {
 constexpr int kFrameSize = 272;
 constexpr rt::Byte kCmdContinue = 16;
 
+// Everything the scheduler does while seated at a table stops.
+void stopTableTasks(Shell& shell, MainForm& form) {
+    shell.g_vLoginOn = false;
+    shell.g_vWatchdogOn = false;
+    shell.g_vWatchdogTicks = 0;
+    form.TimerBong.setEnabled(false);
+    form.TimerKeepAlive.setEnabled(false);
+}
+
 } // namespace
 
 void Shell::LeaveTable() {
@@ -21,11 +30,7 @@ void Shell::LeaveTable() {
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);
 
-    g_vLoginOn = false;
-    g_vWatchdogOn = false;
-    g_vWatchdogTicks = 0;
-    m_client.MainForm.TimerBong.setEnabled(false);
-    m_client.MainForm.TimerKeepAlive.setEnabled(false);
+    stopTableTasks(*this, m_client.MainForm);
 
     // Give the server time to take the seat off before the socket closes;
     // events keep flowing meanwhile.
@@ -35,11 +40,7 @@ void Shell::LeaveTable() {
 
 void Shell::ResetTableToIdle() {
     m_client.dispatch.g_bHandRunning = 0;
-    g_vWatchdogOn = false;
-    g_vLoginOn = false;
-    g_vWatchdogTicks = 0;
-    m_client.MainForm.TimerBong.setEnabled(false);
-    m_client.MainForm.TimerKeepAlive.setEnabled(false);
+    stopTableTasks(*this, m_client.MainForm);
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     socket.Close();
