@@ -1,5 +1,5 @@
 #include "client/client.h"
 
-Client::Client(const platform::Services& services) : m_services(services), shell(*this) {}
+Client::Client(const platform::Services& services) : m_services(services), shell(*this), table(*this), chat(*this), props(*this) {}
 
 Client::~Client() = default;

@@ -120,6 +120,27 @@ public:
     std::function<void(int number, const QString& description)> onError;
 };
 
+// One sound loaded from a WAV file, shaped like the sound buffers the client was
+// written for. Volumes are attenuations in hundredths of a decibel (0 = full).
+class SoundBuffer {
+public:
+    virtual ~SoundBuffer() = default;
+    virtual void Play(bool looping) = 0;
+    virtual void Stop() = 0;
+    virtual void SetVolume(int hundredthsOfDecibel) = 0;
+    virtual void SetCurrentPosition(int position) = 0;
+};
+
+// The sound device. Several buffers play mixed at the same time; playing never blocks.
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Opens the device; false when there is none.
+    virtual bool open() = 0;
+    // A buffer made from a WAV file; null when the file cannot be loaded (an empty name included).
+    virtual std::unique_ptr<SoundBuffer> CreateSoundBufferFromFile(const QString& path) = 0;
+};
+
 // The set of services a Client is built on.
 struct Services {
     Clock* clock = nullptr;
@@ -132,6 +153,7 @@ struct Services {
     Launcher* launcher = nullptr;
     ProgramFolder* programFolder = nullptr;
     TcpSocket* gameSocket = nullptr;
+    Audio* audio = nullptr;
 };
 
 } // namespace platform

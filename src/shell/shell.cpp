@@ -4,6 +4,11 @@
 
 namespace shell {
 
-Shell::Shell(Client& client) : m_client(client) {}
+Shell::Shell(Client& client) : m_client(client) {
+    if (platform::TcpSocket* sock = client.services().gameSocket) {
+        sock->onDataArrival = [this](int bytesTotal) { Winsock1_DataArrival(bytesTotal); };
+        sock->onClose = [this] { Winsock1_Close(); };
+    }
+}
 
 } // namespace shell

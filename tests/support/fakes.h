@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fakes {
@@ -167,6 +168,41 @@ public:
     QByteArray pending;
 };
 
+// A sound device that records what plays. Every file loads except an empty name
+// and the names listed in `missing`; `log` lists the calls in order as
+// "play <path> once|loop", "stop <path>", "volume <path> <level>", "rewind <path>".
+class FakeAudio : public platform::Audio {
+public:
+    class Buffer : public platform::SoundBuffer {
+    public:
+        Buffer(FakeAudio& audio, QString path) : m_audio(audio), m_path(std::move(path)) {}
+        void Play(bool looping) override {
+            m_audio.played.append(m_path);
+            m_audio.log.append(QStringLiteral("play %1 %2").arg(m_path, looping ? "loop" : "once"));
+        }
+        void Stop() override { m_audio.log.append(QStringLiteral("stop %1").arg(m_path)); }
+        void SetVolume(int level) override {
+            m_audio.log.append(QStringLiteral("volume %1 %2").arg(m_path).arg(level));
+        }
+        void SetCurrentPosition(int) override { m_audio.log.append(QStringLiteral("rewind %1").arg(m_path)); }
+
+    private:
+        FakeAudio& m_audio;
+        QString m_path;
+    };
+
+    bool open() override { return devicePresent; }
+    std::unique_ptr<platform::SoundBuffer> CreateSoundBufferFromFile(const QString& path) override {
+        if (path.isEmpty() || missing.contains(path)) return nullptr;
+        return std::make_unique<Buffer>(*this, path);
+    }
+    bool devicePresent = true;
+    QStringList missing;
+    QStringList log;
+    // The files played, in order.
+    QStringList played;
+};
+
 // Every fake, wired into one platform::Services.
 struct FakePlatform {
     FakeClock clock;
@@ -179,6 +215,7 @@ struct FakePlatform {
     FakeLauncher launcher;
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
+    FakeAudio audio;
 
     platform::Services services() {
         platform::Services s;
@@ -192,6 +229,7 @@ struct FakePlatform {
         s.launcher = &launcher;
         s.programFolder = &programFolder;
         s.gameSocket = &gameSocket;
+        s.audio = &audio;
         return s;
     }
 };
