@@ -133,6 +133,10 @@ struct ValueCase {
     int expected;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << "cmd " << c.cmd << " bytes " << c.hi << "," << c.lo;
+}
+
 class ValueDecoding : public Receive, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ValueDecoding, LowByteAloneExceptSignedValuesOfCommands15And17) {
