@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "runtime/gbk.h"
 
+#include <algorithm>
 #include <span>
 
 namespace shell {
@@ -41,11 +42,21 @@ void Shell::Winsock1_DataArrival(int /*bytesTotal*/) {
     if (!sock) return;
     const QByteArray data = sock->GetData();
     if (g_bLinkReady != 0) {
-        for (char c : data) {
-            ReceiveRing[g_lRecvWrite] = static_cast<rt::Byte>(c);
-            g_lRecvWrite = (g_lRecvWrite + 1) % kRingSize;
-            if (g_lRecvWrite == g_lRecvRead) endAfterFullRing();
+        // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
+        // write index onto the read index ends the program.
+        rt::checkIndex(g_lRecvWrite, 0, kRingSize - 1);
+        const qsizetype room = kRingSize - 1 - ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
+        const bool overflows = data.size() > room;
+        const auto* bytes = reinterpret_cast<const rt::Byte*>(data.constData());
+        qsizetype left = overflows ? room + 1 : data.size();
+        while (left > 0) {
+            const qsizetype n = std::min<qsizetype>(left, kRingSize - g_lRecvWrite);
+            std::copy(bytes, bytes + n, ReceiveRing.begin() + g_lRecvWrite);
+            bytes += n;
+            left -= n;
+            g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % kRingSize);
         }
+        if (overflows) endAfterFullRing();
         g_vRecvOn = true;
         g_vRecvTicks = 0;
         return;
@@ -64,7 +75,9 @@ void Shell::Winsock1_Close() {
 
 void Shell::ReceiveFrame(FrameRing& ring) {
     const rt::Long p = g_lRecvRead;
-    for (int i = 0; i < kFrameSize; ++i) Msg[i] = ring[(p + i) % kRingSize];
+    // The read index stays a multiple of 272, so a frame never runs past the end.
+    rt::checkIndex(p, 0, kRingSize - kFrameSize);
+    std::copy(ring.begin() + p, ring.begin() + p + kFrameSize, Msg.begin());
     // The read index moves on first, so a frame whose handling fails part-way
     // still leaves it at the next frame boundary.
     g_lRecvRead = (p + kFrameSize) % kRingSize;

@@ -4,6 +4,8 @@
 #include "client/client.h"
 #include "runtime/gbk.h"
 
+#include <algorithm>
+
 namespace shell {
 namespace {
 
@@ -26,10 +28,10 @@ void Shell::armSendTask() {
 // is dropped: unsent frames are never overwritten.
 void Shell::appendToSendRing(const CommandFrame& frame) {
     if (ringBytesWaiting(g_lSendWrite, g_lSendRead) + kFrameSize >= kRingSize) return;
-    for (int i = 0; i < kFrameSize; ++i) {
-        SendRing[g_lSendWrite] = frame[i];
-        g_lSendWrite = (g_lSendWrite + 1) % kRingSize;
-    }
+    // The write index stays a multiple of 272, so a frame never runs past the end.
+    rt::checkIndex(g_lSendWrite, 0, kRingSize - kFrameSize);
+    std::copy(frame.begin(), frame.end(), SendRing.begin() + g_lSendWrite);
+    g_lSendWrite = (g_lSendWrite + kFrameSize) % kRingSize;
 }
 
 void Shell::SendCommand(const CommandRecord& rec) {

@@ -86,11 +86,35 @@ TEST_F(Receive, FramesWrapAroundTheEndOfTheRing) {
 }
 
 TEST_F(Receive, AFullRingEndsTheProgramAtTheByteThatWouldCatchUpWithTheReadIndex) {
-    platform.gameSocket.deliver(QByteArray(kRingSize - 1, 'x'));
-    EXPECT_EQ(bytesWaiting(), kRingSize - 1);
-    EXPECT_FALSE(platform.terminator.ended);
-    EXPECT_THROW(platform.gameSocket.deliver(QByteArray(1, 'y')), platform::ProgramEnded);
-    EXPECT_TRUE(platform.terminator.ended);
+    struct FullCase {
+        int readAt;
+        int first;
+        int second;
+        bool ends;
+    };
+    const FullCase cases[] = {
+        {0, kRingSize - 1, 0, false},
+        {0, kRingSize - 1, 1, true},
+        // From the middle of the ring, wrapping around its end.
+        {10 * kFrameSize, kRingSize - 2, 1, false},
+        {10 * kFrameSize, 100, kRingSize, true},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "read at " << c.readAt << ", " << c.first << " + " << c.second);
+        fakes::FakePlatform fresh;
+        Client other(fresh.services());
+        other.shell.g_bLinkReady = -1;
+        other.shell.g_lRecvRead = other.shell.g_lRecvWrite = c.readAt;
+        fresh.gameSocket.deliver(QByteArray(c.first, 'x'));
+        if (c.ends) {
+            EXPECT_THROW(fresh.gameSocket.deliver(QByteArray(c.second, 'y')), platform::ProgramEnded);
+        } else {
+            fresh.gameSocket.deliver(QByteArray(c.second, 'y'));
+            EXPECT_EQ(shell::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
+                      c.first + c.second);
+        }
+        EXPECT_EQ(fresh.terminator.ended, c.ends);
+    }
 }
 
 TEST_F(Receive, DuringTheProxyHandshakeBytesGoToTheProxyRing) {
