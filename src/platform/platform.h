@@ -11,6 +11,12 @@
 #include <functional>
 #include <memory>
 
+namespace ui {
+class TimerHost;
+class ViewFactory;
+class ModalLoop;
+} // namespace ui
+
 namespace platform {
 
 // Monotonic time. All counting and waiting goes through this clock.
@@ -154,6 +160,11 @@ struct Services {
     ProgramFolder* programFolder = nullptr;
     TcpSocket* gameSocket = nullptr;
     Audio* audio = nullptr;
+    // The control toolkit's seams: what drives timers, what shows forms on
+    // screen (none: forms stay headless), what runs modal windows.
+    ui::TimerHost* timers = nullptr;
+    ui::ViewFactory* views = nullptr;
+    ui::ModalLoop* modalLoop = nullptr;
 };
 
 } // namespace platform

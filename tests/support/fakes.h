@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "ui/form.h"
+#include "ui/timer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -201,6 +203,18 @@ public:
     QStringList log;
     // The files played, in order.
     QStringList played;
+// Modal windows without a nested loop: runModal() calls `answer` (which plays the
+// user's part, e.g. clicks a button that hides the form) and returns.
+class FakeModalLoop : public ui::ModalLoop {
+public:
+    void runModal(ui::Form& form) override {
+        shown.push_back(form.Name());
+        if (answer) answer(form);
+    }
+    void endModal(ui::Form&) override { ++ended; }
+    std::function<void(ui::Form&)> answer;
+    QStringList shown;
+    int ended = 0;
 };
 
 // Every fake, wired into one platform::Services.
@@ -216,6 +230,9 @@ struct FakePlatform {
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
     FakeAudio audio;
+    // Timers run on virtual time; the fake clock moves with them.
+    ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
+    FakeModalLoop modalLoop;
 
     platform::Services services() {
         platform::Services s;
@@ -230,6 +247,8 @@ struct FakePlatform {
         s.programFolder = &programFolder;
         s.gameSocket = &gameSocket;
         s.audio = &audio;
+        s.timers = &timers;
+        s.modalLoop = &modalLoop;
         return s;
     }
 };

@@ -1,0 +1,221 @@
+// A window with its controls. Client windows derive from ui::Form and hold their
+// controls as members under the system's names; the constructor sets the
+// design properties. Geometry of a form is in twips on the screen, and its
+// Width/Height are the inside size (windows here have no counted frame).
+#pragma once
+
+#include "ui/control.h"
+#include "ui/drawing_surface.h"
+#include "ui/toolkit.h"
+
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Timer;
+
+class Form : public ControlEvents, public DrawingSurface {
+public:
+    explicit Form(const Toolkit& toolkit, QString name = QString());
+    ~Form() override;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    const QString& Name() const { return m_name; }
+    const Toolkit& toolkit() const { return m_toolkit; }
+
+    // --- Life cycle --------------------------------------------------------------
+    // Load raises the Load event once; Show loads, shows, and with modal 1 returns
+    // only after the form was hidden or unloaded. Unload raises the Unload event
+    // (which may cancel), hides the window, stops the form's timers and drops the view.
+    void Load();
+    void Show(int modal = 0);
+    void Hide();
+    void Unload();
+    bool isLoaded() const { return m_loaded; }
+    // True once the form was unloaded: its owner replaces it by a fresh one on next use.
+    bool wasUnloaded() const { return m_unloaded; }
+    bool isModal() const { return m_modal; }
+
+    // The form's own life-cycle events, overridden by the client's windows.
+    virtual void Form_Load() {}
+    virtual void Form_Unload(int& cancel) {}
+    virtual void Form_Resize() {}
+
+    // --- Properties ---------------------------------------------------------------
+    double Left() const { return m_left; }
+    double Top() const { return m_top; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+    void setLeft(double v);
+    void setTop(double v);
+    void setWidth(double v);
+    void setHeight(double v);
+    void Move(double left, double top);
+    void Move(double left, double top, double width, double height);
+    // Inside size in the form's own unit.
+    ScaleMode scaleMode() const { return m_scaleMode; }
+    void setScaleMode(ScaleMode mode);
+    double ScaleWidth() const { return m_width / kTwipsPerPixel * unitsPerPixel(m_scaleMode); }
+    double ScaleHeight() const { return m_height / kTwipsPerPixel * unitsPerPixel(m_scaleMode); }
+    // Screen rectangle in pixels, rounded.
+    QRect pixelGeometry() const;
+
+    bool Visible() const { return m_visible; }
+    void setVisible(bool v);
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool v);
+    const QString& Caption() const { return m_caption; }
+    void setCaption(const QString& v);
+    // 0 normal, 1 minimised, 2 maximised. Changing it raises Resize.
+    int WindowState() const { return m_windowState; }
+    void setWindowState(int v);
+    // 0 no frame, other values a framed window.
+    int BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int v);
+    bool KeyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool v) { m_keyPreview = v; }
+    const QString& Tag() const { return m_tag; }
+    void setTag(const QString& v) { m_tag = v; }
+
+    const Picture& picture() const { return m_picture; }
+    void setPicture(const Picture& picture);
+    const Picture& Icon() const { return m_icon; }
+    void setIcon(const Picture& icon);
+    rt::Long ForeColor() const { return m_foreColor; }
+    void setForeColor(rt::Long c);
+    rt::Long BackColor() const { return m_backColor; }
+    void setBackColor(rt::Long c);
+    const Font& font() const { return m_font; }
+    void setFont(const Font& f);
+    void setFontSize(double v);
+    int MousePointer() const { return m_mousePointer; }
+    void setMousePointer(int v);
+
+    // --- Window effects -------------------------------------------------------------
+    // Opacity 0..255 (255 opaque); values outside are ignored.
+    int alpha() const { return m_alpha; }
+    void setAlpha(int alpha);
+    bool topMost() const { return m_topMost; }
+    void setTopMost(bool onTop);
+    // The window's shape in pixels of its inside; an empty region means unshaped.
+    const QRegion& region() const { return m_region; }
+    void setRegion(const QRegion& region);
+    // Lets the user drag the window with the mouse until the button is released.
+    void startSystemMove();
+    // Brings the window to the front (0) or sends it back (1).
+    void ZOrder(int position = 0);
+    int systemMoves() const { return m_systemMoves; }
+    // The last ZOrder request (0 front, 1 back); -1 before any.
+    int zOrderRequest() const { return m_zOrderRequest; }
+
+    // --- Controls --------------------------------------------------------------------
+    // Every control of the form, back to front (graphical and windowed mixed).
+    const std::vector<Control*>& controls() const { return m_controls; }
+    // The children of a container (nullptr: the form itself), back to front as painted:
+    // graphical controls first, then windowed ones.
+    std::vector<Control*> children(const Control* container) const;
+    const std::vector<Timer*>& timers() const { return m_timers; }
+    // Tells the view about a control created after the form loaded (a loaded array element).
+    void announceControl(Control& c);
+    // The view, when one realised the form.
+    FormObserver* view() const { return m_view.get(); }
+
+    // Fired by the view (and tests) for the form's own events.
+    void fireClick() { if (Click) Click(); }
+    void fireMouseDown(int b, int s, double x, double y) { if (MouseDown) MouseDown(b, s, x, y); }
+    void fireMouseMove(int b, int s, double x, double y) { if (MouseMove) MouseMove(b, s, x, y); }
+    void fireMouseUp(int b, int s, double x, double y) { if (MouseUp) MouseUp(b, s, x, y); }
+    int fireKeyDown(int keyCode, int shift);
+    int fireKeyPress(int keyAscii);
+    int fireKeyUp(int keyCode, int shift);
+    // The view reports a state the user changed (minimise, restore) or a move.
+    void userChangedWindowState(int state);
+    void userMoved(double left, double top);
+
+protected:
+    double surfaceUnitsPerPixel() const override { return unitsPerPixel(m_scaleMode); }
+    QSize surfacePixelSize() const override { return pixelGeometry().size(); }
+    rt::Long surfaceBackColor() const override { return m_backColor; }
+    rt::Long surfaceForeColor() const override { return m_foreColor; }
+    const Font& surfaceFont() const override { return m_font; }
+    const Picture& surfacePicture() const override { return m_picture; }
+    void surfaceChanged() override { formChanged(Aspect::Surface); }
+
+private:
+    friend class Control;
+    friend class Timer;
+    void registerControl(Control* c);
+    void unregisterControl(Control* c);
+    void moveInZOrder(Control* c, bool front);
+    void notifyControl(Control& c, Aspect what);
+    void formChanged(Aspect what);
+    void sizeChanged();
+    void endModal();
+
+    Toolkit m_toolkit;
+    QString m_name;
+    std::vector<Control*> m_controls;
+    std::vector<Timer*> m_timers;
+    std::unique_ptr<FormObserver> m_view;
+
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_modal = false;
+    double m_left = 0, m_top = 0, m_width = 4800, m_height = 3600;
+    ScaleMode m_scaleMode = ScaleMode::Twips;
+    bool m_visible = false;
+    bool m_enabled = true;
+    QString m_caption;
+    int m_windowState = 0;
+    int m_borderStyle = 0;
+    bool m_keyPreview = false;
+    QString m_tag;
+    Picture m_picture;
+    Picture m_icon;
+    rt::Long m_foreColor = kButtonText;
+    rt::Long m_backColor = kButtonFace;
+    Font m_font;
+    int m_mousePointer = kPointerDefault;
+    int m_alpha = 255;
+    bool m_topMost = false;
+    QRegion m_region;
+    int m_systemMoves = 0;
+    int m_zOrderRequest = -1;
+};
+
+// A window created on first use and replaced by a fresh one after it unloaded,
+// as the client's dialogs are: get() loads it (hidden) when needed.
+template <typename T>
+class FormSlot {
+public:
+    explicit FormSlot(std::function<std::unique_ptr<T>()> make) : m_make(std::move(make)) {}
+    T& get() {
+        if (!m_form || m_form->wasUnloaded()) {
+            m_retired = std::move(m_form);
+            m_form = m_make();
+            m_form->Load();
+        }
+        return *m_form;
+    }
+    T* operator->() { return &get(); }
+    // Whether a live instance exists, without creating one.
+    bool isLoaded() const { return m_form && m_form->isLoaded(); }
+    T* peek() const { return isLoaded() ? m_form.get() : nullptr; }
+
+private:
+    std::function<std::unique_ptr<T>()> m_make;
+    std::unique_ptr<T> m_form;
+    // The instance replaced last, kept one round longer: its own handler may still be
+    // on the stack when the code asks for the fresh one.
+    std::unique_ptr<T> m_retired;
+};
+
+// The window shape that keeps every pixel of `image` not of colour `key` (a Long colour).
+QRegion colourKeyRegion(const QImage& image, rt::Long key);
+
+} // namespace ui

@@ -1,0 +1,730 @@
+#include "ui/qt/qt_view.h"
+
+#include "ui/controls.h"
+#include "ui/qt/guard.h"
+#include "ui/qt/input_codes.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindow>
+
+namespace ui::qt {
+
+namespace {
+
+// What every widget of one view shares: the form, whether the view still
+// stands, and how deep the view is inside its own event dispatch.
+struct Link {
+    Form* form = nullptr;
+    bool alive = true;
+    int depth = 0;
+    std::function<void(const QString&)> onError;
+};
+using LinkPtr = std::shared_ptr<Link>;
+
+// Runs a model call from a Qt event; false when the view went away meanwhile.
+bool dispatch(const LinkPtr& link, const std::function<void()>& call) {
+    if (!link->alive) return false;
+    ++link->depth;
+    runGuarded(call, link->onError);
+    --link->depth;
+    return link->alive;
+}
+
+QCursor cursorFor(int pointer, const Picture& icon, QPoint hotSpot) {
+    switch (pointer) {
+    case kPointerArrow: return QCursor(Qt::ArrowCursor);
+    case kPointerCross: return QCursor(Qt::CrossCursor);
+    case kPointerIbeam: return QCursor(Qt::IBeamCursor);
+    case kPointerHourglass: return QCursor(Qt::WaitCursor);
+    case kPointerSizeAll: return QCursor(Qt::SizeAllCursor);
+    case kPointerCustom:
+        if (!icon.isNull()) return QCursor(QPixmap::fromImage(icon.image()), hotSpot.x(), hotSpot.y());
+        return QCursor(Qt::ArrowCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
+}
+
+void applyPointer(QWidget* w, const Control& c) {
+    if (c.MousePointer() == kPointerDefault) w->unsetCursor();
+    else w->setCursor(cursorFor(c.MousePointer(), c.MouseIcon(), c.mouseIconHotSpot()));
+}
+
+void applyColours(QWidget* w, const Control& c) {
+    QPalette pal = w->palette();
+    const QColor back = toQColor(c.BackColor());
+    const QColor fore = toQColor(c.ForeColor());
+    pal.setColor(QPalette::Base, back);
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::Button, back);
+    pal.setColor(QPalette::Text, fore);
+    pal.setColor(QPalette::WindowText, fore);
+    pal.setColor(QPalette::ButtonText, fore);
+    w->setPalette(pal);
+}
+
+// Key events of a control (nullptr: the form itself), the form first when it previews keys.
+// Returns true when a KeyPress handler swallowed the key.
+bool dispatchKey(const LinkPtr& link, Control* control, QKeyEvent* e) {
+    const bool press = e->type() == QEvent::KeyPress;
+    const int shift = shiftCode(e->modifiers());
+    int code = virtualKeyCode(e->key());
+    bool swallowed = false;
+    dispatch(link, [&] {
+        Form& form = *link->form;
+        if (code != 0) {
+            if (control && form.KeyPreview()) code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
+            if (code != 0) {
+                if (control) code = press ? control->fireKeyDown(code, shift) : control->fireKeyUp(code, shift);
+                else code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
+            }
+        }
+        const QString text = e->text();
+        if (!press || text.isEmpty() || !link->alive) return;
+        int ascii = text.at(0).unicode();
+        if (control && form.KeyPreview()) ascii = form.fireKeyPress(ascii);
+        if (ascii != 0) ascii = control ? control->fireKeyPress(ascii) : form.fireKeyPress(ascii);
+        swallowed = ascii == 0;
+    });
+    return swallowed;
+}
+
+// A surface that paints the form or a picture box or frame, with its graphical
+// controls, and routes mouse input to the control under the pointer.
+class ContainerWidget : public QWidget {
+public:
+    ContainerWidget(LinkPtr link, Control* container, QWidget* parent)
+        : QWidget(parent), m_link(std::move(link)), m_container(container) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(container && container->kind() == Control::Kind::Frame ? Qt::NoFocus : Qt::ClickFocus);
+    }
+
+    Control* container() const { return m_container; }
+    void forget(const Control* c) {
+        if (m_capture == c) m_capture = nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_link->alive) return;
+        QPainter p(this);
+        Form& form = *m_link->form;
+        if (!m_container) {
+            const QImage& img = form.surfaceImage();
+            if (img.isNull()) p.fillRect(rect(), toQColor(form.BackColor()));
+            else p.drawImage(0, 0, img);
+        } else if (m_container->kind() == Control::Kind::PictureBox) {
+            const QImage& img = static_cast<PictureBox*>(m_container)->surfaceImage();
+            if (img.isNull()) p.fillRect(rect(), toQColor(m_container->BackColor()));
+            else p.drawImage(0, 0, img);
+        } else {
+            const auto* frame = static_cast<Frame*>(m_container);
+            p.fillRect(rect(), toQColor(frame->BackColor()));
+            p.setPen(QColor(128, 128, 128));
+            p.drawRect(rect().adjusted(0, 6, -1, -1));
+            if (!frame->Caption().isEmpty()) {
+                p.setFont(toQFont(frame->font()));
+                const QRect text = p.fontMetrics().boundingRect(frame->Caption()).translated(8, p.fontMetrics().ascent());
+                p.fillRect(text.adjusted(-2, 0, 2, 0), toQColor(frame->BackColor()));
+                p.setPen(toQColor(frame->ForeColor()));
+                p.drawText(8, p.fontMetrics().ascent(), frame->Caption());
+            }
+        }
+        for (Control* c : form.children(m_container)) {
+            if (c->isWindowed() || !c->Visible()) continue;
+            paintGraphical(p, *c);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        m_captureSet = true;
+        m_capture = hit(e->position().toPoint());
+        m_doubleClick = false;
+        send(m_capture, Mouse::Down, buttonCode(e->button()), e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        m_captureSet = true;
+        m_capture = hit(e->position().toPoint());
+        m_doubleClick = true;
+        Control* target = m_capture;
+        dispatch(m_link, [&] {
+            if (target) target->fireDblClick();
+            else if (m_container) m_container->fireDblClick();
+            else if (m_link->form->DblClick) m_link->form->DblClick();
+        });
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        Control* target = m_captureSet ? m_capture : hit(e->position().toPoint());
+        if (!m_link->alive) return;
+        const Control* pointerOf = target ? target : m_container;
+        if (pointerOf) {
+            if (pointerOf->MousePointer() == kPointerDefault) unsetCursor();
+            else setCursor(cursorFor(pointerOf->MousePointer(), pointerOf->MouseIcon(), pointerOf->mouseIconHotSpot()));
+        }
+        send(target, Mouse::Move, buttonsCode(e->buttons()), e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        Control* target = m_capture;
+        const bool wasDouble = m_doubleClick;
+        m_captureSet = false;
+        m_capture = nullptr;
+        m_doubleClick = false;
+        if (!send(target, Mouse::Up, buttonCode(e->button()), e) || wasDouble) return;
+        // A click needs the release over the control that was pressed.
+        const QPoint pos = e->position().toPoint();
+        if (target ? !target->pixelRect().contains(pos) : !rect().contains(pos)) return;
+        dispatch(m_link, [&] {
+            if (target) target->fireClick();
+            else if (m_container) m_container->fireClick();
+            else m_link->form->fireClick();
+        });
+    }
+    void keyPressEvent(QKeyEvent* e) override { dispatchKey(m_link, m_container, e); }
+    void keyReleaseEvent(QKeyEvent* e) override { dispatchKey(m_link, m_container, e); }
+    void focusInEvent(QFocusEvent*) override {
+        if (m_container) dispatch(m_link, [&] { m_container->fireGotFocus(); });
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        if (m_container) dispatch(m_link, [&] { m_container->fireLostFocus(); });
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && m_link->alive) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const Control* target = hit(help->pos());
+            if (!target) target = m_container;
+            const QString tip = target ? target->ToolTipText() : QString();
+            if (tip.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+    LinkPtr m_link;
+
+private:
+    enum class Mouse { Down, Move, Up };
+
+    // The topmost visible graphical control under `pos`; nullptr (the container itself)
+    // when there is none or it is disabled.
+    Control* hit(QPoint pos) const {
+        if (!m_link->alive) return nullptr;
+        const auto kids = m_link->form->children(m_container);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            Control* c = *it;
+            if (c->isWindowed() || !c->Visible() || !c->pixelRect().contains(pos)) continue;
+            return c->Enabled() ? c : nullptr;
+        }
+        return nullptr;
+    }
+
+    bool send(Control* target, Mouse kind, int button, QMouseEvent* e) {
+        const int shift = shiftCode(e->modifiers());
+        const QPointF pos = e->position();
+        return dispatch(m_link, [&] {
+            Form& form = *m_link->form;
+            if (target) {
+                const QPointF local = pos - target->pixelRect().topLeft();
+                const double upp = target->innerUnitsPerPixel();
+                fire(*target, kind, button, shift, local.x() * upp, local.y() * upp);
+            } else if (m_container) {
+                const double upp = m_container->innerUnitsPerPixel();
+                fire(*m_container, kind, button, shift, pos.x() * upp, pos.y() * upp);
+            } else {
+                const double upp = unitsPerPixel(form.scaleMode());
+                const double x = pos.x() * upp, y = pos.y() * upp;
+                if (kind == Mouse::Down) form.fireMouseDown(button, shift, x, y);
+                else if (kind == Mouse::Move) form.fireMouseMove(button, shift, x, y);
+                else form.fireMouseUp(button, shift, x, y);
+            }
+        });
+    }
+
+    static void fire(Control& c, Mouse kind, int button, int shift, double x, double y) {
+        if (kind == Mouse::Down) c.fireMouseDown(button, shift, x, y);
+        else if (kind == Mouse::Move) c.fireMouseMove(button, shift, x, y);
+        else c.fireMouseUp(button, shift, x, y);
+    }
+
+    static void paintGraphical(QPainter& p, Control& c) {
+        const QRect r = c.pixelRect();
+        if (c.kind() == Control::Kind::Image) {
+            const auto& image = static_cast<Image&>(c);
+            if (image.picture().isNull()) return;
+            if (image.Stretch()) {
+                p.drawImage(r, image.picture().image());
+            } else {
+                p.save();
+                p.setClipRect(r);
+                p.drawImage(r.topLeft(), image.picture().image());
+                p.restore();
+            }
+            return;
+        }
+        const auto& label = static_cast<Label&>(c);
+        if (label.BackStyle() == 1) p.fillRect(r, toQColor(label.BackColor()));
+        p.setFont(toQFont(label.font()));
+        p.setPen(label.Enabled() ? toQColor(label.ForeColor()) : QColor(128, 128, 128));
+        const int align = label.Alignment() == 1 ? Qt::AlignRight : label.Alignment() == 2 ? Qt::AlignHCenter
+                                                                                             : Qt::AlignLeft;
+        p.drawText(r, align | Qt::AlignTop | Qt::TextWrapAnywhere, label.Caption());
+    }
+
+    Control* m_container;
+    Control* m_capture = nullptr;
+    bool m_captureSet = false;
+    bool m_doubleClick = false;
+};
+
+// The form's own window.
+class FormWidget : public ContainerWidget {
+public:
+    explicit FormWidget(LinkPtr link) : ContainerWidget(std::move(link), nullptr, nullptr) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && m_link->alive) {
+            const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+            if (state != m_link->form->WindowState())
+                dispatch(m_link, [&] { m_link->form->userChangedWindowState(state); });
+        }
+        ContainerWidget::changeEvent(e);
+    }
+    void moveEvent(QMoveEvent* e) override {
+        if (m_link->alive && e->pos() != m_link->form->pixelGeometry().topLeft())
+            m_link->form->userMoved(e->pos().x() * kTwipsPerPixel, e->pos().y() * kTwipsPerPixel);
+        ContainerWidget::moveEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The model decides: Unload hides the window unless the form cancels.
+        e->ignore();
+        dispatch(m_link, [&] { m_link->form->Unload(); });
+    }
+};
+
+// Forwards the key, focus and mouse events of a real Qt widget to its control.
+class InputFilter : public QObject {
+public:
+    InputFilter(LinkPtr link, Control* control, QObject* parent)
+        : QObject(parent), m_link(std::move(link)), m_control(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!m_link->alive) return false;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return dispatchKey(m_link, m_control, static_cast<QKeyEvent*>(e));
+        case QEvent::FocusIn: dispatch(m_link, [&] { m_control->fireGotFocus(); }); break;
+        case QEvent::FocusOut: dispatch(m_link, [&] { m_control->fireLostFocus(); }); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            auto* w = static_cast<QWidget*>(watched);
+            const QPointF pos = w->mapTo(w->window(), me->position().toPoint()) -
+                                static_cast<QWidget*>(parent())->mapTo(w->window(), QPoint(0, 0));
+            const double upp = m_control->innerUnitsPerPixel();
+            const int shift = shiftCode(me->modifiers());
+            dispatch(m_link, [&] {
+                if (e->type() == QEvent::MouseButtonPress)
+                    m_control->fireMouseDown(buttonCode(me->button()), shift, pos.x() * upp, pos.y() * upp);
+                else if (e->type() == QEvent::MouseButtonRelease)
+                    m_control->fireMouseUp(buttonCode(me->button()), shift, pos.x() * upp, pos.y() * upp);
+                else
+                    m_control->fireMouseMove(buttonsCode(me->buttons()), shift, pos.x() * upp, pos.y() * upp);
+            });
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    LinkPtr m_link;
+    Control* m_control;
+};
+
+class FormView : public FormObserver {
+public:
+    FormView(Form& form, std::function<void(const QString&)> onError) : m_link(std::make_shared<Link>()) {
+        m_link->form = &form;
+        m_link->onError = std::move(onError);
+        m_window = new FormWidget(m_link);
+        m_containers[nullptr] = m_window;
+        buildChildren(nullptr, m_window);
+        for (auto what : {Aspect::Style, Aspect::Geometry, Aspect::Text, Aspect::Alpha, Aspect::TopMost,
+                          Aspect::Region, Aspect::Pointer, Aspect::Enabled})
+            formChanged(what);
+    }
+
+    ~FormView() override {
+        m_link->alive = false;
+        if (!m_window) return;
+        m_window->hide();
+        // Inside one of its own events the window must outlive the handler.
+        if (m_link->depth > 0) m_window->deleteLater();
+        else delete m_window.data();
+    }
+
+    QWidget* window() const { return m_window; }
+    QWidget* widgetOf(const Control& c) const {
+        auto it = m_widgets.find(const_cast<Control*>(&c));
+        return it == m_widgets.end() ? nullptr : it->second;
+    }
+
+    void formChanged(Aspect what) override {
+        if (!m_window) return;
+        Form& form = *m_link->form;
+        switch (what) {
+        case Aspect::Geometry: m_window->setGeometry(form.pixelGeometry()); break;
+        case Aspect::Visible:
+            if (form.Visible()) showWindow();
+            else m_window->hide();
+            break;
+        case Aspect::WindowState:
+            if (form.Visible()) showWindow();
+            break;
+        case Aspect::Text: m_window->setWindowTitle(form.Caption()); break;
+        case Aspect::Alpha: m_window->setWindowOpacity(form.alpha() / 255.0); break;
+        case Aspect::TopMost:
+        case Aspect::Style: {
+            const bool shown = m_window->isVisible();
+            m_window->setWindowFlag(Qt::FramelessWindowHint, form.BorderStyle() == 0);
+            m_window->setWindowFlag(Qt::WindowStaysOnTopHint, form.topMost());
+            if (shown) m_window->show();
+            m_window->update();
+            break;
+        }
+        case Aspect::Region:
+            if (form.region().isEmpty()) m_window->clearMask();
+            else m_window->setMask(form.region());
+            break;
+        case Aspect::ZOrder:
+            if (form.zOrderRequest() == 1) m_window->lower();
+            else m_window->raise();
+            break;
+        case Aspect::Pointer:
+            if (form.MousePointer() == kPointerDefault) m_window->unsetCursor();
+            else m_window->setCursor(cursorFor(form.MousePointer(), Picture(), {}));
+            break;
+        case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
+        default: m_window->update(); break;
+        }
+    }
+
+    void controlChanged(Control& c, Aspect what) override {
+        if (!c.isWindowed()) {
+            if (QWidget* parent = containerWidget(c.Container())) parent->update();
+            return;
+        }
+        QWidget* w = widgetOf(c);
+        if (!w) return;
+        switch (what) {
+        case Aspect::Geometry: w->setGeometry(c.pixelRect()); break;
+        case Aspect::Visible: w->setVisible(c.Visible()); break;
+        case Aspect::Enabled: w->setEnabled(c.Enabled()); break;
+        case Aspect::Colours: applyColours(w, c); w->update(); break;
+        case Aspect::Font: w->setFont(toQFont(c.font())); break;
+        case Aspect::ToolTip: w->setToolTip(c.ToolTipText()); break;
+        case Aspect::Pointer: applyPointer(w, c); break;
+        case Aspect::ZOrder: restack(c.Container()); break;
+        case Aspect::Container: {
+            QWidget* parent = containerWidget(c.Container());
+            w->setParent(parent);
+            w->setGeometry(c.pixelRect());
+            w->setVisible(c.Visible());
+            restack(c.Container());
+            break;
+        }
+        default: syncContent(c, w); break;
+        }
+    }
+
+    void controlAdded(Control& c) override {
+        if (!c.isWindowed()) {
+            controlChanged(c, Aspect::Visible);
+            return;
+        }
+        QWidget* w = createWidget(c, containerWidget(c.Container()));
+        if (c.isContainer()) buildChildren(&c, w);
+        restack(c.Container());
+    }
+
+    void controlRemoved(Control& c) override {
+        for (auto& [control, widget] : m_containers)
+            if (widget) static_cast<ContainerWidget*>(widget.data())->forget(&c);
+        if (!c.isWindowed()) {
+            if (QWidget* parent = containerWidget(c.Container())) parent->update();
+            return;
+        }
+        auto it = m_widgets.find(&c);
+        if (it == m_widgets.end()) return;
+        QPointer<QWidget> w = it->second;
+        m_widgets.erase(it);
+        m_containers.erase(&c);
+        if (!w) return;
+        // The widgets of controls it held move to the window before this one goes.
+        for (Control* child : m_link->form->children(&c)) {
+            if (QWidget* cw = widgetOf(*child)) {
+                cw->setParent(m_window);
+                cw->setVisible(child->Visible());
+            }
+        }
+        w->hide();
+        w->setParent(nullptr);
+        if (m_link->depth > 0) w->deleteLater();
+        else delete w.data();
+    }
+
+    void startSystemMove() override {
+        if (m_window && m_window->windowHandle()) m_window->windowHandle()->startSystemMove();
+    }
+
+private:
+    void showWindow() {
+        switch (m_link->form->WindowState()) {
+        case 1: m_window->showMinimized(); break;
+        case 2: m_window->showMaximized(); break;
+        default: m_window->showNormal(); break;
+        }
+    }
+
+    QWidget* containerWidget(const Control* container) const {
+        auto it = m_containers.find(const_cast<Control*>(container));
+        return it == m_containers.end() ? m_window.data() : it->second.data();
+    }
+
+    void buildChildren(Control* container, QWidget* parent) {
+        for (Control* c : m_link->form->children(container)) {
+            if (!c->isWindowed()) continue;
+            QWidget* w = createWidget(*c, parent);
+            if (c->isContainer()) buildChildren(c, w);
+        }
+        restack(container);
+    }
+
+    void restack(const Control* container) {
+        for (Control* c : m_link->form->children(container))
+            if (QWidget* w = widgetOf(*c)) w->raise();
+    }
+
+    QWidget* createWidget(Control& c, QWidget* parent) {
+        QWidget* w = nullptr;
+        switch (c.kind()) {
+        case Control::Kind::PictureBox:
+        case Control::Kind::Frame: {
+            auto* cw = new ContainerWidget(m_link, &c, parent);
+            m_containers[&c] = cw;
+            w = cw;
+            break;
+        }
+        case Control::Kind::ListBox: w = makeListBox(static_cast<ListBox&>(c), parent); break;
+        case Control::Kind::TextBox: w = makeTextBox(static_cast<TextBox&>(c), parent); break;
+        case Control::Kind::CommandButton: {
+            auto* b = new QPushButton(parent);
+            QObject::connect(b, &QPushButton::clicked, b, [link = m_link, &c] { dispatch(link, [&] { c.fireClick(); }); });
+            w = b;
+            break;
+        }
+        case Control::Kind::CheckBox: {
+            auto* b = new QCheckBox(parent);
+            QObject::connect(b, &QCheckBox::clicked, b, [this, &c](bool checked) {
+                if (dispatch(m_link, [&] { static_cast<CheckBox&>(c).setValue(checked ? 1 : 0); })) syncContent(c, widgetOf(c));
+            });
+            w = b;
+            break;
+        }
+        case Control::Kind::OptionButton: {
+            auto* b = new QRadioButton(parent);
+            b->setAutoExclusive(false);
+            QObject::connect(b, &QRadioButton::clicked, b, [this, &c] {
+                if (dispatch(m_link, [&] { static_cast<OptionButton&>(c).setValue(true); })) syncContent(c, widgetOf(c));
+            });
+            w = b;
+            break;
+        }
+        default: { // a web page area: a blank page until a page loader draws into it
+            w = new QWidget(parent);
+            w->setAutoFillBackground(true);
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            w->setPalette(pal);
+            break;
+        }
+        }
+        if (!c.isContainer() && c.kind() != Control::Kind::WebBrowser) {
+            auto* filter = new InputFilter(m_link, &c, w);
+            w->installEventFilter(filter);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
+        }
+        m_widgets[&c] = w;
+        w->setGeometry(c.pixelRect());
+        w->setFont(toQFont(c.font()));
+        w->setToolTip(c.ToolTipText());
+        w->setEnabled(c.Enabled());
+        if (c.kind() != Control::Kind::PictureBox && c.kind() != Control::Kind::Frame &&
+            c.kind() != Control::Kind::WebBrowser)
+            applyColours(w, c);
+        applyPointer(w, c);
+        syncContent(c, w);
+        w->setVisible(c.Visible());
+        return w;
+    }
+
+    QWidget* makeListBox(ListBox& list, QWidget* parent) {
+        auto* w = new QListWidget(parent);
+        w->setFrameShape(QFrame::NoFrame);
+        w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QObject::connect(w, &QListWidget::currentRowChanged, w, [this, &list](int row) {
+            if (m_syncing || row == list.ListIndex()) return;
+            dispatch(m_link, [&] { list.setListIndex(row); });
+        });
+        QObject::connect(w, &QListWidget::itemDoubleClicked, w,
+                         [link = m_link, &list] { dispatch(link, [&] { list.fireDblClick(); }); });
+        return w;
+    }
+
+    QWidget* makeTextBox(TextBox& box, QWidget* parent) {
+        if (box.MultiLine()) {
+            auto* w = new QPlainTextEdit(parent);
+            QObject::connect(w, &QPlainTextEdit::textChanged, w, [this, &box, w] {
+                if (m_syncing) return;
+                dispatch(m_link, [&] { box.userEdited(w->toPlainText(), w->textCursor().position()); });
+            });
+            return w;
+        }
+        auto* w = new QLineEdit(parent);
+        w->setFrame(false);
+        QObject::connect(w, &QLineEdit::textEdited, w, [this, &box, w](const QString& text) {
+            if (m_syncing) return;
+            dispatch(m_link, [&] { box.userEdited(text, w->cursorPosition()); });
+        });
+        QObject::connect(w, &QLineEdit::selectionChanged, w, [this, &box, w] {
+            if (m_syncing || !m_link->alive) return;
+            box.userSelected(w->hasSelectedText() ? w->selectionStart() : w->cursorPosition(),
+                             static_cast<int>(w->selectedText().size()));
+        });
+        QObject::connect(w, &QLineEdit::cursorPositionChanged, w, [this, &box, w](int, int pos) {
+            if (m_syncing || !m_link->alive || w->hasSelectedText()) return;
+            box.userSelected(pos, 0);
+        });
+        return w;
+    }
+
+    // Text, items, selection and style of a windowed control, from the model.
+    void syncContent(Control& c, QWidget* w) {
+        if (!w) return;
+        m_syncing = true;
+        switch (c.kind()) {
+        case Control::Kind::ListBox: {
+            auto& list = static_cast<ListBox&>(c);
+            auto* lw = static_cast<QListWidget*>(w);
+            QStringList shown;
+            for (int i = 0; i < lw->count(); ++i) shown << lw->item(i)->text();
+            if (shown != list.items()) {
+                lw->clear();
+                lw->addItems(list.items());
+            }
+            if (lw->currentRow() != list.ListIndex()) lw->setCurrentRow(list.ListIndex());
+            if (list.TopIndex() < lw->count()) lw->scrollToItem(lw->item(list.TopIndex()), QAbstractItemView::PositionAtTop);
+            break;
+        }
+        case Control::Kind::TextBox: {
+            auto& box = static_cast<TextBox&>(c);
+            if (auto* le = qobject_cast<QLineEdit*>(w)) {
+                if (le->text() != box.Text()) le->setText(box.Text());
+                le->setMaxLength(box.MaxLength() > 0 ? box.MaxLength() : 32767);
+                le->setReadOnly(box.Locked());
+                le->setAlignment(box.Alignment() == 1 ? Qt::AlignRight : box.Alignment() == 2 ? Qt::AlignHCenter
+                                                                                               : Qt::AlignLeft);
+                if (box.SelLength() > 0) le->setSelection(box.SelStart(), box.SelLength());
+                else le->setCursorPosition(box.SelStart());
+            } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+                if (pe->toPlainText() != box.Text()) pe->setPlainText(box.Text());
+                pe->setReadOnly(box.Locked());
+            }
+            break;
+        }
+        case Control::Kind::CommandButton:
+            static_cast<QPushButton*>(w)->setText(static_cast<CommandButton&>(c).Caption());
+            break;
+        case Control::Kind::CheckBox: {
+            auto& box = static_cast<CheckBox&>(c);
+            auto* cb = static_cast<QCheckBox*>(w);
+            cb->setText(box.Caption());
+            cb->setCheckState(box.Value() == 0 ? Qt::Unchecked : box.Value() == 1 ? Qt::Checked : Qt::PartiallyChecked);
+            break;
+        }
+        case Control::Kind::OptionButton: {
+            auto& option = static_cast<OptionButton&>(c);
+            auto* rb = static_cast<QRadioButton*>(w);
+            rb->setText(option.Caption());
+            rb->setChecked(option.Value());
+            break;
+        }
+        default: w->update(); break;
+        }
+        m_syncing = false;
+    }
+
+    LinkPtr m_link;
+    QPointer<QWidget> m_window;
+    std::map<Control*, QWidget*> m_widgets;
+    std::map<Control*, QPointer<QWidget>> m_containers;
+    bool m_syncing = false;
+};
+
+FormView* viewOf(const Form& form) { return dynamic_cast<FormView*>(form.view()); }
+
+} // namespace
+
+std::unique_ptr<FormObserver> QtViewFactory::realise(Form& form) {
+    return std::make_unique<FormView>(form, onUnhandledError);
+}
+
+void QtModalLoop::runModal(Form& form) {
+    QPointer<QWidget> window = windowOf(form);
+    if (window) {
+        window->hide();
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    }
+    QEventLoop loop;
+    m_loops[&form] = &loop;
+    if (form.Visible() && form.isLoaded()) loop.exec();
+    m_loops.erase(&form);
+    if (window) window->setWindowModality(Qt::NonModal);
+}
+
+void QtModalLoop::endModal(Form& form) {
+    auto it = m_loops.find(&form);
+    if (it != m_loops.end()) it->second->quit();
+}
+
+QWidget* windowOf(const Form& form) {
+    FormView* view = viewOf(form);
+    return view ? view->window() : nullptr;
+}
+
+QWidget* widgetOf(const Control& control) {
+    FormView* view = viewOf(control.form());
+    return view ? view->widgetOf(control) : nullptr;
+}
+
+} // namespace ui::qt
