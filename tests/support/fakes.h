@@ -203,6 +203,8 @@ public:
     QStringList log;
     // The files played, in order.
     QStringList played;
+};
+
 // Modal windows without a nested loop: runModal() calls `answer` (which plays the
 // user's part, e.g. clicks a button that hides the form) and returns.
 class FakeModalLoop : public ui::ModalLoop {
