@@ -66,7 +66,7 @@ void receiveLoop(benchmark::State& state, const QByteArray& frame) {
         b->platform.gameSocket.deliver(frame);
         sh.ReceiveFrame(sh.ReceiveRing);
         // Keep the history from growing without end, as the chat input does above 100 lines.
-        if (b->client.chat.Talk.Text1.ListCount() > 100) b->client.chat.Talk.Text1.Clear();
+        if (b->client.chat.Talk().Text1.ListCount() > 100) b->client.chat.Talk().Text1.Clear();
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h->client.props.Prop_GameDllState = static_cast<rt::Integer>((data[1] & 3) - 1);
     h->client.chat.g_bSoundOn = (data[1] & 4) ? -1 : 0;
     sh.g_bLinkReady = (data[1] & 8) ? 0 : -1;
-    h->client.chat.huifu.List1.AddItem(QStringLiteral("phrase"));
-    h->client.chat.huifu.List2.AddItem(QStringLiteral("phrase"));
+    h->client.chat.huifu().List1.AddItem(QStringLiteral("phrase"));
+    h->client.chat.huifu().List2.AddItem(QStringLiteral("phrase"));
     sh.Users[0].Nickname = QStringLiteral("me");
     for (int i = 0; i < 4; ++i) {
         sh.Users[i].VoiceGroup = QStringLiteral("27");

@@ -48,6 +48,22 @@ Chat::Chat(Client& client) : m_client(client) {}
 
 Chat::~Chat() = default;
 
+TalkForm& Chat::Talk() {
+    if (!m_talk || m_talk->wasUnloaded()) {
+        m_talk = std::make_unique<TalkForm>(ui::Toolkit::from(m_client.services()));
+        m_talk->Load();
+    }
+    return *m_talk;
+}
+
+HuifuForm& Chat::huifu() {
+    if (!m_huifu || m_huifu->wasUnloaded()) {
+        m_huifu = std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()));
+        m_huifu->Load();
+    }
+    return *m_huifu;
+}
+
 platform::Audio* Chat::audio() const { return m_client.services().audio; }
 
 void Chat::InitSoundFiles() {
@@ -124,7 +140,7 @@ void Chat::PutSystemMessageLine(const QString& text) {
 }
 
 void Chat::AddHistoryLines(const QString& text, int width) {
-    LineList& list = Talk.Text1;
+    ui::ListBox& list = Talk().Text1;
     const qsizetype nul = text.indexOf(QChar(0));
     const qsizetype n = nul < 0 ? text.size() : nul;
     int w = 0;
@@ -137,7 +153,7 @@ void Chat::AddHistoryLines(const QString& text, int width) {
             w = 0;
         }
     }
-    if (list.ListCount() > 0) list.TopIndex = list.ListCount() - 1;
+    if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
 }
 
 void Chat::ShowSpeakBox(int seatPos) {

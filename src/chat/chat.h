@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "shell/user_info.h"
+#include "chat/chat_forms.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,19 +19,15 @@ class Client;
 
 namespace chat {
 
-// A list of text lines with the list-box operations the chat uses.
+// A list of text lines with the list-box operations of the system message box.
 class LineList {
 public:
     void AddItem(const QString& line) { m_lines.append(line); }
-    void Clear() {
-        m_lines.clear();
-        TopIndex = 0;
-    }
+    void Clear() { m_lines.clear(); }
     int ListCount() const { return static_cast<int>(m_lines.size()); }
     // Line i (0-based); "" past the end.
     QString List(int i) const { return m_lines.value(i); }
-    const QStringList& lines() const { return m_lines; }
-    int TopIndex = 0;
+    const QStringList& items() const { return m_lines; }
 
 private:
     QStringList m_lines;
@@ -81,17 +78,14 @@ public:
     static QString FilterChat(const QString& text);
 
     // --- Quick phrases -------------------------------------------------------------
-    // Entry k - 1 of a list is phrase number k.
-    struct Huifu {
-        LineList List1;
-        LineList List2;
-    } huifu;
+    // The quick-phrase window, loaded (not shown) on first use.
+    HuifuForm& huifu();
 
     // --- Chat history window and system messages ------------------------------
-    struct TalkForm {
-        LineList Text1;
-    } Talk;
-    // The two-line system message box: 0 the older line, 1 the newer.
+    // The chat history window, loaded (not shown) on first use.
+    TalkForm& Talk();
+    // The two-line system message box: 0 the older line, 1 the newer. It belongs on
+    // the main window; it lives here until the main window holds it.
     std::array<LineList, 2> Sysmsg;
 
     // Puts a line (cut to 45 characters) into the two-line box, older line on top.
@@ -109,6 +103,9 @@ public:
 
 private:
     platform::Audio* audio() const;
+
+    std::unique_ptr<TalkForm> m_talk;
+    std::unique_ptr<HuifuForm> m_huifu;
 
     Client& m_client;
     std::unique_ptr<platform::SoundBuffer> g_oSoundBuffer;

@@ -135,7 +135,7 @@ void Shell::receiveChat() {
     const rt::Integer list = info.value[0];
     const rt::Integer phraseNo = info.value[3];
     if (ownSeatBit != 0 && pos != 0 && (list == 1 || list == 2)) {
-        const chat::LineList& phrases = list == 1 ? chat.huifu.List1 : chat.huifu.List2;
+        const ui::ListBox& phrases = list == 1 ? chat.huifu().List1 : chat.huifu().List2;
         const QString phrase = phrases.List(phraseNo - 1);
         if (!phrase.isEmpty() && MainFormWindowState == 0) {
             chat.ShowSpeakBox(pos);

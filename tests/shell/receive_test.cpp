@@ -210,13 +210,13 @@ protected:
         right.VoiceNo = QStringLiteral("20");
         right.Sex = 1;
         right.VoiceKind = 3;
-        client.chat.huifu.List1.AddItem(QStringLiteral("你好"));
-        client.chat.huifu.List1.AddItem(QStringLiteral("快点吧"));
-        client.chat.huifu.List2.AddItem(QStringLiteral("再见"));
+        client.chat.huifu().List1.AddItem(QStringLiteral("你好"));
+        client.chat.huifu().List1.AddItem(QStringLiteral("快点吧"));
+        client.chat.huifu().List2.AddItem(QStringLiteral("再见"));
     }
 
     QString voice(const QString& name) const { return client.chat.g_sVoiceFolder + name; }
-    QStringList history() const { return client.chat.Talk.Text1.lines(); }
+    QStringList history() { return client.chat.Talk().Text1.items(); }
     QString sysmsg(int i) const { return client.chat.Sysmsg[static_cast<std::size_t>(i)].List(0); }
 };
 
@@ -315,7 +315,7 @@ TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
     for (const MarkerCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "marker " << c.marker << " state " << c.dllState);
         seen->frames.clear();
-        client.chat.Talk.Text1.Clear();
+        client.chat.Talk().Text1.Clear();
         client.props.Prop_GameDllState = static_cast<rt::Integer>(c.dllState);
         const FrameBuilder frame = frames::chatFrame(2, QStringLiteral("item")).u32be(236, c.marker);
         receive(frame);
@@ -323,7 +323,7 @@ TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
         if (c.handed) {
             EXPECT_EQ(seen->frames.front(), frame.data());
         }
-        EXPECT_EQ(client.chat.Talk.Text1.ListCount() > 0, c.shown);
+        EXPECT_EQ(client.chat.Talk().Text1.ListCount() > 0, c.shown);
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(ChatReceive, TextIsReadFromBytes16To215AndEndsAtItsFirstNul) {
         {QByteArray("ab\0cd", 5), QStringLiteral("ab")},
     };
     for (const TextCase& c : cases) {
-        client.chat.Talk.Text1.Clear();
+        client.chat.Talk().Text1.Clear();
         receive(FrameBuilder(19).seatBit(1).bytes(16, c.payload.left(244)));
         QString joined;
         for (const QString& line : history()) joined += line.chopped(1);
@@ -352,7 +352,7 @@ TEST_F(ChatReceive, TextIsReadFromBytes16To215AndEndsAtItsFirstNul) {
 TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Characters) {
     receive(frames::chatFrame(2, QString(50, u'a')));
     EXPECT_EQ(history(), QStringList({QString(46, u'a') + u' ', QStringLiteral("aaaa ")}));
-    EXPECT_EQ(client.chat.Talk.Text1.TopIndex, 1);
+    EXPECT_EQ(client.chat.Talk().Text1.TopIndex(), 1);
     EXPECT_EQ(sysmsg(0), QString(45, u'a'));
     EXPECT_EQ(client.chat.Sysmsg[1].ListCount(), 0);
 
