@@ -27,34 +27,27 @@ QByteArray frameBytes(int cmd, const QByteArray& payload = {}) {
     return f;
 }
 
-void BM_SendCommand(benchmark::State& state) {
+// Queues one frame per iteration; the send task is taken to have sent it at once.
+void sendLoop(benchmark::State& state, int cmd, const QString& chatText) {
     auto b = std::make_unique<Bench>();
     shell::Shell& sh = b->client.shell;
     shell::CommandRecord rec;
-    rec.cmd = 2;
+    rec.cmd = static_cast<rt::Integer>(cmd);
     rec.SeatBit = 1;
     rec.value[3] = 0x4015;
     for (auto _ : state) {
-        sh.SendCommand(rec);
-        sh.g_lSendRead = sh.g_lSendWrite;  // the send task took it
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_SendCommand);
-
-void BM_SendChat(benchmark::State& state) {
-    auto b = std::make_unique<Bench>();
-    shell::Shell& sh = b->client.shell;
-    shell::CommandRecord rec;
-    rec.cmd = 19;
-    rec.SeatBit = 1;
-    const QString line = QStringLiteral("玩家说道: 快点出牌吧，等得花儿都谢了");
-    for (auto _ : state) {
-        sh.g_sChatText = line;
+        sh.g_sChatText = chatText;
         sh.SendCommand(rec);
         sh.g_lSendRead = sh.g_lSendWrite;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SendCommand(benchmark::State& state) { sendLoop(state, 2, QString()); }
+BENCHMARK(BM_SendCommand);
+
+void BM_SendChat(benchmark::State& state) {
+    sendLoop(state, 19, QStringLiteral("玩家说道: 快点出牌吧，等得花儿都谢了"));
 }
 BENCHMARK(BM_SendChat);
 
