@@ -106,7 +106,10 @@ public:
 };
 
 // A TCP connection shaped like the socket control the client was written for:
-// State 7 is connected, 0 closed; events arrive on the UI thread.
+// State 7 is connected, 0 closed (also after the peer closed), 9 after an error;
+// events arrive on the UI thread, and a handler may call Close() or Connect().
+// SendData while not connected raises run-time error 40006; Close() drops the
+// bytes not taken yet and raises no Close event (that one reports the peer).
 class TcpSocket {
 public:
     enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, ResolvingHost = 4,
@@ -166,5 +169,25 @@ struct Services {
     ui::ViewFactory* views = nullptr;
     ui::ModalLoop* modalLoop = nullptr;
 };
+
+// The Services of a bundle that holds one of each service under the field names above
+// (the Qt bundle of the program, the fakes of the tests).
+template <typename Bundle> Services servicesOf(Bundle& bundle) {
+    Services s;
+    s.clock = &bundle.clock;
+    s.pacer = &bundle.pacer;
+    s.random = &bundle.random;
+    s.dialogs = &bundle.dialogs;
+    s.terminator = &bundle.terminator;
+    s.screen = &bundle.screen;
+    s.singleInstance = &bundle.singleInstance;
+    s.launcher = &bundle.launcher;
+    s.programFolder = &bundle.programFolder;
+    s.gameSocket = &bundle.gameSocket;
+    if constexpr (requires { bundle.timers; }) s.timers = &bundle.timers;
+    if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
+    if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
+    return s;
+}
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 
@@ -138,11 +139,17 @@ public:
         state = connectSucceeds ? Connected : Connecting;
         if (connectSucceeds && onConnect) onConnect();
     }
+    // Like the real socket: closing drops the bytes not taken yet, and sending
+    // while not connected raises run-time error 40006.
     void Close() override {
         ++closes;
         state = Closed;
+        pending.clear();
     }
-    void SendData(const QByteArray& data) override { sent.append(data); }
+    void SendData(const QByteArray& data) override {
+        if (state != Connected) rt::raise(40006);
+        sent.append(data);
+    }
     QByteArray GetData() override {
         QByteArray out = pending;
         pending.clear();
@@ -236,23 +243,7 @@ struct FakePlatform {
     ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
     FakeModalLoop modalLoop;
 
-    platform::Services services() {
-        platform::Services s;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        s.random = &random;
-        s.dialogs = &dialogs;
-        s.terminator = &terminator;
-        s.screen = &screen;
-        s.singleInstance = &singleInstance;
-        s.launcher = &launcher;
-        s.programFolder = &programFolder;
-        s.gameSocket = &gameSocket;
-        s.audio = &audio;
-        s.timers = &timers;
-        s.modalLoop = &modalLoop;
-        return s;
-    }
+    platform::Services services() { return platform::servicesOf(*this); }
 };
 
 } // namespace fakes

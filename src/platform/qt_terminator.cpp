@@ -1,0 +1,26 @@
+#include "platform/qt_terminator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace platform {
+
+void QtTerminator::atEnd(std::function<void()> work) { m_atEnd.push_back(std::move(work)); }
+
+void QtTerminator::end(int exitCode) {
+    // Leaving at once means the event loop never unwinds; an exception from the
+    // last work must not keep the program alive.
+    for (auto& work : m_atEnd) {
+        try {
+            work();
+        } catch (...) {
+        }
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+} // namespace platform
