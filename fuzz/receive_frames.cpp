@@ -10,8 +10,22 @@
 
 namespace {
 
+// Only the seams the receive path touches; the rest stay null.
+struct Platform {
+    fakes::FakeTerminator terminator;
+    fakes::FakeTcpSocket gameSocket;
+    fakes::FakeAudio audio;
+    platform::Services services() {
+        platform::Services s;
+        s.terminator = &terminator;
+        s.gameSocket = &gameSocket;
+        s.audio = &audio;
+        return s;
+    }
+};
+
 struct Harness {
-    fakes::FakePlatform platform;
+    Platform platform;
     Client client{platform.services()};
 };
 
