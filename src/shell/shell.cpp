@@ -11,4 +11,11 @@ Shell::Shell(Client& client) : m_client(client) {
     }
 }
 
+Shell::~Shell() {
+    if (platform::TcpSocket* sock = m_client.services().gameSocket) {
+        sock->onDataArrival = nullptr;
+        sock->onClose = nullptr;
+    }
+}
+
 } // namespace shell

@@ -16,6 +16,10 @@ namespace shell {
 class Shell {
 public:
     explicit Shell(Client& client);
+    // Unhooks the game socket's events, which may outlive the Shell.
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
 
     // --- Command frames and the send path -------------------------------------
     // Bytes 260-261 of the last frame received; written into every frame sent.

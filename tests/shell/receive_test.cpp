@@ -368,3 +368,20 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReceiveSocket, EventsStopReachingTheClientOnceItIsGone) {
+    fakes::FakePlatform platform;
+    {
+        Client client(platform.services());
+        client.shell.g_bLinkReady = -1;
+        platform.gameSocket.deliver(QByteArray(10, 'x'));
+        EXPECT_TRUE(client.shell.g_vRecvOn);
+    }
+    platform.gameSocket.deliver(QByteArray(10, 'x'));
+    platform.gameSocket.peerCloses();
+    EXPECT_EQ(platform.gameSocket.closes, 0);
+}
+
+} // namespace
