@@ -1,7 +1,7 @@
 #include "chat/chat.h"
 
 #include "client/client.h"
-#include "runtime/gbk.h"
+#include "shell/general.h"
 
 #include <algorithm>
 
@@ -141,18 +141,7 @@ void Chat::PutSystemMessageLine(const QString& text) {
 
 void Chat::AddHistoryLines(const QString& text, int width) {
     ui::ListBox& list = Talk().Text1;
-    const qsizetype nul = text.indexOf(QChar(0));
-    const qsizetype n = nul < 0 ? text.size() : nul;
-    int w = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        w += gbk::isSingleByte(text[i]) ? 1 : 2;
-        if (i == n - 1 || w >= width) {
-            list.AddItem(text.mid(start, i - start + 1) + u' ');
-            start = i + 1;
-            w = 0;
-        }
-    }
+    shell::AddWrappedLines(list, text, static_cast<rt::Integer>(width));
     if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
 }
 

@@ -1,32 +1,33 @@
 #include "runtime/gbk.h"
 
+#include <QtGlobal>
+
 #include <iconv.h>
 
-#include <array>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace gbk {
 namespace {
 
 constexpr char16_t kUnmapped = 0xFFFF;
+constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
+constexpr unsigned kFirstTrail = 0x40, kLastTrail = 0xFE;
+constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
 
 // Both directions as tables built once from the system's converter, so that every
-// conversion afterwards is a lookup.
+// conversion afterwards is a lookup. Only two-byte codes are taken from it: a byte
+// below 0x80 is ASCII, and any other byte leads a pair.
 struct Tables {
     // Two-byte codes: index (lead - 0x81) * 191 + (trail - 0x40).
     std::vector<char16_t> decode;
-    // UTF-16 code unit -> GBK code (one byte below 0x80, else lead << 8 | trail); 0 when unmapped.
+    // UTF-16 code unit -> lead << 8 | trail; 0 when GBK has no two-byte code for it.
     std::vector<std::uint16_t> encode;
 
-    Tables() : decode(126 * 191, kUnmapped), encode(0x10000, 0) {
-        for (unsigned c = 0; c < 0x80; ++c) encode[c] = static_cast<std::uint16_t>(c);
+    Tables() : decode((kLastLead - kFirstLead + 1) * kTrails, kUnmapped), encode(0x10000, 0) {
         iconv_t cd = iconv_open("UTF-16LE", "GBK");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) continue;
+        if (cd == reinterpret_cast<iconv_t>(-1)) qFatal("The system has no GBK converter (iconv)");
+        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+            for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 char out[8];
                 char* inPtr = in;
@@ -34,10 +35,11 @@ struct Tables {
                 size_t inLeft = 2, outLeft = sizeof out;
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
-                if (sizeof out - outLeft != 2) continue;
+                if (sizeof out - outLeft != 2) continue; // beyond the BMP: leave unmapped
                 const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
                                                          (static_cast<unsigned char>(out[1]) << 8));
-                decode[(lead - 0x81) * 191 + (trail - 0x40)] = u;
+                if (u < 0x80) continue;
+                decode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)] = u;
                 if (encode[u] == 0) encode[u] = static_cast<std::uint16_t>(lead << 8 | trail);
             }
         }
@@ -51,26 +53,33 @@ const Tables& tables() {
 }
 
 QChar decodePair(std::uint8_t lead, std::uint8_t trail) {
-    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return QChar(u'?');
-    const char16_t u = tables().decode[(lead - 0x81) * 191 + (trail - 0x40)];
+    if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
+        return QChar(u'?');
+    const char16_t u = tables().decode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
     return u == kUnmapped ? QChar(u'?') : QChar(u);
+}
+
+// The two-byte code of a character, 0 when it has none (ASCII, or not in GBK).
+std::uint16_t pairCode(QChar c) {
+    return c.unicode() < 0x80 ? 0 : tables().encode[c.unicode()];
 }
 
 } // namespace
 
 QByteArray encode(const QString& text) {
-    const auto& t = tables();
     QByteArray out;
     out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const std::uint16_t code = t.encode[c.unicode()];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.unicode() < 0x80) {
             out.append(static_cast<char>(c.unicode()));
-        } else if (code == 0) {
-            out.append('?');
-        } else {
+        } else if (const std::uint16_t code = pairCode(c)) {
             out.append(static_cast<char>(code >> 8));
             out.append(static_cast<char>(code & 0xFF));
+        } else {
+            // One "?" per character: both halves of a surrogate pair make one.
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+            out.append('?');
         }
     }
     return out;
@@ -102,24 +111,26 @@ QString decode(const QByteArray& field) {
 QString decodePairs(std::span<const std::uint8_t> field) {
     QString out;
     for (std::size_t i = 0; i + 1 < field.size(); i += 2) {
-        const std::uint8_t lead = field[i];
-        const std::uint8_t trail = field[i + 1];
-        if (lead == 0) break;
-        if (lead < 0x80) {
-            out.append(QChar(lead));
-            if (trail != 0 && trail < 0x80) out.append(QChar(trail));
-        } else {
-            out.append(decodePair(lead, trail));
-        }
+        if (field[i] == 0) break;
+        out.append(decode(field.subspan(i, 2)));
     }
     return out;
 }
 
-bool isSingleByte(QChar c) { return c.unicode() < 0x80; }
+int ansiCode(QChar c) {
+    if (c.unicode() < 0x80) return c.unicode();
+    const std::uint16_t code = pairCode(c);
+    return code != 0 ? code : '?';
+}
+
+bool isSingleByte(QChar c) {
+    return ansiCode(c) < 0x100;
+}
 
 int displayWidth(const QString& text) {
     int w = 0;
-    for (QChar c : text) w += isSingleByte(c) ? 1 : 2;
+    for (QChar c : text)
+        w += isSingleByte(c) ? 1 : 2;
     return w;
 }
 

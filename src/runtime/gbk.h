@@ -12,19 +12,27 @@
 
 namespace gbk {
 
-// Encodes text to GBK; a character that GBK cannot code becomes "?".
+// Encodes text to GBK; a character that GBK cannot code becomes one "?".
 QByteArray encode(const QString& text);
 
-// Decodes a field of bytes: stops at the field's end or at the first NUL byte; a
-// lead byte in the field's last position never reads past the field (it becomes "?").
+// Decodes a field of bytes: a byte below 0x80 is one character, a byte of 0x80 or
+// more takes the next byte as its trail. Stops at the field's end or at a NUL byte
+// where a character starts; a lead byte in the field's last position never reads
+// past the field (it becomes "?"), nor does a pair GBK does not define.
 QString decode(std::span<const std::uint8_t> field);
 QString decode(const QByteArray& field);
 
-// Decodes a field made of two-byte characters only (each pair one character; a
-// pair starting with NUL ends the field).
+// Decodes a field made of two-byte characters only: the bytes are taken in pairs,
+// each pair one character (lead byte, trail byte); a pair whose first byte is NUL
+// ends the field. A pair that is not a two-byte code reads as decode() reads it.
 QString decodePairs(std::span<const std::uint8_t> field);
 
-// True when the character is single-byte in GBK (code below 0x80).
+// The character's code in GBK: its byte for a single-byte character, lead byte × 256
+// + trail byte for a double-byte one, and the code of "?" for a character GBK cannot code.
+int ansiCode(QChar c);
+
+// True when the character takes one byte in GBK (what cannot be coded becomes the
+// single byte "?", so it counts as single-byte too).
 bool isSingleByte(QChar c);
 
 // Display width: 1 for a single-byte character, 2 for a double-byte one.

@@ -2,166 +2,164 @@
 
 #include <QString>
 
+#include <clocale>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 
 namespace rt {
 
 RuntimeError::RuntimeError(int number)
     : std::runtime_error("run-time error " + std::to_string(number)), m_number(number) {}
 
-void raise(int number) { throw RuntimeError(number); }
-
-double roundHalfEven(double value) { return std::nearbyint(value); } // FE_TONEAREST is the default mode
-
-namespace {
-
-template <typename T>
-T checkedFromDouble(double value) {
-    if (std::isnan(value)) raise(kOverflow);
-    const double r = roundHalfEven(value);
-    if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
-        r > static_cast<double>(std::numeric_limits<T>::max()))
-        raise(kOverflow);
-    return static_cast<T>(r);
+void raise(int number) {
+    throw RuntimeError(number);
 }
 
-template <typename T>
-T checkedFromInt(long long value) {
-    if (value < static_cast<long long>(std::numeric_limits<T>::min()) ||
-        value > static_cast<long long>(std::numeric_limits<T>::max()))
-        raise(kOverflow);
-    return static_cast<T>(value);
+double roundHalfEven(double value) {
+    if (!std::isfinite(value)) return value;
+    const double whole = std::floor(value);
+    const double rest = value - whole;
+    if (rest > 0.5) return whole + 1;
+    if (rest < 0.5) return whole;
+    return std::fmod(whole, 2.0) == 0 ? whole : whole + 1;
 }
-
-} // namespace
-
-Integer CInt(double value) { return checkedFromDouble<Integer>(value); }
-Long CLng(double value) { return checkedFromDouble<Long>(value); }
-Byte CByte(double value) { return checkedFromDouble<Byte>(value); }
-Integer CInt(long long value) { return checkedFromInt<Integer>(value); }
-Long CLng(long long value) { return checkedFromInt<Long>(value); }
-Byte CByte(long long value) { return checkedFromInt<Byte>(value); }
-
-Integer addInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) + b); }
-Integer subInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) - b); }
-Integer mulInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) * b); }
-Long addLng(Long a, Long b) { return CLng(static_cast<long long>(a) + b); }
-Long subLng(Long a, Long b) { return CLng(static_cast<long long>(a) - b); }
-Long mulLng(Long a, Long b) { return CLng(static_cast<long long>(a) * b); }
 
 long long intDiv(long long a, long long b) {
     if (b == 0) raise(kDivisionByZero);
+    if (b == -1 && a == std::numeric_limits<long long>::min()) raise(kOverflow);
     return a / b; // C++ truncates toward zero, as `\` does
 }
 
 long long mod(long long a, long long b) {
     if (b == 0) raise(kDivisionByZero);
-    return a % b; // C++ gives the remainder the sign of the dividend, as Mod does
+    if (b == -1) return 0; // also keeps LLONG_MIN % -1 defined
+    return a % b;          // C++ gives the remainder the sign of the dividend, as Mod does
 }
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-
-// Reads a number at the start of `text` as Val does. Returns the value and, through
-// `consumed`, how many characters of text belong to the number (blanks included).
-double scanNumber(const QString& text, qsizetype& consumed) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i])) ++i;
-    };
-    skipBlanks();
-    consumed = i;
-    if (i + 1 < n && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h' ||
-                                         text[i + 1] == u'O' || text[i + 1] == u'o')) {
-        const int base = (text[i + 1].toUpper() == u'H') ? 16 : 8;
-        i += 2;
-        long long v = 0;
-        qsizetype digits = 0;
-        while (i < n) {
-            const int d = QChar(text[i]).digitValue() >= 0 && text[i].unicode() < 128
-                              ? text[i].digitValue()
-                              : (base == 16 && text[i].toUpper() >= u'A' && text[i].toUpper() <= u'F'
-                                     ? text[i].toUpper().unicode() - u'A' + 10
-                                     : -1);
-            if (d < 0 || d >= base) break;
-            v = v * base + d;
-            if (v > 0xFFFFFFFFLL) v &= 0xFFFFFFFFLL;
-            ++i;
-            ++digits;
-        }
-        if (digits == 0) return 0;
-        consumed = i;
-        // Hexadecimal literals up to 16 bits are Integers, up to 32 bits Longs (signed).
-        if (v <= 0xFFFF) return static_cast<double>(static_cast<std::int16_t>(v));
-        return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-    }
-    std::string digits;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        digits += static_cast<char>(text[i].unicode());
-        ++i;
-        skipBlanks();
-    }
-    bool any = false;
-    bool point = false;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9') {
-            digits += static_cast<char>(c.unicode());
-            any = true;
-        } else if (c == u'.' && !point) {
-            digits += '.';
-            point = true;
-        } else if (!isBlank(c)) {
-            break;
-        }
-        ++i;
-    }
-    if (!any) return 0;
-    consumed = i;
-    if (i < n && (text[i] == u'E' || text[i] == u'e' || text[i] == u'D' || text[i] == u'd')) {
-        qsizetype j = i + 1;
-        std::string exponent = "e";
-        if (j < n && (text[j] == u'+' || text[j] == u'-')) exponent += static_cast<char>(text[j++].unicode());
-        bool expDigits = false;
-        while (j < n && text[j] >= u'0' && text[j] <= u'9') {
-            exponent += static_cast<char>(text[j++].unicode());
-            expDigits = true;
-        }
-        if (expDigits) {
-            digits += exponent;
-            consumed = j;
-        }
-    }
-    return std::strtod(digits.c_str(), nullptr);
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
-double numberOfWholeText(const QString& text) {
-    qsizetype consumed = 0;
-    const double v = scanNumber(text, consumed);
-    if (consumed == 0 || !text.mid(consumed).trimmed().isEmpty()) raise(kTypeMismatch);
-    return v;
+int digitIn(QChar c, int base) {
+    int d = -1;
+    if (isDigit(c))
+        d = c.unicode() - u'0';
+    else if (c >= u'a' && c <= u'f')
+        d = c.unicode() - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        d = c.unicode() - u'A' + 10;
+    return d < base ? d : -1;
+}
+
+// A number read from the start of a text: its value and how many characters it took
+// (0 when the text does not start with a number).
+struct Scanned {
+    double value = 0;
+    qsizetype length = 0;
+};
+
+// "&H1F" / "&O17". Values up to 16 bits are Integers, up to 32 bits Longs, both signed.
+Scanned scanRadix(QStringView s) {
+    if (s.size() < 3 || s[0] != u'&') return {};
+    const QChar kind = s[1].toUpper();
+    const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+    if (base == 0) return {};
+    unsigned long long v = 0;
+    qsizetype i = 2;
+    for (int d; i < s.size() && (d = digitIn(s[i], base)) >= 0; ++i) {
+        v = v * base + static_cast<unsigned>(d);
+        if (v > 0xFFFFFFFFULL) raise(kOverflow);
+    }
+    if (i == 2) return {};
+    const double value = v <= 0xFFFF ? static_cast<double>(static_cast<std::int16_t>(v))
+                                     : static_cast<double>(static_cast<std::int32_t>(v));
+    return {value, i};
+}
+
+// [+-] digits [. digits] [(E|D) [+-] digits], at least one digit before the exponent.
+Scanned scanDecimal(QStringView s) {
+    std::string ascii;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ascii += static_cast<char>(s[i++].unicode());
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i])) {
+            anyDigit = true;
+        } else if (s[i] == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ascii += static_cast<char>(s[i].unicode());
+    }
+    if (!anyDigit) return {};
+    if (i < s.size() && QStringView(u"EeDd").contains(s[i])) {
+        qsizetype j = i + 1;
+        std::string exponent = "e";
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) exponent += static_cast<char>(s[j++].unicode());
+        const qsizetype digitsFrom = j;
+        for (; j < s.size() && isDigit(s[j]); ++j)
+            exponent += static_cast<char>(s[j].unicode());
+        if (j > digitsFrom) {
+            ascii += exponent;
+            i = j;
+        }
+    }
+    // The C locale, whatever locale the program runs in: "." is the decimal point.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const double value = strtod_l(ascii.c_str(), nullptr, cLocale);
+    if (std::isinf(value)) raise(kOverflow);
+    return {value, i};
+}
+
+Scanned scanNumber(QStringView s) {
+    const Scanned radix = scanRadix(s);
+    return radix.length > 0 ? radix : scanDecimal(s);
 }
 
 } // namespace
 
 double Val(const QString& text) {
-    qsizetype consumed = 0;
-    return scanNumber(text, consumed);
+    QString compact;
+    compact.reserve(text.size());
+    for (QChar c : text)
+        if (!isBlank(c)) compact.append(c);
+    return scanNumber(compact).value;
+}
+
+double CDblText(const QString& text) {
+    QStringView s(text);
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    const Scanned n = scanNumber(s);
+    if (n.length == 0 || n.length != s.size()) raise(kTypeMismatch);
+    return n.value;
+}
+
+Integer CIntText(const QString& text) {
+    return CInt(CDblText(text));
+}
+Long CLngText(const QString& text) {
+    return CLng(CDblText(text));
 }
 
 bool IsNumeric(const QString& text) {
     try {
-        numberOfWholeText(text);
+        CDblText(text);
         return true;
     } catch (const RuntimeError&) {
         return false;
     }
 }
-
-Integer CIntText(const QString& text) { return CInt(numberOfWholeText(text)); }
-Long CLngText(const QString& text) { return CLng(numberOfWholeText(text)); }
 
 } // namespace rt

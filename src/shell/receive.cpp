@@ -4,6 +4,7 @@
 
 #include "client/client.h"
 #include "runtime/gbk.h"
+#include "shell/general.h"
 
 #include <algorithm>
 #include <span>
@@ -12,16 +13,6 @@ namespace shell {
 namespace {
 
 constexpr int kProxyRingSize = 1024;
-
-// The index 0..3 of a seat bit: the number of halvings until the value is below 2.
-rt::Byte seatIndexOf(rt::Byte bits) {
-    rt::Byte index = 0;
-    while (bits >= 2) {
-        bits /= 2;
-        ++index;
-    }
-    return index;
-}
 
 } // namespace
 
@@ -104,7 +95,7 @@ void Shell::decodeHeader() {
 }
 
 void Shell::receiveSeatName() {
-    QString& name = g_sSeatName[seatIndexOf(info.SeatBit)];
+    QString& name = g_sSeatName[SeatBitIndex(info.SeatBit)];
     name.append(bytesAsChars(Msg, frame_offset::kPayload, 16));
 }
 
@@ -127,7 +118,7 @@ void Shell::receiveChat() {
                                                          static_cast<std::size_t>(end - frame_offset::kPayload)));
 
     const rt::Byte ownSeatBit = m_client.table.Players[0].SeatBit;
-    const int pos = (seatIndexOf(ownSeatBit) + 4 - seatIndexOf(info.SeatBit)) & 3;
+    const int pos = (SeatBitIndex(ownSeatBit) + 4 - SeatBitIndex(info.SeatBit)) & 3;
     info.SeatBit = static_cast<rt::Byte>(pos);
     const UserInfo& sender = Users[pos];
 

@@ -60,6 +60,18 @@ public:
     rt::Array<UserInfo, 0, 3> Users;
 
     // --- General helpers --------------------------------------------------------
+    // (the stateless helpers are in shell/general.h)
+
+    // Wealth multiple of each seat, by display position.
+    rt::Array<rt::Long, 0, 3> g_lSeatWealth;
+
+    // Blocks for seconds (to the nearest millisecond); no events run meanwhile.
+    void SleepSeconds(float seconds);
+    // Lets pending events run, again and again, until more than seconds have passed
+    // on the monotonic clock.
+    void WaitSeconds(float seconds);
+    // The smallest positive value of g_lSeatWealth, 0 when none is positive.
+    rt::Long MinPositiveWealth() const;
 
     // --- Picture resources and window shell ------------------------------------
     // The main window's state: 0 normal, 1 minimised, 2 maximised.

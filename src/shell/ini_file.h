@@ -1,0 +1,75 @@
+// INI files by section and key, with the rules of the kernel's private-profile
+// functions the client was written for: section and key names match without regard
+// to case, the first match wins, blanks around names and values do not count, a
+// value in matching quotes loses them, lines that are not key=value (comments,
+// blank lines, anything else) stay exactly as they are, and a file or section is
+// created when a key is written to it. Bytes pass through untouched: names and
+// values are GBK in the file and QString in the client.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace shell {
+
+// The bytes of one INI file, parsed into lines and edited in place; untouched lines
+// are written back byte for byte.
+class IniDocument {
+  public:
+    IniDocument() = default;
+    explicit IniDocument(const QByteArray& bytes);
+
+    QByteArray bytes() const;
+
+    // The value of key in the first section of that name; nullopt when either is missing.
+    std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+    // Replaces the first such key, or adds it behind the last line of the section, or
+    // adds the section at the end of the file.
+    void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // Removes the first such key; false when there was none.
+    bool removeKey(QByteArrayView section, QByteArrayView key);
+    // Removes the first section of that name with every line up to the next section.
+    bool removeSection(QByteArrayView section);
+
+  private:
+    struct Line {
+        QByteArray text;
+        QByteArray ending; // "\r\n", "\n", or empty on a last line without one
+    };
+    struct Range {
+        qsizetype header; // the section's own line
+        qsizetype end;    // one past its last line
+    };
+    std::optional<Range> findSection(QByteArrayView section) const;
+    std::optional<qsizetype> findKey(const Range& range, QByteArrayView key) const;
+    void insertLine(qsizetype at, const QByteArray& text);
+
+    QList<Line> m_lines;
+    QByteArray m_newline = "\r\n";
+};
+
+// The client's INI file access: remembers a path and reads, writes and deletes keys
+// and sections of that file. No file stays open between calls; no operation reports
+// a failure (a missing file reads as empty values, a failed write is silent). A write
+// replaces the file atomically.
+class classIniFile {
+  public:
+    const QString& INIFileName() const { return m_INIFileName; }
+    void INIFileName(const QString& New_IniPath) { m_INIFileName = New_IniPath; }
+
+    void DelIniKey(const QString& SectionName, const QString& KeyWord);
+    void DelIniSec(const QString& SectionName);
+    // The value with blanks around it and NUL characters removed, at most 1023 bytes;
+    // empty when the file, the section or the key does not exist.
+    QString GetIniKey(const QString& strSection, const QString& strKey) const;
+    void WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue);
+
+  private:
+    QString m_INIFileName;
+};
+
+} // namespace shell
