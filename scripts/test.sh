@@ -16,7 +16,7 @@ cmake --build --preset fuzz -j "$jobs"
 fuzz_seconds=${ORVANE_FUZZ_SECONDS:-15}
 shopt -s nullglob
 for harness in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$harness" ] || continue
+    [ -f "$harness" ] && [ -x "$harness" ] || continue
     corpus=$(mktemp -d)
     echo "fuzzing $(basename "$harness") for ${fuzz_seconds}s"
     "$harness" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>"$corpus.log" || {

@@ -185,6 +185,7 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     s.programFolder = &bundle.programFolder;
     s.gameSocket = &bundle.gameSocket;
     if constexpr (requires { bundle.timers; }) s.timers = &bundle.timers;
+    if constexpr (requires { bundle.views; }) s.views = &bundle.views;
     if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
     if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
     return s;

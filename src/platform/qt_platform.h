@@ -12,6 +12,8 @@
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
 #include "platform/qt_terminator.h"
+#include "ui/qt/qt_timer_host.h"
+#include "ui/qt/qt_view.h"
 
 namespace platform {
 
@@ -32,6 +34,10 @@ struct QtPlatform {
     QtLauncher launcher;
     QtProgramFolder programFolder;
     QtTcpSocket gameSocket;
+    // The control toolkit's timers, windows and modal loop.
+    ui::qt::QtTimerHost timers;
+    ui::qt::QtViewFactory views;
+    ui::qt::QtModalLoop modalLoop;
 
     Services services();
 };

@@ -36,7 +36,12 @@ void Form::Show(int modal) {
     setVisible(true);
     if (modal == 1 && m_toolkit.modal && !m_modal) {
         m_modal = true;
-        m_toolkit.modal->runModal(*this);
+        try {
+            m_toolkit.modal->runModal(*this);
+        } catch (...) {
+            m_modal = false;
+            throw;
+        }
         m_modal = false;
     }
 }

@@ -74,7 +74,7 @@ public:
     // 0 normal, 1 minimised, 2 maximised. Changing it raises Resize.
     int WindowState() const { return m_windowState; }
     void setWindowState(int v);
-    // 0 no frame, other values a framed window.
+    // 0 no frame (the default: the client's windows paint their own), other values a framed window.
     int BorderStyle() const { return m_borderStyle; }
     void setBorderStyle(int v);
     bool KeyPreview() const { return m_keyPreview; }

@@ -87,15 +87,13 @@ int VirtualTimerHost::advance(std::int64_t ms, int maxEvents) {
         });
         if (next == m_entries.end() || next->due > target) break;
         Timer* timer = next->timer;
-        const std::uint64_t sequence = next->sequence;
-        moveTo(next->due);
-        timer->fire();
+        const std::int64_t due = next->due;
+        // The next interval counts from this event, unless the handler stops or
+        // restarts the timer; set first so that a handler that throws leaves no stale event.
+        next->due = due + timer->Interval();
+        moveTo(due);
         ++fired;
-        // Unless the handler stopped or restarted it, the timer counts its next interval
-        // from this event.
-        for (Entry& e : m_entries) {
-            if (e.timer == timer && e.sequence == sequence) e.due = m_now + timer->Interval();
-        }
+        timer->fire();
     }
     if (fired < maxEvents) moveTo(target);
     return fired;

@@ -84,7 +84,7 @@ private:
     struct Entry {
         Timer* timer;
         std::int64_t due;
-        std::uint64_t sequence;
+        std::uint64_t sequence; // arm order, for events due at the same time
     };
     void moveTo(std::int64_t time);
 

@@ -4,6 +4,8 @@
 #include "ui/qt/guard.h"
 #include "ui/qt/input_codes.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QHelpEvent>
@@ -430,7 +432,12 @@ public:
 
     void controlChanged(Control& c, Aspect what) override {
         if (!c.isWindowed()) {
-            if (QWidget* parent = containerWidget(c.Container())) parent->update();
+            if (what == Aspect::Container) {
+                for (auto& [control, widget] : m_containers)
+                    if (widget) widget->update();
+            } else if (QWidget* parent = containerWidget(c.Container())) {
+                parent->update();
+            }
             return;
         }
         QWidget* w = widgetOf(c);
@@ -648,8 +655,11 @@ private:
         case Control::Kind::TextBox: {
             auto& box = static_cast<TextBox&>(c);
             if (auto* le = qobject_cast<QLineEdit*>(w)) {
+                // The limit holds for typing only: text the code wrote past it is shown whole.
+                const int limit = box.MaxLength() > 0 ? std::max(box.MaxLength(), static_cast<int>(box.Text().size()))
+                                                      : 32767;
+                le->setMaxLength(limit);
                 if (le->text() != box.Text()) le->setText(box.Text());
-                le->setMaxLength(box.MaxLength() > 0 ? box.MaxLength() : 32767);
                 le->setReadOnly(box.Locked());
                 le->setAlignment(box.Alignment() == 1 ? Qt::AlignRight : box.Alignment() == 2 ? Qt::AlignHCenter
                                                                                                : Qt::AlignLeft);

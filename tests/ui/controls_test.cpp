@@ -1,0 +1,420 @@
+// The headless model: forms, controls, arrays, z-order, lists, text boxes and
+// the drawing surface.
+#include "support/fakes.h"
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+ui::Picture solidPicture(int w, int h, QColor colour, int id = 0) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    return ui::Picture(img, id);
+}
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// A small window shaped like the client's: controls on the form in twips, a
+// table surface in pixels holding images and a list.
+class SampleForm : public ui::Form {
+public:
+    explicit SampleForm(const ui::Toolkit& tk) : ui::Form(tk, "SampleForm") {
+        Move(0, 0, 15360, 11520);
+        Pic1.Move(0, 0, 15360, 11520);
+        Tile[0].setContainer(&Pic1);
+        Tile[0].setStretch(true);
+        Tile[0].Move(136, 120, 41, 57);
+        Tile[0].setVisible(false);
+        Sysmsg[0].setContainer(&Pic1);
+    }
+    void Form_Load() override { ++loads; }
+    void Form_Unload(int& cancel) override {
+        ++unloads;
+        cancel = cancelUnload ? 1 : 0;
+    }
+    void Form_Resize() override { ++resizes; }
+
+    ui::PictureBox Pic1{*this, "Pic1"};
+    ui::Image Skin{*this, "Skin"};
+    ui::ControlArray<ui::Image> Tile{*this, "Tile"};
+    ui::ControlArray<ui::ListBox> Sysmsg{*this, "Sysmsg", {0, 1}};
+    ui::Label Caption{*this, "lcaption"};
+    ui::Timer Ticker{*this, "Ticker", 50};
+    int loads = 0, unloads = 0, resizes = 0;
+    bool cancelUnload = false;
+};
+
+class ToolkitTest : public ::testing::Test {
+protected:
+    fakes::FakePlatform platform;
+    ui::Toolkit tk = ui::Toolkit::from(platform.services());
+    SampleForm form{tk};
+};
+
+TEST_F(ToolkitTest, PropertiesReadBackExactlyAsWritten) {
+    // Scaled layout values must not be rounded by the model.
+    const std::vector<double> values = {279.6875, 360.15625, 39.0625, 55.46875, 541.75, 12.15625, -3.5, 0.0};
+    for (double v : values) {
+        form.Tile[0].Move(v, v + 0.25, 41 * 0.78125, 57 * 0.78125);
+        EXPECT_EQ(form.Tile[0].Left(), v);
+        EXPECT_EQ(form.Tile[0].Top(), v + 0.25);
+        EXPECT_EQ(form.Tile[0].Width(), 32.03125);
+        EXPECT_EQ(form.Tile[0].Height(), 44.53125);
+        form.Caption.setLeft(v * 15);
+        EXPECT_EQ(form.Caption.Left(), v * 15);
+    }
+    form.Caption.setFontSize(10.5);
+    form.Caption.setFontBold(true);
+    form.Caption.setForeColor(ui::rgb(255, 255, 255));
+    EXPECT_EQ(form.Caption.FontSize(), 10.5);
+    EXPECT_TRUE(form.Caption.FontBold());
+    EXPECT_EQ(form.Caption.ForeColor(), 0x00FFFFFF);
+    EXPECT_EQ(errorOf([&] { form.Caption.setWidth(-1); }), ui::kInvalidPropertyValue);
+}
+
+TEST_F(ToolkitTest, PixelRectRoundsOnlyForPainting) {
+    form.Caption.Move(300, 25, 1125, 210); // twips on the form
+    EXPECT_EQ(form.Caption.pixelRect(), QRect(20, 2, 75, 14));
+    form.Tile[0].Move(279.6875, 360.15625, 39.0625, 55.46875); // pixels in the table surface
+    EXPECT_EQ(form.Tile[0].pixelRect(), QRect(280, 360, 39, 55));
+    EXPECT_EQ(form.Pic1.ScaleWidth(), 1024);
+    EXPECT_EQ(form.ScaleHeight(), 11520);
+}
+
+TEST_F(ToolkitTest, ZOrderPerContainerWithWindowedControlsAbove) {
+    form.Tile.Load(1);
+    form.Tile.Load(2);
+    auto order = [&] {
+        std::vector<QString> names;
+        for (ui::Control* c : form.children(&form.Pic1))
+            names.push_back(c->Name() + QString::number(c->Index()));
+        return names;
+    };
+    // Loaded elements start in front; the list box stays above every image.
+    EXPECT_EQ(order(), (std::vector<QString>{"Tile0", "Tile1", "Tile2", "Sysmsg0"}));
+    form.Tile[0].ZOrder(0);
+    EXPECT_EQ(order(), (std::vector<QString>{"Tile1", "Tile2", "Tile0", "Sysmsg0"}));
+    form.Tile[2].ZOrder(1);
+    EXPECT_EQ(order(), (std::vector<QString>{"Tile2", "Tile1", "Tile0", "Sysmsg0"}));
+    EXPECT_EQ(errorOf([&] { form.Tile[0].ZOrder(2); }), rt::kInvalidCall);
+    // Controls on the form itself are a separate stack, pictures and labels under the rest.
+    std::vector<QString> onForm;
+    for (ui::Control* c : form.children(nullptr)) onForm.push_back(c->Name());
+    EXPECT_EQ(onForm, (std::vector<QString>{"Skin", "lcaption", "Pic1", "Sysmsg"}));
+}
+
+TEST_F(ToolkitTest, LoadedArrayElementsAreHiddenCopiesOfTheFirst) {
+    auto& first = form.Tile[0];
+    first.setPicture(solidPicture(41, 57, Qt::red, 4101));
+    first.setVisible(true);
+    first.setFontName("楷体_GB2312");
+    first.setBackColor(ui::rgb(1, 2, 3));
+    first.setMousePointer(ui::kPointerCustom);
+    first.setMouseIcon(solidPicture(32, 32, Qt::black), QPoint(12, 4));
+    first.setToolTipText("关闭");
+
+    auto& copy = form.Tile.Load(7);
+    EXPECT_EQ(copy.Index(), 7);
+    EXPECT_FALSE(copy.Visible());
+    EXPECT_EQ(copy.picture().resourceId(), 4101);
+    EXPECT_TRUE(copy.Stretch());
+    EXPECT_EQ(copy.Left(), 136);
+    EXPECT_EQ(copy.Top(), 120);
+    EXPECT_EQ(copy.Width(), 41);
+    EXPECT_EQ(copy.Height(), 57);
+    EXPECT_EQ(copy.FontName(), "楷体_GB2312");
+    EXPECT_EQ(copy.BackColor(), ui::rgb(1, 2, 3));
+    EXPECT_EQ(copy.MousePointer(), ui::kPointerCustom);
+    EXPECT_EQ(copy.mouseIconHotSpot(), QPoint(12, 4));
+    EXPECT_EQ(copy.Container(), &form.Pic1);
+    EXPECT_EQ(copy.ToolTipText(), "关闭");
+    EXPECT_EQ(form.Tile.Count(), 2);
+    EXPECT_EQ(form.Tile.UBound(), 7);
+
+    EXPECT_EQ(errorOf([&] { form.Tile.Load(7); }), ui::kObjectAlreadyLoaded);
+    EXPECT_EQ(errorOf([&] { form.Tile[3]; }), ui::kControlArrayElementMissing);
+    EXPECT_EQ(errorOf([&] { form.Tile.Unload(0); }), ui::kCannotUnloadDesignControl);
+    form.Tile.Unload(7);
+    EXPECT_FALSE(form.Tile.exists(7));
+    EXPECT_EQ(errorOf([&] { form.Tile.Unload(7); }), ui::kControlArrayElementMissing);
+    EXPECT_EQ(form.children(&form.Pic1).size(), 2u);
+}
+
+struct AutosizeCase {
+    const char* name;
+    bool inPictureBox;
+    bool stretch;
+    double expectedWidth, expectedHeight;
+};
+
+void PrintTo(const AutosizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageAutosize : public ToolkitTest, public ::testing::WithParamInterface<AutosizeCase> {};
+
+TEST_P(ImageAutosize, TakesThePictureSizeUnlessStretching) {
+    const auto& p = GetParam();
+    ui::Image& img = form.Skin;
+    if (p.inPictureBox) img.setContainer(&form.Pic1);
+    img.Move(10, 10, 99, 77);
+    img.setStretch(p.stretch);
+    img.setPicture(solidPicture(16, 20, Qt::blue));
+    EXPECT_EQ(img.Width(), p.expectedWidth);
+    EXPECT_EQ(img.Height(), p.expectedHeight);
+    EXPECT_EQ(img.Left(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ImageAutosize,
+                         ::testing::Values(AutosizeCase{"OnFormInTwips", false, false, 240, 300},
+                                           AutosizeCase{"InTableInPixels", true, false, 16, 20},
+                                           AutosizeCase{"StretchKeepsSize", false, true, 99, 77},
+                                           AutosizeCase{"StretchInTable", true, true, 99, 77}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolkitTest, ImageThatStopsStretchingTakesItsPictureSize) {
+    form.Tile[0].setPicture(solidPicture(30, 30, Qt::green));
+    EXPECT_EQ(form.Tile[0].Width(), 41);
+    form.Tile[0].setStretch(false);
+    EXPECT_EQ(form.Tile[0].Width(), 30);
+    EXPECT_EQ(form.Tile[0].Height(), 30);
+}
+
+TEST_F(ToolkitTest, EventsReachTheArrayHandlerWithTheIndex) {
+    form.Tile.Load(5);
+    std::vector<std::tuple<int, int, int, double, double>> downs;
+    form.Tile.MouseDown = [&](int i, int b, int s, double x, double y) { downs.emplace_back(i, b, s, x, y); };
+    std::vector<int> clicks;
+    form.Tile.Click = [&](int i) { clicks.push_back(i); };
+    form.Tile[5].fireMouseDown(ui::kRightButton, ui::kShiftMask | ui::kCtrlMask, 3.5, 4);
+    form.Tile[5].fireClick();
+    form.Tile[0].fireClick();
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0], std::make_tuple(5, 2, 3, 3.5, 4.0));
+    EXPECT_EQ(clicks, (std::vector<int>{5, 0}));
+
+    // A single control's own handler; key handlers may change or swallow the key.
+    form.Caption.KeyDown = [](int& code, int) { code = code == 27 ? 0 : code; };
+    form.Caption.KeyPress = [](int& ascii) { if (ascii == 13) ascii = 0; };
+    EXPECT_EQ(form.Caption.fireKeyDown(27, 0), 0);
+    EXPECT_EQ(form.Caption.fireKeyDown(112, 0), 112);
+    EXPECT_EQ(form.Caption.fireKeyPress(13), 0);
+    EXPECT_EQ(form.Caption.fireKeyPress('a'), 'a');
+}
+
+TEST_F(ToolkitTest, ListBoxOperations) {
+    ui::ListBox& list = form.Sysmsg[0];
+    int clicks = 0;
+    form.Sysmsg.Click = [&](int i) { EXPECT_EQ(i, 0); ++clicks; };
+    list.AddItem("一");
+    list.AddItem("三");
+    list.AddItem("二", 1);
+    EXPECT_EQ(list.ListCount(), 3);
+    EXPECT_EQ(list.NewIndex(), 1);
+    EXPECT_EQ(list.items(), (QStringList{"一", "二", "三"}));
+    EXPECT_EQ(list.List(3), "");
+    EXPECT_EQ(errorOf([&] { list.List(-2); }), ui::kInvalidPropertyArrayIndex);
+
+    list.setListIndex(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list.Text(), "三");
+    list.AddItem("零", 0); // the selected line stays selected
+    EXPECT_EQ(list.ListIndex(), 3);
+    list.RemoveItem(3);
+    EXPECT_EQ(list.ListIndex(), -1);
+
+    list.setTopIndex(2);
+    EXPECT_EQ(list.TopIndex(), 2);
+    list.RemoveItem(2);
+    EXPECT_EQ(list.TopIndex(), 1); // kept on an existing line
+    EXPECT_EQ(errorOf([&] { list.setTopIndex(5); }), ui::kInvalidPropertyValue);
+    EXPECT_EQ(errorOf([&] { list.setListIndex(3); }), ui::kInvalidPropertyValue);
+    EXPECT_EQ(errorOf([&] { list.RemoveItem(2); }), rt::kInvalidCall);
+    EXPECT_EQ(errorOf([&] { list.AddItem("x", 4); }), rt::kInvalidCall);
+
+    list.setList(1, "壹");
+    EXPECT_EQ(list.List(1), "壹");
+    list.Clear();
+    EXPECT_EQ(list.ListCount(), 0);
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(list.TopIndex(), 0);
+    list.setTopIndex(0); // allowed on an empty list
+}
+
+TEST(TextBoxModel, TypingRespectsMaxLengthAndLockedButCodeDoesNot) {
+    ui::Form form(ui::Toolkit{});
+    ui::TextBox chat(form, "Chat");
+    int changes = 0;
+    chat.Change = [&] { ++changes; };
+    chat.setMaxLength(5);
+    chat.setText("这是一段很长的聊天文字"); // code may write past MaxLength
+    EXPECT_EQ(chat.Text(), "这是一段很长的聊天文字");
+    EXPECT_EQ(changes, 1);
+    chat.setText("ab");
+    chat.setSelStart(99);
+    EXPECT_EQ(chat.SelStart(), 2);
+    EXPECT_TRUE(chat.userType("你好世界"));
+    EXPECT_EQ(chat.Text(), "ab你好世");
+    EXPECT_FALSE(chat.userType("x"));
+    chat.setSelStart(1);
+    chat.setSelLength(10);
+    EXPECT_EQ(chat.SelLength(), 4);
+    EXPECT_EQ(chat.SelText(), "b你好世");
+    EXPECT_TRUE(chat.userType("Z"));
+    EXPECT_EQ(chat.Text(), "aZ");
+    chat.setLocked(true);
+    EXPECT_FALSE(chat.userType("q"));
+    EXPECT_EQ(chat.Text(), "aZ");
+    EXPECT_EQ(changes, 4);
+    chat.setText("aZ"); // same text: no Change
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(errorOf([&] { chat.setSelStart(-1); }), ui::kInvalidPropertyValue);
+}
+
+TEST(OptionButtons, OneSelectedPerContainer) {
+    ui::Form form(ui::Toolkit{});
+    ui::Frame frame1(form, "Frame1");
+    ui::ControlArray<ui::OptionButton> option1(form, "Option1", {1, 2, 3});
+    ui::OptionButton outside(form, "Other");
+    for (int i = 1; i <= 3; ++i) option1[i].setContainer(&frame1);
+    std::vector<int> clicks;
+    option1.Click = [&](int i) { clicks.push_back(i); };
+    outside.setValue(true);
+    option1[3].setValue(true);
+    option1[1].setValue(true);
+    EXPECT_TRUE(option1[1].Value());
+    EXPECT_FALSE(option1[3].Value());
+    EXPECT_TRUE(outside.Value()); // another container
+    EXPECT_EQ(clicks, (std::vector<int>{3, 1}));
+}
+
+TEST_F(ToolkitTest, FormLifeCycle) {
+    EXPECT_FALSE(form.isLoaded());
+    form.Show();
+    EXPECT_EQ(form.loads, 1);
+    EXPECT_TRUE(form.Visible());
+    form.setWindowState(1);
+    EXPECT_EQ(form.resizes, 1);
+    form.setWidth(15000);
+    EXPECT_EQ(form.resizes, 2);
+
+    form.Ticker.setEnabled(true);
+    EXPECT_TRUE(form.Ticker.isRunning());
+    form.cancelUnload = true;
+    form.Unload();
+    EXPECT_TRUE(form.isLoaded());
+    EXPECT_TRUE(form.Visible());
+    form.cancelUnload = false;
+    form.Unload();
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.Ticker.isRunning());
+    EXPECT_TRUE(form.wasUnloaded());
+    EXPECT_EQ(form.unloads, 2);
+}
+
+TEST_F(ToolkitTest, ModalShowReturnsAfterTheAnswerHidesTheForm) {
+    bool visibleInside = false;
+    platform.modalLoop.answer = [&](ui::Form& f) {
+        visibleInside = f.Visible();
+        f.Hide();
+    };
+    form.Show(1);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(platform.modalLoop.shown, QStringList{"SampleForm"});
+    EXPECT_EQ(platform.modalLoop.ended, 1);
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ(errorOf([&] { form.Show(2); }), rt::kInvalidCall);
+}
+
+TEST(FormSlotTest, GivesAFreshLoadedFormAfterUnload) {
+    int made = 0;
+    ui::FormSlot<SampleForm> slot([&] {
+        ++made;
+        return std::make_unique<SampleForm>(ui::Toolkit{});
+    });
+    EXPECT_FALSE(slot.isLoaded());
+    slot->Caption.setCaption("first");
+    EXPECT_EQ(slot.get().loads, 1);
+    EXPECT_FALSE(slot->Visible()); // loaded hidden
+    slot->Unload();
+    EXPECT_FALSE(slot.isLoaded());
+    EXPECT_EQ(slot->Caption.Caption(), ""); // design values again
+    EXPECT_EQ(made, 2);
+}
+
+TEST_F(ToolkitTest, WindowEffectsAreKept) {
+    form.setAlpha(200);
+    form.setAlpha(300); // ignored
+    EXPECT_EQ(form.alpha(), 200);
+    form.setTopMost(true);
+    EXPECT_TRUE(form.topMost());
+    form.startSystemMove();
+    EXPECT_EQ(form.systemMoves(), 1);
+
+    // A bubble picture on a magenta key: only the bubble stays in the shape.
+    QImage bubble(6, 4, QImage::Format_RGB32);
+    bubble.fill(QColor(255, 0, 255));
+    for (int x = 1; x < 4; ++x) bubble.setPixelColor(x, 1, Qt::white);
+    const QRegion shape = ui::colourKeyRegion(bubble, ui::rgb(255, 0, 255));
+    form.setRegion(shape);
+    EXPECT_EQ(form.region(), QRegion(1, 1, 3, 1));
+}
+
+TEST_F(ToolkitTest, DrawingSurfaceKeepsWhatIsDrawn) {
+    ui::PictureBox& pic = form.Pic1;
+    pic.setBackColor(ui::rgb(0, 128, 0));
+    pic.Cls();
+    EXPECT_EQ(pic.surfaceImage().size(), QSize(1024, 768));
+    EXPECT_EQ(pic.Point(5, 5), ui::rgb(0, 128, 0));
+    pic.Line(10, 10, 19, 14, ui::rgb(255, 0, 0), ui::DrawingSurface::kFilledBox);
+    EXPECT_EQ(pic.Point(10, 10), ui::rgb(255, 0, 0));
+    EXPECT_EQ(pic.Point(19, 14), ui::rgb(255, 0, 0));
+    EXPECT_EQ(pic.Point(20, 15), ui::rgb(0, 128, 0));
+    pic.PSet(1, 1, ui::rgb(0, 0, 255));
+    EXPECT_EQ(pic.Point(1, 1), ui::rgb(0, 0, 255));
+    EXPECT_EQ(pic.Point(-1, 0), -1);
+    EXPECT_EQ(pic.Point(5000, 0), -1);
+
+    // A region of a picture, scaled into a wider rectangle.
+    QImage src(4, 2, QImage::Format_ARGB32);
+    src.fill(Qt::white);
+    src.setPixelColor(2, 0, Qt::black);
+    src.setPixelColor(3, 0, Qt::black);
+    pic.PaintPicture(ui::Picture(src), 100, 100, 40, 10, 2, 0, 2, 1);
+    EXPECT_EQ(pic.Point(100, 100), 0);
+    EXPECT_EQ(pic.Point(139, 109), 0);
+    EXPECT_EQ(pic.Point(140, 100), ui::rgb(0, 128, 0));
+    EXPECT_EQ(errorOf([&] { pic.PaintPicture(ui::Picture(), 0, 0); }), ui::kInvalidPicture);
+
+    // The form draws in twips: 15 to a pixel.
+    form.setBackColor(ui::rgb(10, 20, 30));
+    form.Line(150, 150, 300, 300, ui::rgb(255, 255, 0), ui::DrawingSurface::kFilledBox);
+    EXPECT_EQ(form.Point(150, 150), ui::rgb(255, 255, 0));
+    EXPECT_EQ(form.Point(140, 140), ui::rgb(10, 20, 30));
+
+    pic.Cls();
+    EXPECT_EQ(pic.Point(10, 10), ui::rgb(0, 128, 0));
+    EXPECT_EQ(pic.CurrentX, 0);
+}
+
+TEST_F(ToolkitTest, ContainerErrors) {
+    EXPECT_EQ(errorOf([&] { form.Pic1.setContainer(&form.Skin); }), rt::kInvalidCall); // not a container
+    ui::PictureBox inner(form, "inner");
+    inner.setContainer(&form.Pic1);
+    EXPECT_EQ(errorOf([&] { form.Pic1.setContainer(&inner); }), rt::kInvalidCall); // a cycle
+    ui::Form other{ui::Toolkit{}};
+    ui::PictureBox foreign(other, "foreign");
+    EXPECT_EQ(errorOf([&] { form.Skin.setContainer(&foreign); }), rt::kInvalidCall);
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// The Qt view under the offscreen platform: a sample window realised as a real
+// top-level widget, clicked and typed into with QTest, kept in step with the
+// model, and saved as a screenshot for people to look at.
+#include "ui/qt/qt_timer_host.h"
+#include "ui/qt/qt_view.h"
+#include "ui/ui.h"
+
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A tile face of our own: cream with a red disc and a dark edge.
+ui::Picture tilePicture() {
+    QImage img(40, 56, QImage::Format_ARGB32);
+    img.fill(QColor(250, 240, 210));
+    QPainter p(&img);
+    p.setPen(QColor(60, 60, 60));
+    p.drawRect(0, 0, 39, 55);
+    p.setBrush(QColor(200, 30, 30));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(20, 28), 10, 10);
+    return ui::Picture(img, 4101);
+}
+
+ui::Picture tablePicture() {
+    QImage img(400, 270, QImage::Format_ARGB32);
+    img.fill(QColor(20, 90, 50));
+    return ui::Picture(img, 101);
+}
+
+struct Event {
+    std::string what;
+    int button = 0, shift = 0;
+    double x = 0, y = 0;
+    bool operator==(const Event&) const = default;
+};
+
+class SampleWindow : public ui::Form {
+public:
+    explicit SampleWindow(const ui::Toolkit& tk) : ui::Form(tk, "SampleWindow") {
+        setCaption("orvane");
+        Move(1500, 1500, 6000, 4500); // 400 x 300 pixels
+        lcaption.Move(300, 25, 2400, 300);
+        lcaption.setCaption("PelloraQuenta");
+        lcaption.setBackStyle(0);
+        LbMove.Move(300, 0, 5000, 400);
+        LbMove.setBackStyle(0);
+        Pic1.Move(0, 450, 6000, 4050); // 400 x 270 pixels, its inside in pixels
+        Pic1.setPicture(tablePicture());
+        MJ_Image[0].setContainer(&Pic1);
+        MJ_Image[0].setStretch(true);
+        MJ_Image[0].Move(20, 20, 40, 56);
+        MJ_Image[0].setPicture(tilePicture());
+        Shuffle.setContainer(&Pic1);
+        Shuffle.Move(90, 20, 300, 30);
+        Shuffle.setCaption("正在进入游戏.......");
+        Shuffle.setBackStyle(0);
+        Shuffle.setForeColor(ui::rgb(255, 255, 0));
+        Shuffle.setFont(ui::Font{"宋体", 14.25, true});
+        Sysmsg.setContainer(&Pic1);
+        Sysmsg.Move(90, 80, 281, 60);
+        Sysmsg.AddItem("系统提示：欢迎");
+        Sysmsg.AddItem("第二行");
+        Chat.setContainer(&Pic1);
+        Chat.Move(90, 160, 244, 22);
+        Chat.setMaxLength(100);
+    }
+
+    ui::Label lcaption{*this, "lcaption"};
+    ui::Label LbMove{*this, "LbMove"};
+    ui::PictureBox Pic1{*this, "Pic1"};
+    ui::ControlArray<ui::Image> MJ_Image{*this, "MJ_Image"};
+    ui::Label Shuffle{*this, "LblShuffle"};
+    ui::ListBox Sysmsg{*this, "Sysmsg"};
+    ui::TextBox Chat{*this, "Chat"};
+};
+
+class FormView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        views.onUnhandledError = [this](const QString& m) { errors << m; };
+        form.MJ_Image.MouseDown = [this](int i, int b, int s, double x, double y) {
+            events.push_back({"down" + std::to_string(i), b, s, x, y});
+        };
+        form.MJ_Image.MouseUp = [this](int i, int b, int s, double x, double y) {
+            events.push_back({"up" + std::to_string(i), b, s, x, y});
+        };
+        form.MJ_Image.Click = [this](int i) { events.push_back({"click" + std::to_string(i)}); };
+        form.LbMove.MouseDown = [this](int b, int s, double x, double y) {
+            events.push_back({"drag", b, s, x, y});
+        };
+        form.Sysmsg.Click = [this] { events.push_back({"list"}); };
+        form.Chat.Change = [this] { ++changes; };
+        form.Chat.KeyPress = [this](int& ascii) {
+            if (ascii == 13) { // Enter sends the line and empties the box
+                sent << form.Chat.Text();
+                form.Chat.setText("");
+                ascii = 0;
+            }
+        };
+        form.Pic1.KeyDown = [this](int& code, int shift) { keys.push_back({code, shift}); };
+        form.Show();
+        window = ui::qt::windowOf(form);
+        ASSERT_NE(window, nullptr);
+        pic1 = ui::qt::widgetOf(form.Pic1);
+        ASSERT_NE(pic1, nullptr);
+    }
+
+    QImage screen() { return window->grab().toImage(); }
+
+    ui::qt::QtViewFactory views;
+    ui::qt::QtModalLoop modal;
+    ui::qt::QtTimerHost timers;
+    ui::Toolkit tk{&timers, &views, &modal};
+    SampleWindow form{tk};
+    QWidget* window = nullptr;
+    QWidget* pic1 = nullptr;
+    std::vector<Event> events;
+    std::vector<std::pair<int, int>> keys;
+    QStringList sent;
+    QStringList errors;
+    int changes = 0;
+};
+
+TEST_F(FormView, SampleWindowTakesClicksAndTypingAndIsSaved) {
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 400, 300));
+    EXPECT_EQ(window->windowTitle(), "orvane");
+    EXPECT_EQ(pic1->geometry(), QRect(0, 30, 400, 270));
+    EXPECT_EQ(ui::qt::widgetOf(form.Sysmsg)->geometry(), QRect(90, 80, 281, 60));
+
+    // Pictures: the tile is painted over the table where the model says.
+    const QImage shot = screen();
+    EXPECT_EQ(shot.pixelColor(20 + 20, 30 + 20 + 28), QColor(200, 30, 30));
+    EXPECT_EQ(shot.pixelColor(5, 40), QColor(20, 90, 50));
+    int yellow = 0; // the Chinese caption painted something in its colour
+    for (int y = 50; y < 80; ++y)
+        for (int x = 90; x < 390; ++x) yellow += shot.pixelColor(x, y) == QColor(255, 255, 0);
+    EXPECT_GT(yellow, 20);
+
+    // Mouse on a tile: pixel coordinates inside the tile, button and shift codes.
+    QTest::mouseClick(pic1, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 40));
+    QTest::mouseClick(pic1, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(59, 75));
+    // On the drag strip of the window: twips.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_EQ(events, (std::vector<Event>{{"down0", 1, 1, 10, 20},
+                                          {"up0", 1, 1, 10, 20},
+                                          {"click0"},
+                                          {"down0", 2, 6, 39, 55},
+                                          {"up0", 2, 6, 39, 55},
+                                          {"click0"},
+                                          {"drag", 1, 0, 450, 150}}));
+
+    // The list box: a click on a line selects it in the model.
+    auto* list = static_cast<QListWidget*>(ui::qt::widgetOf(form.Sysmsg));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(form.Sysmsg.ListIndex(), 1);
+    EXPECT_EQ(events.back(), Event{"list"});
+
+    // The text box: typed keys and an input method's Chinese text reach the model.
+    auto* chat = static_cast<QLineEdit*>(ui::qt::widgetOf(form.Chat));
+    chat->setFocus();
+    QTest::keyClicks(chat, "hi ");
+    QInputMethodEvent ime;
+    ime.setCommitString("你好");
+    QCoreApplication::sendEvent(chat, &ime);
+    EXPECT_EQ(form.Chat.Text(), "hi 你好");
+    EXPECT_EQ(form.Chat.SelStart(), 5);
+    EXPECT_EQ(changes, 4);
+    QTest::keyClick(chat, Qt::Key_Return);
+    EXPECT_EQ(sent, QStringList{"hi 你好"});
+    EXPECT_EQ(chat->text(), "");
+
+    // Keys on the table surface: virtual-key codes.
+    pic1->setFocus();
+    QTest::keyClick(pic1, Qt::Key_F1);
+    QTest::keyClick(pic1, Qt::Key_Escape);
+    QTest::keyClick(pic1, Qt::Key_C, Qt::AltModifier);
+    // Alt arrives as its own key first, then C with the Alt shift code.
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{112, 0}, {27, 0}, {18, 4}, {67, 4}}));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Text the code writes past MaxLength is shown whole and comes back whole.
+    form.Chat.setMaxLength(3);
+    form.Chat.setText("说点什么吧");
+    EXPECT_EQ(chat->text(), "说点什么吧");
+    QTest::keyClick(chat, Qt::Key_End);
+    QTest::keyClicks(chat, "x");
+    EXPECT_EQ(form.Chat.Text(), "说点什么吧");
+    QString dir = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    if (dir.isEmpty()) dir = QDir::temp().filePath("orvane-screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window->grab().save(QDir(dir).filePath("toolkit_sample.png")));
+}
+
+TEST_F(FormView, ModelChangesFollowOnScreen) {
+    const QPoint tileCentre(20 + 20, 30 + 20 + 28);
+    // A second tile loaded after the window is up, moved over the first, in front.
+    auto& second = form.MJ_Image.Load(1);
+    QImage blue(40, 56, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    second.setPicture(ui::Picture(blue));
+    second.setVisible(true);
+    EXPECT_EQ(screen().pixelColor(tileCentre), QColor(0, 0, 255));
+    form.MJ_Image[0].ZOrder(0);
+    EXPECT_EQ(screen().pixelColor(tileCentre), QColor(200, 30, 30));
+    form.MJ_Image[0].setVisible(false);
+    EXPECT_EQ(screen().pixelColor(tileCentre), QColor(0, 0, 255));
+    form.MJ_Image.Unload(1);
+    EXPECT_EQ(screen().pixelColor(tileCentre), QColor(20, 90, 50));
+
+    // Drawing on the table surface shows.
+    form.Pic1.Line(300, 200, 309, 209, ui::rgb(255, 0, 255), ui::DrawingSurface::kFilledBox);
+    EXPECT_EQ(screen().pixelColor(305, 235), QColor(255, 0, 255));
+
+    // Windowed controls: geometry (pixels inside the table), visibility, items.
+    form.Sysmsg.Move(10.4, 200.6, 100, 20);
+    EXPECT_EQ(ui::qt::widgetOf(form.Sysmsg)->geometry(), QRect(10, 201, 100, 20));
+    EXPECT_EQ(form.Sysmsg.Left(), 10.4);
+    form.Sysmsg.setVisible(false);
+    EXPECT_TRUE(ui::qt::widgetOf(form.Sysmsg)->isHidden());
+    form.Sysmsg.AddItem("第三行");
+    EXPECT_EQ(static_cast<QListWidget*>(ui::qt::widgetOf(form.Sysmsg))->count(), 3);
+
+    // Window effects.
+    form.setAlpha(200);
+    EXPECT_NEAR(window->windowOpacity(), 200 / 255.0, 0.01);
+    form.setTopMost(true);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    form.setRegion(QRegion(0, 0, 50, 50));
+    EXPECT_EQ(window->mask(), QRegion(0, 0, 50, 50));
+    form.Move(3000, 1500);
+    EXPECT_EQ(window->pos(), QPoint(200, 100));
+    EXPECT_EQ(form.Left(), 3000);
+    form.Hide();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FormView, HandlerErrorsAndUnloadInsideAHandlerStayContained) {
+    form.MJ_Image.Click = [](int) { rt::raise(rt::kSubscriptOutOfRange); };
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("9"));
+
+    // The window goes away from inside its own click.
+    form.MJ_Image.Click = [this](int) { form.Unload(); };
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(ui::qt::windowOf(form), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FormView, QtTimersFireAndModalShowWaitsForTheAnswer) {
+    ui::Timer blink(form, "TimerBlink", 10);
+    int ticks = 0;
+    blink.Timer_ = [&] {
+        if (++ticks == 3) blink.setEnabled(false);
+    };
+    blink.setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(ticks, 3);
+
+    form.Hide();
+    QTimer answer, bound;
+    answer.setSingleShot(true);
+    bound.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [this] { form.Hide(); });
+    QObject::connect(&bound, &QTimer::timeout, [this] { form.Unload(); }); // should the answer not come
+    answer.start(20);
+    bound.start(5000);
+    form.Show(1);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(form.isLoaded());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+}
+
+} // namespace
