@@ -1,5 +1,6 @@
 #include "client/client.h"
 
-Client::Client(const platform::Services& services) : m_services(services), shell(*this), MainForm(*this) {}
+Client::Client(const platform::Services& services)
+    : m_services(services), shell(*this), table(*this), chat(*this), props(*this), MainForm(*this) {}
 
 Client::~Client() = default;
