@@ -124,6 +124,7 @@ QString Chat::FilterChat(const QString& text) {
 
 void Chat::PutSystemMessageLine(const QString& text) {
     const QString line = text.left(kSysmsgChars);
+    auto& Sysmsg = m_client.MainForm.Sysmsg;
     if (Sysmsg[1].ListCount() > 0) {
         const QString newer = Sysmsg[1].List(0);
         Sysmsg[0].Clear();

@@ -19,20 +19,6 @@ class Client;
 
 namespace chat {
 
-// A list of text lines with the list-box operations of the system message box.
-class LineList {
-public:
-    void AddItem(const QString& line) { m_lines.append(line); }
-    void Clear() { m_lines.clear(); }
-    int ListCount() const { return static_cast<int>(m_lines.size()); }
-    // Line i (0-based); "" past the end.
-    QString List(int i) const { return m_lines.value(i); }
-    const QStringList& items() const { return m_lines; }
-
-private:
-    QStringList m_lines;
-};
-
 // A speech-bubble window of one display position.
 struct SpeakBox {
     QString Tag;
@@ -84,11 +70,8 @@ public:
     // --- Chat history window and system messages ------------------------------
     // The chat history window, loaded (not shown) on first use.
     TalkForm& Talk();
-    // The two-line system message box: 0 the older line, 1 the newer. It belongs on
-    // the main window; it lives here until the main window holds it.
-    std::array<LineList, 2> Sysmsg;
-
-    // Puts a line (cut to 45 characters) into the two-line box, older line on top.
+    // Puts a line (cut to 45 characters) into the main window's two-line system
+    // message box MainForm.Sysmsg, older line on top.
     void PutSystemMessageLine(const QString& text);
     // Adds text to the history as lines of the given display width, scrolled to the end.
     void AddHistoryLines(const QString& text, int width);

@@ -128,7 +128,7 @@ void Shell::receiveChat() {
     if (ownSeatBit != 0 && pos != 0 && (list == 1 || list == 2)) {
         const ui::ListBox& phrases = list == 1 ? chat.huifu().List1 : chat.huifu().List2;
         const QString phrase = phrases.List(phraseNo - 1);
-        if (!phrase.isEmpty() && MainFormWindowState == 0) {
+        if (!phrase.isEmpty() && m_client.MainForm.WindowState() == 0) {
             chat.ShowSpeakBox(pos);
             if (chat::SpeakBox* box = chat.findSpeakBox(QStringLiteral("speak") + QString::number(pos)))
                 box->showMe(pos, phrase, 210, 8, 4, 2000);

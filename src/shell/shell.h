@@ -116,8 +116,6 @@ public:
         target.setPicture(picture);
         return 1;
     }
-    // The main window's state: 0 normal, 1 minimised, 2 maximised.
-    rt::Integer MainFormWindowState = 0;
 
     // --- Main scheduler ---------------------------------------------------------
     // Send and receive task flags and tick counters.

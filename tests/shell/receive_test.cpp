@@ -217,7 +217,7 @@ protected:
 
     QString voice(const QString& name) const { return client.chat.g_sVoiceFolder + name; }
     QStringList history() { return client.chat.Talk().Text1.items(); }
-    QString sysmsg(int i) const { return client.chat.Sysmsg[static_cast<std::size_t>(i)].List(0); }
+    QString sysmsg(int i) const { return client.MainForm.Sysmsg[i].List(0); }
 };
 
 TEST_F(ChatReceive, OwnLineShowsTheOwnNameAsYouWithoutBubbleVoiceOrBlink) {
@@ -272,7 +272,7 @@ class QuickPhrase : public ChatReceive, public ::testing::WithParamInterface<Phr
 TEST_P(QuickPhrase, BubbleAndVoicesFollowTheirConditions) {
     const PhraseCase& c = GetParam();
     client.chat.g_bSoundOn = c.soundOn ? -1 : 0;
-    sh.MainFormWindowState = c.minimised ? 1 : 0;
+    client.MainForm.setWindowState(c.minimised ? 1 : 0);
     client.table.Players[0].SeatBit = c.ownSeatBit;
     sh.Users[3].VoiceGroup = c.voiceGroup;
     receive(frames::chatFrame(2, QStringLiteral("x"), c.list, c.phrase).value(2, c.secondVoiceLetter));
@@ -354,7 +354,7 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
     EXPECT_EQ(history(), QStringList({QString(46, u'a') + u' ', QStringLiteral("aaaa ")}));
     EXPECT_EQ(client.chat.Talk().Text1.TopIndex(), 1);
     EXPECT_EQ(sysmsg(0), QString(45, u'a'));
-    EXPECT_EQ(client.chat.Sysmsg[1].ListCount(), 0);
+    EXPECT_EQ(client.MainForm.Sysmsg[1].ListCount(), 0);
 
     receive(frames::chatFrame(2, QStringLiteral("second")));
     EXPECT_EQ(sysmsg(0), QString(45, u'a'));
@@ -363,8 +363,8 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
     receive(frames::chatFrame(2, QStringLiteral("third")));
     EXPECT_EQ(sysmsg(0), QStringLiteral("second"));
     EXPECT_EQ(sysmsg(1), QStringLiteral("third"));
-    EXPECT_EQ(client.chat.Sysmsg[0].ListCount(), 1);
-    EXPECT_EQ(client.chat.Sysmsg[1].ListCount(), 1);
+    EXPECT_EQ(client.MainForm.Sysmsg[0].ListCount(), 1);
+    EXPECT_EQ(client.MainForm.Sysmsg[1].ListCount(), 1);
 }
 
 } // namespace
