@@ -2,8 +2,10 @@
 // the platform services it was built on. Subsystems reach each other through it.
 #pragma once
 
+#include "chat/chat.h"
 #include "dispatch/dispatch.h"
 #include "platform/platform.h"
+#include "props/props.h"
 #include "shell/main_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
@@ -25,6 +27,8 @@ public:
     shell::Shell shell;
     table::Table table;
     dispatch::Dispatch dispatch;
+    chat::Chat chat;
+    props::Props props;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;

@@ -7,7 +7,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kFrameSize = 272;
 constexpr rt::Byte kCmdContinue = 16;
 
 // Everything the scheduler does while seated at a table stops.
@@ -24,8 +23,8 @@ void stopTableTasks(Shell& shell, MainForm& form) {
 void Shell::LeaveTable() {
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
     QByteArray frame(kFrameSize, '\0');
-    frame[3] = static_cast<char>(kCmdContinue);
-    frame[6] = static_cast<char>(m_client.table.Players[0].SeatBit);
+    frame[frame_offset::kCmdLow] = static_cast<char>(kCmdContinue);
+    frame[frame_offset::kSeatBit] = static_cast<char>(m_client.table.Players[0].SeatBit);
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);

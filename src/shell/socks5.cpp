@@ -10,4 +10,8 @@ void Shell::ConnectViaProxy() {
     m_client.services().gameSocket->Connect(ProxyHost, ProxyPort);
 }
 
+// Judges the proxy's reply waiting in g_byProxyRing after an arrival. The
+// handshake steps are not built yet: the reply waits in the ring.
+void Shell::OnProxyReply(rt::Byte& step) {}
+
 } // namespace shell

@@ -177,6 +177,8 @@ const auto afterReconnect = [](Client& client, fakes::FakePlatform&) {
     client.shell.LoginFrame[3] = 28;
     client.shell.g_bLinkReady = 0;
     client.shell.g_vLoginTicks = 3;
+    client.shell.g_lRecvWrite = 272;
+    client.shell.g_lSendWrite = 544;
     client.MainForm.Time_Img.setVisible(true);
     client.MainForm.Number.setVisible(true);
 };
@@ -209,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Connect order.
         MessageCase{"connect_direct", Shell::LobbyMsgConnect, inMode(0), {}, false, false,
                     [](Client& client, fakes::FakePlatform& platform) {
+                        EXPECT_EQ(client.shell.g_lRecvWrite, 0);
+                        EXPECT_EQ(client.shell.g_lSendWrite, 0);
                         // The open socket is closed and connected again to the game server.
                         EXPECT_EQ(platform.gameSocket.closes, 1);
                         EXPECT_EQ(platform.gameSocket.connects, 1);
@@ -242,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FALSE(client.shell.g_vLoginOn);
                         EXPECT_EQ(platform.gameSocket.host, QStringLiteral("127.0.0.9"));
                         EXPECT_EQ(platform.gameSocket.port, 1080);
+                        EXPECT_EQ(client.shell.g_lRecvWrite, 0);
                         // The handshake sends the login frame unchanged.
                         EXPECT_EQ(client.shell.LoginFrame[3], 28);
                         EXPECT_EQ(client.shell.g_bLinkReady, 0);
@@ -251,6 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Client& client, fakes::FakePlatform& platform) {
                         EXPECT_EQ(platform.gameSocket.connects, 0);
                         EXPECT_EQ(platform.gameSocket.closes, 0);
+                        EXPECT_EQ(client.shell.g_lRecvWrite, 272);
                         EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
                         EXPECT_EQ(client.shell.LoginFrame[3], 28);
                         EXPECT_EQ(client.shell.g_bLinkReady, -1);
