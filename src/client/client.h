@@ -2,9 +2,13 @@
 // the platform services it was built on. Subsystems reach each other through it.
 #pragma once
 
+#include "chat/chat.h"
+#include "dispatch/dispatch.h"
 #include "platform/platform.h"
+#include "props/props.h"
 #include "shell/main_form.h"
 #include "shell/shell.h"
+#include "table/table.h"
 
 class Client {
     // First, so that every subsystem can use the services while it is built.
@@ -21,6 +25,10 @@ public:
     // Subsystems, each in its own folder under src/. Members are added here as the
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
+    table::Table table;
+    dispatch::Dispatch dispatch;
+    chat::Chat chat;
+    props::Props props;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;

@@ -20,6 +20,8 @@ class WebBrowser;
 
 namespace platform {
 
+class LobbyLink; // lobby_link.h
+
 // Monotonic time. All counting and waiting goes through this clock.
 class Clock {
 public:
@@ -140,6 +142,27 @@ public:
     virtual void attach(ui::WebBrowser& area) = 0;
 };
 
+// One sound loaded from a WAV file, shaped like the sound buffers the client was
+// written for. Volumes are attenuations in hundredths of a decibel (0 = full).
+class SoundBuffer {
+public:
+    virtual ~SoundBuffer() = default;
+    virtual void Play(bool looping) = 0;
+    virtual void Stop() = 0;
+    virtual void SetVolume(int hundredthsOfDecibel) = 0;
+    virtual void SetCurrentPosition(int position) = 0;
+};
+
+// The sound device. Several buffers play mixed at the same time; playing never blocks.
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Opens the device; false when there is none.
+    virtual bool open() = 0;
+    // A buffer made from a WAV file; null when the file cannot be loaded (an empty name included).
+    virtual std::unique_ptr<SoundBuffer> CreateSoundBufferFromFile(const QString& path) = 0;
+};
+
 // The set of services a Client is built on.
 struct Services {
     Clock* clock = nullptr;
@@ -152,6 +175,9 @@ struct Services {
     Launcher* launcher = nullptr;
     ProgramFolder* programFolder = nullptr;
     TcpSocket* gameSocket = nullptr;
+    Audio* audio = nullptr;
+    // The link with the lobby window; none means there is no lobby to talk to.
+    LobbyLink* lobby = nullptr;
     // The control toolkit's seams: what drives timers, what shows forms on
     // screen (none: forms stay headless), what runs modal windows.
     ui::TimerHost* timers = nullptr;
@@ -179,6 +205,8 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     if constexpr (requires { bundle.views; }) s.views = &bundle.views;
     if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
     if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
+    if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
+    if constexpr (requires { bundle.lobby; }) s.lobby = &bundle.lobby;
     return s;
 }
 

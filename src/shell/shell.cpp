@@ -4,6 +4,18 @@
 
 namespace shell {
 
-Shell::Shell(Client& client) : m_client(client) {}
+Shell::Shell(Client& client) : m_client(client) {
+    if (platform::TcpSocket* sock = client.services().gameSocket) {
+        sock->onDataArrival = [this](int bytesTotal) { Winsock1_DataArrival(bytesTotal); };
+        sock->onClose = [this] { Winsock1_Close(); };
+    }
+}
+
+Shell::~Shell() {
+    if (platform::TcpSocket* sock = m_client.services().gameSocket) {
+        sock->onDataArrival = nullptr;
+        sock->onClose = nullptr;
+    }
+}
 
 } // namespace shell

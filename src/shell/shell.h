@@ -3,10 +3,15 @@
 // are implemented in one file per group (send_path.cpp, receive.cpp, ...).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
+#include "shell/command_frame.h"
+#include "shell/user_info.h"
 #include "ui/picture.h"
 
 #include <QString>
+
+#include <functional>
 
 class Client;
 
@@ -15,12 +20,48 @@ namespace shell {
 class Shell {
 public:
     explicit Shell(Client& client);
+    // Unhooks the game socket's events, which may outlive the Shell.
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
 
     // --- Command frames and the send path -------------------------------------
+    // Bytes 260-261 of the last frame received; written into every frame sent.
+    rt::Array<rt::Byte, 0, 1> g_byEchoTag;
+    // Outgoing frames waiting for the scheduler's send task.
+    FrameRing SendRing;
+    rt::Long g_lSendWrite = 0;
+    rt::Long g_lSendRead = 0;
+    // The outgoing chat line, taken (and emptied) by SendCommand for command 19.
+    QString g_sChatText;
+    // Byte 17 of the next command-7 frame.
+    rt::Byte g_byOperationExtra = 0;
+
+    void SendCommand(const CommandRecord& rec);
+    void QueueRawFrame(CommandFrame& frame);
 
     // --- Receive ring and frame intake ----------------------------------------
+    FrameRing ReceiveRing;
+    rt::Long g_lRecvWrite = 0;
+    rt::Long g_lRecvRead = 0;
+    // The raw bytes and the decoded header of the frame taken last.
+    CommandFrame Msg;
+    CommandRecord info;
+    // Account name of each seat by seat index, from command 3.
+    rt::Array<QString, 0, 3> g_sSeatName;
+    // Blink count of the chat button.
+    rt::Integer g_iChatBlink = 0;
+
+    // The game socket's events (wired to services().gameSocket when the Shell is built).
+    void Winsock1_DataArrival(int bytesTotal);
+    void Winsock1_Close();
+    void ResetNetBuffers();
+    // Takes one frame off `ring` (ReceiveRing) at g_lRecvRead; the caller checks that it waits.
+    void ReceiveFrame(FrameRing& ring);
 
     // --- User information record ----------------------------------------------
+    // Profiles of the four users by display position (0 = the local or watched player).
+    rt::Array<UserInfo, 0, 3> Users;
 
     // --- General helpers --------------------------------------------------------
     // (the stateless helpers are in shell/general.h)
@@ -80,16 +121,89 @@ public:
     }
 
     // --- Main scheduler ---------------------------------------------------------
+    // Send and receive task flags and tick counters.
+    bool g_vSendOn = false;
+    rt::Integer g_vSendTicks = 0;
+    bool g_vRecvOn = false;
+    rt::Integer g_vRecvTicks = 0;
+    // The login and watchdog tasks: on flags and tick counters.
+    bool g_vLoginOn = false;
+    rt::Integer g_vLoginTicks = 0;
+    bool g_vWatchdogOn = false;
+    rt::Integer g_vWatchdogTicks = 0;
 
     // --- Start-up and the lobby command line ----------------------------------
+    // 0 direct, 5 through the SOCKS5 proxy, any other value: no connection.
+    rt::Integer ConnMode = 0;
+    QString g_sServerHost;
+    rt::Integer GameServerPort = 0;
+    // The enter-table request (command 18), sent raw once the socket is up.
+    CommandFrame LoginFrame;
+    // -1 from sending the login frame until the enter-table result.
+    rt::Integer g_bLoginPending = 0;
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
+    // 0 while a SOCKS5 handshake runs (bytes go to the proxy ring), -1 for game frames.
+    rt::Integer g_bLinkReady = 0;
+    rt::Array<rt::Byte, 0, 1023> g_byProxyRing;
+    rt::Integer g_vProxyWrite = 0;
+    rt::Long g_lProxyRead = 0;
+    rt::Byte g_byProxyStep = 0;
+    // Judges the proxy's reply after each arrival during the handshake.
+    void OnProxyReply(rt::Byte& step);
+    // The proxy (command-line fields 7 and 8).
+    QString ProxyHost;
+    rt::Integer ProxyPort = 0;
+    // -1 when a lost connection is answered by reconnecting instead of leaving.
+    rt::Integer g_bCanRecon = 0;
+    // -1 after an accepted reconnect (leaving then waits longer).
+    rt::Integer g_bReconnected = 0;
+    // Connects the game socket to the proxy and starts the handshake.
+    void ConnectViaProxy();
 
     // --- Lobby window link and lobby messages ----------------------------------
+    // Window messages between the client and the lobby window, both ways.
+    static constexpr rt::Long LobbyMsgConnect = 0x16;
+    static constexpr rt::Long LobbyMsgConnected = 0x303;
+    static constexpr rt::Long LobbyMsgLeft = 0x400;
+    static constexpr rt::Long LobbyMsgHandStart = 0x455;
+    static constexpr rt::Long LobbyMsgPlaying = 0x465;
+    static constexpr rt::Long LobbyMsgAtTable = 0x466;
+
+    // The lobby window's title; blank: no lobby to talk to.
+    QString g_sLobbyTitle;
+    // The last lobby window lookup that was kept (non-zero: found).
+    rt::Long g_lLobbyHwnd = 0;
+    // The handler of the main window's messages before LobbyWndProc was hooked in.
+    std::function<std::int32_t(const platform::WindowMessage&)> g_lOldWndProc;
+
+    // Looks the lobby window up by its title: non-zero when it exists.
+    rt::Long FindLobbyWindow();
+    void RestoreLobbyWindow();
+    void MinimizeLobbyWindow();
+    void PostToLobby(rt::Long msg);
+    // The hooked message procedure of the main window: acts on the lobby's four
+    // messages and hands every other one to g_lOldWndProc.
+    rt::Long LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam);
+    // Puts LobbyWndProc in front of the link's messages (keeping the previous
+    // handler in g_lOldWndProc) and starts taking them; the unhook puts it back.
+    void HookLobbyWndProc();
+    void UnhookLobbyWndProc();
 
     // --- Leaving the table and shutdown ---------------------------------------
+    // Says goodbye to the server and stops what runs while seated at a table.
+    void LeaveTable();
+    // Closes the socket and returns the table to its empty state.
+    void ResetTableToIdle();
 
 private:
+    void armSendTask();
+    void appendToSendRing(const CommandFrame& frame);
+    void decodeHeader();
+    void receiveSeatName();
+    void receiveChat();
+    void endAfterFullRing();
+
     Client& m_client;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
+#include "fake_lobby_link.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 
@@ -13,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace fakes {
@@ -176,6 +178,41 @@ public:
     QByteArray pending;
 };
 
+// A sound device that records what plays. Every file loads except an empty name
+// and the names listed in `missing`; `log` lists the calls in order as
+// "play <path> once|loop", "stop <path>", "volume <path> <level>", "rewind <path>".
+class FakeAudio : public platform::Audio {
+public:
+    class Buffer : public platform::SoundBuffer {
+    public:
+        Buffer(FakeAudio& audio, QString path) : m_audio(audio), m_path(std::move(path)) {}
+        void Play(bool looping) override {
+            m_audio.played.append(m_path);
+            m_audio.log.append(QStringLiteral("play %1 %2").arg(m_path, looping ? "loop" : "once"));
+        }
+        void Stop() override { m_audio.log.append(QStringLiteral("stop %1").arg(m_path)); }
+        void SetVolume(int level) override {
+            m_audio.log.append(QStringLiteral("volume %1 %2").arg(m_path).arg(level));
+        }
+        void SetCurrentPosition(int) override { m_audio.log.append(QStringLiteral("rewind %1").arg(m_path)); }
+
+    private:
+        FakeAudio& m_audio;
+        QString m_path;
+    };
+
+    bool open() override { return devicePresent; }
+    std::unique_ptr<platform::SoundBuffer> CreateSoundBufferFromFile(const QString& path) override {
+        if (path.isEmpty() || missing.contains(path)) return nullptr;
+        return std::make_unique<Buffer>(*this, path);
+    }
+    bool devicePresent = true;
+    QStringList missing;
+    QStringList log;
+    // The files played, in order.
+    QStringList played;
+};
+
 // Modal windows without a nested loop: runModal() calls `answer` (which plays the
 // user's part, e.g. clicks a button that hides the form) and returns.
 class FakeModalLoop : public ui::ModalLoop {
@@ -202,6 +239,8 @@ struct FakePlatform {
     FakeLauncher launcher;
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
+    FakeAudio audio;
+    FakeLobbyLink lobby;
     // Timers run on virtual time; the fake clock moves with them.
     ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
     FakeModalLoop modalLoop;

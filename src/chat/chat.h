@@ -1,0 +1,98 @@
+// Subsystem 7: chat, speech bubbles and sound. Holds the chat history, the
+// two-line system message box, the quick-phrase lists, the speech bubbles and
+// the sound operations under the system's names.
+#pragma once
+
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+#include "shell/user_info.h"
+#include "chat/chat_forms.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class Client;
+
+namespace chat {
+
+// A speech-bubble window of one display position.
+struct SpeakBox {
+    QString Tag;
+    QString labPhrase;
+    int seat = -1;
+    int perc = 0;
+    int fadeIn = 0;
+    int fadeOut = 0;
+    int showTime = 0;
+    bool fading = false;
+
+    // Places the bubble at its seat, sets the text and starts the fade from 0.
+    void showMe(int seatPos, const QString& phrase, int percValue, int fadeInStep, int fadeOutStep,
+                int showTimeSteps);
+};
+
+// True when a part of a file name taken from the server or another player may be
+// used: it is made of ASCII letters and digits only.
+bool isSafeFileNamePart(const QString& part);
+
+class Chat {
+public:
+    explicit Chat(Client& client);
+    ~Chat();
+
+    // --- Sound playback and sound files ---------------------------------------
+    rt::Integer g_bSoundOn = -1;
+    rt::Integer g_bLoopMusicOn = -1;
+    rt::Array<QString, 0, 100> g_sSoundFile;
+    // Folder of the voice files, ending in a separator.
+    QString g_sVoiceFolder;
+
+    void InitSoundFiles();
+    void PlaySoundFile(const QString& file, rt::Integer looping);
+    void PlayChannelSound(const QString& file, int channel);
+    void SetSoundVolume(rt::Long level);
+    void StopSound();
+    // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
+    // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
+    QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;
+
+    // --- Chat word filter --------------------------------------------------------
+    static QString FilterChat(const QString& text);
+
+    // --- Quick phrases -------------------------------------------------------------
+    // The quick-phrase window, loaded (not shown) on first use.
+    HuifuForm& huifu();
+
+    // --- Chat history window and system messages ------------------------------
+    // The chat history window, loaded (not shown) on first use.
+    TalkForm& Talk();
+    // Puts a line (cut to 45 characters) into the main window's two-line system
+    // message box MainForm.Sysmsg, older line on top.
+    void PutSystemMessageLine(const QString& text);
+    // Adds text to the history as lines of the given display width, scrolled to the end.
+    void AddHistoryLines(const QString& text, int width);
+
+    // --- Speech bubbles --------------------------------------------------------------
+    // The open bubble windows, in the order they were created.
+    std::vector<SpeakBox> speakBoxes;
+    // Creates the bubble of a display position (tag "speak" + position), replacing an older one.
+    void ShowSpeakBox(int seatPos);
+    // The first open bubble with this tag, or null.
+    SpeakBox* findSpeakBox(const QString& tag);
+
+private:
+    platform::Audio* audio() const;
+
+    std::unique_ptr<TalkForm> m_talk;
+    std::unique_ptr<HuifuForm> m_huifu;
+
+    Client& m_client;
+    std::unique_ptr<platform::SoundBuffer> g_oSoundBuffer;
+    std::array<std::unique_ptr<platform::SoundBuffer>, 4> g_oChannelBuffer;
+};
+
+} // namespace chat
