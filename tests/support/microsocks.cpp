@@ -1,5 +1,7 @@
 #include "microsocks.h"
 
+#include "servers/small_port.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -9,11 +11,13 @@
 namespace support {
 namespace {
 
-// A port that was free a moment ago on 127.0.0.1.
+// A port that was free a moment ago on 127.0.0.1, small enough for the client's
+// 16-bit port fields.
 quint16 freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    return probe.serverPort();
+    return loopback::listenOnSmallPort([](quint16 port) {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, port);
+    });
 }
 
 } // namespace

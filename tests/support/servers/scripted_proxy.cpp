@@ -1,5 +1,7 @@
 #include "servers/scripted_proxy.h"
 
+#include "servers/small_port.h"
+
 #include <QHostAddress>
 
 namespace loopback {
@@ -16,7 +18,9 @@ ScriptedProxy::~ScriptedProxy() {
     if (m_client) m_client->abort();
 }
 
-bool ScriptedProxy::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool ScriptedProxy::listen() {
+    return listenOnSmallPort([this](quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }) != 0;
+}
 
 void ScriptedProxy::script(std::vector<Reply> replies) { m_script.assign(replies.begin(), replies.end()); }
 

@@ -32,7 +32,7 @@ public:
     explicit ScriptedProxy(QObject* parent = nullptr);
     ~ScriptedProxy() override;
 
-    // Listens on 127.0.0.1 on a free port.
+    // Listens on 127.0.0.1 on a free port that fits a 16-bit signed field.
     bool listen();
     quint16 port() const { return m_server.serverPort(); }
 
