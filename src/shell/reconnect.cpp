@@ -43,6 +43,14 @@ void ReconnectForm::TimerCount_Timer() {
         return;
     }
     if (shell.g_iReconnectAttempts < kMaxAttempts) {
+        // Through the proxy an attempt waits for the proxy's connection while events
+        // run; a tick that comes meanwhile must not start a second attempt on top.
+        if (m_attemptRunning) return;
+        m_attemptRunning = true;
+        const struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_attemptRunning};
         shell.g_iReconnectAttempts = rt::addInt(shell.g_iReconnectAttempts, 1);
         shell.ReconnectServer(shell.LoginFrame);
         return;

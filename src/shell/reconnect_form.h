@@ -28,6 +28,8 @@ public:
 
 private:
     Client& m_client;
+    // An attempt is in progress (its proxy wait lets timer events run).
+    bool m_attemptRunning = false;
 };
 
 } // namespace shell

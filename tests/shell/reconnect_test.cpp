@@ -111,6 +111,29 @@ TEST_F(ReconnectOnFakes, ALaterLossStartsTheCountAfresh) {
     EXPECT_EQ(platform.gameSocket.connects, 3);
 }
 
+// Through the proxy an attempt waits for the proxy while events run; a tick that
+// comes during that wait starts no second attempt.
+TEST_F(ReconnectOnFakes, ATickDuringAnAttemptsProxyWaitStartsNoOtherAttempt) {
+    client.shell.ConnMode = 5;
+    client.frmReconnect.get();
+    bool ticked = false;
+    platform.pacer.onProcessEvents = [&] {
+        if (ticked) return;
+        ticked = true;
+        client.frmReconnect->TimerCount_Timer();
+    };
+    platform.timers.advance(4000);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(platform.gameSocket.connects, 1);
+    EXPECT_EQ(client.shell.g_iReconnectAttempts, 1);
+    // The wait ended in the proxy's refusal; the next tick makes the next attempt.
+    ASSERT_EQ(platform.dialogs.shown.size(), 1u);
+    EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("请求代理失败！"));
+    platform.pacer.onProcessEvents = nullptr;
+    platform.timers.advance(3000);
+    EXPECT_EQ(platform.gameSocket.connects, 2);
+}
+
 // --- The reconnect frame -------------------------------------------------------------
 
 struct IdCase {
