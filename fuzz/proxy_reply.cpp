@@ -12,26 +12,8 @@
 
 namespace {
 
-// Only the seams the handshake touches; the rest stay null.
-struct Platform {
-    fakes::FakeClock clock;
-    fakes::FakePacer pacer{clock};
-    fakes::FakeDialogs dialogs;
-    fakes::FakeTerminator terminator;
-    fakes::FakeTcpSocket gameSocket;
-    platform::Services services() {
-        platform::Services s;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        s.dialogs = &dialogs;
-        s.terminator = &terminator;
-        s.gameSocket = &gameSocket;
-        return s;
-    }
-};
-
 struct Harness {
-    Platform platform;
+    fakes::FakePlatform platform;
     Client client{platform.services()};
 };
 
@@ -42,12 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One Client for every input (building one takes long); each run starts with a
     // fresh connection, which resets the rings.
     static auto* h = new Harness;
-    h->platform.dialogs.shown.clear();
-    fakes::FakeTcpSocket& fresh = h->platform.gameSocket;
-    fresh.Close();
-    fresh.sent.clear();
     shell::Shell& sh = h->client.shell;
     fakes::FakeTcpSocket& socket = h->platform.gameSocket;
+    h->platform.dialogs.shown.clear();
+    socket.Close();
+    socket.sent.clear();
 
     // The first byte chooses the credentials, the second the split of the stream.
     sh.ProxyCredentials = {};

@@ -1,13 +1,11 @@
 // The SOCKS5 handshake through a real proxy (microsocks, with a user name and
 // password) to the loopback game server, over the real Qt socket.
 #include "client/client.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_pacer.h"
-#include "platform/qt_socket.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/real_socket_platform.h"
 #include "support/microsocks.h"
 
 #include <gtest/gtest.h>
@@ -36,22 +34,13 @@ protected:
         client.shell.ConnectViaProxy();
     }
 
-    static platform::Services realServices(fakes::FakePlatform& fake, platform::TcpSocket& socket,
-                                           platform::Clock& clock, platform::Pacer& pacer) {
-        platform::Services s = fake.services();
-        s.gameSocket = &socket;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        return s;
-    }
 
     support::Microsocks proxy;
     loopback::GameServer server;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    platform::QtClock clock;
-    platform::QtPacer pacer;
-    Client client{realServices(platform, socket, clock, pacer)};
+    support::RealSocketPlatform net;
+    fakes::FakePlatform& platform = net.fake;
+    platform::QtTcpSocket& socket = net.socket;
+    Client client{net.services()};
 };
 
 TEST_F(ThroughMicrosocks, TheLoginFrameReachesTheGameServerAndFramesComeBack) {

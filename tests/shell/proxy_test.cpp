@@ -1,13 +1,11 @@
 // The SOCKS5 handshake byte by byte against a scripted proxy on loopback, over the
 // real Qt socket.
 #include "client/client.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_pacer.h"
-#include "platform/qt_socket.h"
 #include "servers/game_server.h"
 #include "servers/scripted_proxy.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/real_socket_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +46,6 @@ protected:
         shell.LoginFrame[16] = 'a';
     }
 
-    static platform::Services realServices(fakes::FakePlatform& fake, platform::TcpSocket& socket,
-                                           platform::Clock& clock, platform::Pacer& pacer) {
-        platform::Services s = fake.services();
-        s.gameSocket = &socket;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        return s;
-    }
 
     void setCredentials(const QString& user, const QString& password) {
         client.shell.ProxyCredentials = {user, password, static_cast<rt::Byte>(user.size()),
@@ -66,12 +56,11 @@ protected:
     bool linked() const { return client.shell.g_bLinkReady == -1; }
     static bool waitFor(const std::function<bool()>& pred) { return loopback::GameServer::waitFor(pred, 5000); }
 
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    platform::QtClock clock;
-    platform::QtPacer pacer;
+    support::RealSocketPlatform net;
+    fakes::FakePlatform& platform = net.fake;
+    platform::QtTcpSocket& socket = net.socket;
     ScriptedProxy proxy;
-    Client client{realServices(platform, socket, clock, pacer)};
+    Client client{net.services()};
 };
 
 // --- The handshake, step by step --------------------------------------------------

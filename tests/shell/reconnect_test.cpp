@@ -1,13 +1,11 @@
 // Reconnection on virtual time: the hidden retry window's attempts, the reconnect
 // frame, and the way back to the game server, directly and through a real proxy.
 #include "client/client.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_pacer.h"
-#include "platform/qt_socket.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/real_socket_platform.h"
 #include "support/microsocks.h"
 
 #include <QCoreApplication>
@@ -241,14 +239,6 @@ protected:
         shell.g_byEchoTag[1] = 0x66;
     }
 
-    static platform::Services realServices(fakes::FakePlatform& fake, platform::TcpSocket& socket,
-                                           platform::Clock& clock, platform::Pacer& pacer) {
-        platform::Services s = fake.services();
-        s.gameSocket = &socket;
-        s.clock = &clock;
-        s.pacer = &pacer;
-        return s;
-    }
 
     // The server drops the client and goes away; the watchdog's part (the retry
     // window loaded) follows once the socket shows the loss.
@@ -292,11 +282,10 @@ protected:
 
     loopback::GameServer server;
     quint16 port = 0;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    platform::QtClock clock;
-    platform::QtPacer pacer;
-    Client client{realServices(platform, socket, clock, pacer)};
+    support::RealSocketPlatform net;
+    fakes::FakePlatform& platform = net.fake;
+    platform::QtTcpSocket& socket = net.socket;
+    Client client{net.services()};
 };
 
 // Directly: the third attempt reaches the server again; the login task is armed to
