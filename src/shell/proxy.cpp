@@ -153,7 +153,7 @@ void Shell::SendProxyStep(rt::Byte& step) {
         step = 2;
         break;
     case 3: {
-        const ProxyLogin& login = ProxyCredentials;
+        const ProxyCredentialsRecord& login = ProxyCredentials;
         request.append(char(1));
         request.append(static_cast<char>(login.UserLen));
         for (QChar c : login.User) request.append(static_cast<char>(ansiByte(c)));

@@ -144,6 +144,13 @@ public:
     CommandFrame LoginFrame;
     // -1 from sending the login frame until the enter-table result.
     rt::Integer g_bLoginPending = 0;
+    // The proxy's user and password (fields 9 and 10) with their lengths.
+    struct ProxyCredentialsRecord {
+        QString User;
+        QString Password;
+        rt::Byte UserLen = 0;
+        rt::Byte PasswordLen = 0;
+    } ProxyCredentials;
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
     // 0 while a SOCKS5 handshake runs (bytes go to the proxy ring), -1 for game frames.
@@ -152,15 +159,6 @@ public:
     rt::Integer g_vProxyWrite = 0;
     rt::Long g_lProxyRead = 0;
     rt::Byte g_byProxyStep = 0;
-    // The proxy's user name and password (command-line fields 9 and 10) and their
-    // lengths in characters.
-    struct ProxyLogin {
-        QString User;
-        QString Password;
-        rt::Byte UserLen = 0;
-        rt::Byte PasswordLen = 0;
-    };
-    ProxyLogin ProxyCredentials;
     // Write and read positions of the proxy ring back to 0.
     void ResetProxyRing();
     // Sends the request of step 1, 3 or 5 (greeting, user/password, CONNECT) and
