@@ -2,6 +2,7 @@
 #include "client/client.h"
 
 #include <QByteArray>
+#include <QFile>
 
 namespace shell {
 
@@ -11,6 +12,8 @@ constexpr rt::Byte kCmdContinue = 16;
 
 // Everything the scheduler does while seated at a table stops.
 void stopTableTasks(Shell& shell, MainForm& form) {
+    shell.g_vSendOn = false;
+    shell.g_vRecvOn = false;
     shell.g_vLoginOn = false;
     shell.g_vWatchdogOn = false;
     shell.g_vWatchdogTicks = 0;
@@ -18,9 +21,32 @@ void stopTableTasks(Shell& shell, MainForm& form) {
     form.TimerKeepAlive.setEnabled(false);
 }
 
+// Runs fn on the elements first..last of a control array that are loaded (the
+// player panels' elements above 0 come from the panel layout at start-up).
+template <typename Array, typename Fn>
+void forLoaded(Array& array, int first, int last, Fn fn) {
+    for (int i = first; i <= last; ++i)
+        if (array.exists(i)) fn(array[i]);
+}
+
+// A user's profile between tables: what the server sent about the last table
+// goes; the account, title, voices and id stay for the next enter and video login.
+void clearTableProfile(UserInfo& user) {
+    UserInfo kept;
+    kept.Account = user.Account;
+    kept.Title = user.Title;
+    kept.VoiceGroup = user.VoiceGroup;
+    kept.VoiceNo = user.VoiceNo;
+    kept.VoiceKind = user.VoiceKind;
+    kept.UserId = user.UserId;
+    user = kept;
+}
+
 } // namespace
 
 void Shell::LeaveTable() {
+    MainForm& form = m_client.MainForm;
+
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
     QByteArray frame(kFrameSize, '\0');
     frame[frame_offset::kCmdLow] = static_cast<char>(kCmdContinue);
@@ -29,27 +55,71 @@ void Shell::LeaveTable() {
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);
 
-    stopTableTasks(*this, m_client.MainForm);
+    stopTableTasks(*this, form);
 
     // Give the server time to take the seat off before the socket closes;
     // events keep flowing meanwhile.
     WaitSeconds(g_bReconnected ? 0.8f : 0.4f);
     g_bCanRecon = 0;
+
+    // The seat-shuffle display goes, and with it the advert page it showed.
+    form.LblShuffle.setVisible(false);
+    form.ImgShuffle.setVisible(false);
+    form.TimerShuffle.setEnabled(false);
+    form.WebBrowser2.setVisible(false);
 }
 
 void Shell::ResetTableToIdle() {
+    MainForm& form = m_client.MainForm;
+
     m_client.dispatch.g_bHandRunning = 0;
-    stopTableTasks(*this, m_client.MainForm);
+    stopTableTasks(*this, form);
+
+    form.Sysmsg[0].Clear();
+    form.Sysmsg[1].Clear();
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     socket.Close();
     g_bLoginPending = 0;
     while (socket.State() == platform::TcpSocket::Connected) m_client.services().pacer->processEvents();
 
+    forLoaded(form.vshow1, 1, 3, [](ui::PictureBox& pane) { pane.setVisible(false); });
+
+    // The seats empty: pictures, names, gold and level, and the profiles.
+    forLoaded(form.Tou, 0, 3, [](ui::Image& avatar) { avatar.setPicture(ui::Picture()); });
+    forLoaded(form.Nid, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
+    forLoaded(form.Cash, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
+    forLoaded(form.Level, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     for (table::Player& player : m_client.table.Players) player.SeatBit = 0;
+    for (UserInfo& user : Users) clearTableProfile(user);
+    forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
+
+    // Bubbles and the chat history of the last table.
+    forLoaded(form.Speak, 0, 2, [](ui::Image& bubble) { bubble.setVisible(false); });
+    forLoaded(form.tsSpeak, 0, 2, [](ui::Image& bubble) { bubble.setVisible(false); });
+    form.Words.setVisible(false);
+    m_client.chat.Talk().Text1.Clear();
+
+    form.QX_Image.setVisible(false);
+    forLoaded(form.imgKoupai, 0, 1, [](ui::Image& notice) { notice.setVisible(false); });
+    form.Label3.setCaption(QString());
+
+    // The rounds of the last table are not kept; no file is no error.
+    if (const platform::ProgramFolder* folder = m_client.services().programFolder) {
+        const QString history = folder->resolve(QStringLiteral("\\info.qx"));
+        if (QFile::exists(history)) QFile::remove(history);
+    }
 
     // The main window goes to the task bar; the lobby takes the screen.
-    m_client.MainForm.setWindowState(1);
+    form.setWindowState(1);
+
+    form.lbwealth.setCaption(QStringLiteral("0"));
+    form.lbwealth.setVisible(false);
+    form.Imgwealth.setVisible(false);
+    for (rt::Long& wealth : g_lSeatWealth) wealth = 0;
+
+    forLoaded(form.PicLocal, 0, 3, [](ui::PictureBox& strip) { strip.setVisible(false); });
+    forLoaded(form.ImgKuang, 1, 3, [](ui::Image& frame) { frame.setVisible(false); });
 }
 
 } // namespace shell

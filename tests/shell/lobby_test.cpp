@@ -1,6 +1,8 @@
 #include "client/client.h"
 #include "support/fakes.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,6 +25,9 @@ protected:
         client.shell.g_sLobbyTitle = kTitle;
         client.table.Players[0].SeatBit = 4;
         platform.gameSocket.state = platform::TcpSocket::Connected;
+        // Frames have come and gone: the send and receive tasks are armed.
+        client.shell.g_vSendOn = true;
+        client.shell.g_vRecvOn = true;
         // The table as start-up leaves it: picture tables built, the ready button laid out.
         client.shell.BuildImageIdTables();
         client.MainForm.AnNiu.Load(2);
@@ -149,6 +154,8 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         EXPECT_EQ(client.dispatch.g_bHandRunning, 0);
         EXPECT_EQ(client.shell.g_bLoginPending, 0);
         EXPECT_FALSE(client.shell.g_vWatchdogOn);
+        EXPECT_FALSE(client.shell.g_vSendOn);
+        EXPECT_FALSE(client.shell.g_vRecvOn);
         EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
         EXPECT_EQ(client.table.Players[0].SeatBit, 0);
         EXPECT_EQ(client.MainForm.WindowState(), 1);
@@ -289,6 +296,127 @@ TEST(LobbyLeave, TheLeaveFrameGoesOutBeforeTheWaitAndTheClose) {
         EXPECT_EQ(platform.gameSocket.closes, 1);
         EXPECT_EQ(client.shell.g_bCanRecon, 0);
     }
+}
+
+class LobbyLeaveReset : public LobbyFixture, public ::testing::Test {};
+
+TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTableNeeds) {
+    shell::MainForm& form = client.MainForm;
+    // The player panels as the start-up layout leaves them, filled by a table.
+    for (int i = 1; i <= 3; ++i) {
+        form.Tou.Load(i);
+        form.Nid.Load(i);
+        form.Cash.Load(i);
+        form.Level.Load(i);
+        form.OK.Load(i);
+    }
+    for (int i = 0; i <= 3; ++i) {
+        client.shell.LoadGifResource(rt::CIntText(client.shell.g_sPicAvatar[i]), QStringLiteral("GIF"), form.Tou[i]);
+        form.Nid[i].setCaption(QStringLiteral("玩家%1").arg(i));
+        form.Cash[i].setCaption(QStringLiteral("100金币"));
+        form.Level[i].setCaption(QStringLiteral("新手"));
+        form.OK[i].setVisible(true);
+        form.PicLocal[i].setVisible(true);
+        client.shell.g_lSeatWealth[i] = 5;
+        shell::UserInfo& user = client.shell.Users[i];
+        user.Nickname = QStringLiteral("昵称");
+        user.Avatar = QStringLiteral("m2");
+        user.Sex = 1;
+        user.Location = QStringLiteral("北京");
+        user.Gold = 100;
+        user.LevelName = QStringLiteral("新手");
+        user.Wins = 3;
+        user.Account = QStringLiteral("acct%1").arg(i);
+        user.Title = QStringLiteral("大侠");
+        user.VoiceGroup = QStringLiteral("g1");
+        user.VoiceNo = QStringLiteral("n2");
+        user.VoiceKind = 3;
+        user.UserId = 4000000000.0 + i;
+    }
+    for (int i = 1; i <= 3; ++i) {
+        form.vshow1[i].setVisible(true);
+        form.ImgKuang[i].setVisible(true);
+    }
+    for (int i = 0; i <= 2; ++i) {
+        form.Speak[i].setVisible(true);
+        form.tsSpeak[i].setVisible(true);
+    }
+    form.Words.setVisible(true);
+    form.Sysmsg[0].AddItem(QStringLiteral("系统消息"));
+    form.Sysmsg[1].AddItem(QStringLiteral("系统消息"));
+    client.chat.Talk().Text1.AddItem(QStringLiteral("聊天"));
+    form.QX_Image.setVisible(true);
+    form.imgKoupai[0].setVisible(true);
+    form.imgKoupai[1].setVisible(true);
+    form.Label3.setCaption(QStringLiteral("3"));
+    form.lbwealth.setCaption(QStringLiteral("5"));
+    form.lbwealth.setVisible(true);
+    form.Imgwealth.setVisible(true);
+    // A seat shuffle is on screen with its advert page.
+    form.LblShuffle.setVisible(true);
+    form.ImgShuffle.setVisible(true);
+    form.TimerShuffle.setEnabled(true);
+    form.WebBrowser2.setVisible(true);
+    const QString history = platform.programFolder.resolve(QStringLiteral("\\info.qx"));
+    {
+        QFile file(history);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("rounds");
+    }
+
+    platform.lobby.deliver(Shell::LobbyMsgLeft);
+
+    EXPECT_FALSE(platform.terminator.ended);
+    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{0x400});
+    for (int i = 0; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(form.Tou[i].picture().isNull());
+        EXPECT_EQ(form.Nid[i].Caption(), QString());
+        EXPECT_EQ(form.Cash[i].Caption(), QString());
+        EXPECT_EQ(form.Level[i].Caption(), QString());
+        EXPECT_FALSE(form.OK[i].Visible());
+        EXPECT_FALSE(form.PicLocal[i].Visible());
+        EXPECT_EQ(client.shell.g_lSeatWealth[i], 0);
+        const shell::UserInfo& user = client.shell.Users[i];
+        EXPECT_EQ(user.Nickname, QString());
+        EXPECT_EQ(user.Avatar, QString());
+        EXPECT_EQ(user.Sex, 0);
+        EXPECT_EQ(user.Location, QString());
+        EXPECT_EQ(user.Gold, 0);
+        EXPECT_EQ(user.LevelName, QString());
+        EXPECT_EQ(user.Wins, 0);
+        EXPECT_EQ(user.Account, QStringLiteral("acct%1").arg(i));
+        EXPECT_EQ(user.Title, QStringLiteral("大侠"));
+        EXPECT_EQ(user.VoiceGroup, QStringLiteral("g1"));
+        EXPECT_EQ(user.VoiceNo, QStringLiteral("n2"));
+        EXPECT_EQ(user.VoiceKind, 3);
+        EXPECT_EQ(user.UserId, 4000000000.0 + i);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_FALSE(form.vshow1[i].Visible());
+        EXPECT_FALSE(form.ImgKuang[i].Visible());
+    }
+    for (int i = 0; i <= 2; ++i) {
+        EXPECT_FALSE(form.Speak[i].Visible());
+        EXPECT_FALSE(form.tsSpeak[i].Visible());
+    }
+    EXPECT_FALSE(form.Words.Visible());
+    EXPECT_EQ(form.Sysmsg[0].ListCount(), 0);
+    EXPECT_EQ(form.Sysmsg[1].ListCount(), 0);
+    EXPECT_EQ(client.chat.Talk().Text1.ListCount(), 0);
+    EXPECT_FALSE(form.QX_Image.Visible());
+    EXPECT_FALSE(form.imgKoupai[0].Visible());
+    EXPECT_FALSE(form.imgKoupai[1].Visible());
+    EXPECT_EQ(form.Label3.Caption(), QString());
+    EXPECT_EQ(form.lbwealth.Caption(), QStringLiteral("0"));
+    EXPECT_FALSE(form.lbwealth.Visible());
+    EXPECT_FALSE(form.Imgwealth.Visible());
+    EXPECT_FALSE(form.LblShuffle.Visible());
+    EXPECT_FALSE(form.ImgShuffle.Visible());
+    EXPECT_FALSE(form.TimerShuffle.Enabled());
+    EXPECT_FALSE(form.WebBrowser2.Visible());
+    EXPECT_FALSE(QFile::exists(history));
+    EXPECT_EQ(form.WindowState(), 1);
 }
 
 TEST(LobbyHook, OtherMessagesReachThePreviousHandlerUnchanged) {
