@@ -1,8 +1,11 @@
-// The local demo game server: listens on 127.0.0.1 and prints every frame the
-// client sends. `orvane-demo-server [port]` (default 7600).
+// The local demo game server: listens on 127.0.0.1, prints every frame the
+// client sends with its arrival time (milliseconds since the epoch) and accepts
+// the client's enter-table request.
+// `orvane-demo-server [port]` (default 7600; 0 takes a free port).
 #include "servers/game_server.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
@@ -12,8 +15,8 @@ int main(int argc, char* argv[]) {
     if (argc > 1) {
         bool ok = false;
         const uint value = QString::fromLocal8Bit(argv[1]).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535) {
-            err << "usage: orvane-demo-server [port]   (port: 1..65535)\n";
+        if (!ok || value > 65535) {
+            err << "usage: orvane-demo-server [port]   (port: 1..65535, or 0 for a free one)\n";
             return 2;
         }
         port = static_cast<quint16>(value);
@@ -26,7 +29,15 @@ int main(int argc, char* argv[]) {
     server.onClientConnected = [&] { err << "client connected\n" << Qt::flush; };
     server.onFrame = [&](const QByteArray& frame) {
         const int command = static_cast<unsigned char>(frame[3]);
-        err << "frame: command " << command << "\n" << Qt::flush;
+        err << "frame: command " << command << " at " << QDateTime::currentMSecsSinceEpoch() << " ms\n"
+            << Qt::flush;
+        // The enter-table request is accepted: command 18 with value(3) = 1.
+        if (command == 18) {
+            QByteArray result(loopback::kFrameSize, '\0');
+            result[3] = 18;
+            result[15] = 1;
+            server.send(result);
+        }
     };
     err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
     return app.exec();

@@ -1,0 +1,54 @@
+// Arbitrary lobby command lines through the command-line reader and the login
+// frame, on a Client built on the test fakes. A field that does not convert is a
+// run-time error (the start-up's failure path); nothing else may go wrong.
+#include "../tests/support/fakes.h"
+#include "client/client.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Only the seams the command line touches; the rest stay null.
+struct Platform {
+    fakes::FakeTerminator terminator;
+    fakes::FakeDialogs dialogs;
+    fakes::FakeTcpSocket gameSocket;
+    fakes::FakeAudio audio;
+    platform::Services services() {
+        platform::Services s;
+        s.terminator = &terminator;
+        s.dialogs = &dialogs;
+        s.gameSocket = &gameSocket;
+        s.audio = &audio;
+        return s;
+    }
+};
+
+struct Harness {
+    Platform platform;
+    Client client{platform.services()};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto h = std::make_unique<Harness>();
+    shell::Shell& sh = h->client.shell;
+    const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        sh.ReadLobbyCommandLine(line);
+        sh.BuildLoginFrame();
+    } catch (const rt::RuntimeError&) {
+        return 0;
+    } catch (const platform::ProgramEnded&) {
+        return 0;
+    }
+    // A line read without error keeps its lengths in step with its texts.
+    if (sh.ProxyCredentials.UserLen != sh.ProxyCredentials.User.size()) std::abort();
+    if (sh.ProxyCredentials.PasswordLen != sh.ProxyCredentials.Password.size()) std::abort();
+    if (sh.LoginFrame[3] != 18 || sh.LoginFrame[14] != 1) std::abort();
+    return 0;
+}
