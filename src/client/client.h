@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chat/chat.h"
+#include "dispatch/dispatch.h"
 #include "platform/platform.h"
 #include "props/props.h"
 #include "shell/main_form.h"
@@ -25,6 +26,7 @@ public:
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
     table::Table table;
+    dispatch::Dispatch dispatch;
     chat::Chat chat;
     props::Props props;
 

@@ -20,6 +20,8 @@ class WebBrowser;
 
 namespace platform {
 
+class LobbyLink; // lobby_link.h
+
 // Monotonic time. All counting and waiting goes through this clock.
 class Clock {
 public:
@@ -174,6 +176,8 @@ struct Services {
     ProgramFolder* programFolder = nullptr;
     TcpSocket* gameSocket = nullptr;
     Audio* audio = nullptr;
+    // The link with the lobby window; none means there is no lobby to talk to.
+    LobbyLink* lobby = nullptr;
     // The control toolkit's seams: what drives timers, what shows forms on
     // screen (none: forms stay headless), what runs modal windows.
     ui::TimerHost* timers = nullptr;
@@ -202,6 +206,7 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     if constexpr (requires { bundle.modalLoop; }) s.modalLoop = &bundle.modalLoop;
     if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
     if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
+    if constexpr (requires { bundle.lobby; }) s.lobby = &bundle.lobby;
     return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/placeholder_web_pages.h"
 #include "platform/platform.h"
+#include "platform/lobby_link.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_launcher.h"
@@ -43,6 +44,7 @@ struct QtPlatform {
     ui::qt::QtViewFactory views;
     ui::qt::QtModalLoop modalLoop;
     PlaceholderWebPages webPages;
+    QtLobbyLink lobby;
 
     Services services();
 };

@@ -1,10 +1,137 @@
-// The link with the lobby window.
-#include "shell/shell.h"
+// The link with the lobby window: restoring, minimising and posting to it by its
+// title, and the lobby's messages to the client's main window.
+#include "client/client.h"
 
 namespace shell {
 
-// Restores the lobby window when it exists. The lobby link is not wired yet, so
-// there is no window to restore.
-void Shell::RestoreLobbyWindow() {}
+namespace {
+
+// The runtime's Trim: spaces only.
+QString trimSpaces(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ') ++first;
+    while (last > first && text[last - 1] == u' ') --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace
+
+rt::Long Shell::FindLobbyWindow() {
+    platform::LobbyLink* link = m_client.services().lobby;
+    return link && link->findWindow(g_sLobbyTitle) ? 1 : 0;
+}
+
+void Shell::RestoreLobbyWindow() {
+    if (trimSpaces(g_sLobbyTitle).isEmpty()) return;
+    platform::LobbyLink* link = m_client.services().lobby;
+    // The client cannot go on without its lobby: no window, no program.
+    if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
+}
+
+void Shell::MinimizeLobbyWindow() {
+    if (trimSpaces(g_sLobbyTitle).isEmpty()) return;
+    platform::LobbyLink* link = m_client.services().lobby;
+    if (!link || !link->minimize(g_sLobbyTitle)) m_client.services().terminator->end(0);
+}
+
+void Shell::PostToLobby(rt::Long msg) {
+    // A post to a window that is not there is skipped.
+    if (platform::LobbyLink* link = m_client.services().lobby)
+        link->post(g_sLobbyTitle, {static_cast<std::uint32_t>(msg), 0, 0});
+}
+
+rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam) {
+    platform::TcpSocket& socket = *m_client.services().gameSocket;
+    const bool handRunning = m_client.dispatch.g_bHandRunning != 0;
+
+    // Leaving on the lobby's word: the leave frame only while connected.
+    auto leave = [&] {
+        if (socket.State() == platform::TcpSocket::Connected) {
+            g_vWatchdogOn = false;
+            g_vWatchdogTicks = 0;
+            LeaveTable();
+        }
+        ResetTableToIdle();
+    };
+
+    switch (msg) {
+    case LobbyMsgPlaying: // status query
+        if (!FindLobbyWindow()) return 0;
+        PostToLobby(handRunning ? LobbyMsgPlaying : LobbyMsgLeft);
+        return 0;
+
+    case LobbyMsgConnected: // release request
+        if (!FindLobbyWindow()) return 0;
+        if (g_bLoginPending) {
+            PostToLobby(LobbyMsgAtTable);
+            return 0;
+        }
+        if (handRunning) {
+            PostToLobby(LobbyMsgPlaying);
+            return 0;
+        }
+        leave();
+        m_client.table.ResetTableDisplay();
+        PostToLobby(LobbyMsgLeft);
+        return 0;
+
+    case LobbyMsgLeft: // leave order, obeyed in any state
+        leave();
+        PostToLobby(LobbyMsgLeft);
+        return 0;
+
+    case LobbyMsgConnect: // connect order
+        g_bLinkReady = -1;
+        g_bLoginPending = -1;
+        if (ConnMode == 0) {
+            ResetNetBuffers();
+            if (socket.State() != platform::TcpSocket::Closed) socket.Close();
+            socket.Connect(g_sServerHost, GameServerPort);
+            // Back to the enter-table request after a reconnection's command 28.
+            LoginFrame[3] = 18;
+            m_client.MainForm.TimerBong.setEnabled(true);
+            g_vLoginOn = true;
+            g_vLoginTicks = 0;
+        } else if (ConnMode == 5) {
+            // The handshake sends the login frame as it stands.
+            g_vLoginOn = false;
+            ConnectViaProxy();
+        }
+        // The ready button shows "start" again; the countdown is put away.
+        LoadGifResource(rt::CIntText(g_sPicAnNiu[4]), QStringLiteral("GIF"), m_client.MainForm.AnNiu[2]);
+        m_client.MainForm.Time_Img.setVisible(false);
+        m_client.MainForm.Number.setVisible(false);
+        return 0;
+
+    default:
+        return g_lOldWndProc ? g_lOldWndProc({static_cast<std::uint32_t>(msg), static_cast<std::uint32_t>(wParam),
+                                              static_cast<std::uint32_t>(lParam)})
+                             : 0;
+    }
+}
+
+void Shell::HookLobbyWndProc() {
+    platform::LobbyLink* link = m_client.services().lobby;
+    if (!link) return;
+    g_lOldWndProc = link->onMessage;
+    link->onMessage = [this](const platform::WindowMessage& m) -> std::int32_t {
+        try {
+            return LobbyWndProc(0, static_cast<rt::Long>(m.msg), static_cast<rt::Long>(m.wParam),
+                                static_cast<rt::Long>(m.lParam));
+        } catch (const rt::RuntimeError&) {
+            // No error trap covers the window procedure: the program's fatal path.
+            RestoreLobbyWindow();
+            m_client.services().terminator->end(0);
+        }
+        return 0;
+    };
+    link->listen();
+}
+
+void Shell::UnhookLobbyWndProc() {
+    if (platform::LobbyLink* link = m_client.services().lobby) link->onMessage = g_lOldWndProc;
+    g_lOldWndProc = nullptr;
+}
 
 } // namespace shell

@@ -3,12 +3,15 @@
 // are implemented in one file per group (send_path.cpp, receive.cpp, ...).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
-#include "ui/picture.h"
 #include "shell/command_frame.h"
 #include "shell/user_info.h"
+#include "ui/picture.h"
 
 #include <QString>
+
+#include <functional>
 
 class Client;
 
@@ -123,8 +126,21 @@ public:
     rt::Integer g_vSendTicks = 0;
     bool g_vRecvOn = false;
     rt::Integer g_vRecvTicks = 0;
+    // The login and watchdog tasks: on flags and tick counters.
+    bool g_vLoginOn = false;
+    rt::Integer g_vLoginTicks = 0;
+    bool g_vWatchdogOn = false;
+    rt::Integer g_vWatchdogTicks = 0;
 
     // --- Start-up and the lobby command line ----------------------------------
+    // 0 direct, 5 through the SOCKS5 proxy, any other value: no connection.
+    rt::Integer ConnMode = 0;
+    QString g_sServerHost;
+    rt::Integer GameServerPort = 0;
+    // The enter-table request (command 18), sent raw once the socket is up.
+    CommandFrame LoginFrame;
+    // -1 from sending the login frame until the enter-table result.
+    rt::Integer g_bLoginPending = 0;
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
     // 0 while a SOCKS5 handshake runs (bytes go to the proxy ring), -1 for game frames.
@@ -135,11 +151,50 @@ public:
     rt::Byte g_byProxyStep = 0;
     // Judges the proxy's reply after each arrival during the handshake.
     void OnProxyReply(rt::Byte& step);
+    // The proxy (command-line fields 7 and 8).
+    QString ProxyHost;
+    rt::Integer ProxyPort = 0;
+    // -1 when a lost connection is answered by reconnecting instead of leaving.
+    rt::Integer g_bCanRecon = 0;
+    // -1 after an accepted reconnect (leaving then waits longer).
+    rt::Integer g_bReconnected = 0;
+    // Connects the game socket to the proxy and starts the handshake.
+    void ConnectViaProxy();
 
     // --- Lobby window link and lobby messages ----------------------------------
+    // Window messages between the client and the lobby window, both ways.
+    static constexpr rt::Long LobbyMsgConnect = 0x16;
+    static constexpr rt::Long LobbyMsgConnected = 0x303;
+    static constexpr rt::Long LobbyMsgLeft = 0x400;
+    static constexpr rt::Long LobbyMsgHandStart = 0x455;
+    static constexpr rt::Long LobbyMsgPlaying = 0x465;
+    static constexpr rt::Long LobbyMsgAtTable = 0x466;
+
+    // The lobby window's title; blank: no lobby to talk to.
+    QString g_sLobbyTitle;
+    // The last lobby window lookup that was kept (non-zero: found).
+    rt::Long g_lLobbyHwnd = 0;
+    // The handler of the main window's messages before LobbyWndProc was hooked in.
+    std::function<std::int32_t(const platform::WindowMessage&)> g_lOldWndProc;
+
+    // Looks the lobby window up by its title: non-zero when it exists.
+    rt::Long FindLobbyWindow();
     void RestoreLobbyWindow();
+    void MinimizeLobbyWindow();
+    void PostToLobby(rt::Long msg);
+    // The hooked message procedure of the main window: acts on the lobby's four
+    // messages and hands every other one to g_lOldWndProc.
+    rt::Long LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam);
+    // Puts LobbyWndProc in front of the link's messages (keeping the previous
+    // handler in g_lOldWndProc) and starts taking them; the unhook puts it back.
+    void HookLobbyWndProc();
+    void UnhookLobbyWndProc();
 
     // --- Leaving the table and shutdown ---------------------------------------
+    // Says goodbye to the server and stops what runs while seated at a table.
+    void LeaveTable();
+    // Closes the socket and returns the table to its empty state.
+    void ResetTableToIdle();
 
 private:
     void armSendTask();

@@ -19,6 +19,9 @@ public:
 
     rt::Array<Player, 0, 3> Players;
 
+    // Puts every table display back to its state between hands.
+    void ResetTableDisplay();
+
 private:
     [[maybe_unused]] Client& m_client;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
+#include "support/fake_lobby_link.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 
@@ -239,6 +240,7 @@ struct FakePlatform {
     FakeProgramFolder programFolder;
     FakeTcpSocket gameSocket;
     FakeAudio audio;
+    FakeLobbyLink lobby;
     // Timers run on virtual time; the fake clock moves with them.
     ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
     FakeModalLoop modalLoop;

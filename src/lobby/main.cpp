@@ -1,0 +1,47 @@
+// orvane-lobby: a small lobby that starts the client with a lobby command line
+// and keeps a window of the lobby title open for the client to talk to.
+#include "lobby/lobby_command_line.h"
+#include "lobby/lobby_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // Options first, so that --help and a bad option need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const lobbyapp::ParsedArguments parsed = lobbyapp::parseLobbyArguments(arguments);
+    if (parsed.help) {
+        std::fputs(qPrintable(parsed.usage), stdout);
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "orvane-lobby: %s\n\n%s", qPrintable(parsed.error), qPrintable(parsed.usage));
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane-lobby"));
+    QString why;
+    const std::optional<QString> line = lobbyapp::buildClientCommandLine(parsed.options, &why);
+    const QString client = parsed.clientPath.isEmpty()
+                               ? QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("orvane"))
+                               : parsed.clientPath;
+    if (!QFileInfo(client).isExecutable()) {
+        std::fprintf(stderr, "orvane-lobby: no client program at %s\n", qPrintable(client));
+        return 2;
+    }
+
+    const QString folder = parsed.folder.isEmpty() ? platform::lobby::defaultFolder() : parsed.folder;
+    lobbyapp::LobbyWindow window(parsed.options.title, folder);
+    if (!window.openEndpoint(&why)) {
+        std::fprintf(stderr, "orvane-lobby: cannot open the lobby window: %s\n", qPrintable(why));
+        return 1;
+    }
+    window.show();
+    window.startClient(client, *line);
+    return app.exec();
+}

@@ -1,0 +1,85 @@
+#include "platform/lobby_link.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+struct ProgramRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ProgramRun runLobby(const QStringList& arguments) {
+    QProcess lobby;
+    lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM), arguments);
+    lobby.waitForFinished(kWaitMs);
+    return {lobby.exitCode(), QString::fromUtf8(lobby.readAllStandardOutput()),
+            QString::fromUtf8(lobby.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(LobbyProgram, HelpAndBadOptions) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+        bool onStderr;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage: orvane-lobby", false},
+        {{QStringLiteral("--bogus")}, 2, "Unknown option 'bogus'", true},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("40000")}, 2,
+         "--port must be 1 to 32767", true},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("1"),
+          QStringLiteral("--client"), QStringLiteral("/nonexistent/orvane")},
+         2, "no client program", true},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runLobby(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.says;
+        EXPECT_TRUE((c.onStderr ? run.err : run.out).contains(QString::fromUtf8(c.says)))
+            << run.out.toStdString() << run.err.toStdString();
+    }
+}
+
+TEST(LobbyProgram, StartsTheClientAndKeepsItsWindowForIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    const QString title = QStringLiteral("测试大厅");
+    // printf stands in for the client: it prints the one argument it is given.
+    QProcess lobby;
+    lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
+                {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                 QStringLiteral("2000"), QStringLiteral("--account"), QStringLiteral("alice"),
+                 QStringLiteral("--token"), QStringLiteral("t k"), QStringLiteral("--location"),
+                 QStringLiteral("一楼"), QStringLiteral("--title"), title, QStringLiteral("--client"),
+                 QStringLiteral("/usr/bin/printf"), QStringLiteral("--folder"), folder});
+    ASSERT_TRUE(lobby.waitForStarted(kWaitMs));
+
+    QByteArray out;
+    const QString expected = QStringLiteral("alice$t k$127.0.0.1$2000$一楼$0$$0$$$1$测试大厅$测试大厅$0$0$");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += lobby.readAllStandardOutput();
+            return QString::fromUtf8(out) == expected;
+        },
+        kWaitMs))
+        << out.toStdString();
+
+    platform::QtLobbyLink link(folder, kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.findWindow(title); }, kWaitMs));
+    EXPECT_TRUE(link.minimize(title));
+    EXPECT_TRUE(link.restore(title));
+    EXPECT_TRUE(link.post(title, {0x455, 0, 0}));
+
+    lobby.kill();
+    EXPECT_TRUE(lobby.waitForFinished(kWaitMs));
+    EXPECT_FALSE(link.findWindow(title));
+}
