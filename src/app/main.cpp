@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     client.shell.Command = shell::Shell::commandLineFromArguments(arguments);
 
-    client.MainForm.Form_Load();
+    client.MainForm.Load();
     const int exitCode = QApplication::exec();
     platform.terminator.end(exitCode);
 }

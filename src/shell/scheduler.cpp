@@ -185,6 +185,11 @@ void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 40) g_vWatchdogTicks = 0;
 }
 
+void Shell::Load_frmReconnect() {
+    // The reconnect form and its attempts come with the reconnection; until then
+    // a lost connection waits here for the lobby's next connect order.
+}
+
 // The table tasks of the pass. Each keeps its place here and is filled in with
 // the table subsystem that owns its state.
 void Shell::schedulerBlinkTask() {}

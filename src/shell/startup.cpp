@@ -32,7 +32,7 @@ rt::Byte lengthByte(const QString& text) {
 // Writes text one byte per character into frame from `first` on: a character
 // that takes two bytes does not fit a byte (overflow), a byte past the frame is
 // out of range.
-void putAnsiText(rt::Array<rt::Byte, 0, 271>& frame, int first, const QString& text) {
+void putAnsiText(CommandFrame& frame, int first, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) frame[first + i] = rt::CByte(gbk::ansiCode(text[i]));
 }
 

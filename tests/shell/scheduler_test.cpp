@@ -74,7 +74,7 @@ protected:
 TEST_F(SchedulerTest, QueuedFramesWaitForTheSocketThenGoOnePerTickInOrder) {
     queue(2);
     queue(7);
-    queue(19);
+    queue(20);
     ticks(10);
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
     EXPECT_TRUE(s.g_vSendOn);
@@ -83,7 +83,7 @@ TEST_F(SchedulerTest, QueuedFramesWaitForTheSocketThenGoOnePerTickInOrder) {
     ticks(1);
     EXPECT_EQ(sentCommands(), (std::vector<int>{2}));
     ticks(2);
-    EXPECT_EQ(sentCommands(), (std::vector<int>{2, 7, 19}));
+    EXPECT_EQ(sentCommands(), (std::vector<int>{2, 7, 20}));
     EXPECT_TRUE(s.g_vSendOn);
     // The next run finds the ring empty and switches the task off.
     ticks(1);
@@ -114,8 +114,12 @@ TEST_P(PropsHold, Command45IsHeldOrSent) {
     EXPECT_EQ(sentCommands().size(), held ? 1u : 2u);
     EXPECT_EQ(d.g_byHeldPropA[3], c.heldA ? 45 : 0);
     EXPECT_EQ(d.g_byHeldPropB[3], c.heldB ? 45 : 0);
-    if (c.heldA) EXPECT_EQ(d.g_bHoldPropA, 0);
-    if (c.heldB) EXPECT_EQ(d.g_bHoldPropB, 0);
+    if (c.heldA) {
+        EXPECT_EQ(d.g_bHoldPropA, 0);
+    }
+    if (c.heldB) {
+        EXPECT_EQ(d.g_bHoldPropB, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

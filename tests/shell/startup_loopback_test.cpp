@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@ protected:
         for (int i = 0; i < maxTicks && real.elapsed() < 5000; ++i) {
             if (pred()) return true;
             platform.timers.advance(kTickMs);
+            // A moment of real time lets the bytes cross the loopback both ways.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return pred();
@@ -48,7 +52,8 @@ protected:
 };
 
 TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
-    ASSERT_TRUE(server.listen());
+    // The client reads the port as a 16-bit number.
+    ASSERT_TRUE(server.listenOnClientPort());
     client->shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
     client->MainForm.Form_Load();
     ASSERT_FALSE(platform.terminator.ended);

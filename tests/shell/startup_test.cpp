@@ -23,7 +23,7 @@ protected:
     bool load(const QString& line) {
         client.shell.Command = line;
         try {
-            client.MainForm.Form_Load();
+            client.MainForm.Load();
         } catch (const platform::ProgramEnded&) {
             return true;
         }
@@ -178,7 +178,7 @@ TEST_F(StartupTest, LongLocationGetsASmallerFont) {
     small.screen.height = 600;
     Client smallClient(small.services());
     smallClient.shell.Command = QStringLiteral("a$t$127.0.0.1$2000$Eleven char$0$");
-    smallClient.MainForm.Form_Load();
+    smallClient.MainForm.Load();
     EXPECT_EQ(smallClient.MainForm.Location.FontSize(), 8);
 }
 
@@ -230,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowFit,
                              // Wide but low: the side frame only, and the small scale.
                              FitCase{1280, 720, 15600, 10800, 120, 0, 15360, 10800, 0.78125f},
                              FitCase{1280, 1024, 15600, 11940, 120, 300, 15360, 11520, 1.0f},
-                             FitCase{800, 600, 12000, 9000, 0, 0, 12000, 9000, 0.78125f}));
+                             FitCase{800, 600, 12000, 9000, 0, 0, 12000, 9000, 0.78125f}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 // --- Login frame -------------------------------------------------------------------
 
@@ -263,6 +266,7 @@ TEST_F(StartupTest, MissingVideoSettingIsCreatedWithVideoOn) {
 }
 
 struct VideoCase {
+    const char* name;
     QByteArray content;
     bool ends;
     rt::Integer videoOn;
@@ -280,10 +284,11 @@ TEST_P(VideoSetting, ReadsTheValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VideoSetting,
-                         ::testing::Values(VideoCase{"[vidiosetting]\r\nvidiovalue=0\r\n", false, 0},
-                                           VideoCase{"[vidiosetting]\r\nvidiovalue=1\r\n", false, -1},
-                                           VideoCase{"[vidiosetting]\r\nvidiovalue=on\r\n", true, 0},
-                                           VideoCase{"[vidiosetting]\r\n", true, 0}));
+                         ::testing::Values(VideoCase{"Off", "[vidiosetting]\r\nvidiovalue=0\r\n", false, 0},
+                                           VideoCase{"On", "[vidiosetting]\r\nvidiovalue=1\r\n", false, -1},
+                                           VideoCase{"NotANumber", "[vidiosetting]\r\nvidiovalue=on\r\n", true, 0},
+                                           VideoCase{"KeyMissing", "[vidiosetting]\r\n", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Sound -------------------------------------------------------------------------------
 
@@ -297,7 +302,7 @@ TEST_F(StartupTest, SoundStartsTheBackgroundLoopOrSwitchesSoundOff) {
     silent.audio.devicePresent = false;
     Client quiet(silent.services());
     quiet.shell.Command = kSixFields;
-    quiet.MainForm.Form_Load();
+    quiet.MainForm.Load();
     EXPECT_EQ(quiet.chat.g_bSoundOn, 0);
     // Only the sound is off: the client still connects.
     EXPECT_EQ(silent.gameSocket.connects, 1);

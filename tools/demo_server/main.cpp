@@ -1,7 +1,8 @@
 // The local demo game server: listens on 127.0.0.1, prints every frame the
 // client sends with its arrival time (milliseconds since the epoch) and accepts
 // the client's enter-table request.
-// `orvane-demo-server [port]` (default 7600; 0 takes a free port).
+// `orvane-demo-server [port]` (default 7600; 0 takes a free port
+// that the client can be given, 1024..32767).
 #include "servers/game_server.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
         port = static_cast<quint16>(value);
     }
     loopback::GameServer server;
-    if (!server.listen(port)) {
+    if (!(port == 0 ? server.listenOnClientPort() : server.listen(port))) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
