@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -35,8 +34,12 @@ struct Harness {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto h = std::make_unique<Harness>();
+    // One client for every input (building one takes long); what a line may
+    // leave behind is reset first.
+    static auto* h = new Harness;
     shell::Shell& sh = h->client.shell;
+    sh.ProxyCredentials = {};
+    sh.LoginFrame.fill(0);
     const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
         sh.ReadLobbyCommandLine(line);
