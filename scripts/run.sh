@@ -16,6 +16,7 @@ server_log=$(mktemp -t orvane-demo-server.XXXXXX)
 "$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$server_log"' EXIT
+trap 'exit 130' INT TERM
 
 # The server prints its address once it listens.
 port=""
