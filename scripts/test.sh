@@ -9,7 +9,8 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest_log=$(mktemp)
+ctest --preset asan -j "$jobs" | tee "$ctest_log"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
@@ -25,3 +26,10 @@ for harness in build/fuzz/fuzz/fuzz_*; do
     }
     rm -rf "$corpus" "$corpus.log"
 done
+
+# The test summary last, for whoever reads the end of the log.
+summary=$(grep -E '^[0-9]+% tests passed' "$ctest_log" | tail -n 1)
+total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
+failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')
+rm -f "$ctest_log"
+echo "tests: $((total - failed)) passed, $failed failed"

@@ -58,7 +58,9 @@ TalkForm& Chat::Talk() {
 
 HuifuForm& Chat::huifu() {
     if (!m_huifu || m_huifu->wasUnloaded()) {
-        m_huifu = std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()));
+        const platform::ProgramFolder* folder = m_client.services().programFolder;
+        m_huifu = std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()),
+                                              folder ? folder->resolve(QStringLiteral("chat.ini")) : QString());
         m_huifu->Load();
     }
     return *m_huifu;

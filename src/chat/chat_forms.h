@@ -19,10 +19,18 @@ public:
 // Entry k - 1 of a list is phrase number k.
 class HuifuForm : public ui::Form {
 public:
-    explicit HuifuForm(const ui::Toolkit& toolkit);
+    // chatIniPath: the phrase file "chat.ini" in the program folder, read when the
+    // window loads ("" when there is no program folder: the lists stay empty).
+    HuifuForm(const ui::Toolkit& toolkit, QString chatIniPath);
     ui::ListBox List1;
     ui::ListBox List2;
     ui::Label Label1;
+
+    // Fills List1 and List2 from the sections "Phrase1" and "Phrase2" of chat.ini.
+    void Form_Load() override;
+
+private:
+    QString m_chatIniPath;
 };
 
 } // namespace chat

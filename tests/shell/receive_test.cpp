@@ -2,6 +2,10 @@
 #include "support/fakes.h"
 #include "support/frame_builder.h"
 
+#include "runtime/gbk.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -294,6 +298,51 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"letter_not_alphanumeric", 1, 1, '/', true, false, 1, "27", true, {"v27201300101.wav"}},
         PhraseCase{"voice_group_with_a_path_plays_nothing", 1, 1, 'a', true, false, 1, "../x", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The phrase lists come from chat.ini in the program folder, read when the receiver
+// first looks a phrase up.
+TEST(ChatReceivePhraseFile, PhrasesOfAnotherSeatComeFromChatIni) {
+    fakes::FakePlatform platform;
+    QFile file(platform.programFolder.dir.filePath(QStringLiteral("chat.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gbk::encode(QStringLiteral("[Phrase1]\r\nnum=3\r\n1=你好\r\n3=快点吧\r\n"
+                                          "[Phrase2]\r\nnum=1\r\n1=再见\r\n")));
+    file.close();
+    Client client(platform.services());
+    client.shell.g_bLinkReady = -1;
+    client.table.Players[0].SeatBit = 1;
+    platform.gameSocket.deliver(frames::chatFrame(2, QStringLiteral("阿强说道: 快点吧"), 1, 3).data());
+    client.shell.ReceiveFrame(client.shell.ReceiveRing);
+
+    ASSERT_EQ(client.chat.speakBoxes.size(), 1u);
+    EXPECT_EQ(client.chat.speakBoxes.front().labPhrase, QStringLiteral("快点吧"));
+    // A key missing below num keeps the numbers in place as an empty phrase.
+    EXPECT_EQ(client.chat.huifu().List1.items(),
+              QStringList({QStringLiteral("你好"), QString(), QStringLiteral("快点吧")}));
+    EXPECT_EQ(client.chat.huifu().List2.items(), QStringList{QStringLiteral("再见")});
+}
+
+TEST(ChatReceivePhraseFile, TheCountIsTheLeadingNumberOfNumRounded) {
+    struct CountCase {
+        const char* num;  // nullptr: no num key
+        int phrases;
+    };
+    const CountCase cases[] = {{"2", 2},   {" 2 ", 2}, {"2.5", 2},  {"3.5", 4},   {"1x", 1},
+                               {"x", 0},   {"", 0},    {nullptr, 0}, {"-2", 0},  {"99999", 0}};
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.num ? c.num : "(missing)");
+        fakes::FakePlatform platform;
+        QFile file(platform.programFolder.dir.filePath(QStringLiteral("chat.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Phrase2]\r\n");
+        if (c.num) file.write(QByteArray("num=") + c.num + "\r\n");
+        file.write("1=a\r\n2=b\r\n");
+        file.close();
+        Client client(platform.services());
+        EXPECT_EQ(client.chat.huifu().List2.ListCount(), c.phrases);
+        EXPECT_EQ(client.chat.huifu().List1.ListCount(), 0);
+    }
+}
 
 TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
     struct RecordingPlugin : props::Plugin {

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
-#include "support/fake_lobby_link.h"
+#include "fake_lobby_link.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 
