@@ -1,8 +1,8 @@
 // Arbitrary lobby command lines through the command-line reader and the login
 // frame, on a Client built on the test fakes. A field that does not convert is a
 // run-time error (the start-up's failure path); nothing else may go wrong.
-#include "../tests/support/fakes.h"
 #include "client/client.h"
+#include "harness_platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,24 +10,8 @@
 
 namespace {
 
-// Only the seams the command line touches; the rest stay null.
-struct Platform {
-    fakes::FakeTerminator terminator;
-    fakes::FakeDialogs dialogs;
-    fakes::FakeTcpSocket gameSocket;
-    fakes::FakeAudio audio;
-    platform::Services services() {
-        platform::Services s;
-        s.terminator = &terminator;
-        s.dialogs = &dialogs;
-        s.gameSocket = &gameSocket;
-        s.audio = &audio;
-        return s;
-    }
-};
-
 struct Harness {
-    Platform platform;
+    fuzzing::HarnessPlatform platform;
     Client client{platform.services()};
 };
 

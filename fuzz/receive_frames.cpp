@@ -1,8 +1,8 @@
 // Arbitrary byte streams through the game socket's data arrival and ReceiveFrame,
 // on a Client built on the test fakes. A full ring ends the program through the
 // fake terminator, which unwinds with ProgramEnded.
-#include "../tests/support/fakes.h"
 #include "client/client.h"
+#include "harness_platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +10,8 @@
 
 namespace {
 
-// Only the seams the receive path touches; the rest stay null.
-struct Platform {
-    fakes::FakeTerminator terminator;
-    fakes::FakeTcpSocket gameSocket;
-    fakes::FakeAudio audio;
-    platform::Services services() {
-        platform::Services s;
-        s.terminator = &terminator;
-        s.gameSocket = &gameSocket;
-        s.audio = &audio;
-        return s;
-    }
-};
-
 struct Harness {
-    Platform platform;
+    fuzzing::HarnessPlatform platform;
     Client client{platform.services()};
 };
 

@@ -6,6 +6,7 @@
 
 #include "client/client.h"
 #include "runtime/gbk.h"
+#include "shell/general.h"
 
 namespace shell {
 
@@ -14,15 +15,6 @@ namespace {
 constexpr double kTwips = ui::kTwipsPerPixel;
 constexpr rt::Integer kConnDirect = 0;
 constexpr rt::Integer kConnProxy = 5;
-
-// The runtime's Trim: spaces only.
-QString trimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') ++first;
-    while (last > first && text[last - 1] == u' ') --last;
-    return text.mid(first, last - first);
-}
 
 // A text's length as an 8-bit field; longer than 255 characters is an overflow.
 rt::Byte lengthByte(const QString& text) {
@@ -221,7 +213,7 @@ void Shell::stopSchedulerTasks() {
 }
 
 void Shell::ReadLobbyCommandLine(const QString& commandLine) {
-    QString line = trimSpaces(commandLine);
+    QString line = Trim(commandLine);
     platform::Services services = m_client.services();
     if (line.isEmpty()) {
         services.dialogs->messageBox(QStringLiteral("本游戏需从游戏大厅中启动！"), platform::Dialogs::Ok,
