@@ -2,6 +2,6 @@
 
 Client::Client(const platform::Services& services)
     : m_services(services), shell(*this), table(*this), dispatch(*this), chat(*this), props(*this),
-      MainForm(*this) {}
+      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }) {}
 
 Client::~Client() = default;

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "props/props.h"
 #include "shell/main_form.h"
+#include "shell/reconnect_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
 
@@ -32,4 +33,6 @@ public:
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;
+    // The hidden retry window of a lost connection, loaded by the watchdog.
+    ui::FormSlot<shell::ReconnectForm> frmReconnect;
 };

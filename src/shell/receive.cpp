@@ -28,28 +28,32 @@ void Shell::endAfterFullRing() {
     m_client.services().terminator->end(0);
 }
 
+void Shell::AppendToReceiveRing(const QByteArray& data) {
+    // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
+    // write index onto the read index ends the program.
+    rt::checkIndex(g_lRecvWrite, 0, kRingSize - 1);
+    const qsizetype room = kRingSize - 1 - ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
+    const bool overflows = data.size() > room;
+    const auto* bytes = reinterpret_cast<const rt::Byte*>(data.constData());
+    qsizetype left = overflows ? room + 1 : data.size();
+    while (left > 0) {
+        const qsizetype n = std::min<qsizetype>(left, kRingSize - g_lRecvWrite);
+        std::copy(bytes, bytes + n, ReceiveRing.begin() + g_lRecvWrite);
+        bytes += n;
+        left -= n;
+        g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % kRingSize);
+    }
+    if (overflows) endAfterFullRing();
+    g_vRecvOn = true;
+    g_vRecvTicks = 0;
+}
+
 void Shell::Winsock1_DataArrival(int /*bytesTotal*/) {
     platform::TcpSocket* sock = m_client.services().gameSocket;
     if (!sock) return;
     const QByteArray data = sock->GetData();
     if (g_bLinkReady != 0) {
-        // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
-        // write index onto the read index ends the program.
-        rt::checkIndex(g_lRecvWrite, 0, kRingSize - 1);
-        const qsizetype room = kRingSize - 1 - ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
-        const bool overflows = data.size() > room;
-        const auto* bytes = reinterpret_cast<const rt::Byte*>(data.constData());
-        qsizetype left = overflows ? room + 1 : data.size();
-        while (left > 0) {
-            const qsizetype n = std::min<qsizetype>(left, kRingSize - g_lRecvWrite);
-            std::copy(bytes, bytes + n, ReceiveRing.begin() + g_lRecvWrite);
-            bytes += n;
-            left -= n;
-            g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % kRingSize);
-        }
-        if (overflows) endAfterFullRing();
-        g_vRecvOn = true;
-        g_vRecvTicks = 0;
+        AppendToReceiveRing(data);
         return;
     }
     for (char c : data) {

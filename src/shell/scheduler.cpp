@@ -178,16 +178,12 @@ void Shell::schedulerWatchdogTask() {
             g_bInGame = 0;
             g_vWatchdogOn = false;
             g_vWatchdogTicks = 0;
-            Load_frmReconnect();
+            // Loaded hidden: its timers make the reconnect attempts.
+            m_client.frmReconnect.get();
         }
         g_vWatchdogTicks = 0;
     }
     if (g_vWatchdogTicks >= 40) g_vWatchdogTicks = 0;
-}
-
-void Shell::Load_frmReconnect() {
-    // The reconnect form and its attempts come with the reconnection; until then
-    // a lost connection waits here for the lobby's next connect order.
 }
 
 // The table tasks of the pass. Each keeps its place here and is filled in with

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -58,6 +59,8 @@ public:
     // The game socket's events (wired to services().gameSocket when the Shell is built).
     void Winsock1_DataArrival(int bytesTotal);
     void Winsock1_Close();
+    // Appends game bytes to ReceiveRing and arms the receive task; a full ring ends the program.
+    void AppendToReceiveRing(const QByteArray& data);
     void ResetNetBuffers();
     // Takes one frame off `ring` (ReceiveRing) at g_lRecvRead; the caller checks that it waits.
     void ReceiveFrame(FrameRing& ring);
@@ -211,8 +214,17 @@ public:
     rt::Integer g_vProxyWrite = 0;
     rt::Long g_lProxyRead = 0;
     rt::Byte g_byProxyStep = 0;
-    // Judges the proxy's reply after each arrival during the handshake.
+    // Write and read positions of the proxy ring back to 0.
+    void ResetProxyRing();
+    // Sends the request of step 1, 3 or 5 (greeting, user/password, CONNECT) and
+    // moves step on to the reply it awaits (2, 4 or 6).
+    void SendProxyStep(rt::Byte& step);
+    // Judges the proxy's reply after each arrival during the handshake, once the
+    // whole reply is in the proxy ring.
     void OnProxyReply(rt::Byte& step);
+    // The four address bytes of the CONNECT request for host: a dotted IPv4
+    // address as written; a name looked up (bounded) to its first IPv4 address.
+    std::array<rt::Byte, 4> ProxyTargetAddress(const QString& host);
     // The proxy (command-line fields 7 and 8).
     QString ProxyHost;
     rt::Integer ProxyPort = 0;
@@ -222,10 +234,18 @@ public:
     rt::Integer g_bReconnected = 0;
     // -1 while seated in a running game (set by the enter-table result).
     rt::Integer g_bInGame = 0;
-    // Loads the reconnect form hidden; its timers make the reconnect attempts.
-    void Load_frmReconnect();
-    // Connects the game socket to the proxy and starts the handshake.
+    // Connects the game socket to the proxy (a bounded wait) and starts the handshake.
     void ConnectViaProxy();
+
+    // The reconnect id handed out by the server (bytes 268-271 of command 16,
+    // kept bit for bit).
+    rt::Long g_lReconnectId = 0;
+    // Seconds before the first attempt, and attempts made (0..21).
+    rt::Integer g_iReconnectCountdown = 0;
+    rt::Integer g_iReconnectAttempts = 0;
+    // One reconnection attempt: rewrites frame (LoginFrame) into the reconnect
+    // frame and connects again, directly or through the proxy.
+    void ReconnectServer(CommandFrame& frame);
 
     // --- Lobby window link and lobby messages ----------------------------------
     // Window messages between the client and the lobby window, both ways.
@@ -282,6 +302,10 @@ private:
     void receiveSeatName();
     void receiveChat();
     void endAfterFullRing();
+    // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.
+    int ProxyReplyLength(rt::Byte step) const;
+    // A refused handshake step: the message, then the socket closed.
+    void RefuseProxy(const QString& text);
 
     Client& m_client;
 };

@@ -140,7 +140,9 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         expected[6] = 4;
         EXPECT_EQ(platform.gameSocket.sent, expected);
     } else {
-        EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
+        // A connect order through the proxy starts the handshake with its greeting.
+        const bool viaProxy = c.msg == Shell::LobbyMsgConnect && client.shell.ConnMode == 5;
+        EXPECT_EQ(platform.gameSocket.sent.toHex(), viaProxy ? QByteArray("05020002") : QByteArray());
     }
     if (c.leftTable) {
         EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);

@@ -250,6 +250,8 @@ TEST_F(SchedulerTest, DroppedSocketWithReconnectHandsOverToTheReconnectForm) {
     ticks(1);
     EXPECT_FALSE(s.g_vWatchdogOn);
     EXPECT_EQ(s.g_bInGame, 0);
+    ASSERT_TRUE(client.frmReconnect.isLoaded());
+    EXPECT_FALSE(client.frmReconnect->Visible());
     EXPECT_FALSE(platform.terminator.ended);
 }
 

@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "platform/qt_socket.h"
 #include "servers/game_server.h"
+#include "servers/small_port.h"
 #include "support/fakes.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
     // The client reads the port as a 16-bit number.
-    ASSERT_TRUE(server.listenOnClientPort());
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
     client->shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
     client->MainForm.Form_Load();
     ASSERT_FALSE(platform.terminator.ended);

@@ -2,8 +2,9 @@
 // client sends with its arrival time (milliseconds since the epoch) and accepts
 // the client's enter-table request.
 // `orvane-demo-server [port]` (default 7600; 0 takes a free port
-// that the client can be given, 1024..32767).
+// that the client can be given, 20000..32767).
 #include "servers/game_server.h"
+#include "servers/small_port.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +24,9 @@ int main(int argc, char* argv[]) {
         port = static_cast<quint16>(value);
     }
     loopback::GameServer server;
-    if (!(port == 0 ? server.listenOnClientPort() : server.listen(port))) {
+    const bool listening = port == 0 ? loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }) != 0
+                                     : server.listen(port);
+    if (!listening) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }

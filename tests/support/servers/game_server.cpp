@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QRandomGenerator>
 #include <QThread>
 
 namespace loopback {
@@ -19,16 +18,6 @@ bool GameServer::listen(quint16 port) {
     if (!m_server.listen(QHostAddress::LocalHost, port)) return false;
     m_port = m_server.serverPort();
     return true;
-}
-
-bool GameServer::listenOnClientPort() {
-    constexpr int kFirst = 1024;
-    constexpr int kCount = 32767 - kFirst + 1;
-    const int start = static_cast<int>(QRandomGenerator::global()->bounded(kCount));
-    for (int i = 0; i < 1000; ++i) {
-        if (listen(static_cast<quint16>(kFirst + (start + i * 97) % kCount))) return true;
-    }
-    return false;
 }
 
 void GameServer::stopListening() { m_server.close(); }

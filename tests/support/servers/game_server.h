@@ -26,9 +26,6 @@ public:
 
     // Listens on 127.0.0.1; port 0 picks a free port. False when the port is taken.
     bool listen(quint16 port = 0);
-    // Listens on a free port that the client's 16-bit port field can carry
-    // (1024..32767; the system's own free ports lie above). False when none was free.
-    bool listenOnClientPort();
     // Stops accepting new connections (an existing one stays).
     void stopListening();
     quint16 port() const { return m_port; }

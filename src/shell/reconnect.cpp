@@ -1,0 +1,91 @@
+// Reconnection after the game connection was lost: the hidden retry window and
+// one attempt, which turns the kept login frame into the reconnect frame.
+#include "client/client.h"
+#include "shell/reconnect_form.h"
+
+#include <cstdint>
+
+namespace shell {
+
+ReconnectForm::ReconnectForm(Client& client)
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmReconnect")),
+      TimerReconnect(*this, QStringLiteral("TimerReconnect"), 1000),
+      TimerCount(*this, QStringLiteral("TimerCount"), 3000),
+      m_client(client) {
+    TimerReconnect.Timer_ = [this] { TimerReconnect_Timer(); };
+    TimerCount.Timer_ = [this] { TimerCount_Timer(); };
+}
+
+void ReconnectForm::Form_Load() {
+    Shell& shell = m_client.shell;
+    shell.g_iReconnectAttempts = 0;
+    shell.g_iReconnectCountdown = 1;
+    TimerReconnect.setEnabled(true);
+    TimerCount.setEnabled(false);
+}
+
+void ReconnectForm::TimerReconnect_Timer() {
+    Shell& shell = m_client.shell;
+    shell.g_iReconnectCountdown = rt::subInt(shell.g_iReconnectCountdown, 1);
+    if (shell.g_iReconnectCountdown < 1) {
+        TimerReconnect.setEnabled(false);
+        shell.g_iReconnectCountdown = 1;
+        TimerCount.setEnabled(true);
+    }
+}
+
+void ReconnectForm::TimerCount_Timer() {
+    Shell& shell = m_client.shell;
+    const platform::Services& services = m_client.services();
+    if (services.gameSocket->State() == platform::TcpSocket::Connected) {
+        TimerCount.setEnabled(false);
+        Unload();
+        return;
+    }
+    if (shell.g_iReconnectAttempts < kMaxAttempts) {
+        // Through the proxy an attempt waits for the proxy's connection while events
+        // run; a tick that comes meanwhile must not start a second attempt on top.
+        if (m_attemptRunning) return;
+        m_attemptRunning = true;
+        const struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_attemptRunning};
+        shell.g_iReconnectAttempts = rt::addInt(shell.g_iReconnectAttempts, 1);
+        shell.ReconnectServer(shell.LoginFrame);
+        return;
+    }
+    services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
+    shell.RestoreLobbyWindow();
+    services.terminator->end(0);
+}
+
+void Shell::ReconnectServer(CommandFrame& frame) {
+    MainForm& form = m_client.MainForm;
+    form.Sysmsg[0].Clear();
+    form.Sysmsg[1].Clear();
+    form.Sysmsg[0].AddItem(QStringLiteral("正在重新连接服务器..."));
+
+    // The reconnect frame: command 28, the current echo tag, and the reconnect id
+    // little-endian in bytes 268-271, exactly the bits the server handed out.
+    frame[frame_offset::kCmdLow] = 28;
+    frame[frame_offset::kEchoTag] = g_byEchoTag[0];
+    frame[frame_offset::kEchoTag + 1] = g_byEchoTag[1];
+    const auto id = static_cast<std::uint32_t>(g_lReconnectId);
+    for (int i = 0; i < 4; ++i) frame[268 + i] = static_cast<rt::Byte>(id >> (8 * i));
+
+    g_bLinkReady = -1;
+    platform::TcpSocket& sock = *m_client.services().gameSocket;
+    sock.Close();
+    if (ConnMode == 0) {
+        // The rings stay as they are; the login task sends the frame once connected.
+        sock.Connect(g_sServerHost, GameServerPort);
+        g_vLoginOn = true;
+        g_vLoginTicks = 0;
+    } else if (ConnMode == 5) {
+        g_vLoginOn = false;
+        ConnectViaProxy();
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,28 @@
+// Fakes at every seam but the network: the real Qt game socket, the monotonic
+// clock and real event turns (so that waits let the socket work), for tests
+// against loopback servers and real proxies.
+#pragma once
+
+#include "platform/qt_clock.h"
+#include "platform/qt_pacer.h"
+#include "platform/qt_socket.h"
+#include "support/fakes.h"
+
+namespace support {
+
+struct RealSocketPlatform {
+    fakes::FakePlatform fake;
+    platform::QtTcpSocket socket;
+    platform::QtClock clock;
+    platform::QtPacer pacer;
+
+    platform::Services services() {
+        platform::Services s = fake.services();
+        s.gameSocket = &socket;
+        s.clock = &clock;
+        s.pacer = &pacer;
+        return s;
+    }
+};
+
+} // namespace support
