@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../tests/support/fakes.h"
+#include "client/client.h"
 
 namespace fuzzing {
 
@@ -18,6 +19,12 @@ struct HarnessPlatform {
         s.audio = &audio;
         return s;
     }
+};
+
+// A Client on those seams.
+struct Harness {
+    HarnessPlatform platform;
+    Client client{platform.services()};
 };
 
 } // namespace fuzzing

@@ -1,26 +1,16 @@
 // Arbitrary lobby command lines through the command-line reader and the login
 // frame, on a Client built on the test fakes. A field that does not convert is a
 // run-time error (the start-up's failure path); nothing else may go wrong.
-#include "client/client.h"
 #include "harness_platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-struct Harness {
-    fuzzing::HarnessPlatform platform;
-    Client client{platform.services()};
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // One client for every input (building one takes long); what a line may
     // leave behind is reset first.
-    static auto* h = new Harness;
+    static auto* h = new fuzzing::Harness;
     shell::Shell& sh = h->client.shell;
     sh.ProxyCredentials = {};
     sh.LoginFrame.fill(0);
