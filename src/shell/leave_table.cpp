@@ -11,14 +11,11 @@ namespace {
 constexpr rt::Byte kCmdContinue = 16;
 
 // Everything the scheduler does while seated at a table stops.
-void stopTableTasks(Shell& shell, MainForm& form) {
-    shell.g_vSendOn = false;
-    shell.g_vRecvOn = false;
-    shell.g_vLoginOn = false;
-    shell.g_vWatchdogOn = false;
-    shell.g_vWatchdogTicks = 0;
-    form.TimerBong.setEnabled(false);
-    form.TimerKeepAlive.setEnabled(false);
+void stopTableTasks(Client& client) {
+    client.shell.stopSchedulerTasks();
+    client.table.g_bBubbleShown = 0;
+    client.MainForm.TimerBong.setEnabled(false);
+    client.MainForm.TimerKeepAlive.setEnabled(false);
 }
 
 // Runs fn on the elements first..last of a control array that are loaded (the
@@ -52,10 +49,21 @@ void Shell::LeaveTable() {
     frame[frame_offset::kCmdLow] = static_cast<char>(kCmdContinue);
     frame[frame_offset::kSeatBit] = static_cast<char>(m_client.table.Players[0].SeatBit);
 
+    // Video chat ends with the table: the other seats' panes go, and their names.
+    if (g_bVideoOn) {
+        for (int i = 1; i <= 3; ++i) {
+            form.PicLocal[i].setVisible(false);
+            form.ImgShow[i].setVisible(false);
+            form.ImgKuang[i].setVisible(false);
+            form.vshow1[i].setVisible(false);
+            m_client.table.Players[i].Name.clear();
+        }
+    }
+
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);
 
-    stopTableTasks(*this, form);
+    stopTableTasks(m_client);
 
     // Give the server time to take the seat off before the socket closes;
     // events keep flowing meanwhile.
@@ -66,17 +74,22 @@ void Shell::LeaveTable() {
     form.LblShuffle.setVisible(false);
     form.ImgShuffle.setVisible(false);
     form.TimerShuffle.setEnabled(false);
+    m_client.dispatch.g_bShufflePending = 0;
+    m_client.dispatch.g_bShuffleOn = 0;
     form.WebBrowser2.setVisible(false);
 }
 
 void Shell::ResetTableToIdle() {
     MainForm& form = m_client.MainForm;
 
-    m_client.dispatch.g_bHandRunning = 0;
-    stopTableTasks(*this, form);
+    dispatch::Dispatcher& dispatch = m_client.dispatch;
 
-    form.Sysmsg[0].Clear();
-    form.Sysmsg[1].Clear();
+    dispatch.g_bHandRunning = 0;
+    stopTableTasks(m_client);
+
+    // The system lines stay: a lost connection puts its line there just before
+    // this reset.
+    dispatch.g_bHoldLeave = 0;
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     socket.Close();
@@ -90,7 +103,10 @@ void Shell::ResetTableToIdle() {
     forLoaded(form.Nid, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Cash, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Level, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
-    for (table::Player& player : m_client.table.Players) player.SeatBit = 0;
+    for (table::Player& player : m_client.table.Players) {
+        player.Name.clear();
+        player.SeatBit = 0;
+    }
     for (UserInfo& user : Users) clearTableProfile(user);
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 
@@ -100,9 +116,11 @@ void Shell::ResetTableToIdle() {
     form.Words.setVisible(false);
     m_client.chat.Talk().Text1.Clear();
 
+    dispatch.g_iUserCount = 0;
     form.QX_Image.setVisible(false);
     forLoaded(form.imgKoupai, 0, 1, [](ui::Image& notice) { notice.setVisible(false); });
     form.Label3.setCaption(QString());
+    g_bAwaitFirstReady = -1;
 
     // The rounds of the last table are not kept; no file is no error.
     if (const platform::ProgramFolder* folder = m_client.services().programFolder) {
@@ -110,8 +128,13 @@ void Shell::ResetTableToIdle() {
         if (QFile::exists(history)) QFile::remove(history);
     }
 
+    g_bTableReady = 0;
+    dispatch.juNum = 0;
+
     // The main window goes to the task bar; the lobby takes the screen.
     form.setWindowState(1);
+
+    if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
 
     form.lbwealth.setCaption(QStringLiteral("0"));
     form.lbwealth.setVisible(false);

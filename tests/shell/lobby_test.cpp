@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -25,13 +26,18 @@ protected:
         client.shell.g_sLobbyTitle = kTitle;
         client.table.Players[0].SeatBit = 4;
         platform.gameSocket.state = platform::TcpSocket::Connected;
-        // Frames have come and gone: the send and receive tasks are armed.
-        client.shell.g_vSendOn = true;
-        client.shell.g_vRecvOn = true;
+        // A hand's tasks are running in the scheduler.
+        for (bool* on : taskFlags()) *on = true;
+        client.table.g_bBubbleShown = -1;
         // The table as start-up leaves it: picture tables built, the ready button laid out.
         client.shell.BuildImageIdTables();
         client.MainForm.AnNiu.Load(2);
         client.shell.HookLobbyWndProc();
+    }
+    std::vector<bool*> taskFlags() {
+        Shell& s = client.shell;
+        return {&s.g_vSendOn,  &s.g_vRecvOn,      &s.g_vLoginOn,       &s.g_vBlinkOn,
+                &s.g_vWatchdogOn, &s.g_vTurnCountOn, &s.g_vReadyCountOn, &s.g_vClockOn};
     }
     fakes::FakePlatform platform;
     Client client{platform.services()};
@@ -153,9 +159,8 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
         EXPECT_EQ(client.dispatch.g_bHandRunning, 0);
         EXPECT_EQ(client.shell.g_bLoginPending, 0);
-        EXPECT_FALSE(client.shell.g_vWatchdogOn);
-        EXPECT_FALSE(client.shell.g_vSendOn);
-        EXPECT_FALSE(client.shell.g_vRecvOn);
+        for (bool* on : taskFlags()) EXPECT_FALSE(*on);
+        EXPECT_EQ(client.table.g_bBubbleShown, 0);
         EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
         EXPECT_EQ(client.table.Players[0].SeatBit, 0);
         EXPECT_EQ(client.MainForm.WindowState(), 1);
@@ -342,8 +347,6 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         form.tsSpeak[i].setVisible(true);
     }
     form.Words.setVisible(true);
-    form.Sysmsg[0].AddItem(QStringLiteral("系统消息"));
-    form.Sysmsg[1].AddItem(QStringLiteral("系统消息"));
     client.chat.Talk().Text1.AddItem(QStringLiteral("聊天"));
     form.QX_Image.setVisible(true);
     form.imgKoupai[0].setVisible(true);
@@ -357,6 +360,21 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     form.ImgShuffle.setVisible(true);
     form.TimerShuffle.setEnabled(true);
     form.WebBrowser2.setVisible(true);
+    // Table flags of a table in play, with the props plug-in loaded.
+    client.table.Players[0].Name = QStringLiteral("alice");
+    client.table.Players[2].Name = QStringLiteral("bob");
+    client.dispatch.g_bHoldLeave = -1;
+    client.dispatch.g_iUserCount = 4;
+    client.dispatch.juNum = 7;
+    client.dispatch.g_bShufflePending = -1;
+    client.dispatch.g_bShuffleOn = -1;
+    client.shell.g_bAwaitFirstReady = 0;
+    client.shell.g_bTableReady = -1;
+    struct Plugin : props::Plugin {
+        void Rec_MSG(shell::CommandFrame&) override {}
+    };
+    client.props.Prop_Obj = std::make_unique<Plugin>();
+    client.props.Prop_GameDllState = 1;
     const QString history = platform.programFolder.resolve(QStringLiteral("\\info.qx"));
     {
         QFile file(history);
@@ -401,8 +419,6 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         EXPECT_FALSE(form.tsSpeak[i].Visible());
     }
     EXPECT_FALSE(form.Words.Visible());
-    EXPECT_EQ(form.Sysmsg[0].ListCount(), 0);
-    EXPECT_EQ(form.Sysmsg[1].ListCount(), 0);
     EXPECT_EQ(client.chat.Talk().Text1.ListCount(), 0);
     EXPECT_FALSE(form.QX_Image.Visible());
     EXPECT_FALSE(form.imgKoupai[0].Visible());
@@ -417,6 +433,43 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     EXPECT_FALSE(form.WebBrowser2.Visible());
     EXPECT_FALSE(QFile::exists(history));
     EXPECT_EQ(form.WindowState(), 1);
+    for (const table::Player& player : client.table.Players) EXPECT_EQ(player.Name, QString());
+    EXPECT_EQ(client.dispatch.g_bHoldLeave, 0);
+    EXPECT_EQ(client.dispatch.g_iUserCount, 0);
+    EXPECT_EQ(client.dispatch.juNum, 0);
+    EXPECT_EQ(client.dispatch.g_bShufflePending, 0);
+    EXPECT_EQ(client.dispatch.g_bShuffleOn, 0);
+    EXPECT_EQ(client.shell.g_bAwaitFirstReady, -1);
+    EXPECT_EQ(client.shell.g_bTableReady, 0);
+    EXPECT_EQ(client.props.Prop_GameDllState, 0);
+    EXPECT_EQ(client.props.Prop_Obj, nullptr);
+}
+
+TEST_F(LobbyLeaveReset, VideoChatEndsWithTheLeaveOnlyWhenItIsOn) {
+    for (const bool videoOn : {false, true}) {
+        SCOPED_TRACE(videoOn);
+        shell::MainForm& form = client.MainForm;
+        client.shell.g_bVideoOn = videoOn ? -1 : 0;
+        for (int i = 0; i <= 3; ++i) client.table.Players[i].Name = QStringLiteral("p%1").arg(i);
+        for (int i = 1; i <= 3; ++i) {
+            form.PicLocal[i].setVisible(true);
+            form.ImgShow[i].setVisible(true);
+            form.ImgKuang[i].setVisible(true);
+            form.vshow1[i].setVisible(true);
+        }
+
+        client.shell.LeaveTable();
+
+        // The own name stays for the next table; the others go with their panes.
+        EXPECT_EQ(client.table.Players[0].Name, QStringLiteral("p0"));
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(client.table.Players[i].Name.isEmpty(), videoOn);
+            EXPECT_EQ(form.PicLocal[i].Visible(), !videoOn);
+            EXPECT_EQ(form.ImgShow[i].Visible(), !videoOn);
+            EXPECT_EQ(form.ImgKuang[i].Visible(), !videoOn);
+            EXPECT_EQ(form.vshow1[i].Visible(), !videoOn);
+        }
+    }
 }
 
 TEST(LobbyHook, OtherMessagesReachThePreviousHandlerUnchanged) {
