@@ -87,8 +87,8 @@ void Shell::ResetTableToIdle() {
     dispatch.g_bHandRunning = 0;
     stopTableTasks(m_client);
 
-    // The system lines stay: a lost connection puts its line there just before
-    // this reset.
+    form.Sysmsg[0].Clear();
+    form.Sysmsg[1].Clear();
     dispatch.g_bHoldLeave = 0;
 
     platform::TcpSocket& socket = *m_client.services().gameSocket;

@@ -121,8 +121,9 @@ void Shell::schedulerReceiveTask() {
                 g_lLobbyHwnd = FindLobbyWindow();
                 if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
                 MainForm& form = m_client.MainForm;
+                const QString lostLine = QStringLiteral("已经与服务器断开连接，请重新入座！");
                 form.Sysmsg[0].Clear();
-                form.Sysmsg[0].AddItem(QStringLiteral("已经与服务器断开连接，请重新入座！"));
+                form.Sysmsg[0].AddItem(lostLine);
                 if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
                 form.setWindowState(1);
                 RestoreLobbyWindow();
@@ -130,6 +131,10 @@ void Shell::schedulerReceiveTask() {
                 ResetTableToIdle();
                 m_client.table.ResetHandData();
                 m_client.table.ResetTableDisplay();
+                // The idle reset empties the system lines; the lost-connection line
+                // is what the player must still see when the window comes back.
+                form.Sysmsg[0].Clear();
+                form.Sysmsg[0].AddItem(lostLine);
                 IdleTicks = 0;
             }
         }

@@ -347,6 +347,8 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         form.tsSpeak[i].setVisible(true);
     }
     form.Words.setVisible(true);
+    form.Sysmsg[0].AddItem(QStringLiteral("older line"));
+    form.Sysmsg[1].AddItem(QStringLiteral("newer line"));
     client.chat.Talk().Text1.AddItem(QStringLiteral("聊天"));
     form.QX_Image.setVisible(true);
     form.imgKoupai[0].setVisible(true);
@@ -410,6 +412,8 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         EXPECT_EQ(user.VoiceKind, 3);
         EXPECT_EQ(user.UserId, 4000000000.0 + i);
     }
+    EXPECT_EQ(form.Sysmsg[0].ListCount(), 0);
+    EXPECT_EQ(form.Sysmsg[1].ListCount(), 0);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_FALSE(form.vshow1[i].Visible());
         EXPECT_FALSE(form.ImgKuang[i].Visible());

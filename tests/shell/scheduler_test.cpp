@@ -182,6 +182,7 @@ TEST_F(SchedulerTest, SilenceDuringAHandLeavesTheTableWhenTheLobbyIsThere) {
     ticks(2);
     EXPECT_EQ(s.IdleTicks, 0);
     EXPECT_EQ(client.MainForm.Sysmsg[0].List(0), QStringLiteral("已经与服务器断开连接，请重新入座！"));
+    EXPECT_EQ(client.MainForm.Sysmsg[0].ListCount(), 1);
     EXPECT_EQ(client.MainForm.WindowState(), 1);
     EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
     ASSERT_FALSE(platform.lobby.calls.empty());
