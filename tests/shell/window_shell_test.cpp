@@ -147,6 +147,15 @@ TEST_F(WindowShellTest, LeftButtonOnTheStripHidesTheFloatingWindowsThenMovesTheW
     EXPECT_EQ(form.LbMove.MousePointer(), ui::kPointerSizeAll);
 }
 
+TEST_F(WindowShellTest, DragOnTheStripHidesTheChatWindows) {
+    client.chat.Talk().Show();
+    client.chat.huifu().Show();
+    form.LbMove.fireMouseDown(ui::kLeftButton, 0, 5, 5);
+    EXPECT_FALSE(client.chat.Talk().Visible());
+    EXPECT_FALSE(client.chat.huifu().Visible());
+    EXPECT_EQ(form.systemMoves(), 1);
+}
+
 // --- Web banners ---------------------------------------------------------------------
 
 TEST_F(WindowShellTest, AdvertBannerShowsOverTheLogoUntilItFailsOnce) {
