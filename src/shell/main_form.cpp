@@ -144,7 +144,6 @@ void MainForm::designTitleBand() {
     Skin.setVisible(false);
     Skin.setPicture(design("skin"));
     placeOnWindow(Skin, 166, 52, 46, 220);
-    ImgIcon.setStretch(true);
     placeOnWindow(ImgIcon, 270, 116, 25, 17);
     placeOnWindow(lcaption, 270, 92, 75, 14);
     lcaption.setCaption(QStringLiteral("PelloraQuenta"));
@@ -206,7 +205,7 @@ void MainForm::designTable() {
     const ui::Font bold18 = fontOf("宋体", 18, true);
     label(Zhuang, 56, 192, 25, 25, kHidden, QStringLiteral("东"), yellow, &bold18);
     for (int i = 0; i <= 1; ++i) {
-        image(Sai_Image[i], 48 + 48 * i, 272, 20, 20, kStretch, kHidden);
+        image(Sai_Image[i], 48 + 48 * i, 272, 20, 20, kOwnSize, kHidden);
         image(imgsezi[i], 60 + 32 * i, 472, 24, 24, kOwnSize, kHidden);
     }
     image(SZ_Image[0], 16, 48, 30, 30, kStretch, kShown);

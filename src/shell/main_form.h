@@ -129,8 +129,9 @@ public:
     QString M_Dom1;
     QString M_Dom2;
 
-    // The windows that a drag of the title strip hides, in this order. Their owners
-    // set the hiders; a hider creates its window hidden when it does not exist yet.
+    // The windows that a drag of the title strip hides, in this order. The main window
+    // sets the chat's two; the owners of the others set theirs. A hider creates its
+    // window hidden when it does not exist yet.
     enum FloatingWindow { Talk, huifu, Score, Hero, VosSet, FloatingWindowCount };
     std::array<std::function<void()>, FloatingWindowCount> hideFloatingWindow;
 

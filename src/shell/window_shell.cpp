@@ -1,6 +1,7 @@
 // The main window's own frame and title band: the skin painted round the table,
 // the close and minimise buttons with their three pictures, the drag strip, the
 // two web banners and the file test other parts use.
+#include "chat/chat_forms.h"
 #include "client/client.h"
 #include "shell/file_lookup.h"
 #include "shell/main_form.h"
@@ -23,6 +24,9 @@ void MainForm::wireWindowShell() {
     WebBrowser1.NavigateError = [this](const QString& url, int code) { WebBrowser1_NavigateError(url, code); };
     WebBrowser2.DownloadComplete = [this] { WebBrowser2_DownloadComplete(); };
     WebBrowser2.NavigateError = [this](const QString& url, int code) { WebBrowser2_NavigateError(url, code); };
+    // The chat's two windows are the client's own; each is created hidden when it is not there yet.
+    hideFloatingWindow[Talk] = [this] { m_client.chat.Talk().Hide(); };
+    hideFloatingWindow[huifu] = [this] { m_client.chat.huifu().Hide(); };
     if (platform::WebPages* pages = m_client.services().webPages) {
         pages->attach(WebBrowser1);
         pages->attach(WebBrowser2);

@@ -45,6 +45,28 @@ TEST_F(FileLookupTest, GivesTheStoredNameOfTheFirstNormalFile) {
     for (const Case& c : cases) EXPECT_EQ(shell::firstMatchingFile(at(c.spec)), QString(c.expected)) << c.spec;
 }
 
+// Blanks, semicolons and brackets are ordinary letters of a name: only * and ? are wildcards.
+TEST_F(FileLookupTest, OnlyStarAndQuestionMarkAreWildcards) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("odd"));
+    for (const char* name : {"odd/my file.ini", "odd/file.ini", "odd/set[1].ini", "odd/set1.ini", "odd/a;b.ini", "odd/b.ini"})
+        touch(name);
+    struct Case {
+        const char* spec;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"odd/my file.ini", "my file.ini"},
+        {"odd/MY FILE.INI", "my file.ini"},
+        {"odd/set[1].ini", "set[1].ini"},
+        {"odd/set1.ini", "set1.ini"},
+        {"odd/a;b.ini", "a;b.ini"},
+        {"odd/*file.ini", "file.ini"},
+        {"odd/my*.ini", "my file.ini"},
+        {"odd/set?1?.ini", "set[1].ini"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::firstMatchingFile(at(c.spec)), QString(c.expected)) << c.spec;
+}
+
 TEST_F(FileLookupTest, EmptyOrNulSpecificationRaisesBadFileName) {
     for (const QString& spec : {QString(), at("a") + QChar(0) + ".txt"}) {
         try {

@@ -147,6 +147,15 @@ TEST_F(WindowShellTest, LeftButtonOnTheStripHidesTheFloatingWindowsThenMovesTheW
     EXPECT_EQ(form.LbMove.MousePointer(), ui::kPointerSizeAll);
 }
 
+TEST_F(WindowShellTest, DragOnTheStripHidesTheChatWindows) {
+    client.chat.Talk().Show();
+    client.chat.huifu().Show();
+    form.LbMove.fireMouseDown(ui::kLeftButton, 0, 5, 5);
+    EXPECT_FALSE(client.chat.Talk().Visible());
+    EXPECT_FALSE(client.chat.huifu().Visible());
+    EXPECT_EQ(form.systemMoves(), 1);
+}
+
 // --- Web banners ---------------------------------------------------------------------
 
 TEST_F(WindowShellTest, AdvertBannerShowsOverTheLogoUntilItFailsOnce) {
@@ -234,6 +243,77 @@ TEST_F(WindowShellTest, DesignPicturesAreInPlace) {
     EXPECT_EQ(form.ImCmd[7].picture().resourceId(), 858);
     // The pane buttons sit in their strips.
     for (int i = 0; i <= 15; ++i) EXPECT_EQ(form.ImCmd[i].Container(), &form.PicLocal[i / 4]) << i;
+}
+
+// Each control's design place (pixels of its container; the title band in twips), whether it
+// starts shown and, for a picture, whether it stretches: a picture without stretch takes its
+// picture's size when one is loaded, so a wrong flag changes what the table shows.
+TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
+    enum Fit { kNotAPicture, kOwnSize, kStretch };
+    struct Row {
+        const char* name;
+        const ui::Control& control;
+        double left, top, width, height;
+        bool visible;
+        Fit fit;
+    };
+    const Row rows[] = {
+        {"Skin", form.Skin, 166 * 15, 52 * 15, 46 * 15, 220 * 15, false, kOwnSize},
+        {"ImgIcon", form.ImgIcon, 270 * 15, 116 * 15, 25 * 15, 17 * 15, true, kOwnSize},
+        {"lcaption", form.lcaption, 270 * 15, 92 * 15, 75 * 15, 14 * 15, true, kNotAPicture},
+        {"LbMove", form.LbMove, 5 * 15, 0, 209 * 15, 23 * 15, true, kNotAPicture},
+        {"ImgClose(0)", form.ImgClose[0], 238 * 15, 216 * 15, 240, 240, true, kOwnSize},
+        {"ImgMin(0)", form.ImgMin[0], 238 * 15, 234 * 15, 240, 240, true, kOwnSize},
+        {"MJ_Image(0)", form.MJ_Image[0], 136, 120, 41, 57, false, kStretch},
+        {"Operation(0)", form.Operation[0], 312, 304, 65, 33, true, kOwnSize},
+        {"Chi(0)", form.Chi[0], 504, 256, 25, 25, false, kStretch},
+        {"Chi(5)", form.Chi[5], 528, 304, 25, 25, false, kStretch},
+        {"Gang(0)", form.Gang[0], 600, 328, 33, 25, false, kStretch},
+        {"Gang(4)", form.Gang[4], 600, 232, 33, 25, false, kStretch},
+        {"ZhiNan", form.ZhiNan, 16, 112, 81, 79, false, kStretch},
+        {"Host", form.Host, 16, 192, 71, 25, false, kOwnSize},
+        {"Zhuang", form.Zhuang, 56, 192, 25, 25, false, kNotAPicture},
+        {"Sai_Image(0)", form.Sai_Image[0], 48, 272, 20, 20, false, kOwnSize},
+        {"Sai_Image(1)", form.Sai_Image[1], 96, 272, 20, 20, false, kOwnSize},
+        {"SZ_Image(0)", form.SZ_Image[0], 16, 48, 30, 30, true, kStretch},
+        {"imgsezi(1)", form.imgsezi[1], 92, 472, 24, 24, false, kOwnSize},
+        {"Time_Img", form.Time_Img, 205, 235, 81, 38, false, kStretch},
+        {"Number", form.Number, 250, 240, 24, 24, false, kNotAPicture},
+        {"Speak(2)", form.Speak[2], 520, 40, 81, 81, false, kStretch},
+        {"Words", form.Words, 360, 56, 49, 49, true, kStretch},
+        {"tsSpeak(1)", form.tsSpeak[1], 440, 352, 81, 85, false, kStretch},
+        {"imgKoupai(1)", form.imgKoupai[1], 518, 500, 87, 31, false, kOwnSize},
+        {"Tou(0)", form.Tou[0], 5, 15, 70, 62, true, kStretch},
+        {"Level(0)", form.Level[0], 160, 56, 161, 17, true, kNotAPicture},
+        {"OK(0)", form.OK[0], 348, 162, 45, 61, false, kStretch},
+        {"AnNiu(0)", form.AnNiu[0], 328, 296, 49, 25, true, kOwnSize},
+        {"Tavik", form.Tavik, 862, 108, 100, 105, true, kOwnSize},
+        {"QX_Image", form.QX_Image, 250, 158, 41, 57, false, kStretch},
+        {"Bank", form.Bank, 648, 552, 54, 29, true, kStretch},
+        {"imgword2", form.imgword2, 628, 673, 57, 13, true, kOwnSize},
+        {"lbwealth", form.lbwealth, 128, 530, 60, 28, false, kNotAPicture},
+        {"lbfont(2)", form.lbfont[2], 416, 216, 179, 27, false, kNotAPicture},
+        {"Sysmsg(1)", form.Sysmsg[1], 312, 712, 281, 14, true, kNotAPicture},
+        {"Bird", form.Bird, 935, 680, 82, 80, true, kStretch},
+        {"LblShuffle", form.LblShuffle, 168, 568, 185, 25, false, kNotAPicture},
+        {"ImgProp(0)", form.ImgProp[0], 264, 480, 75, 35, false, kOwnSize},
+        {"ImgKuang(3)", form.ImgKuang[3], 688, 8, 126, 105, true, kStretch},
+        {"ImCmd(2)", form.ImCmd[2], 136.0 / 3, 0, 16, 14, true, kOwnSize},
+        {"ImCmd(7)", form.ImCmd[7], 104, 0, 16, 14, true, kOwnSize},
+        {"ImgShow(2)", form.ImgShow[2], 408, 104, 16, 14, true, kStretch},
+        {"Tiplbl", form.Tiplbl, 376, 584, 54, 14, true, kNotAPicture},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(QRectF(r.control.Left(), r.control.Top(), r.control.Width(), r.control.Height()),
+                  QRectF(r.left, r.top, r.width, r.height));
+        EXPECT_EQ(r.control.Visible(), r.visible);
+        const auto* image = dynamic_cast<const ui::Image*>(&r.control);
+        ASSERT_EQ(image != nullptr, r.fit != kNotAPicture);
+        if (image) {
+            EXPECT_EQ(image->Stretch(), r.fit == kStretch);
+        }
+    }
 }
 
 // --- Screen --------------------------------------------------------------------------
