@@ -228,7 +228,11 @@ void Shell::OnProxyReply(rt::Byte& step) {
         }
         return;
     }
-    if (!(b0 == 5 && b1 == 0 && length >= 10)) {
+    // A reply whose address type we do not know is refused: where it ends, and so
+    // where the game bytes begin, cannot be told.
+    const rt::Byte addressType = g_byProxyRing[rt::mod(g_lProxyRead + 3, kProxyRingSize)];
+    const bool knownAddress = addressType == 1 || addressType == 3 || addressType == 4;
+    if (!(b0 == 5 && b1 == 0 && knownAddress)) {
         RefuseProxy(kConnectRefused);
         return;
     }
