@@ -1,38 +1,14 @@
 // Arbitrary byte streams through the game socket's data arrival and ReceiveFrame,
 // on a Client built on the test fakes. A full ring ends the program through the
 // fake terminator, which unwinds with ProgramEnded.
-#include "../tests/support/fakes.h"
-#include "client/client.h"
+#include "harness_platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-// Only the seams the receive path touches; the rest stay null.
-struct Platform {
-    fakes::FakeTerminator terminator;
-    fakes::FakeTcpSocket gameSocket;
-    fakes::FakeAudio audio;
-    platform::Services services() {
-        platform::Services s;
-        s.terminator = &terminator;
-        s.gameSocket = &gameSocket;
-        s.audio = &audio;
-        return s;
-    }
-};
-
-struct Harness {
-    Platform platform;
-    Client client{platform.services()};
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto h = std::make_unique<Harness>();
+    auto h = std::make_unique<fuzzing::Harness>();
     shell::Shell& sh = h->client.shell;
     if (size < 3) return 0;
     // The first bytes choose the set-up: own seat, plug-in state, sound, quick phrases.

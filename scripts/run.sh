@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it at the local demo table.
+# Installs what is missing, builds the programs and starts a local demo table:
+# the demo game server on a free port of 127.0.0.1, then the lobby, which starts
+# the client pointed at it. Extra options go to the lobby (see orvane-lobby --help).
+# Everything stops when the lobby window is closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +11,28 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-exec build/release/src/app/orvane "$@"
+bin=build/release
+server_log=$(mktemp -t orvane-demo-server.XXXXXX)
+"$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$server_log"' EXIT
+trap 'exit 130' INT TERM
+
+# The server prints its address once it listens.
+port=""
+for _ in $(seq 50); do
+    port=$(sed -n 's/^demo game server on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$server_log")
+    [ -n "$port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$port" ]; then
+    echo "the demo server did not start:" >&2
+    cat "$server_log" >&2
+    exit 1
+fi
+echo "demo game server on 127.0.0.1:$port (its log: $server_log)"
+tail -f "$server_log" --pid="$server_pid" &
+
+"$bin/src/lobby/orvane-lobby" --host 127.0.0.1 --port "$port" --account demo --token demo-token \
+    --location "演示桌" --client "$bin/src/app/orvane" "$@"

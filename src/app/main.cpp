@@ -1,9 +1,11 @@
-// The program: the Qt application, the platform services and the Client built on them.
+// The program: the Qt application, the platform services and the Client built on
+// them. The main window's load handler is the start-up; then the event loop runs
+// until the program ends through the terminator.
 #include "client/client.h"
 #include "platform/qt_platform.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QStringList>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,9 +14,12 @@ int main(int argc, char* argv[]) {
     platform::QtPlatform platform;
     Client client(platform.services());
 
-    // The event loop runs while the client shows a window; it ends with the last one.
-    for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible()) return QApplication::exec();
-    }
-    return 0;
+    // The lobby hands over one line; a line split into words is joined again.
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    client.shell.Command = shell::Shell::commandLineFromArguments(arguments);
+
+    client.MainForm.Load();
+    const int exitCode = QApplication::exec();
+    platform.terminator.end(exitCode);
 }

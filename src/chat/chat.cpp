@@ -78,6 +78,10 @@ void Chat::InitSoundFiles() {
     g_sVoiceFolder = folder->resolve(QStringLiteral("..\\common\\pelloramj\\"));
 }
 
+void Chat::InitDirectSound() {
+    if (!audio() || !audio()->open()) g_bSoundOn = 0;
+}
+
 void Chat::PlaySoundFile(const QString& file, rt::Integer looping) {
     if (g_oSoundBuffer) {
         g_oSoundBuffer->Stop();

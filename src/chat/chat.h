@@ -52,6 +52,8 @@ public:
     QString g_sVoiceFolder;
 
     void InitSoundFiles();
+    // Opens the sound device; without one the sound is switched off (g_bSoundOn 0).
+    void InitDirectSound();
     void PlaySoundFile(const QString& file, rt::Integer looping);
     void PlayChannelSound(const QString& file, int channel);
     void SetSoundVolume(rt::Long level);
@@ -59,6 +61,9 @@ public:
     // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
     // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
     QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;
+
+    // -1 while the local player may send chat lines (set at start-up).
+    rt::Integer g_bChatAllowed = 0;
 
     // --- Chat word filter --------------------------------------------------------
     static QString FilterChat(const QString& text);

@@ -27,7 +27,7 @@ public:
     // subsystems are built; each holds its module state under the system's names.
     shell::Shell shell;
     table::Table table;
-    dispatch::Dispatch dispatch;
+    dispatch::Dispatcher dispatch;
     chat::Chat chat;
     props::Props props;
 

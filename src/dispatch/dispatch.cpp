@@ -2,6 +2,6 @@
 
 namespace dispatch {
 
-Dispatch::Dispatch(Client& client) : m_client(client) {}
+Dispatcher::Dispatcher(Client& client) : m_client(client) {}
 
 } // namespace dispatch

@@ -1,22 +1,60 @@
-// Subsystem 3, the server command dispatcher: the table state that its command
-// handlers keep.
+// Subsystem 3, the server command dispatcher: the one entry for received
+// commands and the table state that its command handlers keep.
 #pragma once
 
 #include "runtime/runtime.h"
+#include "shell/command_frame.h"
+
+#include <QString>
 
 class Client;
 
 namespace dispatch {
 
-class Dispatch {
+class Dispatcher {
 public:
-    explicit Dispatch(Client& client);
+    explicit Dispatcher(Client& client);
+
+    // Acts on the received command in `rec` (always the shell's info, with the
+    // frame in Msg). A run-time error restores the lobby window and ends the program.
+    void DispatchCommand(shell::CommandRecord& rec);
 
     // -1 from a hand start until the hand ends.
     rt::Integer g_bHandRunning = 0;
+    // -1 from a hand's end until it is settled: a received command 21 waits in the ring.
+    rt::Integer g_bHoldLeave = 0;
+    // Props frames held back by the send task until the next hand start.
+    rt::Integer g_bHoldPropA = 0;
+    rt::Integer g_bHoldPropB = 0;
+    shell::CommandFrame g_byHeldPropA;
+    shell::CommandFrame g_byHeldPropB;
+    // Dealer's-call rounds of the current hand.
+    rt::Integer g_iCallStep = 0;
+    // The number of the current hand at the table.
+    rt::Integer juNum = 0;
+    // -1 from a hand start until its end: the result button shows the previous hand.
+    rt::Integer g_bShowPrevResult = 0;
+    // Names of the players who left, and their count.
+    rt::Array<QString, 1, 3> g_sLeftNames;
+    rt::Integer g_iLeftCount = 0;
+    // Users counted at the table.
+    rt::Integer g_iUserCount = 0;
+    // 1 after a hand start, 0 after the enter-table result.
+    rt::Integer g_bHandSinceLogin = 0;
+    // The random seat change between hands.
+    rt::Integer g_bSeatShuffle = 0;
+    rt::Integer g_bShufflePending = 0;
+    rt::Integer g_bShuffleOn = 0;
+    rt::Integer g_iShuffleStep = 0;
+    rt::Array<QString, 0, 3> g_sShuffleCaption;
 
 private:
-    [[maybe_unused]] Client& m_client;
+    // Gives the frame in Msg to the props plug-in when it is loaded.
+    void handToProps();
+    // Command 18: the enter-table result.
+    void CmdEnterTableResult(const shell::CommandRecord& rec);
+
+    Client& m_client;
 };
 
 } // namespace dispatch

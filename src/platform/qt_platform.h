@@ -14,6 +14,7 @@
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
 #include "platform/qt_terminator.h"
+#include "platform/silent_audio.h"
 #include "ui/qt/qt_timer_host.h"
 #include "ui/qt/qt_view.h"
 
@@ -36,6 +37,8 @@ struct QtPlatform {
     QtLauncher launcher;
     QtProgramFolder programFolder;
     QtTcpSocket gameSocket;
+    // No sound device yet: the client starts with its sound off.
+    SilentAudio audio;
     // The control toolkit's timers, windows and modal loop.
     ui::qt::QtTimerHost timers;
     ui::qt::QtViewFactory views;

@@ -8,4 +8,10 @@ void Props::Rec_MSG(shell::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }
 
+void Props::ExitProps(rt::Integer /*how*/) {
+    // The plug-in's own exit call comes with its life cycle; until then it is dropped.
+    Prop_GameDllState = 0;
+    Prop_Obj.reset();
+}
+
 } // namespace props

@@ -4,6 +4,8 @@
 #include "runtime/runtime.h"
 #include "shell/command_frame.h"
 
+#include <QString>
+
 #include <memory>
 
 class Client;
@@ -16,6 +18,11 @@ public:
     virtual ~Plugin() = default;
     // Takes one raw received frame.
     virtual void Rec_MSG(shell::CommandFrame& frame) = 0;
+    // Tells the plug-in the state of one of the client's links (kind 3: the game server).
+    virtual void rec_state(rt::Integer kind, bool up) {
+        (void)kind;
+        (void)up;
+    }
 };
 
 class Props {
@@ -26,9 +33,18 @@ public:
     rt::Integer Prop_GameDllState = 0;
     // The plug-in object; its members are called only while Prop_GameDllState > 0.
     std::unique_ptr<Plugin> Prop_Obj;
+    // From the lobby command line: the account and token, the plug-in switch and its start value.
+    QString Prop_Account;
+    QString Prop_Credential;
+    rt::Integer Prop_swicth = 0;
+    rt::Integer Prop_LaunchArg = 0;
+    // -1 once the plug-in's score frame (command 46) arrived for the hand's settlement.
+    rt::Integer Prop_ScoreArrived = 0;
 
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
+    // Tells the plug-in to exit and drops it.
+    void ExitProps(rt::Integer how);
 
 private:
     [[maybe_unused]] Client& m_client;

@@ -20,6 +20,9 @@ rt::Integer PowerOfTwo(rt::Integer n);
 // text with blanks appended until it is width characters long; never cut.
 QString PadRight(const QString& text, rt::Integer width);
 
+// The runtime's Trim: text without its leading and trailing spaces (spaces only).
+QString Trim(const QString& text);
+
 // True when the first character of text is single-byte in GBK; error 5 for an empty text.
 bool IsSingleByteChar(const QString& text);
 

@@ -1,21 +1,9 @@
 // The link with the lobby window: restoring, minimising and posting to it by its
 // title, and the lobby's messages to the client's main window.
 #include "client/client.h"
+#include "shell/general.h"
 
 namespace shell {
-
-namespace {
-
-// The runtime's Trim: spaces only.
-QString trimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') ++first;
-    while (last > first && text[last - 1] == u' ') --last;
-    return text.mid(first, last - first);
-}
-
-} // namespace
 
 rt::Long Shell::FindLobbyWindow() {
     platform::LobbyLink* link = m_client.services().lobby;
@@ -23,14 +11,14 @@ rt::Long Shell::FindLobbyWindow() {
 }
 
 void Shell::RestoreLobbyWindow() {
-    if (trimSpaces(g_sLobbyTitle).isEmpty()) return;
+    if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
     // The client cannot go on without its lobby: no window, no program.
     if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
 }
 
 void Shell::MinimizeLobbyWindow() {
-    if (trimSpaces(g_sLobbyTitle).isEmpty()) return;
+    if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
     if (!link || !link->minimize(g_sLobbyTitle)) m_client.services().terminator->end(0);
 }

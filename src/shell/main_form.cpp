@@ -126,6 +126,8 @@ MainForm::MainForm(Client& client)
     designTable();
     designVideoPanes();
     wireWindowShell();
+    TimerBong.Timer_ = [this] { TimerBong_Timer(); };
+    TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }
 
 void MainForm::designTitleBand() {

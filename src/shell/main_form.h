@@ -112,6 +112,16 @@ public:
     // The game-server connection (the platform's socket).
     platform::TcpSocket* const Winsock1;
 
+    // --- Start-up and the scheduler (startup.cpp, scheduler.cpp) ----------------------
+    // The lobby token (command-line field 2).
+    QString m_sLobbyToken;
+    // The start-up: runs once, when the program creates the main window.
+    void Form_Load() override;
+    // One pass of the main scheduler (TimerBong, 50 ms).
+    void TimerBong_Timer();
+    // The keep-alive command (TimerKeepAlive, 5 s).
+    void TimerKeepAlive_Timer();
+
     // --- Window shell (window_shell.cpp) ---------------------------------------------
     // -1 while both title buttons show their normal pictures, 0 after a hover picture was set.
     rt::Integer m_bTitleButtonsIdle = -1;
@@ -153,6 +163,8 @@ public:
     void RestoreTitleButtons();
 
 private:
+    void fitToScreen();
+    void startSound();
     enum class TitleMouse { Down, Move, Up };
     void titleButtonMouse(ui::ControlArray<ui::Image>& button, int Index, TitleMouse what);
     void designTitleBand();

@@ -6,12 +6,15 @@
 #include "platform/lobby_link.h"
 #include "runtime/runtime.h"
 #include "shell/command_frame.h"
+#include "shell/ini_file.h"
 #include "shell/user_info.h"
 #include "ui/picture.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class Client;
@@ -124,18 +127,45 @@ public:
     }
 
     // --- Main scheduler ---------------------------------------------------------
-    // Send and receive task flags and tick counters.
+    // (scheduler.cpp: MainForm.TimerBong_Timer runs one pass every 50 ms.)
+    // A task's tick counter: raised on every pass, set back by its task. A counter
+    // whose task is off keeps growing, so it never overflows.
+    using TickCount = std::int64_t;
+    // Task on flags and tick counters by slot: 0 send, 1 receive, 2 login,
+    // 3 blink, 5 socket watchdog, 6 turn countdown, 7 ready countdown,
+    // 8 clock (decides nothing), 9 the claim bubble (its flag is the table's g_bBubbleShown).
     bool g_vSendOn = false;
-    rt::Integer g_vSendTicks = 0;
+    TickCount g_vSendTicks = 0;
     bool g_vRecvOn = false;
-    rt::Integer g_vRecvTicks = 0;
-    // The login and watchdog tasks: on flags and tick counters.
+    TickCount g_vRecvTicks = 0;
     bool g_vLoginOn = false;
-    rt::Integer g_vLoginTicks = 0;
+    TickCount g_vLoginTicks = 0;
+    bool g_vBlinkOn = false;
+    TickCount g_vBlinkTicks = 0;
     bool g_vWatchdogOn = false;
-    rt::Integer g_vWatchdogTicks = 0;
+    TickCount g_vWatchdogTicks = 0;
+    bool g_vTurnCountOn = false;
+    TickCount g_vTurnCountTicks = 0;
+    bool g_vReadyCountOn = false;
+    TickCount g_vReadyCountTicks = 0;
+    bool g_vClockOn = false;
+    TickCount g_vBubbleTicks = 0;
+    // Receive runs since the last dispatched frame while a hand runs.
+    rt::Long IdleTicks = 0;
+    // -1 once the table was cleared for the coming hand.
+    rt::Integer g_bTableReady = 0;
+
+    // One pass of the scheduler, in its fixed order (TimerBong_Timer wraps it).
+    void schedulerPass();
+    // Switches every task off and zeroes the watchdog's counter.
+    void stopSchedulerTasks();
 
     // --- Start-up and the lobby command line ----------------------------------
+    // (startup.cpp: MainForm.Form_Load.)
+    // The program's command line as the lobby wrote it.
+    QString Command;
+    // -1 when the client only watches a table, 0 when it plays.
+    rt::Integer g_bOnlooker = 0;
     // 0 direct, 5 through the SOCKS5 proxy, any other value: no connection.
     rt::Integer ConnMode = 0;
     QString g_sServerHost;
@@ -151,6 +181,31 @@ public:
         rt::Byte UserLen = 0;
         rt::Byte PasswordLen = 0;
     } ProxyCredentials;
+    // -1 when the lobby gave its own window title and caption (field 11 = 1).
+    rt::Integer CustomLobby = 0;
+    QString CustomCaption;
+    // Video chat on (-1) from "vidiosetting.ini", and whether the transport was
+    // given the video server.
+    rt::Integer g_bVideoOn = 0;
+    rt::Integer g_bVideoServerSet = 0;
+    classIniFile g_oIniFile;
+    // Seconds of a turn: 8, or 2 with a custom lobby.
+    rt::Integer g_iTurnSeconds = 0;
+    // -1 until the first ready of the table.
+    rt::Integer g_bAwaitFirstReady = 0;
+    // -1 once the game at the table is over.
+    rt::Integer g_bGameOver = 0;
+
+    // The lobby's one line from the program's arguments: joined with one space,
+    // as a line split into words at the blanks reads again.
+    static QString commandLineFromArguments(const QStringList& arguments);
+    // Reads the fields of the lobby command line into their places. A field that
+    // does not convert raises its run-time error; an empty line ends the program.
+    void ReadLobbyCommandLine(const QString& commandLine);
+    // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn.
+    void ReadVideoSetting();
+    // Writes command 18, the account and the token into LoginFrame.
+    void BuildLoginFrame();
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
     // 0 while a SOCKS5 handshake runs (bytes go to the proxy ring), -1 for game frames.
@@ -177,6 +232,8 @@ public:
     rt::Integer g_bCanRecon = 0;
     // -1 after an accepted reconnect (leaving then waits longer).
     rt::Integer g_bReconnected = 0;
+    // -1 while seated in a running game (set by the enter-table result).
+    rt::Integer g_bInGame = 0;
     // Connects the game socket to the proxy (a bounded wait) and starts the handshake.
     void ConnectViaProxy();
 
@@ -226,6 +283,19 @@ public:
     void ResetTableToIdle();
 
 private:
+    void schedulerSendTask();
+    void schedulerReceiveTask();
+    void schedulerLoginTask();
+    void schedulerWatchdogTask();
+    // The table tasks' places in the pass.
+    void schedulerBlinkTask();
+    void schedulerTurnCountdownTask();
+    void schedulerReadyCountdownTask();
+    void schedulerBubbleTask();
+    // False when a props step ends the pass early.
+    bool schedulerPropsTasks();
+    void schedulerLocalVideoTask();
+
     void armSendTask();
     void appendToSendRing(const CommandFrame& frame);
     void decodeHeader();

@@ -9,4 +9,16 @@ void Table::ResetTableDisplay() {
     // table layout; until they exist there is nothing to put back.
 }
 
+void Table::ResetHandData() {
+    // The per-hand data it clears comes with the hand flow.
+}
+
+void Table::LayoutPlayerPanels() {
+    // The player panels are laid out with the table model.
+}
+
+void Table::LayoutTable() {
+    // The tile pictures are laid out with the table model.
+}
+
 } // namespace table

@@ -3,6 +3,8 @@
 
 #include "runtime/runtime.h"
 
+#include <QString>
+
 class Client;
 
 namespace table {
@@ -11,6 +13,8 @@ namespace table {
 struct Player {
     // The seat as a seat bit 1, 2, 4 or 8; 0 while unknown.
     rt::Byte SeatBit = 0;
+    // The account name (the local player's from the lobby command line).
+    QString Name;
 };
 
 class Table {
@@ -19,8 +23,19 @@ public:
 
     rt::Array<Player, 0, 3> Players;
 
+    // Tile picture of the last discard, and the picture the blink showed last; -1 none.
+    rt::Integer g_iLastDiscardImage = -1;
+    rt::Integer g_iBlinkImage = -1;
+    // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks).
+    rt::Integer g_bBubbleShown = 0;
+
     // Puts every table display back to its state between hands.
     void ResetTableDisplay();
+    // Clears the per-hand data of the players and the wall.
+    void ResetHandData();
+    // Lay out the player panels and the table at start-up.
+    void LayoutPlayerPanels();
+    void LayoutTable();
 
 private:
     [[maybe_unused]] Client& m_client;

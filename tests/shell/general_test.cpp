@@ -57,6 +57,12 @@ struct Lines {
     void AddItem(const QString& item) { items.append(item); }
 };
 
+TEST(GeneralHelpers, TrimTakesOffSpacesOnly) {
+    const std::pair<QString, QString> cases[] = {
+        {"  a b  ", "a b"}, {"", ""}, {"   ", ""}, {"\ta\t", "\ta\t"}, {" \n x", "\n x"}};
+    for (const auto& [text, trimmed] : cases) EXPECT_EQ(shell::Trim(text), trimmed) << text.toStdString();
+}
+
 TEST(GeneralHelpers, AddWrappedLinesCutsByDisplayWidth) {
     const QString ascii50(50, u'x');
     const QString chinese23(23, u'麻');

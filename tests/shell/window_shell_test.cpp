@@ -251,6 +251,8 @@ TEST(MainWindowScreen, MainWindowAsLaidOutAtStart) {
     form.Move(0, 0, 15600, 11940);
     form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
     form.PaintSkinFrame();
+    // Showing the window runs the start-up: a line that connects nowhere.
+    client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
     form.Show();
     QWidget* window = ui::qt::windowOf(form);
     ASSERT_NE(window, nullptr);

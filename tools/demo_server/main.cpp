@@ -1,8 +1,13 @@
-// The local demo game server: listens on 127.0.0.1 and prints every frame the
-// client sends. `orvane-demo-server [port]` (default 7600).
+// The local demo game server: listens on 127.0.0.1, prints every frame the
+// client sends with its arrival time (milliseconds since the epoch) and accepts
+// the client's enter-table request.
+// `orvane-demo-server [port]` (default 7600; 0 takes a free port
+// that the client can be given, 20000..32767).
 #include "servers/game_server.h"
+#include "servers/small_port.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
@@ -12,21 +17,31 @@ int main(int argc, char* argv[]) {
     if (argc > 1) {
         bool ok = false;
         const uint value = QString::fromLocal8Bit(argv[1]).toUInt(&ok);
-        if (!ok || value == 0 || value > 65535) {
-            err << "usage: orvane-demo-server [port]   (port: 1..65535)\n";
+        if (!ok || value > 65535) {
+            err << "usage: orvane-demo-server [port]   (port: 1..65535, or 0 for a free one)\n";
             return 2;
         }
         port = static_cast<quint16>(value);
     }
     loopback::GameServer server;
-    if (!server.listen(port)) {
+    const bool listening = port == 0 ? loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }) != 0
+                                     : server.listen(port);
+    if (!listening) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
     server.onClientConnected = [&] { err << "client connected\n" << Qt::flush; };
     server.onFrame = [&](const QByteArray& frame) {
         const int command = static_cast<unsigned char>(frame[3]);
-        err << "frame: command " << command << "\n" << Qt::flush;
+        err << "frame: command " << command << " at " << QDateTime::currentMSecsSinceEpoch() << " ms\n"
+            << Qt::flush;
+        // The enter-table request is accepted: command 18 with value(3) = 1.
+        if (command == 18) {
+            QByteArray result(loopback::kFrameSize, '\0');
+            result[3] = 18;
+            result[15] = 1;
+            server.send(result);
+        }
     };
     err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
     return app.exec();

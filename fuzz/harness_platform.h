@@ -1,0 +1,30 @@
+// The seams that the harnesses' Clients touch, on the test fakes; the rest stay null.
+#pragma once
+
+#include "../tests/support/fakes.h"
+#include "client/client.h"
+
+namespace fuzzing {
+
+struct HarnessPlatform {
+    fakes::FakeTerminator terminator;
+    fakes::FakeDialogs dialogs;
+    fakes::FakeTcpSocket gameSocket;
+    fakes::FakeAudio audio;
+    platform::Services services() {
+        platform::Services s;
+        s.terminator = &terminator;
+        s.dialogs = &dialogs;
+        s.gameSocket = &gameSocket;
+        s.audio = &audio;
+        return s;
+    }
+};
+
+// A Client on those seams.
+struct Harness {
+    HarnessPlatform platform;
+    Client client{platform.services()};
+};
+
+} // namespace fuzzing

@@ -1,0 +1,202 @@
+// The main scheduler: one pass of TimerBong every 50 ms runs the due tasks in a
+// fixed order (send one frame, take one received frame, the login, the table
+// tasks, the socket watchdog), and TimerKeepAlive sends the keep-alive command.
+#include "shell/main_form.h"
+
+#include "client/client.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+constexpr rt::Byte kCmdUserLeft = 21;
+constexpr rt::Integer kCmdKeepAlive = 24;
+constexpr rt::Byte kCmdPropsMessage = 45;
+// value(0) \ 8 of the props frames that are held back until the next hand start.
+constexpr long long kPropsHoldCodeA = 129;
+constexpr long long kPropsHoldCodeB = 386;
+// Receive runs without a dispatched frame, while a hand runs, before the
+// connection counts as lost.
+constexpr rt::Long kIdleTicksLimit = 3000;
+// The props plug-in's link state, as told to its rec_state member.
+constexpr rt::Integer kRecStateLink = 3;
+
+bool socketConnected(const Client& client) {
+    const platform::TcpSocket* socket = client.services().gameSocket;
+    return socket && socket->State() == platform::TcpSocket::Connected;
+}
+
+} // namespace
+
+void MainForm::TimerBong_Timer() {
+    Shell& s = m_client.shell;
+    TimerBong.setEnabled(false);
+    try {
+        s.schedulerPass();
+    } catch (const rt::RuntimeError&) {
+        // No error trap covers the pass: the program's fatal path.
+        s.RestoreLobbyWindow();
+        m_client.services().terminator->end(0);
+    }
+    TimerBong.setEnabled(true);
+}
+
+void MainForm::TimerKeepAlive_Timer() {
+    CommandRecord rec;
+    rec.cmd = kCmdKeepAlive;
+    rec.SeatBit = m_client.table.Players[0].SeatBit;
+    m_client.shell.SendCommand(rec);
+}
+
+void Shell::schedulerPass() {
+    // Tick counters of slots 0 to 7 and 9 (slot 4 has no counter of its own: it does no work).
+    ++g_vSendTicks;
+    ++g_vRecvTicks;
+    ++g_vLoginTicks;
+    ++g_vBlinkTicks;
+    ++g_vWatchdogTicks;
+    ++g_vTurnCountTicks;
+    ++g_vReadyCountTicks;
+    ++g_vBubbleTicks;
+
+    schedulerSendTask();
+    schedulerReceiveTask();
+    schedulerLoginTask();
+    // Steps 6 to 8 of the pass: blink, turn countdown, ready countdown.
+    schedulerBlinkTask();
+    schedulerTurnCountdownTask();
+    schedulerReadyCountdownTask();
+    schedulerWatchdogTask();
+    // Step 10: the claim speech bubble.
+    schedulerBubbleTask();
+    // Steps 11 to 13: the props pump, settlement and treasure-box countdown, while
+    // the props plug-in has initialised; a step may end the pass early.
+    if (!schedulerPropsTasks()) return;
+    // Step 14: the deferred local video pane.
+    schedulerLocalVideoTask();
+}
+
+void Shell::schedulerSendTask() {
+    if (g_vSendTicks >= 1 && g_vSendOn) {
+        if (ringBytesWaiting(g_lSendWrite, g_lSendRead) < kFrameSize) {
+            g_vSendOn = false;
+        } else if (socketConnected(m_client)) {
+            rt::checkIndex(g_lSendRead, 0, kRingSize - kFrameSize);
+            CommandFrame frame;
+            std::copy(SendRing.begin() + g_lSendRead, SendRing.begin() + g_lSendRead + kFrameSize, frame.begin());
+            g_lSendRead = (g_lSendRead + kFrameSize) % kRingSize;
+
+            dispatch::Dispatcher& d = m_client.dispatch;
+            const auto value0 = static_cast<rt::Integer>(static_cast<std::uint16_t>(
+                frame[frame_offset::kValues] << 8 | frame[frame_offset::kValues + 1]));
+            const long long code = rt::intDiv(value0, 8);
+            const bool props = frame[frame_offset::kCmdLow] == kCmdPropsMessage;
+            if (props && d.g_bHoldPropA && code == kPropsHoldCodeA) {
+                d.g_byHeldPropA = frame;
+                d.g_bHoldPropA = 0;
+            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB && code == kPropsHoldCodeB) {
+                d.g_byHeldPropB = frame;
+                d.g_bHoldPropB = 0;
+            } else {
+                QByteArray bytes(kFrameSize, '\0');
+                std::copy(frame.begin(), frame.end(), bytes.begin());
+                m_client.services().gameSocket->SendData(bytes);
+            }
+        }
+        g_vSendTicks = 0;
+    }
+    if (g_vSendTicks >= 1) g_vSendTicks = 0;
+}
+
+void Shell::schedulerReceiveTask() {
+    dispatch::Dispatcher& d = m_client.dispatch;
+    if (g_vRecvTicks >= 2 && g_vRecvOn) {
+        if (d.g_bHandRunning) {
+            ++IdleTicks;
+            if (IdleTicks >= kIdleTicksLimit) {
+                g_lLobbyHwnd = FindLobbyWindow();
+                if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
+                MainForm& form = m_client.MainForm;
+                form.Sysmsg[0].Clear();
+                form.Sysmsg[0].AddItem(QStringLiteral("已经与服务器断开连接，请重新入座！"));
+                if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
+                form.setWindowState(1);
+                RestoreLobbyWindow();
+                g_bTableReady = 0;
+                ResetTableToIdle();
+                m_client.table.ResetHandData();
+                m_client.table.ResetTableDisplay();
+                IdleTicks = 0;
+            }
+        }
+        if (ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= kFrameSize) {
+            const rt::Long readIndex = g_lRecvRead;
+            ReceiveFrame(ReceiveRing);
+            if (d.g_bHoldLeave && info.cmd == kCmdUserLeft) {
+                // Held until the hand is settled: the frame stays first in the ring.
+                g_lRecvRead = readIndex;
+                if (info.SeatBit != m_client.table.Players[0].SeatBit && !m_client.MainForm.TimerKeepAlive.Enabled())
+                    m_client.MainForm.TimerKeepAlive.setEnabled(true);
+            } else {
+                if (d.g_bHandRunning) IdleTicks = 0;
+                d.DispatchCommand(info);
+            }
+        }
+        g_vRecvTicks = ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= kFrameSize ? 1 : 0;
+    }
+    if (g_vRecvTicks >= 2) g_vRecvTicks = 0;
+}
+
+void Shell::schedulerLoginTask() {
+    if (g_vLoginTicks >= 4 && g_vLoginOn) {
+        PostToLobby(LobbyMsgConnect);
+        if (socketConnected(m_client)) {
+            g_bLoginPending = -1;
+            PostToLobby(LobbyMsgConnected);
+            QByteArray bytes(kFrameSize, '\0');
+            std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
+            m_client.services().gameSocket->SendData(bytes);
+            g_vWatchdogOn = true;
+            g_vWatchdogTicks = 0;
+            g_vLoginOn = false;
+        }
+        g_vLoginTicks = 0;
+    }
+}
+
+void Shell::schedulerWatchdogTask() {
+    if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client)) {
+        g_lLobbyHwnd = FindLobbyWindow();
+        props::Props& p = m_client.props;
+        if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->rec_state(kRecStateLink, false);
+        if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
+        if (g_bCanRecon) {
+            g_bInGame = 0;
+            g_vWatchdogOn = false;
+            g_vWatchdogTicks = 0;
+            // Loaded hidden: its timers make the reconnect attempts.
+            m_client.frmReconnect.get();
+        }
+        g_vWatchdogTicks = 0;
+    }
+    if (g_vWatchdogTicks >= 40) g_vWatchdogTicks = 0;
+}
+
+// The table tasks of the pass. Each keeps its place here and is filled in with
+// the table subsystem that owns its state.
+void Shell::schedulerBlinkTask() {}
+void Shell::schedulerTurnCountdownTask() {
+    if (g_vTurnCountTicks >= 20) g_vTurnCountTicks = 0;
+}
+void Shell::schedulerReadyCountdownTask() {
+    if (g_vReadyCountTicks >= 20) g_vReadyCountTicks = 0;
+}
+void Shell::schedulerBubbleTask() {}
+bool Shell::schedulerPropsTasks() { return true; }
+void Shell::schedulerLocalVideoTask() {}
+
+} // namespace shell

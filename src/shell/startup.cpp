@@ -1,0 +1,296 @@
+// Start-up: the main window's load handler. Refuses a second instance, fits the
+// window to the screen, starts sound, reads the lobby command line and the video
+// setting, builds the login frame, connects, restores the lobby window, shows the
+// table and hooks the lobby's messages.
+#include "shell/main_form.h"
+
+#include "client/client.h"
+#include "runtime/gbk.h"
+#include "shell/general.h"
+
+namespace shell {
+
+namespace {
+
+constexpr double kTwips = ui::kTwipsPerPixel;
+constexpr rt::Integer kConnDirect = 0;
+constexpr rt::Integer kConnProxy = 5;
+
+// A text's length as an 8-bit field; longer than 255 characters is an overflow.
+rt::Byte lengthByte(const QString& text) {
+    return rt::CByte(static_cast<long long>(text.size()));
+}
+
+// Writes text one byte per character into frame from `first` on: a character
+// that takes two bytes does not fit a byte (overflow), a byte past the frame is
+// out of range.
+void putAnsiText(CommandFrame& frame, int first, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) frame[first + i] = rt::CByte(gbk::ansiCode(text[i]));
+}
+
+} // namespace
+
+QString Shell::commandLineFromArguments(const QStringList& arguments) {
+    return arguments.join(u' ');
+}
+
+void MainForm::Form_Load() {
+    Shell& s = m_client.shell;
+    const platform::Services& services = m_client.services();
+    try {
+        s.ResetNetBuffers();
+        m_client.dispatch.g_iCallStep = 0;
+
+        if (!services.singleInstance->claim()) {
+            services.dialogs->messageBox(QStringLiteral("PelloraQuenta游戏已经运行！"), platform::Dialogs::Ok,
+                                         platform::Dialogs::NoIcon, QStringLiteral("警告"));
+            s.RestoreLobbyWindow();
+            services.terminator->end(0);
+        }
+
+        s.g_bAwaitFirstReady = -1;
+        s.g_iTurnSeconds = 8;
+        m_client.dispatch.g_bHoldLeave = 0;
+        WebBrowser2.setVisible(false);
+        m_bTitleButtonsIdle = -1;
+
+        fitToScreen();
+
+        s.g_bBannerFailed = 0;
+        s.stopSchedulerTasks();
+        m_client.table.g_bBubbleShown = 0;
+        m_client.chat.g_bChatAllowed = -1;
+        s.g_bLoginPending = 0;
+
+        startSound();
+
+        dispatch::Dispatcher& d = m_client.dispatch;
+        s.g_bCanRecon = 0;
+        for (int i = 1; i <= 3; ++i) d.g_sLeftNames[i].clear();
+        d.g_iLeftCount = 0;
+        d.g_iShuffleStep = 0;
+        TimerShuffle.setEnabled(false);
+        LblShuffle.setVisible(false);
+        ImgShuffle.setVisible(false);
+        d.g_bShufflePending = 0;
+        d.g_bShuffleOn = 0;
+        d.g_sShuffleCaption[0] = QStringLiteral("正在随机换座中..");
+        d.g_sShuffleCaption[1] = QStringLiteral("正在随机换座中...");
+        d.g_sShuffleCaption[2] = QStringLiteral("正在随机换座中....");
+        d.g_sShuffleCaption[3] = QStringLiteral("正在随机换座中.....");
+        // The deferred local video and the video flags start cleared with the video state.
+
+        s.g_bTableReady = 0;
+        s.IdleTicks = 0;
+        s.g_iChatBlink = 0;
+        d.g_iUserCount = 0;
+        d.g_bHandSinceLogin = 0;
+
+        s.BuildImageIdTables();
+        m_client.table.LayoutPlayerPanels();
+
+        d.juNum = 0;
+        d.g_bShowPrevResult = 0;
+        m_client.table.g_iLastDiscardImage = -1;
+        m_client.table.g_iBlinkImage = -1;
+        s.CustomLobby = 0;
+
+        s.ReadLobbyCommandLine(s.Command);
+        s.ReadVideoSetting();
+
+        Sysmsg[0].Clear();
+        Sysmsg[0].AddItem(QStringLiteral("正在连接服务器..."));
+        TimerBong.setEnabled(false);
+        s.g_bLinkReady = -1;
+
+        s.BuildLoginFrame();
+
+        if (s.ConnMode == kConnDirect) {
+            Winsock1->Connect(s.g_sServerHost, s.GameServerPort);
+            TimerBong.setEnabled(true);
+            s.g_vLoginOn = true;
+            s.g_vLoginTicks = 0;
+        } else if (s.ConnMode == kConnProxy) {
+            s.g_vLoginOn = false;
+            s.ConnectViaProxy();
+        }
+
+        s.RestoreLobbyWindow();
+        Show();
+
+        if (s.CustomLobby) {
+            setCaption(s.CustomCaption);
+            s.g_iTurnSeconds = 2;
+        } else {
+            s.g_sLobbyTitle = QStringLiteral("Wexo山庄");
+        }
+
+        m_client.table.LayoutTable();
+        m_client.table.Players[0].SeatBit = 0;
+        s.g_bReconnected = 0;
+        s.g_bGameOver = 0;
+        s.HookLobbyWndProc();
+    } catch (const rt::RuntimeError&) {
+        // Any run-time failure of the start-up: back to the lobby, then end.
+        s.RestoreLobbyWindow();
+        services.terminator->end(0);
+    }
+}
+
+void MainForm::fitToScreen() {
+    Shell& s = m_client.shell;
+    const int screenWidth = m_client.services().screen->widthPixels();
+    const int screenHeight = m_client.services().screen->heightPixels();
+
+    if (screenHeight > 768) {
+        setHeight(11940);
+        setTop(0);
+        PaintSkinFrame();
+        Pic1.setHeight(Height() - 420);
+        Pic1.setTop(300);
+    } else {
+        setHeight(screenHeight * kTwips);
+        setTop(0);
+        Pic1.setHeight(Height());
+        Pic1.setTop(0);
+    }
+    if (screenWidth > 1024) {
+        setWidth(15600);
+        setLeft(0);
+        PaintSkinFrame();
+        Pic1.setWidth(Width() - 240);
+        Pic1.setLeft(120);
+    } else {
+        setWidth(screenWidth * kTwips);
+        setLeft(0);
+        Pic1.setWidth(Width());
+        Pic1.setLeft(0);
+    }
+
+    if (screenHeight >= 768 && screenWidth >= 1024) {
+        s.g_fScaleX = 1.0f;
+        s.g_fScaleY = 1.0f;
+        return;
+    }
+    s.g_fScaleY = static_cast<float>(600.0 / 768.0);
+    s.g_fScaleX = static_cast<float>(800.0 / 1024.0);
+    // The small layout: Pic2's table picture painted onto a bare Pic1, sent to the back.
+    Pic1.setPicture(ui::Picture());
+    Pic1.PaintPicture(Pic2.picture(), 0, 0, Pic2.Width(), Pic2.Height());
+    Pic1.ZOrder(1);
+    Host.Move(6, 195);
+    Zhuang.Move(45, 195);
+    Sysmsg[0].setFontSize(8);
+    Sysmsg[1].setFontSize(8);
+}
+
+void MainForm::startSound() {
+    chat::Chat& chat = m_client.chat;
+    chat.g_bLoopMusicOn = -1;
+    chat.g_bSoundOn = -1;
+    try {
+        chat.InitSoundFiles();
+        chat.InitDirectSound();
+        chat.StopSound();
+        chat.PlaySoundFile(chat.g_sSoundFile[1], -1);
+        chat.SetSoundVolume(3000);
+    } catch (const rt::RuntimeError&) {
+        // No sound: the table plays on silently.
+        chat.g_bSoundOn = 0;
+    }
+}
+
+void Shell::stopSchedulerTasks() {
+    g_vSendOn = false;
+    g_vRecvOn = false;
+    g_vLoginOn = false;
+    g_vBlinkOn = false;
+    g_vWatchdogOn = false;
+    g_vTurnCountOn = false;
+    g_vReadyCountOn = false;
+    g_vClockOn = false;
+    g_vWatchdogTicks = 0;
+}
+
+void Shell::ReadLobbyCommandLine(const QString& commandLine) {
+    QString line = Trim(commandLine);
+    platform::Services services = m_client.services();
+    if (line.isEmpty()) {
+        services.dialogs->messageBox(QStringLiteral("本游戏需从游戏大厅中启动！"), platform::Dialogs::Ok,
+                                     platform::Dialogs::NoIcon, QStringLiteral("警告"));
+        services.terminator->end(0);
+    }
+    g_bOnlooker = line.endsWith(u'$') ? 0 : -1;
+
+    MainForm& form = m_client.MainForm;
+    props::Props& props = m_client.props;
+    for (int k = 1; k <= 15; ++k) {
+        const qsizetype i = line.indexOf(u'$');
+        if (i < 0) continue;
+        const QString text = line.left(i);
+        const QString rest = line.mid(i + 1);
+        switch (k) {
+        case 1:
+            m_client.table.Players[0].Name = text;
+            props.Prop_Account = text;
+            break;
+        case 2:
+            form.m_sLobbyToken = text;
+            props.Prop_Credential = text;
+            break;
+        case 3: g_sServerHost = text; break;
+        case 4: GameServerPort = rt::CIntText(text); break;
+        case 5:
+            if (g_fScaleX < 1) form.Location.setFontSize(10);
+            if (text.size() > 10) form.Location.setFontSize(form.Location.FontSize() - 2);
+            form.Location.setCaption(text);
+            if (g_bOnlooker == -1) Users[0].UserId = rt::CDblText(rest);
+            break;
+        case 6: ConnMode = rt::CIntText(text); break;
+        case 7: ProxyHost = text; break;
+        case 8: ProxyPort = rt::CIntText(text); break;
+        case 9:
+            ProxyCredentials.User = text;
+            ProxyCredentials.UserLen = lengthByte(text);
+            break;
+        case 10:
+            ProxyCredentials.Password = text;
+            ProxyCredentials.PasswordLen = lengthByte(text);
+            break;
+        case 11: CustomLobby = rt::Val(text) == 1 ? -1 : 0; break;
+        case 12: g_sLobbyTitle = text; break;
+        case 13: CustomCaption = text; break;
+        case 14: props.Prop_swicth = rt::CIntText(text); break;
+        case 15: props.Prop_LaunchArg = rt::CIntText(text); break;
+        }
+        line = rest;
+    }
+}
+
+void Shell::ReadVideoSetting() {
+    const QString path = m_client.services().programFolder->resolve(QStringLiteral("\\vidiosetting.ini"));
+    g_oIniFile.INIFileName(path);
+    bool videoOn = true;
+    if (m_client.MainForm.Is_File_Exist(path, QStringLiteral("vidiosetting.ini"))) {
+        videoOn = rt::CDblText(g_oIniFile.GetIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"))) != 0;
+    } else {
+        g_oIniFile.WriteIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"), QStringLiteral("1"));
+    }
+    g_bVideoOn = videoOn ? -1 : 0;
+    g_bVideoServerSet = 0;
+    if (g_bVideoOn) {
+        // The transport control takes the video server when it is placed on the window:
+        // g_sServerHost, port 8888, three peer slots. The video login comes with each deal.
+        g_bVideoServerSet = -1;
+    }
+}
+
+void Shell::BuildLoginFrame() {
+    LoginFrame[2] = 0;
+    LoginFrame[3] = 18;
+    LoginFrame[14] = 1;
+    putAnsiText(LoginFrame, 16, m_client.table.Players[0].Name);
+    putAnsiText(LoginFrame, 32, m_client.MainForm.m_sLobbyToken);
+}
+
+} // namespace shell

@@ -1,0 +1,100 @@
+// The client started from a lobby command line over a real socket: it connects
+// to the loopback game server, logs in once, then sends its queued frames one per
+// tick and keep-alives every 5 s. Timers run on virtual time; the socket's
+// events come from Qt's event loop between the ticks.
+#include "client/client.h"
+#include "platform/qt_socket.h"
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "support/fakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kTickMs = 50;
+
+class StartupLoopback : public ::testing::Test {
+protected:
+    StartupLoopback() {
+        platform::Services services = platform.services();
+        services.gameSocket = &socket;
+        client = std::make_unique<Client>(services);
+    }
+
+    // Ticks virtual time, letting real socket events run after each tick, until
+    // pred() holds or maxTicks (or 5 s of real time) pass.
+    bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
+        QElapsedTimer real;
+        real.start();
+        for (int i = 0; i < maxTicks && real.elapsed() < 5000; ++i) {
+            if (pred()) return true;
+            platform.timers.advance(kTickMs);
+            // A moment of real time lets the bytes cross the loopback both ways.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return pred();
+    }
+
+    int command(std::size_t i) const { return static_cast<unsigned char>(server.frames().at(i)[3]); }
+
+    loopback::GameServer server;
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    std::unique_ptr<Client> client;
+};
+
+TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
+    // The client reads the port as a 16-bit number.
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    client->shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
+    client->MainForm.Form_Load();
+    ASSERT_FALSE(platform.terminator.ended);
+
+    ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 1; }, 200));
+    const QByteArray login = server.frames()[0];
+    EXPECT_EQ(login.size(), 272);
+    EXPECT_EQ(login[3], 18);
+    EXPECT_EQ(login.mid(16, 5), "alice");
+    EXPECT_EQ(login.mid(32, 6), "tok123");
+    // The login goes out once, however long the client runs.
+    tickUntil([] { return false; }, 20);
+    EXPECT_EQ(server.frames().size(), 1u);
+
+    // Queued frames: one per tick, in order.
+    for (int cmd : {2, 7, 19}) {
+        shell::CommandRecord rec;
+        rec.cmd = static_cast<rt::Integer>(cmd);
+        if (cmd == 19) client->shell.g_sChatText = QStringLiteral("hi");
+        client->shell.SendCommand(rec);
+    }
+    ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 4; }, 40));
+    EXPECT_EQ(command(1), 2);
+    EXPECT_EQ(command(2), 7);
+    EXPECT_EQ(command(3), 19);
+
+    // The server accepts the login: keep-alives every 5 s from then on.
+    QByteArray accepted(272, '\0');
+    accepted[3] = 18;
+    accepted[15] = 1;
+    server.send(accepted);
+    ASSERT_TRUE(tickUntil([&] { return client->MainForm.TimerKeepAlive.Enabled(); }, 40));
+    const std::int64_t start = platform.timers.now();
+    ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 6; }, 250));
+    EXPECT_EQ(command(4), 24);
+    EXPECT_EQ(command(5), 24);
+    const std::int64_t elapsed = platform.timers.now() - start;
+    EXPECT_GE(elapsed, 10000);
+    EXPECT_LE(elapsed, 10000 + 3 * kTickMs);
+    EXPECT_EQ(client->shell.g_bCanRecon, -1);
+}
+
+} // namespace
