@@ -118,6 +118,7 @@ void Shell::ResetProxyRing() {
 void Shell::ConnectViaProxy() {
     const platform::Services& services = m_client.services();
     platform::TcpSocket& sock = *services.gameSocket;
+    const int connect = ++m_proxyConnects;
     ignoreErrors([&] { ResetNetBuffers(); });
     g_bLinkReady = 0;
     ignoreErrors([&] { sock.Connect(ProxyHost, ProxyPort); });
@@ -133,6 +134,8 @@ void Shell::ConnectViaProxy() {
             return;
         }
         services.pacer->processEvents();
+        // A connect ordered meanwhile (the lobby's) now owns the socket and its handshake.
+        if (m_proxyConnects != connect) return;
     }
 
     g_bLoginPending = -1;
@@ -166,7 +169,10 @@ void Shell::SendProxyStep(rt::Byte& step) {
         // Version 5, CONNECT, reserved, IPv4 address, then the port high byte first.
         request = QByteArray::fromHex("05010001");
         std::array<rt::Byte, 4> address{};
+        const int connect = m_proxyConnects;
         ignoreErrors([&] { address = ProxyTargetAddress(g_sServerHost); });
+        // A connect ordered during the lookup has started a handshake of its own.
+        if (m_proxyConnects != connect) return;
         for (rt::Byte b : address) request.append(static_cast<char>(b));
         const auto port = static_cast<std::uint16_t>(GameServerPort);
         request.append(static_cast<char>(port >> 8));
@@ -228,7 +234,11 @@ void Shell::OnProxyReply(rt::Byte& step) {
         }
         return;
     }
-    if (!(b0 == 5 && b1 == 0 && length >= 10)) {
+    // A reply whose address type we do not know is refused: where it ends, and so
+    // where the game bytes begin, cannot be told.
+    const rt::Byte addressType = g_byProxyRing[rt::mod(g_lProxyRead + 3, kProxyRingSize)];
+    const bool knownAddress = addressType == 1 || addressType == 3 || addressType == 4;
+    if (!(b0 == 5 && b1 == 0 && knownAddress)) {
         RefuseProxy(kConnectRefused);
         return;
     }

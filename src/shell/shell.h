@@ -306,6 +306,9 @@ private:
     int ProxyReplyLength(rt::Byte step) const;
     // A refused handshake step: the message, then the socket closed.
     void RefuseProxy(const QString& text);
+    // Counts proxy connects: a connect begun while an earlier one waits (events run
+    // during its waits) takes the socket over, and the earlier one stops.
+    int m_proxyConnects = 0;
 
     Client& m_client;
 };

@@ -7,6 +7,9 @@
 #include "support/frame_builder.h"
 #include "support/real_socket_platform.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -183,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {{ScriptedProxy::methodReply(0)}, {hex("05000003") + char(13) + "proxy.example" + hex("0438")}},
                       {kGreeting, kConnect},
                       {}},
+        HandshakeCase{"empty_domain_name_bound_address",
+                      {{ScriptedProxy::methodReply(0)}, {hex("0500000300") + hex("0438")}},
+                      {kGreeting, kConnect},
+                      {}},
         HandshakeCase{"ipv6_bound_address_one_byte_at_a_time",
                       {{ScriptedProxy::methodReply(0)},
                        {hex("05000004") + hex("00000000000000000000000000000001") + hex("0438"), true}},
@@ -250,3 +257,67 @@ TEST(ProxyWait, AConnectionThatNeverComesUpIsGivenUp) {
     EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
 }
+
+// A connect ordered while an earlier one waits (events run while it waits for the
+// proxy's connection and while it looks up a named game server) takes the socket
+// over: the earlier one sends nothing more, so the proxy sees one handshake.
+struct TakeOverCase {
+    const char* name;
+    bool proxyAnswersLate;
+    QString serverHost;
+    // Delivered after the first connect, before the second is ordered.
+    QByteArray firstReply;
+    QByteArray sentBeforeSecondReply;
+    QByteArray connectRequest;
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* os) { *os << c.name; }
+
+class ProxyTakeOver : public ::testing::TestWithParam<TakeOverCase> {};
+
+TEST_P(ProxyTakeOver, ALaterConnectOwnsTheHandshake) {
+    const TakeOverCase& c = GetParam();
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    Shell& shell = client.shell;
+    shell.ProxyHost = QStringLiteral("127.0.0.1");
+    shell.ProxyPort = 1080;
+    shell.g_sServerHost = c.serverHost;
+    shell.GameServerPort = 2000;
+    platform.gameSocket.connectSucceeds = !c.proxyAnswersLate;
+    bool ordered = false;
+    // The first event turn brings the lobby's connect order; later turns let a real
+    // name lookup finish (5 ms each, so the 5 s lookup wait stays under 3 s).
+    platform.pacer.onProcessEvents = [&] {
+        if (ordered) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+            return;
+        }
+        ordered = true;
+        platform.gameSocket.connectSucceeds = true;
+        shell.ConnectViaProxy();
+    };
+
+    shell.ConnectViaProxy();
+    if (!c.firstReply.isEmpty()) platform.gameSocket.deliver(c.firstReply);
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(platform.gameSocket.sent.toHex(), c.sentBeforeSecondReply.toHex());
+    EXPECT_EQ(shell.g_byProxyStep, 2);
+    EXPECT_TRUE(platform.dialogs.shown.empty());
+    EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Connected);
+
+    // The second handshake goes on from its greeting's reply.
+    platform.gameSocket.deliver(ScriptedProxy::methodReply(0));
+    EXPECT_EQ(shell.g_byProxyStep, 6);
+    EXPECT_EQ(platform.gameSocket.sent.toHex(), (c.sentBeforeSecondReply + c.connectRequest).toHex());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxy, ProxyTakeOver,
+    ::testing::Values(TakeOverCase{"during_the_wait_for_the_proxy", true, QStringLiteral("10.1.2.3"), {}, kGreeting,
+                                   kConnect},
+                      TakeOverCase{"during_the_lookup_of_the_game_server", false, QStringLiteral("localhost"),
+                                   ScriptedProxy::methodReply(0), kGreeting + kGreeting,
+                                   hex("050100017f00000107d0")}),
+    [](const auto& info) { return std::string(info.param.name); });
