@@ -1,4 +1,4 @@
-// Looking up a file specification the way the client's runtime does: the folder
+// Looking up a file pattern the way the client's runtime does: the folder
 // part names a folder, the name part may hold the wildcards * and ?, letter case
 // does not matter in the match, and only normal files count (no hidden entries,
 // no folders, no special files).
@@ -9,7 +9,7 @@
 namespace shell {
 
 // The name, as stored on disk, of the first normal file matching fileSpec (in name
-// order); empty when none matches. An empty specification or one holding a NUL
+// order); empty when none matches. An empty pattern or one holding a NUL
 // raises run-time error 52 (bad file name).
 QString firstMatchingFile(const QString& fileSpec);
 
