@@ -18,7 +18,8 @@ int toPixel(double units, double perPixel) {
 
 } // namespace
 
-Control::Control(Form& form, Kind kind, QString name) : m_form(form), m_kind(kind), m_name(std::move(name)) {
+Control::Control(Form& form, Kind kind, QString name)
+    : Geometry(0, 0), m_form(form), m_kind(kind), m_name(std::move(name)) {
     m_form.registerControl(this);
 }
 
@@ -46,20 +47,11 @@ void Control::setHeight(double v) {
 }
 
 void Control::Move(double left, double top) {
-    if (m_left == left && m_top == top) return;
-    m_left = left;
-    m_top = top;
-    changed(Aspect::Geometry);
+    if (moveTo(left, top)) changed(Aspect::Geometry);
 }
 
 void Control::Move(double left, double top, double width, double height) {
-    if (width < 0 || height < 0) rt::raise(kInvalidPropertyValue);
-    const bool resized = m_width != width || m_height != height;
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    if (resized) sizeChanged();
+    if (placeAt(left, top, width, height)) sizeChanged();
     changed(Aspect::Geometry);
 }
 

@@ -3,6 +3,7 @@
 // only when the view paints.
 #pragma once
 
+#include "ui/geometry.h"
 #include "ui/picture.h"
 #include "ui/toolkit.h"
 
@@ -56,7 +57,7 @@ struct ArrayEvents {
     std::function<void(int index)> LostFocus;
 };
 
-class Control : public ControlEvents {
+class Control : public ControlEvents, public Geometry {
 public:
     enum class Kind { Image, Label, PictureBox, ListBox, TextBox, CommandButton, CheckBox, OptionButton, Frame,
                       WebBrowser };
@@ -79,10 +80,6 @@ public:
     bool isContainer() const { return m_kind == Kind::PictureBox || m_kind == Kind::Frame; }
 
     // Geometry in the container's unit.
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
     void setLeft(double v);
     void setTop(double v);
     void setWidth(double v);
@@ -178,7 +175,6 @@ private:
     int m_index = -1;
     ArrayEvents* m_arrayEvents = nullptr;
 
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     bool m_visible = true;
     bool m_enabled = true;
     rt::Long m_foreColor = kButtonText;

@@ -13,7 +13,8 @@ int toPixel(double twips) {
 }
 } // namespace
 
-Form::Form(const Toolkit& toolkit, QString name) : m_toolkit(toolkit), m_name(std::move(name)) {}
+Form::Form(const Toolkit& toolkit, QString name)
+    : Geometry(4800, 3600), m_toolkit(toolkit), m_name(std::move(name)) {}
 
 Form::~Form() {
     // The controls (members of the derived window) are gone by now; drop the view last.
@@ -79,19 +80,11 @@ void Form::setWidth(double v) { Move(m_left, m_top, v, m_height); }
 void Form::setHeight(double v) { Move(m_left, m_top, m_width, v); }
 
 void Form::Move(double left, double top) {
-    if (left == m_left && top == m_top) return;
-    m_left = left;
-    m_top = top;
-    formChanged(Aspect::Geometry);
+    if (moveTo(left, top)) formChanged(Aspect::Geometry);
 }
 
 void Form::Move(double left, double top, double width, double height) {
-    if (width < 0 || height < 0) rt::raise(kInvalidPropertyValue);
-    const bool resized = width != m_width || height != m_height;
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
+    const bool resized = placeAt(left, top, width, height);
     formChanged(Aspect::Geometry);
     if (resized) sizeChanged();
 }

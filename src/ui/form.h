@@ -18,7 +18,7 @@ namespace ui {
 
 class Timer;
 
-class Form : public ControlEvents, public DrawingSurface {
+class Form : public ControlEvents, public Geometry, public DrawingSurface {
 public:
     explicit Form(const Toolkit& toolkit, QString name = QString());
     ~Form() override;
@@ -47,10 +47,6 @@ public:
     virtual void Form_Resize() {}
 
     // --- Properties ---------------------------------------------------------------
-    double Left() const { return m_left; }
-    double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
     void setLeft(double v);
     void setTop(double v);
     void setWidth(double v);
@@ -166,7 +162,6 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_modal = false;
-    double m_left = 0, m_top = 0, m_width = 4800, m_height = 3600;
     ScaleMode m_scaleMode = ScaleMode::Twips;
     bool m_visible = false;
     bool m_enabled = true;
