@@ -1,8 +1,6 @@
 #include "servers/game_server.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 
 namespace loopback {
 
@@ -62,13 +60,7 @@ void GameServer::dropClient() {
 }
 
 bool GameServer::waitFor(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return QTest::qWaitFor(pred, timeoutMs);
 }
 
 } // namespace loopback
