@@ -11,6 +11,7 @@ packages=(
     fonts-wqy-microhei
     microsocks
     clang libclang-rt-14-dev libfuzzer-14-dev
+    ccache
 )
 
 missing=()
