@@ -20,7 +20,8 @@ class WebBrowser;
 
 namespace platform {
 
-class LobbyLink; // lobby_link.h
+class LobbyLink;    // lobby_link.h
+class VideoLibrary; // video_library.h
 
 // Monotonic time. All counting and waiting goes through this clock.
 class Clock {
@@ -185,6 +186,8 @@ struct Services {
     ui::ModalLoop* modalLoop = nullptr;
     // Loads the banners' pages; none: the banners are never shown.
     WebPages* webPages = nullptr;
+    // The video control library; none: the video controls are absent.
+    VideoLibrary* videoLibrary = nullptr;
 };
 
 // The Services of a bundle that holds one of each service under the field names above
@@ -207,6 +210,7 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
     if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
     if constexpr (requires { bundle.lobby; }) s.lobby = &bundle.lobby;
+    if constexpr (requires { bundle.videoLibrary; }) s.videoLibrary = &bundle.videoLibrary;
     return s;
 }
 

@@ -96,7 +96,7 @@ void Shell::ResetTableToIdle() {
     g_bLoginPending = 0;
     while (socket.State() == platform::TcpSocket::Connected) m_client.services().pacer->processEvents();
 
-    forLoaded(form.vshow1, 1, 3, [](ui::PictureBox& pane) { pane.setVisible(false); });
+    forLoaded(form.vshow1, 1, 3, [](video::DisplayHost& pane) { pane.setVisible(false); });
 
     // The seats empty: pictures, names, gold and level, and the profiles.
     forLoaded(form.Tou, 0, 3, [](ui::Image& avatar) { avatar.setPicture(ui::Picture()); });

@@ -281,9 +281,9 @@ void MainForm::designTable() {
 
 void MainForm::designVideoPanes() {
     // The own camera lies over the own avatar; the layout places it and it starts hidden.
+    ocumo1.attach(m_client.services());
     ocumo1.setContainer(&Pic1);
     ocumo1.setVisible(false);
-    ocumo1.setBackColor(0);
     place(ocumo1, 5, 15, 70, 62);
     const double frames[4][2] = {{0, 0}, {16, 0}, {344, 8}, {688, 8}};
     const double reopen[4][2] = {{0, 0}, {48, 112}, {408, 104}, {720, 112}};
@@ -294,8 +294,8 @@ void MainForm::designVideoPanes() {
         frame.setPicture(design("video_frame"));
         place(frame, frames[k][0], frames[k][1], 126, 105);
         // The remote picture sits inside its frame.
+        vshow1[k].attach(m_client.services());
         vshow1[k].setContainer(&Pic1);
-        vshow1[k].setBackColor(0); // an empty pane is black
         place(vshow1[k], frames[k][0] + 5, frames[k][1] + 5, 116, 95);
         ui::Image& show = ImgShow[k];
         show.setContainer(&Pic1);
