@@ -1,5 +1,6 @@
 #include "client/client.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <QFile>
 
@@ -29,9 +30,7 @@ protected:
         // A hand's tasks are running in the scheduler.
         for (bool* on : taskFlags()) *on = true;
         client.table.g_bBubbleShown = -1;
-        // The table as start-up leaves it: picture tables built, the ready button laid out.
-        client.shell.BuildImageIdTables();
-        client.MainForm.AnNiu.Load(2);
+        support::layOutTable(client);
         client.shell.HookLobbyWndProc();
     }
     std::vector<bool*> taskFlags() {
@@ -308,13 +307,6 @@ class LobbyLeaveReset : public LobbyFixture, public ::testing::Test {};
 TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTableNeeds) {
     shell::MainForm& form = client.MainForm;
     // The player panels as the start-up layout leaves them, filled by a table.
-    for (int i = 1; i <= 3; ++i) {
-        form.Tou.Load(i);
-        form.Nid.Load(i);
-        form.Cash.Load(i);
-        form.Level.Load(i);
-        form.OK.Load(i);
-    }
     for (int i = 0; i <= 3; ++i) {
         client.shell.LoadGifResource(rt::CIntText(client.shell.g_sPicAvatar[i]), QStringLiteral("GIF"), form.Tou[i]);
         form.Nid[i].setCaption(QStringLiteral("玩家%1").arg(i));
