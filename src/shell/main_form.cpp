@@ -210,7 +210,8 @@ void MainForm::designTable() {
         image(Sai_Image[i], 48 + 48 * i, 272, 20, 20, kOwnSize, kHidden);
         image(imgsezi[i], 60 + 32 * i, 472, 24, 24, kOwnSize, kHidden);
     }
-    image(SZ_Image[0], 16, 48, 30, 30, kStretch, kShown);
+    // Only holds the dice pictures for the roll; never shown itself.
+    image(SZ_Image[0], 16, 48, 30, 30, kStretch, kHidden);
     image(Time_Img, 205, 235, 81, 38, kStretch, kHidden, design("time"));
     const ui::Font plain18 = fontOf("宋体", 18, false);
     label(Number, 250, 240, 24, 24, kHidden, QStringLiteral("9"), ui::rgb(0, 255, 0), &plain18);

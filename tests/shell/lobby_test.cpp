@@ -364,6 +364,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     client.dispatch.g_bShuffleOn = -1;
     client.shell.g_bAwaitFirstReady = 0;
     client.shell.g_bTableReady = -1;
+    client.input.g_bAnNiuLocked[2] = 0;
     struct Plugin : props::Plugin {
         void Rec_MSG(shell::CommandFrame&) override {}
     };
@@ -380,6 +381,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
 
     EXPECT_FALSE(platform.terminator.ended);
     EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{0x400});
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], -1);
     for (int i = 0; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(form.Tou[i].picture().isNull());

@@ -275,7 +275,7 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
         {"Zhuang", form.Zhuang, 56, 192, 25, 25, false, kNotAPicture},
         {"Sai_Image(0)", form.Sai_Image[0], 48, 272, 20, 20, false, kOwnSize},
         {"Sai_Image(1)", form.Sai_Image[1], 96, 272, 20, 20, false, kOwnSize},
-        {"SZ_Image(0)", form.SZ_Image[0], 16, 48, 30, 30, true, kStretch},
+        {"SZ_Image(0)", form.SZ_Image[0], 16, 48, 30, 30, false, kStretch},
         {"imgsezi(1)", form.imgsezi[1], 92, 472, 24, 24, false, kOwnSize},
         {"Time_Img", form.Time_Img, 205, 235, 81, 38, false, kStretch},
         {"Number", form.Number, 250, 240, 24, 24, false, kNotAPicture},
