@@ -28,6 +28,8 @@ public:
     rt::Integer g_iBlinkImage = -1;
     // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks).
     rt::Integer g_bBubbleShown = 0;
+    // -1 after the player panels were laid out (completed by the table layout's work).
+    rt::Integer g_bTableFresh = 0;
 
     // Puts every table display back to its state between hands.
     void ResetTableDisplay();
