@@ -25,6 +25,8 @@ public:
         (void)state;
         (void)pos;
     }
+    // Told before the plug-in stops: 0 from the table, 1 when the client closes.
+    virtual void InitExit(rt::Integer closing) { (void)closing; }
     // Forgets the user at display position pos (1..3).
     virtual void ClearUser(rt::Integer pos) { (void)pos; }
     // Re-initialises the plug-in from the named file.
