@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         harness->client.shell.g_sLobbyTitle = QStringLiteral("lobby");
         harness->client.shell.BuildImageIdTables();
         harness->client.table.LayoutPlayerPanels();
+        harness->client.table.LayoutTable();
         seat(harness->client);
     }
     Client& client = harness->client;

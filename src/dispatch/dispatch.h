@@ -39,6 +39,12 @@ public:
     rt::Integer g_iLeftCount = 0;
     // Users counted at the table.
     rt::Integer g_iUserCount = 0;
+    // The hand-result rows of each display position (command 17).
+    rt::Array<rt::Array<rt::Integer, 0, 47>, 0, 3> g_iHandResult;
+    // The table's wealth multiplier (commands 16 and 20); 0 off.
+    rt::Long g_lWealthMultiple = 0;
+    // -1 while the local player is on turn with 3n + 2 concealed tiles.
+    rt::Integer g_bClaimPrompt = 0;
     // 1 after a hand start, 0 after the enter-table result.
     rt::Integer g_bHandSinceLogin = 0;
     // The random seat change between hands.
@@ -54,8 +60,6 @@ public:
     // -1 from each hand start until the first user leaves: that leave re-initialises
     // the props plug-in.
     rt::Integer g_bPropsReinitDue = 0;
-    // The table's wealth multiple (commands 16 and 20); 0 when the table has none.
-    rt::Long g_lWealthMultiple = 0;
     // Shows g_lWealthMultiple's caption on its plaque: the smallest positive seat
     // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
     void ShowWealthPlaque();

@@ -66,6 +66,7 @@ protected:
         client.shell.BuildImageIdTables();
         // The player panels as the start-up layout leaves them.
         client.table.LayoutPlayerPanels();
+        client.table.LayoutTable();
         shell::MainForm& f = client.MainForm;
         for (int k = 1; k <= 3; ++k) {
             if (!f.Tou.exists(k)) f.Tou.Load(k);
