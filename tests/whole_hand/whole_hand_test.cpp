@@ -13,18 +13,13 @@
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/fakes.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/virtual_ticks.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-constexpr int kTickMs = 50;
 
 class WholeHand : public ::testing::Test {
 protected:
@@ -47,19 +42,8 @@ protected:
         ASSERT_FALSE(platform.terminator.ended);
     }
 
-    // Ticks virtual time, letting the socket and the table's timers run after each
-    // tick, until pred() holds or maxTicks (or 10 s of real time) pass.
     bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        QElapsedTimer real;
-        real.start();
-        for (int i = 0; i < maxTicks && real.elapsed() < 10000; ++i) {
-            if (pred()) return true;
-            platform.timers.advance(kTickMs);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return pred();
+        return fakes::tickUntil(platform, pred, maxTicks, 50, 10000);
     }
 
     loopback::GameServer server;
