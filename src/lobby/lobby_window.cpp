@@ -93,9 +93,9 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
         addLine(QStringLiteral("no client to send %1 to").arg(lobbyMessageName(msg)));
         return;
     }
-    const bool delivered = platform::lobby::deliver(
-        m_folder, platform::lobby::clientEndpointName(m_client.processId()), platform::lobby::Kind::Post,
-        {msg, 0, 0});
+    const bool delivered =
+        platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
+                                 platform::lobby::Kind::Post, {msg, 0, 0}) != platform::lobby::Delivery::NoEndpoint;
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
                                         lobbyMessageName(msg)));
 }
