@@ -8,8 +8,10 @@ void Props::Rec_MSG(shell::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }
 
-void Props::ExitProps(rt::Integer /*how*/) {
-    // The plug-in's own exit call comes with its life cycle; until then it is dropped.
+void Props::ExitProps(rt::Integer how) {
+    // Completed by the props link's own work (its timer and the treasure-box pictures).
+    if (Prop_GameDllState <= 0) return;
+    if (Prop_Obj) Prop_Obj->InitExit(how);
     Prop_GameDllState = 0;
     Prop_Obj.reset();
 }

@@ -23,6 +23,8 @@ public:
         (void)kind;
         (void)up;
     }
+    // Tells the plug-in to exit: closing 1 at shutdown, 0 otherwise.
+    virtual void InitExit(rt::Integer closing) { (void)closing; }
 };
 
 class Props {
