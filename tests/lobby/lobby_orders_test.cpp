@@ -104,6 +104,21 @@ protected:
         return found;
     }
 
+    // What the lobby listed and what the server received, for a failure's message.
+    std::string transcript() {
+        awaitLineQuietly();
+        QStringList frames;
+        for (const QByteArray& f : server.frames()) frames << QString::number(static_cast<unsigned char>(f[3]));
+        return ("lobby:\n" + seen.join(u'\n') + "\nserver frames: " + frames.join(u' ') + "\nclient stderr: " +
+                QString::fromLocal8Bit(lobby.readAllStandardError()))
+            .toStdString();
+    }
+    void awaitLineQuietly() {
+        pending += lobby.readAllStandardOutput();
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            seen << QString::fromUtf8(pending.left(end));
+    }
+
     void order(const char* word) {
         lobby.write(QByteArray(word) + '\n');
         lobby.waitForBytesWritten(kWaitMs);
@@ -119,7 +134,8 @@ protected:
     // The client logs in (a login frame reaches the server) and is accepted
     // (the client tells the lobby "connected" for it).
     void loggedInAndAccepted(int logins) {
-        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(18) == logins; }, kWaitMs));
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(18) == logins; }, kWaitMs))
+            << transcript();
         // "connected" once when the login frame goes out, once for the accept.
         ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
         ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
@@ -128,7 +144,8 @@ protected:
     // The client left: the leave frame (command 16, value(3) = 0) reached the
     // server and the lobby was told "left".
     void left(int leaves) {
-        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs));
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs))
+            << transcript();
         const QByteArray& leave = server.frames().back();
         EXPECT_EQ(leave[15], 0);
         ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <future>
+#include <vector>
 
 namespace {
 
@@ -200,6 +201,58 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
     const QByteArray frame = reconnectFrame.get();
     ASSERT_EQ(frame.size(), 272);
     EXPECT_EQ(frame[3], 28);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A leave order of the lobby that arrives while the login task talks to the lobby
+// waits until the pass is over: the login frame goes out first, then the client
+// leaves (its leave frame follows) and answers "left".
+TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    std::vector<std::uint32_t> toLobby;
+    platform::LobbyEndpoint lobbyWindow(folder);
+    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
+        toLobby.push_back(m.msg);
+        return 0;
+    };
+    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    platform::QtLobbyLink link(folder, 2000);
+
+    loopback::GameServer server;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    platform::Services services = platform.services();
+    services.gameSocket = &socket;
+    services.lobby = &link;
+    Client client(services);
+    shell::Shell& s = client.shell;
+    s.g_sLobbyTitle = kTitle;
+    s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();
+    s.HookLobbyWndProc();
+    client.MainForm.TimerBong.setEnabled(true);
+    socket.Connect(QStringLiteral("127.0.0.1"), server.port());
+    s.g_vLoginOn = true;
+    s.g_vLoginTicks = 0;
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return socket.State() == platform::TcpSocket::Connected; }));
+
+    platform.timers.advance(3 * kTickMs);
+    // The order is on its way before the login task's pass.
+    ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
+                                       platform::lobby::Kind::Post, {shell::Shell::LobbyMsgLeft, 0, 0}),
+              platform::lobby::Delivery::Delivered);
+    platform.timers.advance(kTickMs);
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_EQ(s.g_bLoginPending, -1);
+
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 2; }));
+    EXPECT_EQ(server.frames()[0][3], 18);
+    EXPECT_EQ(server.frames()[1][3], 16);
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return toLobby.size() == 3; }));
+    EXPECT_EQ(toLobby, (std::vector<std::uint32_t>{shell::Shell::LobbyMsgConnect, shell::Shell::LobbyMsgConnected,
+                                                   shell::Shell::LobbyMsgLeft}));
+    EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
     EXPECT_FALSE(platform.terminator.ended);
 }
 
