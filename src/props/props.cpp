@@ -9,11 +9,11 @@ void Props::Rec_MSG(shell::CommandFrame& frame) {
 }
 
 void Props::ExitProps(rt::Integer how) {
-    // Completed by the props link's own work (its timer and the treasure-box pictures).
     if (Prop_GameDllState <= 0) return;
     if (Prop_Obj) Prop_Obj->InitExit(how);
+    // The object stays: later profiles may still offer it a user (it is released
+    // when the client ends).
     Prop_GameDllState = 0;
-    Prop_Obj.reset();
 }
 
 } // namespace props
