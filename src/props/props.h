@@ -37,8 +37,6 @@ public:
         (void)nickname, (void)account, (void)seatBit, (void)pos, (void)credit, (void)sex, (void)title, (void)avatar;
         return true;
     }
-    // Tells the plug-in to exit: closing 1 at shutdown, 0 otherwise.
-    virtual void InitExit(rt::Integer closing) { (void)closing; }
 };
 
 class Props {

@@ -27,7 +27,7 @@ public:
         m_commands.push_back(frame[3]);
         if (m_during) m_during();
     }
-    void rec_state(rt::Integer kind, bool up) override {
+    void rec_state(rt::Integer kind, bool up, rt::Integer) override {
         m_calls << QStringLiteral("rec_state %1 %2").arg(kind).arg(up ? "True" : "False");
     }
     void InitExit(rt::Integer closing) override { m_calls << QStringLiteral("InitExit %1").arg(closing); }
