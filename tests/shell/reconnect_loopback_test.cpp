@@ -10,9 +10,9 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/virtual_ticks.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,19 +33,9 @@ namespace {
 constexpr int kTickMs = 50;
 const QString kTitle = QStringLiteral("Wexo山庄");
 
-// Ticks virtual time, letting real socket events run after each tick, until
-// pred() holds or maxTicks (or 10 s of real time) pass.
+// Ticks virtual time with the socket events between the ticks (10 s of real time at most).
 bool tickUntil(fakes::FakePlatform& platform, const std::function<bool()>& pred, int maxTicks) {
-    QElapsedTimer real;
-    real.start();
-    for (int i = 0; i < maxTicks && real.elapsed() < 10000; ++i) {
-        if (pred()) return true;
-        platform.timers.advance(kTickMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return pred();
+    return fakes::tickUntil(platform, pred, maxTicks, kTickMs, 10000);
 }
 
 // The client started from a lobby command line, logged in and accepted; the
