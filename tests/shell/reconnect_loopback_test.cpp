@@ -34,7 +34,7 @@ constexpr int kTickMs = 50;
 const QString kTitle = QStringLiteral("Wexo山庄");
 
 // Ticks virtual time with the socket events between the ticks (10 s of real time at most).
-bool tickUntil(fakes::FakePlatform& platform, const std::function<bool()>& pred, int maxTicks) {
+bool tickFor(fakes::FakePlatform& platform, const std::function<bool()>& pred, int maxTicks) {
     return fakes::tickUntil(platform, pred, maxTicks, kTickMs, 10000);
 }
 
@@ -54,19 +54,19 @@ TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
     client.MainForm.Load();
     ASSERT_FALSE(platform.terminator.ended);
 
-    ASSERT_TRUE(tickUntil(platform, [&] { return server.frames().size() == 1; }, 200));
+    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 1; }, 200));
     EXPECT_EQ(server.connectionsAccepted(), 1);
     EXPECT_EQ(server.frames()[0][3], 18);
     // Accepted, with a reconnect id handed out by a command 16 of value(3) = 2
     // (taken straight into its place: that command's handler is the dispatcher's).
     server.send(frames::FrameBuilder(18).value(3, 1).data());
-    ASSERT_TRUE(tickUntil(platform, [&] { return client.shell.g_bCanRecon == -1; }, 40));
+    ASSERT_TRUE(tickFor(platform, [&] { return client.shell.g_bCanRecon == -1; }, 40));
     client.shell.g_lReconnectId = 0x01020304;
 
     server.dropClient();
-    ASSERT_TRUE(tickUntil(platform, [&] { return client.frmReconnect.isLoaded(); }, 40));
+    ASSERT_TRUE(tickFor(platform, [&] { return client.frmReconnect.isLoaded(); }, 40));
     const std::int64_t lost = platform.timers.now();
-    ASSERT_TRUE(tickUntil(platform, [&] { return server.frames().size() == 2; }, 200));
+    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 2; }, 200));
     const QByteArray reconnect = server.frames()[1];
     EXPECT_EQ(reconnect[3], 28);
     EXPECT_EQ(reconnect.mid(16, 5), "alice");
@@ -77,7 +77,7 @@ TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
     EXPECT_EQ(server.connectionsAccepted(), 2);
 
     // Connected again: the retry window goes at its next tick and the client plays on.
-    ASSERT_TRUE(tickUntil(platform, [&] { return !client.frmReconnect.isLoaded(); }, 80));
+    ASSERT_TRUE(tickFor(platform, [&] { return !client.frmReconnect.isLoaded(); }, 80));
     EXPECT_EQ(client.shell.g_iReconnectAttempts, 1);
     EXPECT_TRUE(client.shell.g_vWatchdogOn);
     EXPECT_FALSE(platform.terminator.ended);
@@ -185,7 +185,7 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
     EXPECT_FALSE(s.g_vLoginOn);
     EXPECT_TRUE(s.g_vWatchdogOn);
 
-    ASSERT_TRUE(tickUntil(
+    ASSERT_TRUE(tickFor(
         platform, [&] { return reconnectFrame.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         400));
     const QByteArray frame = reconnectFrame.get();
