@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # The compiler cache hits across build trees and with precompiled headers only
-# with these (the same as the machine's ccache.conf here).
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 jobs=$(nproc)
 export ORVANE_JOBS=$jobs
