@@ -181,13 +181,17 @@ void MainForm::fitToScreen() {
 void MainForm::startSound() {
     chat::Chat& chat = m_client.chat;
     chat.g_bLoopMusicOn = -1;
+    chat.g_bSoundToggle2 = -1;
     chat.g_bSoundOn = -1;
     try {
         chat.InitSoundFiles();
-        chat.InitDirectSound();
-        chat.StopSound();
-        chat.PlaySoundFile(chat.g_sSoundFile[1], -1);
-        chat.SetSoundVolume(3000);
+        // The background loop starts with the window, when a device opened.
+        if (chat.g_bSoundOn == -1) chat.InitDirectSound();
+        if (chat.g_bSoundOn == -1) {
+            chat.StopSound();
+            chat.PlaySoundFile(chat.g_sSoundFile[1], -1);
+            chat.SetSoundVolume(3000);
+        }
     } catch (const rt::RuntimeError&) {
         // No sound: the table plays on silently.
         chat.g_bSoundOn = 0;
