@@ -601,30 +601,19 @@ void P2PSocketControl::indexMessage(short index) const { showMessage(indexText(i
 namespace ocumo {
 namespace {
 
-// An inner timer on one of the host's timers: it runs while enabled with an
-// interval above 0.
-class HostTickTimer : public TickTimer {
+// An inner timer on one of the host's timers.
+class HostTickTimer : public IntervalTickTimer {
 public:
     explicit HostTickTimer(std::unique_ptr<OcumoShow::HostTimer> timer) : m_timer(std::move(timer)) {
         m_timer->Timer = [this] {
             if (onTick) onTick();
         };
     }
-    void setInterval(int milliseconds) override {
-        m_interval = milliseconds;
-        update();
-    }
-    void setEnabled(bool on) override {
-        m_enabled = on;
-        update();
-    }
 
 private:
-    void update() { m_timer->setInterval(m_enabled ? m_interval : 0); }
+    void apply(int milliseconds) override { m_timer->setInterval(milliseconds); }
 
     std::unique_ptr<OcumoShow::HostTimer> m_timer;
-    int m_interval = 0;
-    bool m_enabled = false;
 };
 
 class HostTimerDriver : public TimerDriver {
