@@ -4,6 +4,7 @@
 
 #include "chat/chat.h"
 #include "dispatch/dispatch.h"
+#include "input/input.h"
 #include "platform/platform.h"
 #include "props/props.h"
 #include "shell/main_form.h"
@@ -28,6 +29,7 @@ public:
     shell::Shell shell;
     table::Table table;
     dispatch::Dispatcher dispatch;
+    input::Input input;
     chat::Chat chat;
     props::Props props;
 

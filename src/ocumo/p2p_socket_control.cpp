@@ -1,5 +1,6 @@
 #include "ocumo/p2p_socket_control.h"
 
+#include "ocumo/control_classes.h"
 #include "ocumo/datagram.h"
 
 #include <QHostInfo>
@@ -647,6 +648,6 @@ public:
 
 namespace OcumoShow {
 
-Control* createTransportControl(Host& host) { return new ocumo::TransportOnHost(host); }
+Control* createTransportControl(Host& host) { return new ::ocumo::TransportOnHost(host); }
 
 } // namespace OcumoShow

@@ -180,8 +180,3 @@ private:
 };
 
 } // namespace ocumo
-
-namespace OcumoShow {
-// The transport control on a container's host (the factory's maker).
-Control* createTransportControl(Host& host);
-} // namespace OcumoShow

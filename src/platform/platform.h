@@ -21,7 +21,8 @@ class WebBrowser;
 
 namespace platform {
 
-class LobbyLink; // lobby_link.h
+class LobbyLink;    // lobby_link.h
+class VideoLibrary; // video_library.h
 
 // Time. All counting and waiting goes through the monotonic count; the wall
 // clock (local date and time) only names things and shows the time to people.
@@ -193,6 +194,8 @@ struct Services {
     ui::ModalLoop* modalLoop = nullptr;
     // Loads the banners' pages; none: the banners are never shown.
     WebPages* webPages = nullptr;
+    // The video control library; none: the video controls are absent.
+    VideoLibrary* videoLibrary = nullptr;
 };
 
 // The Services of a bundle that holds one of each service under the field names above
@@ -215,6 +218,7 @@ template <typename Bundle> Services servicesOf(Bundle& bundle) {
     if constexpr (requires { bundle.webPages; }) s.webPages = &bundle.webPages;
     if constexpr (requires { bundle.audio; }) s.audio = &bundle.audio;
     if constexpr (requires { bundle.lobby; }) s.lobby = &bundle.lobby;
+    if constexpr (requires { bundle.videoLibrary; }) s.videoLibrary = &bundle.videoLibrary;
     return s;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
 #include "platform/qt_terminator.h"
+#include "platform/video_library.h"
 #include "ui/qt/qt_timer_host.h"
 #include "ui/qt/qt_view.h"
 
@@ -45,6 +46,7 @@ struct QtPlatform {
     ui::qt::QtModalLoop modalLoop;
     PlaceholderWebPages webPages;
     QtLobbyLink lobby;
+    VideoLibrary videoLibrary{VideoLibrary::besideProgram()};
 
     Services services();
 };

@@ -83,6 +83,8 @@ void Shell::ResetTableToIdle() {
 
     dispatch.g_bHandRunning = 0;
     stopTableTasks(m_client);
+    // The ready button stays locked until the next table's start.
+    m_client.input.g_bAnNiuLocked[2] = -1;
 
     form.Sysmsg[0].Clear();
     form.Sysmsg[1].Clear();
@@ -93,7 +95,7 @@ void Shell::ResetTableToIdle() {
     g_bLoginPending = 0;
     while (socket.State() == platform::TcpSocket::Connected) m_client.services().pacer->processEvents();
 
-    forLoaded(form.vshow1, 1, 3, [](ui::PictureBox& pane) { pane.setVisible(false); });
+    forLoaded(form.vshow1, 1, 3, [](video::DisplayHost& pane) { pane.setVisible(false); });
 
     // The seats empty: pictures, names, gold and level, and the profiles.
     forLoaded(form.Tou, 0, 3, [](ui::Image& avatar) { avatar.setPicture(ui::Picture()); });

@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "ui/timer.h"
+#include "video/hosted_control.h"
 
 #include <QString>
 
@@ -90,9 +91,10 @@ public:
     ui::ControlArray<ui::Image> ImgProp;
 
     // --- Video panes -----------------------------------------------------------------
-    // The areas where the video library's capture and display controls sit.
-    ui::PictureBox ocumo1;
-    ui::ControlArray<ui::PictureBox> vshow1;
+    // The video library's camera control over the own avatar and its display
+    // controls of the other seats, each held by a picture box of the table.
+    video::CaptureHost ocumo1;
+    ui::ControlArray<video::DisplayHost> vshow1;
     ui::ControlArray<ui::Image> ImgKuang;
     ui::ControlArray<ui::PictureBox> PicLocal;
     ui::ControlArray<ui::Image> ImCmd;

@@ -3,7 +3,9 @@
 #include "ocumo/p2p_socket_control.h"
 
 #include "ocumo/datagram.h"
+#include "ocumo/control_classes.h"
 #include "ocumo/fragments.h"
+#include "test_host.h"
 #include "transport_support.h"
 
 #include <gtest/gtest.h>
@@ -400,47 +402,25 @@ TEST_F(P2PSocketTest, SlotRules) {
 
 namespace {
 
-// A container's host that records what the control asks of it.
-class RecordingHost : public OcumoShow::Host {
-public:
-    class RecordedTimer : public OcumoShow::HostTimer {
-    public:
-        void setInterval(int milliseconds) override { interval = milliseconds; }
-        int interval = 0;
-    };
-
-    std::int64_t milliseconds() override { return 0; }
-    std::unique_ptr<OcumoShow::HostTimer> createTimer() override {
-        auto timer = std::make_unique<RecordedTimer>();
-        timers.push_back(timer.get());
-        return timer;
-    }
-    void messageBox(const QString& text, int icon) override { boxes.emplace_back(text, icon); }
-    void notice(const QString& text) override { notices.push_back(text); }
-
-    std::vector<RecordedTimer*> timers;
-    std::vector<std::pair<QString, int>> boxes;
-    std::vector<QString> notices;
-};
-
 TEST(P2PSocketOnHost, RunsOnTheHostsTimersAndMessageBoxes) {
-    RecordingHost host;
+    ocumo_test::TestHost host;
     std::unique_ptr<OcumoShow::Control> control(OcumoShow::createTransportControl(host));
-    ASSERT_EQ(std::string(control->progId()), "OcumoShow.P2PSocket");
+    ASSERT_STREQ(control->progId(), "OcumoShow.P2PSocket");
     auto& socket = static_cast<OcumoShow::P2PSocket&>(*control);
-    ASSERT_EQ(host.timers.size(), 7u);
-    for (const RecordingHost::RecordedTimer* t : host.timers) EXPECT_EQ(t->interval, 0); // all disabled
 
     socket.setUserCount(9);
-    EXPECT_EQ(host.boxes, (std::vector<std::pair<QString, int>>{{QStringLiteral("用户数目超过限制!!!"), 0}}));
+    EXPECT_EQ(host.boxes, std::vector<QString>{QStringLiteral("用户数目超过限制!!!")});
     EXPECT_EQ(callError([&] { socket.state(7); }), rt::kSubscriptOutOfRange);
 
     ScriptedEnd server;
     socket.setServerHost(QStringLiteral("127.0.0.1"));
     socket.setServerPort(server.port());
     socket.Login(QStringLiteral("alice"));
-    EXPECT_EQ(host.timers[0]->interval, 400);
-    host.timers[0]->OcumoShow::HostTimer::Timer(); // the login is sent again
+    settle();
+    host.advance(399);
+    settle();
+    EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 1u);
+    host.advance(1); // the login is sent again after 400 ms
     settle();
     EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 2u);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/video_library.h"
 #include "runtime/runtime.h"
 #include "fake_lobby_link.h"
 #include "ui/form.h"
@@ -263,6 +264,8 @@ struct FakePlatform {
     // Timers run on virtual time; the fake clock moves with them.
     ui::VirtualTimerHost timers{[this](std::int64_t ms) { clock.advance(ms); }};
     FakeModalLoop modalLoop;
+    // The real video control library as built.
+    platform::VideoLibrary videoLibrary{QStringLiteral(ORVANE_OCUMO_LIBRARY)};
 
     platform::Services services() { return platform::servicesOf(*this); }
 };

@@ -1,0 +1,48 @@
+// The cameras the capture control can drive: a V4L2 device, and a synthetic
+// moving test pattern for machines without one (tests, CI, the demo).
+#pragma once
+
+#include "ocumo/ocumo_show.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace OcumoShow {
+
+// Selects the camera: the environment variable OCUMO_CAMERA names a V4L2 device
+// path, or "test-pattern"; unset, camera `index` is /dev/video<index>.
+inline constexpr char kCameraVariable[] = "OCUMO_CAMERA";
+inline constexpr char kTestPatternName[] = "test-pattern";
+std::unique_ptr<FrameSource> openDefaultCamera(Host& host, int index);
+
+// A moving picture drawn afresh for every frame on a host timer: colour bars,
+// a scrolling band and a bouncing square. Any size from 1 x 1 to 1024 x 1024.
+class TestPattern final : public FrameSource {
+public:
+    explicit TestPattern(Host& host);
+    bool connect() override;
+    void disconnect() override;
+    bool connected() const override { return m_connected; }
+    void requestSize(int width, int height) override;
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
+    void startPreview(int milliseconds) override;
+    void stopPreview() override;
+
+    // Draws frame number `n` into `bits` (DIB rows of width x height).
+    static void draw(std::vector<std::uint8_t>& bits, int width, int height, int n);
+
+private:
+    void tick();
+
+    std::unique_ptr<HostTimer> m_timer;
+    bool m_connected = false;
+    int m_width = 320;
+    int m_height = 240;
+    int m_frameNumber = 0;
+    std::vector<std::uint8_t> m_bits;
+};
+
+} // namespace OcumoShow
