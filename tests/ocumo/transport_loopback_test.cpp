@@ -18,7 +18,7 @@ using ocumo::P2PSocketControl;
 // One side of a video link: a control with its events recorded.
 struct Side {
     Side(ocumo::VirtualTimerDriver& timers, quint16 serverPort, QString name) : id(std::move(name)) {
-        socket = std::make_unique<P2PSocketControl>(P2PSocketControl::Environment{&timers, [](const QString&) {}});
+        socket = std::make_unique<P2PSocketControl>(P2PSocketControl::Environment{&timers, [](const QString&) {}, {}});
         socket->setServerHost(QStringLiteral("127.0.0.1"));
         socket->setServerPort(serverPort);
         socket->setUserCount(3);
