@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace OcumoShow {
@@ -44,14 +45,20 @@ bool LoadJPGFromPtr(cDIBSection& dib, const std::uint8_t* address, long length, 
 bool SaveJPGToPtr(const cDIBSection& dib, std::uint8_t* address, long& length, int quality) {
     const Codec codec(tjInitCompress());
     if (!codec || !address || length <= 0 || !dib.DIBSectionBitsPtr()) return false;
-    unsigned char* out = address;
-    unsigned long size = static_cast<unsigned long>(length);
-    const int flags = TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC;
-    if (tjCompress2(codec.get(), dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(), dib.Height(), TJPF_BGR,
-                    &out, &size, TJSAMP_420, std::clamp(quality, 1, 100), flags) != 0)
-        return false;
-    length = static_cast<long>(size);
-    return true;
+    // The codec writes into a buffer of its own, which is copied when it fits: the
+    // codec's no-reallocation mode takes any caller's buffer to be of its worst-case size.
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const bool encoded = tjCompress2(codec.get(), dib.DIBSectionBitsPtr(), dib.Width(), dib.BytesPerScanLine(),
+                                     dib.Height(), TJPF_BGR, &out, &size, TJSAMP_420, std::clamp(quality, 1, 100),
+                                     TJFLAG_BOTTOMUP) == 0;
+    const bool fits = encoded && size <= static_cast<unsigned long>(length);
+    if (fits) {
+        std::memcpy(address, out, size);
+        length = static_cast<long>(size);
+    }
+    tjFree(out);
+    return fits;
 }
 
 } // namespace OcumoShow

@@ -1,0 +1,158 @@
+// The video library's controls on the main window: the panes hold the library's
+// objects, keep their size in step, show what the objects hand over, and pass
+// mouse input on; the screen shows the camera pane and a received frame.
+#include "client/client.h"
+#include "ocumo/frame_sources.h"
+#include "support/fakes.h"
+#include "ui/qt/qt_view.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using OcumoShow::ByteArray;
+
+// The capture pane's camera is the moving test pattern for the test's life.
+class TestPatternCamera {
+public:
+    TestPatternCamera() { qputenv(OcumoShow::kCameraVariable, OcumoShow::kTestPatternName); }
+    ~TestPatternCamera() { qunsetenv(OcumoShow::kCameraVariable); }
+};
+
+class VideoPanes : public testing::Test {
+protected:
+    TestPatternCamera camera;
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    shell::MainForm& form = client.MainForm;
+
+    // The client's camera set-up: over the own avatar, stretched, JPEG, two a second.
+    short startOwnCamera() {
+        form.ocumo1->Init();
+        form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(), form.Tou[0].Height() - 7);
+        form.ocumo1->setAutoResize(true);
+        form.ocumo1->setUseJPG(true);
+        form.ocumo1->setRate(2);
+        return form.ocumo1->StartCapture();
+    }
+};
+
+TEST_F(VideoPanes, EachPaneHoldsItsLibraryControlAtItsOwnSize) {
+    ASSERT_TRUE(form.ocumo1.hasObject());
+    EXPECT_STREQ(form.ocumo1->progId(), "OcumoShow.ocumo");
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(form.vshow1[k].hasObject());
+        EXPECT_EQ(form.vshow1[k]->extentWidth(), form.vshow1[k].Width() * 15);
+        EXPECT_EQ(form.vshow1[k]->extentHeight(), form.vshow1[k].Height() * 15);
+    }
+    // A control that sizes itself resizes its pane: the camera takes the video's size.
+    form.ocumo1->Init();
+    ASSERT_EQ(form.ocumo1->StartCapture(), 0);
+    EXPECT_EQ(form.ocumo1.Width(), 160);
+    EXPECT_EQ(form.ocumo1.Height(), 120);
+}
+
+TEST_F(VideoPanes, TheCameraFramesReachTheClientAndAReceivedFrameShowsInARemotePane) {
+    std::vector<ByteArray> sent;
+    form.ocumo1->Frame = [&](ByteArray& data) { sent.push_back(data); };
+    ASSERT_EQ(startOwnCamera(), 0);
+    platform.timers.advance(1100);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(form.ocumo1.picture().width(), form.ocumo1.Width()) << "the preview fills the stretched pane";
+
+    form.vshow1[2]->setUserJPG(true);
+    form.vshow1[2]->Frame(sent.back());
+    EXPECT_EQ(form.vshow1[2].picture().image().size(), QSize(160, 120));
+    EXPECT_TRUE(form.vshow1[2].noticeText().isEmpty());
+}
+
+TEST_F(VideoPanes, AnUndecodableRemoteFrameIsShownWithoutAModalBox) {
+    form.vshow1[1]->setUserJPG(true);
+    form.vshow1[1]->Frame(ByteArray("garbage from a peer", 20));
+    EXPECT_TRUE(platform.dialogs.shown.empty());
+    EXPECT_EQ(form.vshow1[1].noticeText(), QStringLiteral("Failed to read JPG"));
+    EXPECT_TRUE(form.vshow1[1].picture().isNull());
+}
+
+TEST_F(VideoPanes, MouseInputOnAPaneReachesTheControlInTwips) {
+    std::vector<std::array<float, 4>> moves;
+    form.vshow1[3]->MouseMove = [&](short& b, short& s, float& x, float& y) { moves.push_back({float(b), float(s), x, y}); };
+    form.vshow1[3].fireMouseMove(1, 2, 10, 20);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], (std::array<float, 4>{1, 2, 150, 300}));
+}
+
+TEST_F(VideoPanes, AFailingMemberBecomesTheRuntimesError) {
+    form.vshow1[1]->setUserJPG(true);
+    try {
+        form.vshow1[1].call([](OcumoShow::vshow& v) { v.Frame(ByteArray()); });
+        ADD_FAILURE() << "no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 9);
+    }
+}
+
+TEST(VideoPanesWithoutTheLibrary, AreEmptyAndRaiseError91WhenUsed) {
+    fakes::FakePlatform platform;
+    platform::Services services = platform.services();
+    services.videoLibrary = nullptr;
+    Client client(services);
+    EXPECT_FALSE(client.MainForm.ocumo1.hasObject());
+    try {
+        client.MainForm.ocumo1->Init();
+        ADD_FAILURE() << "no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), 91);
+    }
+}
+
+// --- Screen --------------------------------------------------------------------------
+
+TEST(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+    TestPatternCamera camera;
+    fakes::FakePlatform platform;
+    ui::qt::QtViewFactory views;
+    platform::Services services = platform.services();
+    services.views = &views;
+    Client client(services);
+    shell::MainForm& form = client.MainForm;
+    form.Move(0, 0, 15600, 11940);
+    form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
+    form.PaintSkinFrame();
+    client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
+    form.Show();
+
+    // The own camera over the own avatar, as the client sets it up for a hand.
+    form.ocumo1->Init();
+    form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(), form.Tou[0].Height() - 7);
+    form.ocumo1->setAutoResize(true);
+    form.ocumo1->setUseJPG(true);
+    form.ocumo1->setRate(2);
+    ByteArray last;
+    form.ocumo1->Frame = [&](ByteArray& data) { last = data; };
+    ASSERT_EQ(form.ocumo1->StartCapture(), 0);
+    form.ocumo1.setVisible(true);
+    form.ocumo1.ZOrder(0);
+    platform.timers.advance(2000);
+    ASSERT_FALSE(last.isEmpty());
+    // A peer's frame (the own camera's, as it would arrive) in the second remote pane.
+    form.vshow1[2]->setUserJPG(true);
+    form.vshow1[2]->setAutoResize(true);
+    form.vshow1[2]->Frame(last);
+    form.ImgKuang[2].setVisible(true);
+    form.vshow1[2].setVisible(true);
+    form.vshow1[2].ZOrder(0);
+
+    QWidget* window = ui::qt::windowOf(form);
+    ASSERT_NE(window, nullptr);
+    const QImage shot = window->grab().toImage();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(shot.save(folder + "/video_panes.png"));
+}
+
+} // namespace
