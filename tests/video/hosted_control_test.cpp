@@ -22,22 +22,22 @@ public:
     ~TestPatternCamera() { qunsetenv(OcumoShow::kCameraVariable); }
 };
 
+// The client's camera set-up for a hand: over the own avatar, stretched, JPEG, two a second.
+short startOwnCamera(shell::MainForm& form) {
+    form.ocumo1->Init();
+    form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(), form.Tou[0].Height() - 7);
+    form.ocumo1->setAutoResize(true);
+    form.ocumo1->setUseJPG(true);
+    form.ocumo1->setRate(2);
+    return form.ocumo1->StartCapture();
+}
+
 class VideoPanes : public testing::Test {
 protected:
     TestPatternCamera camera;
     fakes::FakePlatform platform;
     Client client{platform.services()};
     shell::MainForm& form = client.MainForm;
-
-    // The client's camera set-up: over the own avatar, stretched, JPEG, two a second.
-    short startOwnCamera() {
-        form.ocumo1->Init();
-        form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(), form.Tou[0].Height() - 7);
-        form.ocumo1->setAutoResize(true);
-        form.ocumo1->setUseJPG(true);
-        form.ocumo1->setRate(2);
-        return form.ocumo1->StartCapture();
-    }
 };
 
 TEST_F(VideoPanes, EachPaneHoldsItsLibraryControlAtItsOwnSize) {
@@ -58,7 +58,7 @@ TEST_F(VideoPanes, EachPaneHoldsItsLibraryControlAtItsOwnSize) {
 TEST_F(VideoPanes, TheCameraFramesReachTheClientAndAReceivedFrameShowsInARemotePane) {
     std::vector<ByteArray> sent;
     form.ocumo1->Frame = [&](ByteArray& data) { sent.push_back(data); };
-    ASSERT_EQ(startOwnCamera(), 0);
+    ASSERT_EQ(startOwnCamera(form), 0);
     platform.timers.advance(1100);
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(form.ocumo1.picture().width(), form.ocumo1.Width()) << "the preview fills the stretched pane";
@@ -127,15 +127,9 @@ TEST(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
     client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
     form.Show();
 
-    // The own camera over the own avatar, as the client sets it up for a hand.
-    form.ocumo1->Init();
-    form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(), form.Tou[0].Height() - 7);
-    form.ocumo1->setAutoResize(true);
-    form.ocumo1->setUseJPG(true);
-    form.ocumo1->setRate(2);
     ByteArray last;
     form.ocumo1->Frame = [&](ByteArray& data) { last = data; };
-    ASSERT_EQ(form.ocumo1->StartCapture(), 0);
+    ASSERT_EQ(startOwnCamera(form), 0);
     form.ocumo1.setVisible(true);
     form.ocumo1.ZOrder(0);
     platform.timers.advance(2000);
