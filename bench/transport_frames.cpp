@@ -2,7 +2,7 @@
 // per frame: cut into fragments, sent, received and reassembled. The frames are
 // a synthetic picture compressed with TurboJPEG at 160 x 120 and 320 x 240; the
 // counters give the JPEG's size and its number of fragments.
-#include "ocumo/p2p_socket.h"
+#include "ocumo/p2p_socket_control.h"
 #include "servers/video_server.h"
 
 #include <QCoreApplication>
@@ -44,7 +44,7 @@ struct Link {
     Link() {
         if (!server.listen()) std::abort();
         for (auto* s : {&alice, &bob}) {
-            *s = std::make_unique<ocumo::P2PSocket>(ocumo::P2PSocket::Environment{&timers, [](const QString&) {}});
+            *s = std::make_unique<ocumo::P2PSocketControl>(ocumo::P2PSocketControl::Environment{&timers, [](const QString&) {}, {}});
             (*s)->setServerHost(QStringLiteral("127.0.0.1"));
             (*s)->setServerPort(server.port());
         }
@@ -69,8 +69,8 @@ struct Link {
 
     ocumo::VirtualTimerDriver timers;
     loopback::VideoServer server;
-    std::unique_ptr<ocumo::P2PSocket> alice;
-    std::unique_ptr<ocumo::P2PSocket> bob;
+    std::unique_ptr<ocumo::P2PSocketControl> alice;
+    std::unique_ptr<ocumo::P2PSocketControl> bob;
     int received = 0;
     qsizetype receivedBytes = 0;
 };

@@ -8,5 +8,6 @@ namespace OcumoShow {
 
 Control* createCaptureControl(Host& host);
 Control* createDisplayControl(Host& host);
+Control* createTransportControl(Host& host);
 
 } // namespace OcumoShow

@@ -1,6 +1,7 @@
 #include "ocumo/datagram.h"
 
 #include "runtime/gbk.h"
+#include "runtime/strings.h"
 
 namespace ocumo::datagram {
 
@@ -43,14 +44,6 @@ private:
     int m_pos;
     bool m_short = false;
 };
-
-QString trimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') ++first;
-    while (last > first && text[last - 1] == u' ') --last;
-    return text.mid(first, last - first);
-}
 
 void putU16(QByteArray& out, int n) {
     out.append(static_cast<char>(n % 256));
@@ -157,7 +150,7 @@ QByteArray rate(const QString& ownId, rt::Integer rate) {
     return out;
 }
 
-QString bodyText(const QByteArray& datagram) { return trimSpaces(gbk::decode(datagram.mid(1))); }
+QString bodyText(const QByteArray& datagram) { return rt::Trim(gbk::decode(datagram.mid(1))); }
 
 std::optional<QString> idAt(const QByteArray& datagram, int offset) {
     Reader r(datagram, offset);

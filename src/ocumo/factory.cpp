@@ -3,6 +3,7 @@
 #include "ocumo/capture.h"
 #include "ocumo/control_classes.h"
 #include "ocumo/display.h"
+#include "ocumo/p2p_socket.h"
 
 #include <cstring>
 
@@ -17,6 +18,7 @@ struct ControlClass {
 constexpr ControlClass kControlClasses[] = {
     {ocumo::kProgId, &createCaptureControl},
     {vshow::kProgId, &createDisplayControl},
+    {P2PSocket::kProgId, &createTransportControl},
 };
 
 } // namespace

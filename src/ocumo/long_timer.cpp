@@ -12,7 +12,7 @@ namespace {
 constexpr int kInvalidPropertyValue = 380;
 constexpr rt::Long kInnerLimit = 65536;
 
-class QtTickTimer : public TickTimer {
+class QtTickTimer : public IntervalTickTimer {
 public:
     QtTickTimer() {
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -20,27 +20,17 @@ public:
             if (onTick) onTick();
         });
     }
-    void setInterval(int milliseconds) override {
-        m_interval = milliseconds;
-        update();
-    }
-    void setEnabled(bool on) override {
-        m_enabled = on;
-        update();
-    }
 
 private:
-    void update() {
+    void apply(int milliseconds) override {
         // A QTimer of interval 0 would fire on every pass of the event loop.
-        if (m_enabled && m_interval > 0)
-            m_timer.start(m_interval);
+        if (milliseconds > 0)
+            m_timer.start(milliseconds);
         else
             m_timer.stop();
     }
 
     QTimer m_timer;
-    int m_interval = 0;
-    bool m_enabled = false;
 };
 
 class QtTimerDriver : public TimerDriver {

@@ -24,6 +24,28 @@ public:
     std::function<void()> onTick;
 };
 
+// An inner timer over a timer that takes only an interval, 0 stopping it: it
+// runs at its interval while enabled.
+class IntervalTickTimer : public TickTimer {
+public:
+    void setInterval(int milliseconds) override {
+        m_interval = milliseconds;
+        apply(m_enabled ? m_interval : 0);
+    }
+    void setEnabled(bool on) override {
+        m_enabled = on;
+        apply(m_enabled ? m_interval : 0);
+    }
+
+protected:
+    // Runs the timer every `milliseconds` from now on; 0 stops it.
+    virtual void apply(int milliseconds) = 0;
+
+private:
+    int m_interval = 0;
+    bool m_enabled = false;
+};
+
 // Makes inner timers. The library's controls take their timers from one of these,
 // so a test can run them on virtual time.
 class TimerDriver {

@@ -100,6 +100,7 @@ MainForm::MainForm(Client& client)
       ImgProp(*this, "ImgProp"),
       ocumo1(*this, "ocumo1"),
       vshow1(*this, "vshow1", {1, 2, 3}),
+      P2PSocket1(*this, "P2PSocket1"),
       ImgKuang(*this, "ImgKuang", {1, 2, 3}),
       PicLocal(*this, "PicLocal", {0, 1, 2, 3}),
       ImCmd(*this, "ImCmd", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
@@ -285,6 +286,9 @@ void MainForm::designTable() {
 void MainForm::designVideoPanes() {
     // The own camera lies over the own avatar; the layout places it and it starts hidden.
     ocumo1.attach(m_client.services());
+    // The transport draws nothing and is never shown.
+    P2PSocket1.attach(m_client.services());
+    P2PSocket1.setVisible(false);
     ocumo1.setContainer(&Pic1);
     ocumo1.setVisible(false);
     place(ocumo1, 5, 15, 70, 62);

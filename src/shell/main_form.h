@@ -95,6 +95,8 @@ public:
     // controls of the other seats, each held by a picture box of the table.
     video::CaptureHost ocumo1;
     ui::ControlArray<video::DisplayHost> vshow1;
+    // The video transport: the login to the video server and the peer links.
+    video::TransportHost P2PSocket1;
     ui::ControlArray<ui::Image> ImgKuang;
     ui::ControlArray<ui::PictureBox> PicLocal;
     ui::ControlArray<ui::Image> ImCmd;

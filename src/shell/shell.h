@@ -190,6 +190,9 @@ public:
     // given the video server.
     rt::Integer g_bVideoOn = 0;
     rt::Integer g_bVideoServerSet = 0;
+    // The video server's UDP port on the game server's host, and the transport's peer slots.
+    static constexpr int kVideoServerPort = 8888;
+    static constexpr short kVideoPeerSlots = 3;
     classIniFile g_oIniFile;
     // Seconds of a turn: 8, or 2 with a custom lobby.
     rt::Integer g_iTurnSeconds = 0;

@@ -55,6 +55,7 @@ void MainForm::Form_Load() {
         m_client.table.g_bBubbleShown = 0;
         m_client.chat.g_bChatAllowed = -1;
         s.g_bLoginPending = 0;
+        P2PSocket1.setVisible(false);
 
         startSound();
 
@@ -265,9 +266,13 @@ void Shell::ReadVideoSetting() {
     g_bVideoOn = videoOn ? -1 : 0;
     g_bVideoServerSet = 0;
     if (g_bVideoOn) {
-        // The transport control takes the video server when it is placed on the window:
-        // g_sServerHost, port 8888, three peer slots. The video login comes with each deal.
+        // The video server runs on the game server's host; the video login comes with each deal.
         g_bVideoServerSet = -1;
+        m_client.MainForm.P2PSocket1.call([&](OcumoShow::P2PSocket& transport) {
+            transport.setServerHost(g_sServerHost);
+            transport.setServerPort(kVideoServerPort);
+            transport.setUserCount(kVideoPeerSlots);
+        });
     }
 }
 

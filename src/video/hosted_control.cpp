@@ -55,6 +55,7 @@ template <typename T> void HostedControl<T>::attach(const platform::Services& se
 }
 template class HostedControl<OcumoShow::ocumo>;
 template class HostedControl<OcumoShow::vshow>;
+template class HostedControl<OcumoShow::P2PSocket>;
 
 std::int64_t HostedControlBase::milliseconds() { return m_services->clock->milliseconds(); }
 

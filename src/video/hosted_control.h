@@ -14,6 +14,7 @@
 
 #include "ocumo/capture.h"
 #include "ocumo/display.h"
+#include "ocumo/p2p_socket.h"
 #include "runtime/runtime.h"
 #include "ui/controls.h"
 
@@ -90,8 +91,10 @@ public:
     }
 };
 
-// The main window's kinds: the camera pane and the remote panes.
+// The main window's kinds: the camera pane, the remote panes and the (hidden)
+// transport to the video server and the peers.
 using CaptureHost = HostedControl<OcumoShow::ocumo>;
 using DisplayHost = HostedControl<OcumoShow::vshow>;
+using TransportHost = HostedControl<OcumoShow::P2PSocket>;
 
 } // namespace video

@@ -10,11 +10,11 @@
 
 namespace {
 
-TEST(VideoLibraryLoading, MakesTheCaptureAndDisplayControlsByName) {
+TEST(VideoLibraryLoading, MakesItsThreeControlsByName) {
     platform::VideoLibrary library(QStringLiteral(ORVANE_OCUMO_LIBRARY));
     ASSERT_TRUE(library.loaded()) << library.error().toStdString();
     ocumo_test::TestHost host;
-    for (const char* name : {"OcumoShow.ocumo", "OcumoShow.vshow"}) {
+    for (const char* name : {"OcumoShow.ocumo", "OcumoShow.vshow", "OcumoShow.P2PSocket"}) {
         std::unique_ptr<OcumoShow::Control> control(library.factory()(name, OcumoShow::kInterfaceVersion, &host));
         ASSERT_TRUE(control) << name;
         EXPECT_STREQ(control->progId(), name);

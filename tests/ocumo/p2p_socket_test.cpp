@@ -1,10 +1,11 @@
 // The transport control against scripted ends over loopback: a test socket
 // plays the video server, others play peers. Timers run on virtual time.
-#include "ocumo/p2p_socket.h"
+#include "ocumo/p2p_socket_control.h"
 
 #include "ocumo/datagram.h"
+#include "ocumo/control_classes.h"
 #include "ocumo/fragments.h"
-#include "support/runtime_errors.h"
+#include "test_host.h"
 #include "transport_support.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,19 @@
 namespace {
 
 namespace dg = ocumo::datagram;
-using ocumo::P2PSocket;
+using ocumo::P2PSocketControl;
 using transport_test::ScriptedEnd;
 using transport_test::settle;
+
+// The number of the run-time error with which a member's call failed; 0 when it did not.
+int callError(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const OcumoShow::CallFailed& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 QByteArray kindText(int kind, const QString& text) { return QByteArray(1, static_cast<char>(kind)) + text.toLatin1(); }
 
@@ -33,8 +44,9 @@ protected:
         socket.RateChange = [this](rt::Integer i, rt::Integer r) { rates.emplace_back(i, r); };
     }
 
-    P2PSocket::Environment environment() {
-        return {&timers, [this](const QString& text) { messages.push_back(text); }};
+    P2PSocketControl::Environment environment() {
+        return {&timers, [this](const QString& text) { messages.push_back(text); },
+                [this](const QString& text) { notices.push_back(text); }};
     }
     bool pump(const std::function<bool()>& pred, int maxSteps = 10, int stepMs = 200) {
         return transport_test::pumpUntil(timers, pred, maxSteps, stepMs);
@@ -45,7 +57,7 @@ protected:
         socket.Login(QStringLiteral("alice"));
         settle();
         server.send("\x02K", port());
-        ASSERT_TRUE(pump([&] { return socket.state(0) == P2PSocket::LinkLoggedIn; }));
+        ASSERT_TRUE(pump([&] { return socket.state(0) == P2PSocketControl::LinkLoggedIn; }));
     }
     // The server's incoming call (10) or call return (11) naming `end` as bob's address.
     void call(int kind, const ScriptedEnd& end, const char* id = "bob") {
@@ -58,7 +70,7 @@ protected:
         call(dg::MsgCall, peer);
         peer.send(dg::hello("bob"), port());
         peer.send(dg::answer("bob"), port());
-        ASSERT_TRUE(pump([&] { return socket.state(1) == P2PSocket::LinkAnswered; }));
+        ASSERT_TRUE(pump([&] { return socket.state(1) == P2PSocketControl::LinkAnswered; }));
     }
 
     ocumo::VirtualTimerDriver timers;
@@ -66,7 +78,8 @@ protected:
     ScriptedEnd peer;
     ScriptedEnd stranger;
     std::vector<QString> messages;
-    P2PSocket socket{environment()};
+    std::vector<QString> notices;
+    P2PSocketControl socket{environment()};
 
     std::vector<rt::Integer> stateChanges;
     std::vector<std::pair<int, int>> userStates;
@@ -91,13 +104,13 @@ TEST_F(P2PSocketTest, ArgumentChecksShowTheirMessages) {
         QStringLiteral("用户索引0异常!!!"),    QStringLiteral("异常: 用户名为空!!!"),
         QStringLiteral("异常: 用户名为空!!!")};
     EXPECT_EQ(messages, expected);
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkFree);
 
     // Without the calls' message boxes: errors of the runtime.
-    EXPECT_EQ(fakes::errorOf([&] { socket.state(7); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(fakes::errorOf([&] { socket.state(-1); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(fakes::errorOf([&] { socket.SendFrame(7, "x"); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(fakes::errorOf([&] { socket.MakeFormat(-1, "xy"); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(callError([&] { socket.state(7); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(callError([&] { socket.state(-1); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(callError([&] { socket.SendFrame(7, "x"); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(callError([&] { socket.MakeFormat(-1, "xy"); }), rt::kSubscriptOutOfRange);
 }
 
 TEST_F(P2PSocketTest, ServerPortAndLocalPort) {
@@ -106,7 +119,7 @@ TEST_F(P2PSocketTest, ServerPortAndLocalPort) {
     socket.setServerPort(0);
     socket.Login(QStringLiteral("alice"));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("异常: 请先设置远程服务器地址和端口!!!")});
-    EXPECT_EQ(socket.state(0), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkFree);
 
     ScriptedEnd probe; // a port known to be free once its socket closes
     const quint16 free = probe.port();
@@ -127,7 +140,7 @@ TEST_F(P2PSocketTest, LoginRepeatsEvery400msAndIsGivenUpAfter100Repeats) {
     EXPECT_EQ(login.size(), dg::kLoginSize);
     EXPECT_EQ(login.mid(0, 6), QByteArray("\x02" "alice"));
     EXPECT_EQ(static_cast<unsigned char>(login[33]) | static_cast<unsigned char>(login[34]) << 8, port());
-    EXPECT_EQ(socket.state(0), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkPending);
     // Not logged in yet: UserExit does nothing and the attempts go on.
     EXPECT_EQ(socket.UserExit(), 1);
     // A Connect now is never followed by a call.
@@ -135,12 +148,12 @@ TEST_F(P2PSocketTest, LoginRepeatsEvery400msAndIsGivenUpAfter100Repeats) {
 
     ASSERT_TRUE(pump([&] { return !stateChanges.empty(); }, 150, 400));
     EXPECT_EQ(stateChanges, std::vector<rt::Integer>{0});
-    EXPECT_EQ(socket.state(0), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkFree);
     EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 101u);
     pump([] { return false; }, 5, 400);
     EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 101u);
     EXPECT_TRUE(server.ofKind(dg::MsgCall).empty());
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkPending);
 }
 
 TEST_F(P2PSocketTest, AcknowledgementFromTheServerOnlyLogsIn) {
@@ -148,10 +161,10 @@ TEST_F(P2PSocketTest, AcknowledgementFromTheServerOnlyLogsIn) {
     settle();
     stranger.send("\x02K", port()); // not the video server: ignored
     settle();
-    EXPECT_EQ(socket.state(0), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkPending);
     server.send("\x02K", port()); // one body byte is a valid acknowledgement
     settle();
-    EXPECT_EQ(socket.state(0), P2PSocket::LinkLoggedIn);
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkLoggedIn);
     EXPECT_EQ(stateChanges, std::vector<rt::Integer>{2});
     EXPECT_EQ(socket.Time_Out(0).Interval(), 30000);
 
@@ -168,7 +181,7 @@ TEST_F(P2PSocketTest, AcknowledgementFromTheServerOnlyLogsIn) {
     settle();
     ASSERT_EQ(server.ofKind(dg::MsgCall).size(), 1u);
     EXPECT_EQ(server.ofKind(dg::MsgCall)[0], dg::call("alice", "bob"));
-    EXPECT_EQ(socket.state(2), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(2), P2PSocketControl::LinkPending);
 }
 
 TEST_F(P2PSocketTest, UserExitLogsOutTwiceAndResetsEverySlot) {
@@ -178,14 +191,14 @@ TEST_F(P2PSocketTest, UserExitLogsOutTwiceAndResetsEverySlot) {
     settle();
     EXPECT_EQ(server.ofKind(dg::MsgLogout), (std::vector<QByteArray>{dg::logout("alice"), dg::logout("alice")}));
     EXPECT_EQ(stateChanges, std::vector<rt::Integer>{0});
-    for (rt::Integer i = 0; i < 7; ++i) EXPECT_EQ(socket.state(i), P2PSocket::LinkFree);
+    for (rt::Integer i = 0; i < 7; ++i) EXPECT_EQ(socket.state(i), P2PSocketControl::LinkFree);
     EXPECT_EQ(socket.userSlot(1).UserID, QString());
 }
 
 TEST_F(P2PSocketTest, HolePunchingFromAnIncomingCall) {
     logIn();
     call(dg::MsgCall, peer);
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkPending);
     EXPECT_EQ(socket.LinkStage(1), 1);
     EXPECT_EQ(peer.ofKind(dg::MsgHello), std::vector<QByteArray>{dg::hello("alice")});
     timers.advance(200);
@@ -195,18 +208,18 @@ TEST_F(P2PSocketTest, HolePunchingFromAnIncomingCall) {
     // A hello naming bob from another address does not count.
     stranger.send(dg::hello("bob"), port());
     settle();
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkPending);
 
     peer.send(dg::hello("bob"), port());
     settle();
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkDirect);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkDirect);
     EXPECT_TRUE(userStates.empty());
     EXPECT_EQ(peer.ofKind(dg::MsgAnswer), std::vector<QByteArray>{dg::answer("alice")});
     EXPECT_EQ(server.ofKind(dg::MsgAnswer), std::vector<QByteArray>{dg::linkReport("alice", "bob")});
 
     peer.send(dg::answer("bob"), port());
     settle();
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkAnswered);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkAnswered);
     EXPECT_EQ(userStates, (std::vector<std::pair<int, int>>{{1, 15}}));
     // The answered report goes out once and is repeated 10 times.
     pump([] { return false; }, 15);
@@ -221,7 +234,7 @@ TEST_F(P2PSocketTest, CallsCrossingShareOneSlot) {
     call(dg::MsgCall, peer);
     call(dg::MsgCallReturn, peer);
     EXPECT_EQ(socket.FindUser(QStringLiteral("bob")), 1);
-    EXPECT_EQ(socket.state(2), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(2), P2PSocketControl::LinkFree);
     EXPECT_EQ(socket.LinkStage(1), 1); // the first call's stage stays
     EXPECT_EQ(socket.pendingSend(1).repeats, 0);
     EXPECT_EQ(peer.ofKind(dg::MsgHello).size(), 2u);
@@ -230,7 +243,7 @@ TEST_F(P2PSocketTest, CallsCrossingShareOneSlot) {
 TEST_F(P2PSocketTest, UnansweredHelloFallsBackToTheRelay) {
     logIn();
     call(dg::MsgCallReturn, peer);
-    ASSERT_TRUE(pump([&] { return socket.state(1) == P2PSocket::LinkRelayFallback; }, 120));
+    ASSERT_TRUE(pump([&] { return socket.state(1) == P2PSocketControl::LinkRelayFallback; }, 120));
     EXPECT_EQ(peer.ofKind(dg::MsgHello).size(), 101u);
     EXPECT_TRUE(userStates.empty());
     EXPECT_EQ(socket.userSlot(1).relayName, dg::kServerRelayName);
@@ -242,7 +255,7 @@ TEST_F(P2PSocketTest, UnansweredHelloFallsBackToTheRelay) {
     // The peer's probe, relayed by the server.
     server.send(dg::relayProbe("bob", dg::kServerRelayName), port());
     settle();
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkRelayed);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkRelayed);
     EXPECT_EQ(userStates, (std::vector<std::pair<int, int>>{{1, 14}}));
 
     // Everything for bob now goes in envelopes to the server.
@@ -259,7 +272,7 @@ TEST_F(P2PSocketTest, UnansweredHelloFallsBackToTheRelay) {
     // A relayed answer still raises 15 and the link stays relayed.
     server.send(dg::answer("bob"), port());
     settle();
-    EXPECT_EQ(socket.state(1), P2PSocket::LinkAnswered);
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkAnswered);
     EXPECT_EQ(socket.userSlot(1).relayed, -1);
 }
 
@@ -312,8 +325,8 @@ TEST_F(P2PSocketTest, SendsFormatRateAndFramesToALinkedPeer) {
     EXPECT_EQ(dg::parseFragment(peer.received[2])->frameNumber, 2);
     EXPECT_EQ(dg::parseFragment(peer.received[3])->payload.size(), 1);
 
-    EXPECT_EQ(fakes::errorOf([&] { socket.MakeFormat(1, "F"); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(fakes::errorOf([&] { socket.MakeRate(1, 256); }), rt::kOverflow);
+    EXPECT_EQ(callError([&] { socket.MakeFormat(1, "F"); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(callError([&] { socket.MakeRate(1, 256); }), rt::kOverflow);
 }
 
 TEST_F(P2PSocketTest, FrameNumberStopsAt32767) {
@@ -322,7 +335,7 @@ TEST_F(P2PSocketTest, FrameNumberStopsAt32767) {
     EXPECT_EQ(socket.userSlot(1).frameNumber, 32765);
     socket.SendFrame(1, QByteArray());
     socket.SendFrame(1, QByteArray());
-    EXPECT_EQ(fakes::errorOf([&] { socket.SendFrame(1, "x"); }), rt::kOverflow);
+    EXPECT_EQ(callError([&] { socket.SendFrame(1, "x"); }), rt::kOverflow);
     EXPECT_EQ(socket.userSlot(1).frameNumber, 32767);
 }
 
@@ -350,16 +363,17 @@ TEST_F(P2PSocketTest, UserLeftResetsTheSlotWithoutAMessage) {
     for (rt::Integer i = 1; i <= 3; ++i) socket.Connect(i, QStringLiteral("p%1").arg(i));
     call(dg::MsgCall, peer); // an incoming call may take slot 4 above UserCount
     ASSERT_EQ(socket.FindUser(QStringLiteral("bob")), 4);
-    EXPECT_EQ(socket.state(4), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(4), P2PSocketControl::LinkPending);
 
     server.send(kindText(dg::MsgLogout, QStringLiteral("p2")), port());
     server.send(kindText(dg::MsgLogout, QStringLiteral("bob")), port());
     stranger.send(kindText(dg::MsgLogout, QStringLiteral("p3")), port()); // not the server
     settle();
-    EXPECT_EQ(socket.state(2), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(2), P2PSocketControl::LinkFree);
     EXPECT_EQ(socket.FindUser(QStringLiteral("bob")), 4);
-    EXPECT_EQ(socket.state(3), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(3), P2PSocketControl::LinkPending);
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(notices, std::vector<QString>{QStringLiteral("用户索引4异常!!!")});
 }
 
 TEST_F(P2PSocketTest, SlotRules) {
@@ -369,8 +383,8 @@ TEST_F(P2PSocketTest, SlotRules) {
     EXPECT_EQ(socket.FindUser(QStringLiteral("Bob")), -1);
     // UserCount 2 resets slots 1 and 2 only.
     socket.setUserCount(2);
-    EXPECT_EQ(socket.state(2), P2PSocket::LinkFree);
-    EXPECT_EQ(socket.state(5), P2PSocket::LinkPending);
+    EXPECT_EQ(socket.state(2), P2PSocketControl::LinkFree);
+    EXPECT_EQ(socket.state(5), P2PSocketControl::LinkPending);
     // With all six peer slots taken an incoming call finds none.
     for (rt::Integer i = 1; i <= 2; ++i) socket.Connect(i, QStringLiteral("x%1").arg(i));
     socket.setUserCount(6);
@@ -379,9 +393,36 @@ TEST_F(P2PSocketTest, SlotRules) {
     EXPECT_EQ(socket.FindOrAddUser(QStringLiteral("x3")), 3);
     // Quit frees a slot and sends nothing.
     socket.Quit(3);
-    EXPECT_EQ(socket.state(3), P2PSocket::LinkFree);
+    EXPECT_EQ(socket.state(3), P2PSocketControl::LinkFree);
     settle();
     EXPECT_TRUE(server.received.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(P2PSocketOnHost, RunsOnTheHostsTimersAndMessageBoxes) {
+    ocumo_test::TestHost host;
+    std::unique_ptr<OcumoShow::Control> control(OcumoShow::createTransportControl(host));
+    ASSERT_STREQ(control->progId(), "OcumoShow.P2PSocket");
+    auto& socket = static_cast<OcumoShow::P2PSocket&>(*control);
+
+    socket.setUserCount(9);
+    EXPECT_EQ(host.boxes, std::vector<QString>{QStringLiteral("用户数目超过限制!!!")});
+    EXPECT_EQ(callError([&] { socket.state(7); }), rt::kSubscriptOutOfRange);
+
+    ScriptedEnd server;
+    socket.setServerHost(QStringLiteral("127.0.0.1"));
+    socket.setServerPort(server.port());
+    socket.Login(QStringLiteral("alice"));
+    settle();
+    host.advance(399);
+    settle();
+    EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 1u);
+    host.advance(1); // the login is sent again after 400 ms
+    settle();
+    EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), 2u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Two transport controls and the loopback video server: log in, link directly
 // or through the relay, exchange a frame; a peer leaving; the server gone.
 // Timers run on virtual time; datagrams cross the loopback between its steps.
-#include "ocumo/p2p_socket.h"
+#include "ocumo/p2p_socket_control.h"
 
 #include "servers/video_server.h"
 #include "transport_support.h"
@@ -13,12 +13,12 @@
 
 namespace {
 
-using ocumo::P2PSocket;
+using ocumo::P2PSocketControl;
 
 // One side of a video link: a control with its events recorded.
 struct Side {
     Side(ocumo::VirtualTimerDriver& timers, quint16 serverPort, QString name) : id(std::move(name)) {
-        socket = std::make_unique<P2PSocket>(P2PSocket::Environment{&timers, [](const QString&) {}});
+        socket = std::make_unique<P2PSocketControl>(P2PSocketControl::Environment{&timers, [](const QString&) {}, {}});
         socket->setServerHost(QStringLiteral("127.0.0.1"));
         socket->setServerPort(serverPort);
         socket->setUserCount(3);
@@ -30,7 +30,7 @@ struct Side {
     }
 
     QString id;
-    std::unique_ptr<P2PSocket> socket;
+    std::unique_ptr<P2PSocketControl> socket;
     std::vector<rt::Integer> states;
     std::vector<std::pair<int, int>> linkEvents;
     std::vector<std::pair<int, QByteArray>> frames;

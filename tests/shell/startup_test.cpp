@@ -280,6 +280,16 @@ TEST_P(VideoSetting, ReadsTheValue) {
     if (!GetParam().ends) {
         EXPECT_EQ(s.g_bVideoOn, GetParam().videoOn);
         EXPECT_EQ(s.g_bVideoServerSet, GetParam().videoOn);
+        // The transport gets the video server (the game server's host, port 8888) and
+        // three peer slots only with video on, is hidden and does not log in.
+        const video::TransportHost& transport = client.MainForm.P2PSocket1;
+        ASSERT_TRUE(transport.hasObject());
+        EXPECT_FALSE(transport.Visible());
+        const bool on = GetParam().videoOn != 0;
+        EXPECT_EQ(transport->ServerHost(), on ? QStringLiteral("127.0.0.1") : QString());
+        EXPECT_EQ(transport->ServerPort(), on ? 8888 : 0);
+        EXPECT_EQ(transport->UserCount(), on ? 3 : 6);
+        EXPECT_EQ(transport->state(0), 0);
     }
 }
 

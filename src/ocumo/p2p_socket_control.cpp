@@ -1,5 +1,6 @@
-#include "ocumo/p2p_socket.h"
+#include "ocumo/p2p_socket_control.h"
 
+#include "ocumo/control_classes.h"
 #include "ocumo/datagram.h"
 
 #include <QHostInfo>
@@ -21,40 +22,55 @@ const QString kUserCountMessage = QStringLiteral("用户数目超过限制!!!");
 
 int roundedPort(float port) { return static_cast<int>(rt::roundHalfEven(port)); }
 
+// Runs a member's work; a run-time error fails the call with its number.
+template <typename F> auto guarded(F work) {
+    try {
+        return work();
+    } catch (const rt::RuntimeError& e) {
+        throw OcumoShow::CallFailed(e.number());
+    }
+}
+
 } // namespace
 
-P2PSocket::P2PSocket(Environment environment) : m_env(std::move(environment)) {
+P2PSocketControl::P2PSocketControl(Environment environment) : m_env(std::move(environment)) {
     TimerDriver& driver = m_env.timers ? *m_env.timers : systemTimerDriver();
     for (int i = 0; i < kSlots; ++i) {
         m_timers[i] = std::make_unique<LongTimer>(driver);
-        m_timers[i]->Timer = [this, i] { Time_Out_Timer(i); };
+        m_timers[i]->Timer = [this, i] {
+            try {
+                Time_Out_Timer(i);
+            } catch (const rt::RuntimeError&) {
+                // A repeat that cannot be built is not sent.
+            }
+        };
         m_timers[i]->setInterval(i == 0 ? kLoginRepeatMs : kPeerTimerMs);
         m_timers[i]->setEnabled(0);
     }
     QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { Socket_DataArrival(); });
 }
 
-P2PSocket::P2PSocket() : P2PSocket(Environment{}) {}
+P2PSocketControl::P2PSocketControl() : P2PSocketControl(Environment{}) {}
 
-P2PSocket::~P2PSocket() = default;
+P2PSocketControl::~P2PSocketControl() = default;
 
 // --- Properties ---
 
-rt::Long P2PSocket::ServerPort() const { return static_cast<rt::Long>(rt::roundHalfEven(m_serverPort)); }
+int P2PSocketControl::ServerPort() const { return static_cast<int>(rt::roundHalfEven(m_serverPort)); }
 
-QString P2PSocket::LocalHostName() const { return QHostInfo::localHostName(); }
+QString P2PSocketControl::LocalHostName() const { return QHostInfo::localHostName(); }
 
-rt::Long P2PSocket::Port() const {
+int P2PSocketControl::Port() const {
     return m_socket.state() == QAbstractSocket::BoundState ? m_socket.localPort() : m_localPort;
 }
 
-void P2PSocket::setPort(rt::Long port) {
+void P2PSocketControl::setPort(int port) {
     m_socket.close();
     m_localPort = port;
     if (port != 0) ensureBound();
 }
 
-QString P2PSocket::localip() const {
+QString P2PSocketControl::localip() const {
     // The machine's own address, as a peer elsewhere would reach it; the loopback
     // address on a machine without another.
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
@@ -64,7 +80,7 @@ QString P2PSocket::localip() const {
     return QStringLiteral("127.0.0.1");
 }
 
-void P2PSocket::setUserCount(rt::Integer count) {
+void P2PSocketControl::setUserCount(short count) {
     if (count < 1 || count > 6) {
         showMessage(kUserCountMessage);
         return;
@@ -73,7 +89,7 @@ void P2PSocket::setUserCount(rt::Integer count) {
     for (int i = 1; i <= count; ++i) ResetUser(i);
 }
 
-QString P2PSocket::UserID(rt::Integer index) {
+QString P2PSocketControl::UserID(short index) {
     if (index < 1 || index > m_userCount) {
         indexMessage(index);
         return {};
@@ -81,23 +97,25 @@ QString P2PSocket::UserID(rt::Integer index) {
     return m_users[index].UserID;
 }
 
-rt::Integer P2PSocket::state(rt::Integer index) const {
-    rt::checkIndex(index, 0, kSlots - 1);
-    return m_users[index].State;
+short P2PSocketControl::state(short index) const {
+    return guarded([&] {
+        rt::checkIndex(index, 0, kSlots - 1);
+        return m_users[index].State;
+    });
 }
 
 // --- Methods ---
 
-void P2PSocket::Login(const QString& userId) {
+void P2PSocketControl::Login(const QString& userId) {
     if (userId.isEmpty()) return showMessage(kEmptyIdMessage);
     if (m_serverPort == 0) return showMessage(kNoServerMessage);
     ResetUser(0);
     m_users[0].UserID = userId;
     m_users[0].State = LinkPending;
-    SendLogin();
+    guarded([&] { SendLogin(); });
 }
 
-rt::Integer P2PSocket::UserExit() {
+short P2PSocketControl::UserExit() {
     if (ownId().isEmpty() || m_users[0].State <= LinkPending) return 1;
     if (m_serverPort == 0) {
         showMessage(kNoServerMessage);
@@ -108,46 +126,52 @@ rt::Integer P2PSocket::UserExit() {
     return 0;
 }
 
-void P2PSocket::Connect(rt::Integer index, const QString& userId) {
+void P2PSocketControl::Connect(short index, const QString& userId) {
     if (index < 1 || index > m_userCount) return indexMessage(index);
     if (userId.isEmpty()) return showMessage(kEmptyIdMessage);
     ResetUser(index);
     m_users[index].UserID = userId;
     m_users[index].State = LinkPending;
-    if (m_users[0].State == LinkLoggedIn) SendCallRequest(userId);
+    if (m_users[0].State == LinkLoggedIn) guarded([&] { SendCallRequest(userId); });
 }
 
-void P2PSocket::Quit(rt::Integer index) {
+void P2PSocketControl::Quit(short index) {
     if (index < 1 || index > m_userCount) return indexMessage(index);
     ResetUser(index);
 }
 
-void P2PSocket::MakeFormat(rt::Integer uindex, const QByteArray& data) {
-    rt::checkIndex(uindex, 0, kSlots - 1);
-    if (ownId().isEmpty()) return;
-    const qsizetype n = data.size() - 1; // without the buffer's extra byte
-    if (n < 1) rt::raise(rt::kSubscriptOutOfRange);
-    sendMedia(uindex, dg::format(ownId(), data.left(n)));
+void P2PSocketControl::MakeFormat(short uindex, const QByteArray& data) {
+    guarded([&] {
+        rt::checkIndex(uindex, 0, kSlots - 1);
+        if (ownId().isEmpty()) return;
+        const qsizetype n = data.size() - 1; // without the buffer's extra byte
+        if (n < 1) rt::raise(rt::kSubscriptOutOfRange);
+        sendMedia(uindex, dg::format(ownId(), data.left(n)));
+    });
 }
 
-void P2PSocket::MakeRate(rt::Integer uindex, rt::Integer rate) {
-    rt::checkIndex(uindex, 0, kSlots - 1);
-    if (ownId().isEmpty()) return;
-    sendMedia(uindex, dg::rate(ownId(), rate));
+void P2PSocketControl::MakeRate(short uindex, short rate) {
+    guarded([&] {
+        rt::checkIndex(uindex, 0, kSlots - 1);
+        if (ownId().isEmpty()) return;
+        sendMedia(uindex, dg::rate(ownId(), rate));
+    });
 }
 
-void P2PSocket::SendFrame(rt::Integer uindex, const QByteArray& data) {
-    rt::checkIndex(uindex, 0, kSlots - 1);
-    if (ownId().isEmpty()) return;
-    UserSlot& slot = m_users[uindex];
-    slot.frameNumber = rt::addInt(slot.frameNumber, 1);
-    // An empty frame uses up its number and sends nothing.
-    for (const QByteArray& fragment : cutFrame(slot.frameNumber, ownId(), data)) sendMedia(uindex, fragment);
+void P2PSocketControl::SendFrame(short uindex, const QByteArray& data) {
+    guarded([&] {
+        rt::checkIndex(uindex, 0, kSlots - 1);
+        if (ownId().isEmpty()) return;
+        UserSlot& slot = m_users[uindex];
+        slot.frameNumber = rt::addInt(slot.frameNumber, 1);
+        // An empty frame uses up its number and sends nothing.
+        for (const QByteArray& fragment : cutFrame(slot.frameNumber, ownId(), data)) sendMedia(uindex, fragment);
+    });
 }
 
 // --- Slot operations ---
 
-void P2PSocket::ResetUser(int i) {
+void P2PSocketControl::ResetUser(int i) {
     m_timers[i]->setEnabled(0);
     m_users[i] = UserSlot{};
     m_parts[i].reset();
@@ -155,19 +179,19 @@ void P2PSocket::ResetUser(int i) {
     m_stage[i] = 0;
 }
 
-void P2PSocket::ClearPending(int i) {
+void P2PSocketControl::ClearPending(int i) {
     m_pending[i].repeats = 0;
     m_pending[i].pending = 0;
 }
 
-int P2PSocket::FindUser(const QString& id) const {
+int P2PSocketControl::FindUser(const QString& id) const {
     for (int i = kSlots - 1; i >= 0; --i) {
         if (m_users[i].UserID == id) return i;
     }
     return -1;
 }
 
-int P2PSocket::FindOrAddUser(const QString& id) {
+int P2PSocketControl::FindOrAddUser(const QString& id) {
     for (int i = kSlots - 1; i >= 1; --i) {
         if (m_users[i].UserID == id) return i;
     }
@@ -184,13 +208,13 @@ int P2PSocket::FindOrAddUser(const QString& id) {
 
 // --- Sending ---
 
-void P2PSocket::ensureBound() {
+void P2PSocketControl::ensureBound() {
     if (m_socket.state() == QAbstractSocket::BoundState) return;
     const auto port = static_cast<quint16>(m_localPort >= 0 && m_localPort <= 65535 ? m_localPort : 0);
     m_socket.bind(QHostAddress::AnyIPv4, port);
 }
 
-std::optional<QHostAddress> P2PSocket::resolve(const QString& host) const {
+std::optional<QHostAddress> P2PSocketControl::resolve(const QString& host) const {
     if (host.isEmpty()) return std::nullopt;
     QHostAddress literal;
     if (literal.setAddress(host)) return literal;
@@ -209,7 +233,7 @@ std::optional<QHostAddress> P2PSocket::resolve(const QString& host) const {
     return m_resolvedAddress;
 }
 
-void P2PSocket::sendTo(const QString& host, float port, const QByteArray& bytes) {
+void P2PSocketControl::sendTo(const QString& host, float port, const QByteArray& bytes) {
     ensureBound();
     const std::optional<QHostAddress> address = resolve(host);
     const int p = roundedPort(port);
@@ -218,7 +242,7 @@ void P2PSocket::sendTo(const QString& host, float port, const QByteArray& bytes)
     m_socket.writeDatagram(bytes, *address, static_cast<quint16>(p));
 }
 
-void P2PSocket::storePending(int slot, const QString& host, float port, const QByteArray& bytes) {
+void P2PSocketControl::storePending(int slot, const QString& host, float port, const QByteArray& bytes) {
     PendingSend& p = m_pending[slot];
     p.remoteHost = host;
     p.remotePort = port;
@@ -227,13 +251,13 @@ void P2PSocket::storePending(int slot, const QString& host, float port, const QB
     p.pending = 1;
 }
 
-void P2PSocket::resendPending(int slot) {
+void P2PSocketControl::resendPending(int slot) {
     PendingSend& p = m_pending[slot];
     sendTo(p.remoteHost, p.remotePort, p.bytes);
     p.repeats = rt::addInt(p.repeats, 1);
 }
 
-void P2PSocket::sendMedia(int slot, const QByteArray& bytes) {
+void P2PSocketControl::sendMedia(int slot, const QByteArray& bytes) {
     const UserSlot& u = m_users[slot];
     if (u.relayed)
         sendTo(u.relayAddress, u.relayPort, dg::relay(u.UserID, bytes));
@@ -241,7 +265,7 @@ void P2PSocket::sendMedia(int slot, const QByteArray& bytes) {
         sendTo(u.directAddress, u.directPort, bytes);
 }
 
-void P2PSocket::SendLogin() {
+void P2PSocketControl::SendLogin() {
     sendTo(m_serverHost, m_serverPort, dg::bind());
     const QByteArray login = dg::login(ownId(), localip(), Port());
     sendTo(m_serverHost, m_serverPort, login);
@@ -250,7 +274,7 @@ void P2PSocket::SendLogin() {
     m_timers[0]->setEnabled(-1);
 }
 
-void P2PSocket::SendLogout() {
+void P2PSocketControl::SendLogout() {
     const QByteArray logout = dg::logout(ownId());
     sendTo(m_serverHost, m_serverPort, logout);
     sendTo(m_serverHost, m_serverPort, logout);
@@ -259,11 +283,11 @@ void P2PSocket::SendLogout() {
     if (StateChange) StateChange(LinkFree);
 }
 
-void P2PSocket::SendCallRequest(const QString& calleeId) {
+void P2PSocketControl::SendCallRequest(const QString& calleeId) {
     sendTo(m_serverHost, m_serverPort, dg::call(ownId(), calleeId));
 }
 
-void P2PSocket::SendHello(int slot) {
+void P2PSocketControl::SendHello(int slot) {
     if (ownId().isEmpty()) return;
     const UserSlot& u = m_users[slot];
     if (!u.relayed) {
@@ -277,24 +301,24 @@ void P2PSocket::SendHello(int slot) {
     }
 }
 
-void P2PSocket::SendRelayProbe(int slot) {
+void P2PSocketControl::SendRelayProbe(int slot) {
     if (ownId().isEmpty()) return;
     const UserSlot& u = m_users[slot];
     sendTo(u.relayAddress, u.relayPort, dg::relay(u.UserID, dg::relayProbe(ownId(), u.relayName)));
 }
 
-void P2PSocket::ReportConnected(int slot) {
+void P2PSocketControl::ReportConnected(int slot) {
     const QByteArray report = dg::linkReport(ownId(), m_users[slot].UserID);
     sendTo(m_serverHost, m_serverPort, report);
     storePending(slot, m_serverHost, m_serverPort, report);
 }
 
-void P2PSocket::SendAnswer(int slot) {
+void P2PSocketControl::SendAnswer(int slot) {
     const UserSlot& u = m_users[slot];
     sendTo(u.directAddress, u.directPort, dg::answer(ownId()));
 }
 
-void P2PSocket::ReportAnswered(int slot) {
+void P2PSocketControl::ReportAnswered(int slot) {
     const QByteArray report = dg::answered(ownId(), m_users[slot].UserID);
     sendTo(m_serverHost, m_serverPort, report);
     storePending(slot, m_serverHost, m_serverPort, report);
@@ -302,7 +326,7 @@ void P2PSocket::ReportAnswered(int slot) {
 
 // --- Timers ---
 
-void P2PSocket::Time_Out_Timer(int index) {
+void P2PSocketControl::Time_Out_Timer(int index) {
     LongTimer& timer = *m_timers[index];
     PendingSend& pending = m_pending[index];
     if (index == 0) {
@@ -368,7 +392,7 @@ void P2PSocket::Time_Out_Timer(int index) {
 
 // --- Receiving ---
 
-void P2PSocket::Socket_DataArrival() {
+void P2PSocketControl::Socket_DataArrival() {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid()) break;
@@ -380,7 +404,7 @@ void P2PSocket::Socket_DataArrival() {
     }
 }
 
-void P2PSocket::handleDatagram(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::handleDatagram(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
     if (bytes.size() < 2) return;
     const int kind = static_cast<unsigned char>(bytes[0]);
     switch (kind) {
@@ -420,7 +444,7 @@ void P2PSocket::handleDatagram(const QByteArray& bytes, const QHostAddress& from
     }
 }
 
-void P2PSocket::onLoginAcknowledged() {
+void P2PSocketControl::onLoginAcknowledged() {
     ClearPending(0);
     LongTimer& timer = *m_timers[0];
     timer.setEnabled(0);
@@ -431,13 +455,15 @@ void P2PSocket::onLoginAcknowledged() {
     if (StateChange) StateChange(LinkLoggedIn);
 }
 
-void P2PSocket::onUserLeft(const QString& id) {
+void P2PSocketControl::onUserLeft(const QString& id) {
     const int slot = FindUser(id);
+    if (slot < 1) return;
     // A slot above UserCount is left as it is; remote data shows no message box.
-    if (slot > 0 && slot <= m_userCount) ResetUser(slot);
+    if (slot > m_userCount) return notice(indexText(static_cast<short>(slot)));
+    ResetUser(slot);
 }
 
-void P2PSocket::onCall(int kind, const QString& text) {
+void P2PSocketControl::onCall(int kind, const QString& text) {
     const std::optional<dg::AddressText> address = dg::parseAddressText(text);
     if (!address) return;
     const int slot = FindOrAddUser(address->id);
@@ -452,7 +478,7 @@ void P2PSocket::onCall(int kind, const QString& text) {
     }
 }
 
-void P2PSocket::onRelayProbe(const QString& text, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onRelayProbe(const QString& text, const QHostAddress& from, quint16 fromPort) {
     const std::optional<dg::ProbeText> probe = dg::parseProbeText(text);
     if (!probe) return;
     const int slot = FindUser(probe->id);
@@ -475,7 +501,7 @@ void P2PSocket::onRelayProbe(const QString& text, const QHostAddress& from, quin
     if (UserStateChange) UserStateChange(static_cast<rt::Integer>(slot), LinkRelayed);
 }
 
-void P2PSocket::onHello(const QString& id, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onHello(const QString& id, const QHostAddress& from, quint16 fromPort) {
     const int slot = FindUser(id);
     if (slot < 1) return;
     UserSlot& u = m_users[slot];
@@ -489,7 +515,7 @@ void P2PSocket::onHello(const QString& id, const QHostAddress& from, quint16 fro
     m_timers[slot]->setEnabled(-1);
 }
 
-void P2PSocket::onAnswer(const QString& id, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onAnswer(const QString& id, const QHostAddress& from, quint16 fromPort) {
     const int slot = FindUser(id);
     if (slot < 1 || m_users[slot].State < 1 || !fromPeer(slot, from, fromPort)) return;
     m_timers[slot]->setEnabled(0);
@@ -500,7 +526,7 @@ void P2PSocket::onAnswer(const QString& id, const QHostAddress& from, quint16 fr
     if (UserStateChange) UserStateChange(static_cast<rt::Integer>(slot), LinkAnswered);
 }
 
-void P2PSocket::onEnvelope(const QByteArray& bytes) {
+void P2PSocketControl::onEnvelope(const QByteArray& bytes) {
     const std::optional<dg::Envelope> envelope = dg::parseRelay(bytes);
     if (!envelope) return;
     const int slot = FindUser(envelope->targetId);
@@ -509,7 +535,7 @@ void P2PSocket::onEnvelope(const QByteArray& bytes) {
     sendTo(m_users[slot].directAddress, m_users[slot].directPort, envelope->inner);
 }
 
-void P2PSocket::onFrame(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onFrame(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
     const std::optional<dg::Fragment> fragment = dg::parseFragment(bytes);
     if (!fragment) return;
     const int slot = FindUser(fragment->senderId);
@@ -518,7 +544,7 @@ void P2PSocket::onFrame(const QByteArray& bytes, const QHostAddress& from, quint
     if (frame && DataArrival) DataArrival(static_cast<rt::Integer>(slot), *frame);
 }
 
-void P2PSocket::onFormat(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onFormat(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
     std::optional<dg::Format> format = dg::parseFormat(bytes);
     if (!format) return;
     const int slot = FindUser(format->senderId);
@@ -526,7 +552,7 @@ void P2PSocket::onFormat(const QByteArray& bytes, const QHostAddress& from, quin
     if (FormatChange) FormatChange(static_cast<rt::Integer>(slot), format->bytes);
 }
 
-void P2PSocket::onRate(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
+void P2PSocketControl::onRate(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort) {
     const std::optional<dg::Rate> rate = dg::parseRate(bytes);
     if (!rate) return;
     const int slot = FindUser(rate->senderId);
@@ -534,17 +560,17 @@ void P2PSocket::onRate(const QByteArray& bytes, const QHostAddress& from, quint1
     if (RateChange) RateChange(static_cast<rt::Integer>(slot), rate->rate);
 }
 
-bool P2PSocket::matches(const QString& host, float port, const QHostAddress& from, quint16 fromPort) const {
+bool P2PSocketControl::matches(const QString& host, float port, const QHostAddress& from, quint16 fromPort) const {
     if (roundedPort(port) != fromPort) return false;
     const std::optional<QHostAddress> address = resolve(host);
     return address && address->isEqual(from, QHostAddress::TolerantConversion);
 }
 
-bool P2PSocket::fromServer(const QHostAddress& from, quint16 fromPort) const {
+bool P2PSocketControl::fromServer(const QHostAddress& from, quint16 fromPort) const {
     return matches(m_serverHost, m_serverPort, from, fromPort);
 }
 
-bool P2PSocket::fromPeer(int slot, const QHostAddress& from, quint16 fromPort) const {
+bool P2PSocketControl::fromPeer(int slot, const QHostAddress& from, quint16 fromPort) const {
     const UserSlot& u = m_users[slot];
     return matches(u.directAddress, u.directPort, from, fromPort) ||
            (u.relayed && matches(u.relayAddress, u.relayPort, from, fromPort)) || fromServer(from, fromPort);
@@ -552,15 +578,76 @@ bool P2PSocket::fromPeer(int slot, const QHostAddress& from, quint16 fromPort) c
 
 // --- Messages ---
 
-void P2PSocket::showMessage(const QString& text) const {
+void P2PSocketControl::showMessage(const QString& text) const {
     if (m_env.messageBox)
         m_env.messageBox(text);
     else
         qWarning().noquote() << text;
 }
 
-void P2PSocket::indexMessage(rt::Integer index) const {
-    showMessage(QStringLiteral("用户索引") + QString::number(index) + QStringLiteral("异常!!!"));
+void P2PSocketControl::notice(const QString& text) const {
+    if (m_env.notice) m_env.notice(text);
 }
 
+QString P2PSocketControl::indexText(short index) {
+    return QStringLiteral("用户索引") + QString::number(index) + QStringLiteral("异常!!!");
+}
+
+void P2PSocketControl::indexMessage(short index) const { showMessage(indexText(index)); }
+
 } // namespace ocumo
+
+// --- The control on a container's Host ---
+
+namespace ocumo {
+namespace {
+
+// An inner timer on one of the host's timers.
+class HostTickTimer : public IntervalTickTimer {
+public:
+    explicit HostTickTimer(std::unique_ptr<OcumoShow::HostTimer> timer) : m_timer(std::move(timer)) {
+        m_timer->Timer = [this] {
+            if (onTick) onTick();
+        };
+    }
+
+private:
+    void apply(int milliseconds) override { m_timer->setInterval(milliseconds); }
+
+    std::unique_ptr<OcumoShow::HostTimer> m_timer;
+};
+
+class HostTimerDriver : public TimerDriver {
+public:
+    explicit HostTimerDriver(OcumoShow::Host& host) : m_host(host) {}
+    std::unique_ptr<TickTimer> createTimer() override {
+        return std::make_unique<HostTickTimer>(m_host.createTimer());
+    }
+
+private:
+    OcumoShow::Host& m_host;
+};
+
+// The control with the timer driver it was made on.
+class HostedTransport {
+public:
+    explicit HostedTransport(OcumoShow::Host& host) : timers(host) {}
+    HostTimerDriver timers;
+};
+
+class TransportOnHost : private HostedTransport, public P2PSocketControl {
+public:
+    explicit TransportOnHost(OcumoShow::Host& host)
+        : HostedTransport(host),
+          P2PSocketControl(Environment{&timers, [&host](const QString& text) { host.messageBox(text, OcumoShow::Host::NoIcon); },
+                                       [&host](const QString& text) { host.notice(text); }}) {}
+};
+
+} // namespace
+} // namespace ocumo
+
+namespace OcumoShow {
+
+Control* createTransportControl(Host& host) { return new ::ocumo::TransportOnHost(host); }
+
+} // namespace OcumoShow
