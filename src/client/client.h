@@ -5,6 +5,7 @@
 #include "chat/chat.h"
 #include "dispatch/dispatch.h"
 #include "input/input.h"
+#include "onlooker/onlooker.h"
 #include "platform/platform.h"
 #include "props/props.h"
 #include "shell/main_form.h"
@@ -35,6 +36,7 @@ public:
     chat::Chat chat;
     props::Props props;
     video::VideoChat video;
+    onlooker::Onlooker onlooker;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;
