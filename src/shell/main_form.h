@@ -123,6 +123,9 @@ public:
     void Form_Load() override;
     // One pass of the main scheduler (TimerBong, 50 ms).
     void TimerBong_Timer();
+    // The monotonic clock's seconds at the last run of the turn and the ready countdown.
+    double g_vTurnStamp = 0;
+    double g_fReadyStamp = 0;
     // The keep-alive command (TimerKeepAlive, 5 s).
     void TimerKeepAlive_Timer();
 
@@ -166,6 +169,10 @@ public:
     // Gives both title buttons their normal pictures again (the restore of the
     // drag strip's and the window's mouse moves).
     void RestoreTitleButtons();
+
+    // --- Table input ---------------------------------------------------------------
+    // The table's key handler (src/input/main_form_input.cpp).
+    void Pic1_KeyDown(int KeyCode, int Shift);
 
 private:
     void fitToScreen();

@@ -197,16 +197,8 @@ void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 40) g_vWatchdogTicks = 0;
 }
 
-// The table tasks of the pass. Each keeps its place here and is filled in with
-// the table subsystem that owns its state.
-void Shell::schedulerBlinkTask() {}
-void Shell::schedulerTurnCountdownTask() {
-    if (g_vTurnCountTicks >= 20) g_vTurnCountTicks = 0;
-}
-void Shell::schedulerReadyCountdownTask() {
-    if (g_vReadyCountTicks >= 20) g_vReadyCountTicks = 0;
-}
-void Shell::schedulerBubbleTask() {}
+// The table tasks of the pass are in scheduler_table.cpp. The props steps and the
+// deferred local video keep their places here until their owners are built.
 bool Shell::schedulerPropsTasks() { return true; }
 void Shell::schedulerLocalVideoTask() {}
 

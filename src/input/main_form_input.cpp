@@ -1,0 +1,22 @@
+// The main window's handlers of the table input.
+#include "shell/main_form.h"
+
+#include "client/client.h"
+
+namespace shell {
+
+namespace {
+constexpr int kBossKey = 112;
+}
+
+// The boss key hides the table and the lobby. Completed by the table input's work
+// (Esc and the props plug-in's hot keys).
+void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) {
+    if (KeyCode != kBossKey) return;
+    Shell& s = m_client.shell;
+    s.g_bBossMode = -1;
+    setWindowState(1);
+    s.MinimizeLobbyWindow();
+}
+
+} // namespace shell

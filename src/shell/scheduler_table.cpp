@@ -1,0 +1,172 @@
+// The table tasks of the scheduler's pass: the blink of the last discard and of
+// the chat button, the turn and ready countdowns, the claim bubble's expiry.
+#include "client/client.h"
+#include "dispatch/command_catalogue.h"
+
+namespace shell {
+
+namespace {
+
+// The countdown colours (blue-green-red Long colours): green above 5, red from 5 down.
+constexpr rt::Long kCountdownGreen = 0x00FF00;
+constexpr rt::Long kCountdownRed = 0x0000FF;
+// The sound file of the last seconds' tick, and its volume (full).
+constexpr int kTickSound = 6;
+constexpr rt::Long kFullVolume = 3000;
+// The dealer's call answered for the player at a time-out.
+constexpr rt::Integer kTimeoutCallAnswer = 5;
+// The boss key that the time-out sends once the table hides itself.
+constexpr rt::Integer kBossKey = 112;
+constexpr int kShuffleStepMs = 300;
+
+// A countdown runs once a second of the clock has passed since its stamp (or the
+// clock went back); the run takes the clock as its new stamp.
+bool countdownDue(Client& client, double& stamp) {
+    if (!client.shell.g_bInGame) return false;
+    const double now = client.services().clock->seconds();
+    if (now - stamp < 1.0 && now - stamp >= 0.0) return false;
+    stamp = now;
+    return true;
+}
+
+// One second less on the countdown label, green above 5 and red from 5 down.
+void showCountdown(Client& client, bool tick) {
+    MainForm& form = client.MainForm;
+    rt::Integer& count = client.shell.g_iCountdown;
+    --count;
+    form.Number.setCaption(QString::number(count));
+    if (count > 5) {
+        form.Number.setForeColor(kCountdownGreen);
+        return;
+    }
+    form.Number.setForeColor(kCountdownRed);
+    chat::Chat& chat = client.chat;
+    if (tick && chat.g_bSoundOn == -1) {
+        chat.PlaySoundFile(chat.g_sSoundFile[kTickSound], 0);
+        chat.SetSoundVolume(kFullVolume);
+    }
+}
+
+} // namespace
+
+void Shell::schedulerBlinkTask() {
+    if (!(g_vBlinkTicks >= 8 && g_vBlinkOn)) return;
+    table::Table& t = m_client.table;
+    MainForm& form = m_client.MainForm;
+    if (t.g_iBlinkCount > 0) {
+        --t.g_iBlinkCount;
+        if (t.g_iBlinkImage > -1 && t.g_iBlinkImage != t.g_iLastDiscardImage)
+            form.MJ_Image[t.g_iBlinkImage].setVisible(true);
+        if (t.g_iLastDiscardImage > -1) {
+            ui::Image& last = form.MJ_Image[t.g_iLastDiscardImage];
+            last.setVisible(!last.Visible());
+        }
+        t.g_iBlinkImage = t.g_iLastDiscardImage;
+    } else if (t.g_iLastDiscardImage > -1) {
+        form.MJ_Image[t.g_iLastDiscardImage].setVisible(true);
+    }
+    // The chat button blinks while lines of others wait unseen, and ends on its normal picture.
+    int picture = 2;
+    if (g_iChatBlink > 0) {
+        --g_iChatBlink;
+        picture = g_iChatBlink % 2 == 0 ? 3 : 2;
+    }
+    LoadGifResource(rt::CIntText(g_sPicAnNiu[picture]), QStringLiteral("GIF"), form.AnNiu[1]);
+    g_vBlinkTicks = 0;
+}
+
+void Shell::schedulerTurnCountdownTask() {
+    if (g_vTurnCountOn && countdownDue(m_client, m_client.MainForm.g_vTurnStamp)) {
+        input::Input& in = m_client.input;
+        MainForm& form = m_client.MainForm;
+        if (g_iCountdown > 0) {
+            showCountdown(m_client, true);
+        } else if (in.g_iActionState < 2) {
+            // The turn timed out: the client plays for the player.
+            in.g_iActionState = 3;
+            if (!g_bBossMode) {
+                in.g_iTimeoutCount = rt::addInt(in.g_iTimeoutCount, 1);
+                if (g_iAutoHideLimit > 0 && in.g_iTimeoutCount >= g_iAutoHideLimit) form.Pic1_KeyDown(kBossKey, 0);
+            }
+            if (in.g_bCallOpen == -1) {
+                in.g_bCallOpen = 0;
+                in.g_iCallAnswered = 1;
+                CommandRecord call;
+                call.cmd = dispatch::CmdDealerCall;
+                call.SeatBit = m_client.table.Players[0].SeatBit;
+                call.value[1] = kTimeoutCallAnswer;
+                call.value[3] = kTimeoutCallAnswer;
+                SendCommand(call);
+                in.UnloadDealerCall();
+            }
+            form.Time_Img.setVisible(false);
+            form.Number.setVisible(false);
+            g_iCountdown = g_iTurnSeconds;
+            g_vTurnCountOn = false;
+            if (m_client.table.Players[0].ConcealedCount > 0) in.AITimeoutPlay();
+        }
+        g_vTurnCountTicks = 0;
+    }
+    if (g_vTurnCountTicks >= 20) g_vTurnCountTicks = 0;
+}
+
+void Shell::schedulerReadyCountdownTask() {
+    if (g_vReadyCountOn && countdownDue(m_client, m_client.MainForm.g_fReadyStamp)) {
+        MainForm& form = m_client.MainForm;
+        if (g_iCountdown > 0) {
+            showCountdown(m_client, false);
+        } else {
+            form.Number.setVisible(false);
+            form.Time_Img.setVisible(false);
+            table::Table& t = m_client.table;
+            if (g_bTableReady == 0) {
+                LoadGifResource(rt::CIntText(g_sPicAnNiu[6]), QStringLiteral("GIF"), form.AnNiu[2]);
+                m_client.input.g_bAnNiuLocked[2] = -1;
+                t.ClearTable();
+                t.ResetTableDisplay();
+                t.ResetHandDataOnReady();
+                g_bTableReady = -1;
+            }
+            // Ready for the next hand; a watching client speaks for nobody.
+            if (!g_bOnlooker) {
+                CommandRecord ready;
+                ready.cmd = dispatch::CmdContinue;
+                ready.SeatBit = t.Players[0].SeatBit;
+                ready.value[3] = 1;
+                SendCommand(ready);
+            }
+            dispatch::Dispatcher& d = m_client.dispatch;
+            if (d.g_bShufflePending && d.g_bSeatShuffle) {
+                for (table::Player& p : t.Players) p.SeatBit = 0;
+                form.ImgShuffle.setVisible(true);
+                form.ImgShuffle.ZOrder(0);
+                form.LblShuffle.setVisible(true);
+                form.LblShuffle.ZOrder(0);
+                form.TimerShuffle.setInterval(kShuffleStepMs);
+                form.TimerShuffle.setEnabled(true);
+                form.LblShuffle.setCaption(d.g_sShuffleCaption[0]);
+                form.WebBrowser2.Navigate(g_sAdPage);
+                form.WebBrowser2.ZOrder(0);
+                form.WebBrowser2.setVisible(true);
+                d.g_bShuffleOn = -1;
+                d.g_iShuffleStep = 0;
+                d.g_bShufflePending = 0;
+            }
+            g_vReadyCountOn = false;
+        }
+        g_vReadyCountTicks = 0;
+    }
+    if (g_vReadyCountTicks >= 20) g_vReadyCountTicks = 0;
+}
+
+void Shell::schedulerBubbleTask() {
+    table::Table& t = m_client.table;
+    if (!(g_vBubbleTicks >= 40 && t.g_bBubbleShown)) return;
+    MainForm& form = m_client.MainForm;
+    if (form.Speak.exists(t.g_iBubbleView)) form.Speak[t.g_iBubbleView].setVisible(false);
+    if (form.tsSpeak.exists(t.g_iBubbleView)) form.tsSpeak[t.g_iBubbleView].setVisible(false);
+    form.Words.setVisible(false);
+    g_vBubbleTicks = 0;
+}
+
+} // namespace shell
