@@ -1,7 +1,8 @@
 #include "client/client.h"
 
 Client::Client(const platform::Services& services)
-    : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
-      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }) {}
+    : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this), video(*this),
+      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
+      frmOtherExit([this] { return std::make_unique<shell::OtherExitForm>(*this); }) {}
 
 Client::~Client() = default;

@@ -8,9 +8,11 @@
 #include "platform/platform.h"
 #include "props/props.h"
 #include "shell/main_form.h"
+#include "shell/other_exit_form.h"
 #include "shell/reconnect_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
+#include "video/video.h"
 
 class Client {
     // First, so that every subsystem can use the services while it is built.
@@ -32,9 +34,12 @@ public:
     input::Input input;
     chat::Chat chat;
     props::Props props;
+    video::VideoChat video;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;
     // The hidden retry window of a lost connection, loaded by the watchdog.
     ui::FormSlot<shell::ReconnectForm> frmReconnect;
+    // The notice that the game at the table ended, filled and shown by the dispatcher.
+    ui::FormSlot<shell::OtherExitForm> frmOtherExit;
 };

@@ -58,6 +58,16 @@ public:
     rt::Integer g_iShuffleStep = 0;
     rt::Array<QString, 0, 3> g_sShuffleCaption;
 
+    // --- Table entry, leaving and gold ------------------------------------------------
+    // Gold won or lost since entering the table, by display position.
+    rt::Array<double, 0, 3> g_dSessionGold;
+    // -1 from each hand start until the first user leaves: that leave re-initialises
+    // the props plug-in.
+    rt::Integer g_bPropsReinitDue = 0;
+    // Shows g_lWealthMultiple's caption on its plaque: the smallest positive seat
+    // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
+    void ShowWealthPlaque();
+
     // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
     // Each takes the received record (the shell's info) and may write to it.
     void OnDealFour(shell::CommandRecord& rec);

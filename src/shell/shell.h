@@ -156,6 +156,8 @@ public:
     rt::Long IdleTicks = 0;
     // -1 once the table was cleared for the coming hand.
     rt::Integer g_bTableReady = 0;
+    // The seconds that the turn and the ready countdowns count, shown in MainForm.Number.
+    rt::Integer g_iCountdown = 0;
 
     // One pass of the scheduler, in its fixed order (TimerBong_Timer wraps it).
     void schedulerPass();
@@ -197,6 +199,13 @@ public:
     rt::Integer g_bAwaitFirstReady = 0;
     // -1 once the game at the table is over.
     rt::Integer g_bGameOver = 0;
+    // -1 after the boss key hid the table, 0 once the table is restored.
+    rt::Integer g_bBossMode = 0;
+    // Turn time-outs in a row after which the table hides itself; 0 never.
+    rt::Integer g_iAutoHideLimit = 0;
+    // The advert page of the enter-table result, and its address for the seat change.
+    QString g_sAdPageName;
+    QString g_sAdPage;
 
     // The lobby's one line from the program's arguments: joined with one space,
     // as a line split into words at the blanks reads again.

@@ -442,8 +442,9 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     EXPECT_EQ(client.dispatch.g_bShuffleOn, 0);
     EXPECT_EQ(client.shell.g_bAwaitFirstReady, -1);
     EXPECT_EQ(client.shell.g_bTableReady, 0);
+    // The plug-in is told to exit; its object stays until the client ends.
     EXPECT_EQ(client.props.Prop_GameDllState, 0);
-    EXPECT_EQ(client.props.Prop_Obj, nullptr);
+    EXPECT_NE(client.props.Prop_Obj, nullptr);
 }
 
 TEST_F(LobbyLeaveReset, VideoChatEndsWithTheLeaveOnlyWhenItIsOn) {
