@@ -144,8 +144,6 @@ public:
     TickCount g_vBlinkTicks = 0;
     bool g_vWatchdogOn = false;
     TickCount g_vWatchdogTicks = 0;
-    // Seconds left of the turn or ready countdown shown in MainForm.Number.
-    rt::Integer g_iCountdown = 0;
     bool g_vTurnCountOn = false;
     TickCount g_vTurnCountTicks = 0;
     bool g_vReadyCountOn = false;
