@@ -44,6 +44,18 @@ void MainForm::TimerKeepAlive_Timer() {
     m_client.shell.SendCommand(dispatch::keepAliveRecord(m_client.table.Players[0].SeatBit));
 }
 
+void Shell::stopSchedulerTasks() {
+    g_vSendOn = false;
+    g_vRecvOn = false;
+    g_vLoginOn = false;
+    g_vBlinkOn = false;
+    g_vWatchdogOn = false;
+    g_vTurnCountOn = false;
+    g_vReadyCountOn = false;
+    g_vClockOn = false;
+    g_vWatchdogTicks = 0;
+}
+
 void Shell::schedulerPass() {
     // Tick counters of slots 0 to 7 and 9 (slot 4 has no counter of its own: it does no work).
     ++g_vSendTicks;
@@ -152,9 +164,13 @@ void Shell::schedulerLoginTask() {
         if (socketConnected(m_client)) {
             g_bLoginPending = -1;
             PostToLobby(LobbyMsgConnected);
-            QByteArray bytes(kFrameSize, '\0');
-            std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
-            m_client.services().gameSocket->SendData(bytes);
+            // The socket is asked again: a connection lost by now is the watchdog's
+            // to notice, not a write that fails.
+            if (socketConnected(m_client)) {
+                QByteArray bytes(kFrameSize, '\0');
+                std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
+                m_client.services().gameSocket->SendData(bytes);
+            }
             g_vWatchdogOn = true;
             g_vWatchdogTicks = 0;
             g_vLoginOn = false;

@@ -24,7 +24,7 @@ namespace shell {
 class Shell {
 public:
     explicit Shell(Client& client);
-    // Unhooks the game socket's events, which may outlive the Shell.
+    // Unhooks the game socket's events and the lobby's messages, which may outlive the Shell.
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -318,6 +318,8 @@ private:
     // Counts proxy connects: a connect begun while an earlier one waits (events run
     // during its waits) takes the socket over, and the earlier one stops.
     int m_proxyConnects = 0;
+    // LobbyWndProc is hooked into the lobby link's messages.
+    bool m_lobbyHooked = false;
 
     Client& m_client;
 };

@@ -498,4 +498,18 @@ TEST(LobbyHook, OtherMessagesReachThePreviousHandlerUnchanged) {
     EXPECT_EQ(previous.size(), 3u);
 }
 
+// The link outlives the client: a message after the client is gone reaches the
+// previous handler, not the destroyed client.
+TEST(LobbyHook, AGoneClientNoLongerTakesTheLobbysMessages) {
+    fakes::FakePlatform platform;
+    int previous = 0;
+    platform.lobby.onMessage = [&](const platform::WindowMessage&) { return std::int32_t{++previous}; };
+    {
+        Client client(platform.services());
+        client.shell.HookLobbyWndProc();
+        EXPECT_EQ(platform.lobby.deliver(0x400), 0);
+    }
+    EXPECT_EQ(platform.lobby.deliver(0x400), 1);
+}
+
 } // namespace
