@@ -56,6 +56,10 @@ public:
     rt::Long g_lWealthMultiple = 0;
     // -1 while the local player is on turn with 3n + 2 concealed tiles.
     rt::Integer g_bClaimPrompt = 0;
+    // -1 once a claim, pass or discard went out for the current prompt.
+    rt::Integer g_bOperationSent = 0;
+    // The operation mask of the last prompt that offered a kong.
+    rt::Integer g_byAllowedOps = 0;
     // 1 after a hand start, 0 after the enter-table result.
     rt::Integer g_bHandSinceLogin = 0;
     // The random seat change between hands.

@@ -14,6 +14,10 @@
 
 #include <array>
 
+namespace ui {
+class Image;
+}
+
 class Client;
 
 namespace shell {
@@ -234,6 +238,20 @@ public:
     // seat the last face-down tile of its hand turned into it in the middle of the table.
     void DaPai(rt::Byte seatBit, rt::Integer tile);
 
+    // --- Claim senders and choosers (claim_senders.cpp) --------------------------------------
+    // Each books the own tiles into the next meld group and sends one claim (command 7).
+    void SendChi(rt::Integer slotA, rt::Integer slotB);
+    void SendPeng(rt::Byte tile);
+    void SendExposedKong(rt::Integer slot);
+    void SendConcealedKong(rt::Integer slot);
+    void SendAddedKong(rt::Integer slot);
+    void SendHu();
+    // The chows of the last discard with the own hand: one is sent at once, several are
+    // offered as choice pictures with a halved countdown.
+    void OfferChi(rt::Integer tile);
+    // The kong candidates the prompt allows, likewise.
+    void OfferKong();
+
     // The display position of a seat bit: (own seat index + 4 - its index) And 3.
     int viewOfSeat(rt::Byte seatBit);
 
@@ -270,6 +288,12 @@ private:
     rt::Integer takeFromTail();
     void drawForOwnSeat(rt::Byte mode, bool fromTail, Values& values);
     void drawForOtherSeat(int pos, rt::Byte mode, bool fromTail);
+    // Copies own slot `from` into slot `to` and sets its state.
+    void bookSlot(int from, int to, rt::Integer state);
+    void sendClaim(rt::Integer op, rt::Integer code1, rt::Integer code2, rt::Integer code3);
+    // Shows a choice picture with the own large face of a slot's tile.
+    void showChoiceFace(ui::Image& choice, int slot);
+    void startClaimCountdown();
 
     Client& m_client;
 };
