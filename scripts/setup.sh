@@ -12,6 +12,7 @@ packages=(
     microsocks
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache
+    python3-pil
 )
 
 missing=()

@@ -4,8 +4,10 @@
 
 #include "chat/chat.h"
 #include "dispatch/dispatch.h"
+#include "input/input.h"
 #include "platform/platform.h"
 #include "props/props.h"
+#include "results/results.h"
 #include "shell/main_form.h"
 #include "shell/reconnect_form.h"
 #include "shell/shell.h"
@@ -30,6 +32,8 @@ public:
     dispatch::Dispatcher dispatch;
     chat::Chat chat;
     props::Props props;
+    input::TableInput input;
+    results::Results results;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;

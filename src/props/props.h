@@ -41,6 +41,20 @@ public:
     // -1 once the plug-in's score frame (command 46) arrived for the hand's settlement.
     rt::Integer Prop_ScoreArrived = 0;
 
+    // --- Hand-end settlement ----------------------------------------------------------
+    // -1 from a hand's end until its result is shown; 1 after a hand end, 2 after the
+    // sheet, 0 when the plug-in leaves with the table.
+    rt::Integer Prop_ResultPending = 0;
+    rt::Integer Prop_ResultStage = 0;
+    // -1 when the hand being settled was drawn.
+    rt::Integer Prop_DrawHand = 0;
+    // -1 when a continue frame announced that the table closes after this hand.
+    rt::Integer Prop_QuitAfterResult = 0;
+    // Each seat's prop coin change and its lines joined by "|", from the settlement.
+    rt::Array<double, 0, 3> Prop_Score;
+    rt::Array<QString, 0, 3> Prop_ScoreText;
+    rt::Array<QString, 0, 3> Prop_ScoreType;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
     // Tells the plug-in to exit and drops it.

@@ -70,6 +70,13 @@ ParsedLine parseLine(QByteArrayView text) {
     return {ParsedLine::Key, trimmed(s.first(eq)), trimmed(s.sliced(eq + 1))};
 }
 
+// A value without its matching quotes.
+QByteArray unquoted(QByteArrayView v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toByteArray();
+}
+
 } // namespace
 
 IniDocument::IniDocument(const QByteArray& bytes) {
@@ -129,10 +136,7 @@ std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayV
     if (!range) return std::nullopt;
     const auto line = findKey(*range, key);
     if (!line) return std::nullopt;
-    QByteArrayView v = parseLine(m_lines[*line].text).value;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    return v.toByteArray();
+    return unquoted(parseLine(m_lines[*line].text).value);
 }
 
 void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -160,6 +164,18 @@ bool IniDocument::removeKey(QByteArrayView section, QByteArrayView key) {
     if (!line) return false;
     m_lines.removeAt(*line);
     return true;
+}
+
+QList<std::pair<QByteArray, QByteArray>> IniDocument::keys(QByteArrayView section) const {
+    QList<std::pair<QByteArray, QByteArray>> out;
+    const auto range = findSection(section);
+    if (!range) return out;
+    for (qsizetype i = range->header + 1; i < range->end; ++i) {
+        const ParsedLine p = parseLine(m_lines[i].text);
+        if (p.kind != ParsedLine::Key) continue;
+        out.append({p.name.toByteArray(), unquoted(p.value)});
+    }
+    return out;
 }
 
 bool IniDocument::removeSection(QByteArrayView section) {
@@ -201,6 +217,17 @@ void save(const QString& path, const IniDocument& document) {
 
 constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less its terminator
 
+// A stored value as the reader gives it back. Leading blanks go; trailing ones are
+// already gone, except inside quotes, where the value's terminator protects them from
+// the trimming of the reading buffer.
+QString valueText(const QByteArray& value) {
+    QByteArray bytes = value.left(kValueLimit);
+    while (bytes.startsWith(' '))
+        bytes.remove(0, 1);
+    bytes.replace('\0', QByteArrayView());
+    return gbk::decode(bytes);
+}
+
 } // namespace
 
 QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey) const {
@@ -208,13 +235,24 @@ QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey
     if (!document) return {};
     const auto value = document->value(fileText(strSection), fileText(strKey));
     if (!value) return {};
-    // Leading blanks go; trailing ones are already gone, except inside quotes, where the
-    // value's terminator protects them from the trimming of the reading buffer.
-    QByteArray bytes = value->left(kValueLimit);
-    while (bytes.startsWith(' '))
-        bytes.remove(0, 1);
-    bytes.replace('\0', QByteArrayView());
-    return gbk::decode(bytes);
+    return valueText(*value);
+}
+
+QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& strSection) const {
+    QList<std::pair<QString, QString>> out;
+    const auto document = load(m_INIFileName);
+    if (!document) return out;
+    for (const auto& [name, value] : document->keys(fileText(strSection)))
+        out.append({gbk::decode(name), valueText(value)});
+    return out;
+}
+
+void classIniFile::WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys) {
+    auto document = load(m_INIFileName);
+    if (!document) return;
+    const QByteArray section = fileText(strSection);
+    for (const auto& [key, value] : keys) document->setValue(section, fileText(key), fileText(value));
+    save(m_INIFileName, *document);
 }
 
 void classIniFile::WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace shell {
 
@@ -34,6 +35,9 @@ class IniDocument {
     bool removeKey(QByteArrayView section, QByteArrayView key);
     // Removes the first section of that name with every line up to the next section.
     bool removeSection(QByteArrayView section);
+    // Every key of the first section of that name, in file order, values as value()
+    // gives them; empty when there is no such section.
+    QList<std::pair<QByteArray, QByteArray>> keys(QByteArrayView section) const;
 
   private:
     struct Line {
@@ -67,6 +71,11 @@ class classIniFile {
     // empty when the file, the section or the key does not exist.
     QString GetIniKey(const QString& strSection, const QString& strKey) const;
     void WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue);
+    // Writes several keys of one section, in order, with one read and one save of the file.
+    void WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys);
+    // Every key of one section with its value as GetIniKey gives it, read with one read of
+    // the file; names in file order, as the file spells them.
+    QList<std::pair<QString, QString>> GetIniSection(const QString& strSection) const;
 
   private:
     QString m_INIFileName;

@@ -154,6 +154,8 @@ public:
     rt::Long IdleTicks = 0;
     // -1 once the table was cleared for the coming hand.
     rt::Integer g_bTableReady = 0;
+    // The seconds that the turn and the ready countdowns count, shown in MainForm.Number.
+    rt::Integer g_iCountdown = 0;
 
     // One pass of the scheduler, in its fixed order (TimerBong_Timer wraps it).
     void schedulerPass();
@@ -195,6 +197,8 @@ public:
     rt::Integer g_bAwaitFirstReady = 0;
     // -1 once the game at the table is over.
     rt::Integer g_bGameOver = 0;
+    // -1 after the boss key hid the table, 0 once the table is restored.
+    rt::Integer g_bBossMode = 0;
 
     // The lobby's one line from the program's arguments: joined with one space,
     // as a line split into words at the blanks reads again.

@@ -15,6 +15,8 @@ struct Player {
     rt::Byte SeatBit = 0;
     // The account name (the local player's from the lobby command line).
     QString Name;
+    // The seat's score of the hand, as the hand-end frames gave it.
+    rt::Long HandScore = 0;
 };
 
 class Table {
@@ -28,6 +30,20 @@ public:
     rt::Integer g_iBlinkImage = -1;
     // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks).
     rt::Integer g_bBubbleShown = 0;
+
+    // Display position of the seat that won the hand; -1 none.
+    rt::Integer g_iWinnerPos = -1;
+    // The hand's kong log: per entry the claim's tile value and, in the claiming
+    // seat's column, 1 exposed kong on a discard, 2 added kong, 3 concealed kong.
+    rt::Array<rt::Array<rt::Integer, 0, 3>, 0, 15> g_iMeldLog;
+    rt::Array<rt::Integer, 0, 15> g_iMeldLogTile;
+    rt::Integer g_iMeldLogCount = 0;
+    // Gold of the hand per display position; the result sheets fill it.
+    rt::Array<double, 0, 3> g_dHandGold;
+
+    // The name of a tile: the rank followed by 条, 万 or 筒 for suit bits 2, 4, 8;
+    // 发财 for the honour 6; empty for anything else.
+    static QString GetTileName(rt::Integer rank, rt::Integer suitBit);
 
     // Puts every table display back to its state between hands.
     void ResetTableDisplay();

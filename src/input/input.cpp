@@ -1,0 +1,7 @@
+#include "input/input.h"
+
+namespace input {
+
+TableInput::TableInput(Client& client) : m_client(client) {}
+
+} // namespace input
