@@ -61,12 +61,12 @@ ScoreForm::ScoreForm(Client& client)
         State[k].setForeColor(kListText);
         State[k].setFont(songti(9, true));
     }
-    Image1[0].Move(8970, 120, 285, 345);
-    Image1[1].Move(9270, 120, 345, 315);
+    for (int k = 0; k < 2; ++k) Image1[k].setStretch(true);
     Image1[0].setPicture(design("min_normal"));
     Image1[1].setPicture(design("close_normal"));
+    Image1[0].Move(8970, 120, 285, 345);
+    Image1[1].Move(9270, 120, 345, 315);
     for (int k = 0; k < 2; ++k) {
-        Image1[k].setStretch(true);
         Image1[k].setMousePointer(ui::kPointerCustom);
         Image1[k].setMouseIcon(design("hand_cursor"), QPoint(12, 4));
     }
@@ -102,9 +102,9 @@ HeroForm::HeroForm(Client& client)
     Move(0, 0, 9000, 5700);
     setPicture(design("hero"));
 
-    Image1.Move(8550, 120, 240, 240);
     Image1.setStretch(true);
     Image1.setPicture(design("close_normal"));
+    Image1.Move(8550, 120, 240, 240);
     Image1.setMousePointer(ui::kPointerCustom);
     Image1.setMouseIcon(design("hand_cursor"), QPoint(12, 4));
 

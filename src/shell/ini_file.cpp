@@ -207,11 +207,16 @@ std::optional<IniDocument> load(const QString& path) {
     return IniDocument(file.readAll());
 }
 
-// Writes a new file and renames it over the old one.
+// Writes a new file and renames it over the old one. A write that stops short (a full
+// disk, a size limit) leaves the old file as it was.
 void save(const QString& path, const IniDocument& document) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(document.bytes());
+    const QByteArray bytes = document.bytes();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 

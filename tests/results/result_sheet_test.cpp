@@ -2,7 +2,7 @@
 // the amounts and the props settlement to the exact lines of the result window,
 // the history window, the table's captions and the profiles.
 #include "client/client.h"
-#include "support/fakes.h"
+#include "hand_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,77 +12,11 @@
 
 namespace {
 
+using results_test::kCall;
 const QString kD30 = QString(30, u'-');
 const QString kD26 = QString(26, u'-');
-const QString kCall = QStringLiteral("叫2头");
 
-// A plug-in that only counts its exit.
-class CountingPlugin : public props::Plugin {
-public:
-    void Rec_MSG(shell::CommandFrame&) override {}
-};
-
-class ResultSheetTest : public ::testing::Test {
-protected:
-    ResultSheetTest() {
-        client.shell.BuildImageIdTables();
-        shell::MainForm& main = client.MainForm;
-        main.Move(0, 0, 15600, 11940);
-        main.Pic1.Move(120, 300, 15360, 11520);
-        // The panels of the other seats, as the table layout loads them at start-up.
-        for (int s = 1; s < 4; ++s) {
-            if (!main.Cash.exists(s)) main.Cash.Load(s);
-            if (!main.Level.exists(s)) main.Level.Load(s);
-        }
-        d.juNum = 3;
-        d.g_sCallText = kCall;
-        for (int s = 0; s < 4; ++s) {
-            d.RoundNames[s] = {QStringLiteral("玩家甲乙丙丁").mid(2 + s, 1) + QString::number(s), QString::number(s)};
-            d.g_dStartGold[s] = 1000;
-            client.shell.Users[s].Gold = 1000;
-            client.shell.Users[s].Points = 50;
-            rows(s, 0, 100);
-            rows(s, 1, 1);
-        }
-    }
-
-    void rows(int seat, int row, int value) { d.g_iHandResult[seat][row] = static_cast<rt::Integer>(value); }
-
-    // The seat's gold change as the hand-result rows carry it.
-    void gold(int seat, std::int64_t amount) {
-        const std::uint64_t magnitude = static_cast<std::uint64_t>(amount < 0 ? -amount : amount);
-        for (int k = 0; k < 8; ++k) rows(seat, 22 + k, static_cast<int>((magnitude >> (8 * k)) & 0xFF));
-        rows(seat, 30, amount < 0 ? 2 : 1);
-    }
-
-    // A plain won hand: seat 0 the dealer wins 300 on a discard, the others pay 100.
-    void plainWin() {
-        client.table.g_iWinnerPos = 0;
-        rows(0, 14, 1);
-        rows(0, 6, 1);
-        d.g_iCallChoice1 = 2;
-        client.table.Players[0].HandScore = 400;
-        gold(0, 300);
-        for (int s = 1; s < 4; ++s) {
-            client.table.Players[s].HandScore = -100;
-            gold(s, -100);
-        }
-    }
-
-    void bothDoublings() {
-        client.MainForm.lblDifen.setCaption(QStringLiteral("2"));
-        client.MainForm.lbwealth.setCaption(QStringLiteral("10"));
-        d.g_iDiceDoubling = 2;
-        d.g_lWealthMultiple = 10;
-        d.g_sBaseStake = QStringLiteral("10");
-    }
-
-    QStringList column(int k) { return client.results.Score->State[k].items(); }
-
-    fakes::FakePlatform platform;
-    Client client{platform.services()};
-    dispatch::Dispatcher& d = client.dispatch;
-};
+class ResultSheetTest : public results_test::HandFixture {};
 
 TEST_F(ResultSheetTest, WonHandSheetLineByLine) {
     plainWin();
@@ -299,7 +233,7 @@ TEST_F(ResultSheetTest, TableClosingAfterTheHandLetsThePlugInGo) {
     plainWin();
     client.props.Prop_QuitAfterResult = -1;
     client.props.Prop_GameDllState = 1;
-    client.props.Prop_Obj = std::make_unique<CountingPlugin>();
+    client.props.Prop_Obj = std::make_unique<results_test::SilentPlugin>();
     client.results.ShowResultSheet();
     EXPECT_EQ(client.props.Prop_GameDllState, 0);
     EXPECT_EQ(client.props.Prop_ResultStage, 0);
