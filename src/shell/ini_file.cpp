@@ -70,6 +70,21 @@ ParsedLine parseLine(QByteArrayView text) {
     return {ParsedLine::Key, trimmed(s.first(eq)), trimmed(s.sliced(eq + 1))};
 }
 
+// A name as it matches: ASCII letters in lower case, two-byte characters as they are.
+QByteArray foldedName(QByteArrayView name) {
+    QByteArray out(name.size(), '\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isLead(name[i]) && i + 1 < name.size()) {
+            out[i] = name[i];
+            ++i;
+            out[i] = name[i];
+        } else {
+            out[i] = asciiLower(name[i]);
+        }
+    }
+    return out;
+}
+
 // A value without its matching quotes.
 QByteArray unquoted(QByteArrayView v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -155,6 +170,47 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     for (qsizetype i = range->header + 1; i < range->end; ++i)
         if (!trimmed(m_lines[i].text).isEmpty()) last = i;
     insertLine(last + 1, line);
+}
+
+void IniDocument::setValues(QByteArrayView section, const QList<std::pair<QByteArray, QByteArray>>& values) {
+    if (values.isEmpty()) return;
+    auto range = findSection(section);
+    if (!range) {
+        insertLine(m_lines.size(), '[' + section.toByteArray() + ']');
+        range = Range{m_lines.size() - 1, m_lines.size()};
+    }
+    // The section's keys by name (walking back, so the first of a name counts) and its
+    // last line with text.
+    QHash<QByteArray, qsizetype> existing;
+    qsizetype last = range->header;
+    for (qsizetype i = range->end - 1; i > range->header; --i) {
+        if (last == range->header && !trimmed(m_lines[i].text).isEmpty()) last = i;
+        const ParsedLine p = parseLine(m_lines[i].text);
+        if (p.kind == ParsedLine::Key) existing.insert(foldedName(p.name), i);
+    }
+    // Keys that are new go behind the last line with text, in the order given.
+    QList<Line> added;
+    QHash<QByteArray, qsizetype> addedAt;
+    for (const auto& [key, value] : values) {
+        const QByteArray line = key + '=' + value;
+        const QByteArray name = foldedName(key);
+        if (const auto it = existing.constFind(name); it != existing.constEnd())
+            m_lines[*it].text = line;
+        else if (const auto at = addedAt.constFind(name); at != addedAt.constEnd())
+            added[*at].text = line;
+        else {
+            addedAt.insert(name, added.size());
+            added.append({line, m_newline});
+        }
+    }
+    if (added.isEmpty()) return;
+    if (m_lines[last].ending.isEmpty()) m_lines[last].ending = m_newline;
+    QList<Line> lines;
+    lines.reserve(m_lines.size() + added.size());
+    lines.append(m_lines.mid(0, last + 1));
+    lines.append(added);
+    lines.append(m_lines.mid(last + 1));
+    m_lines = std::move(lines);
 }
 
 bool IniDocument::removeKey(QByteArrayView section, QByteArrayView key) {
@@ -255,8 +311,10 @@ QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& st
 void classIniFile::WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys) {
     auto document = load(m_INIFileName);
     if (!document) return;
-    const QByteArray section = fileText(strSection);
-    for (const auto& [key, value] : keys) document->setValue(section, fileText(key), fileText(value));
+    QList<std::pair<QByteArray, QByteArray>> values;
+    values.reserve(keys.size());
+    for (const auto& [key, value] : keys) values.append({fileText(key), fileText(value)});
+    document->setValues(fileText(strSection), values);
     save(m_INIFileName, *document);
 }
 

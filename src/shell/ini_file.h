@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,8 @@ class IniDocument {
     // Replaces the first such key, or adds it behind the last line of the section, or
     // adds the section at the end of the file.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // setValue for each key in order, finding the section and its keys once.
+    void setValues(QByteArrayView section, const QList<std::pair<QByteArray, QByteArray>>& values);
     // Removes the first such key; false when there was none.
     bool removeKey(QByteArrayView section, QByteArrayView key);
     // Removes the first section of that name with every line up to the next section.
