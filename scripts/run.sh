@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs and starts a local demo table:
-# the demo game server on a free port of 127.0.0.1, then the lobby, which starts
-# the client pointed at it. Extra options go to the lobby (see orvane-lobby --help).
-# Everything stops when the lobby window is closed.
+# the demo game server on a free port of 127.0.0.1 and the video server beside it
+# on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
+# datagram between peers, so video links go through its relay), then the lobby,
+# which starts the client pointed at them. Extra options go to the lobby (see
+# orvane-lobby --help). Everything stops when the lobby window is closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +17,12 @@ bin=build/release
 server_log=$(mktemp -t orvane-demo-server.XXXXXX)
 "$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -f "$server_log"' EXIT
+video_log=$(mktemp -t orvane-video-server.XXXXXX)
+video_options=()
+[ "${ORVANE_VIDEO_RELAY_ONLY:-0}" = 1 ] && video_options+=(--relay-only)
+"$bin/tools/video_server/orvane-video-server" "${video_options[@]}" 2>"$video_log" &
+video_pid=$!
+trap 'kill "$server_pid" "$video_pid" 2>/dev/null || true; wait "$server_pid" "$video_pid" 2>/dev/null || true; rm -f "$server_log" "$video_log"' EXIT
 trap 'exit 130' INT TERM
 
 # The server prints its address once it listens.
@@ -33,6 +40,20 @@ if [ -z "$port" ]; then
 fi
 echo "demo game server on 127.0.0.1:$port (its log: $server_log)"
 tail -f "$server_log" --pid="$server_pid" &
+
+# The client's video server is the game server's host at port 8888.
+for _ in $(seq 20); do
+    grep -q '^video server on ' "$video_log" && break
+    kill -0 "$video_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if grep -q '^video server on ' "$video_log"; then
+    echo "$(head -n1 "$video_log") (its log: $video_log)"
+    tail -f "$video_log" --pid="$video_pid" &
+else
+    echo "the video server did not start (video chat will find no server):" >&2
+    cat "$video_log" >&2
+fi
 
 "$bin/src/lobby/orvane-lobby" --host 127.0.0.1 --port "$port" --account demo --token demo-token \
     --location "演示桌" --client "$bin/src/app/orvane" "$@"

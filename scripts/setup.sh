@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei
     microsocks
+    pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache
     python3-pil

@@ -23,15 +23,7 @@ const std::array<QString, 15>& filterWords() {
     return words;
 }
 
-bool isAsciiLetterOrDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
 } // namespace
-
-bool isSafeFileNamePart(const QString& part) {
-    return std::all_of(part.begin(), part.end(), isAsciiLetterOrDigit);
-}
 
 void SpeakBox::showMe(int seatPos, const QString& phrase, int percValue, int fadeInStep,
                       int fadeOutStep, int showTimeSteps) {
@@ -64,62 +56,6 @@ HuifuForm& Chat::huifu() {
         m_huifu->Load();
     }
     return *m_huifu;
-}
-
-platform::Audio* Chat::audio() const { return m_client.services().audio; }
-
-void Chat::InitSoundFiles() {
-    const platform::ProgramFolder* folder = m_client.services().programFolder;
-    if (!folder) return;
-    static const char* const kEffects[] = {"majiang.wav", "dapai.wav", "qupai.wav",
-                                           "xipai.wav",   "zhise.wav", "tishi.wav"};
-    for (int i = 0; i < 6; ++i)
-        g_sSoundFile[i + 1] = folder->resolve(QStringLiteral("..\\common\\music\\") + kEffects[i]);
-    g_sVoiceFolder = folder->resolve(QStringLiteral("..\\common\\pelloramj\\"));
-}
-
-void Chat::InitDirectSound() {
-    if (!audio() || !audio()->open()) g_bSoundOn = 0;
-}
-
-void Chat::PlaySoundFile(const QString& file, rt::Integer looping) {
-    if (g_oSoundBuffer) {
-        g_oSoundBuffer->Stop();
-        g_oSoundBuffer.reset();
-    }
-    if (!audio()) return;
-    g_oSoundBuffer = audio()->CreateSoundBufferFromFile(file);
-    if (g_oSoundBuffer) g_oSoundBuffer->Play(looping != 0);
-}
-
-void Chat::PlayChannelSound(const QString& file, int channel) {
-    if (channel < 0 || channel > 3) return;
-    auto& buffer = g_oChannelBuffer[static_cast<std::size_t>(channel)];
-    if (buffer) {
-        buffer->Stop();
-        buffer.reset();
-    }
-    if (!audio()) return;
-    buffer = audio()->CreateSoundBufferFromFile(file);
-    if (!buffer) return;
-    buffer->Play(false);
-    buffer->SetVolume(-800);
-}
-
-void Chat::SetSoundVolume(rt::Long level) {
-    if (g_oSoundBuffer && level >= 0 && level <= 3000) g_oSoundBuffer->SetVolume(level - 3000);
-}
-
-void Chat::StopSound() {
-    if (!g_oSoundBuffer) return;
-    g_oSoundBuffer->Stop();
-    g_oSoundBuffer->SetCurrentPosition(0);
-}
-
-QString Chat::VoiceFileName(const shell::UserInfo& user, const QString& suffix) const {
-    if (!isSafeFileNamePart(user.VoiceGroup) || !isSafeFileNamePart(user.VoiceNo)) return QString();
-    return g_sVoiceFolder + u'v' + user.VoiceGroup + user.VoiceNo + QString::number(user.Sex) +
-           QString::number(user.VoiceKind) + suffix;
 }
 
 QString Chat::FilterChat(const QString& text) {

@@ -39,14 +39,25 @@ struct SpeakBox {
 // used: it is made of ASCII letters and digits only.
 bool isSafeFileNamePart(const QString& part);
 
+// The suffix of a discarded tile's spoken name: the suit digit (the suit nibble
+// with 4 and 8 exchanged: honours 1, bamboo 2, characters 8, dots 4), the rank
+// in decimal and ".wav"; 0x45 gives "85.wav".
+QString tileVoiceSuffix(int tile);
+
 class Chat {
 public:
     explicit Chat(Client& client);
     ~Chat();
 
-    // --- Sound playback and sound files ---------------------------------------
+    // --- Sound playback and sound files (sound.cpp) ------------------------------
+    // Effects and spoken voices on. Callers test it before they play; the sound
+    // operations never look at it.
     rt::Integer g_bSoundOn = -1;
+    // The background loop is wanted (the settings dialog's first row).
     rt::Integer g_bLoopMusicOn = -1;
+    // The settings dialog's second row (system sounds); no sound depends on it.
+    rt::Integer g_bSoundToggle2 = -1;
+    // The effect files: 1 background loop, 2 discard, 3 draw, 4 shuffle, 5 dice, 6 countdown tick.
     rt::Array<QString, 0, 100> g_sSoundFile;
     // Folder of the voice files, ending in a separator.
     QString g_sVoiceFolder;
@@ -54,10 +65,18 @@ public:
     void InitSoundFiles();
     // Opens the sound device; without one the sound is switched off (g_bSoundOn 0).
     void InitDirectSound();
+    // Plays a file on the single sound, once or looping (looping non-zero), replacing
+    // what it played. A file that does not load only stops the old sound.
     void PlaySoundFile(const QString& file, rt::Integer looping);
+    // Plays a file once on channel 0..3 at 8 dB below full, replacing what that
+    // channel played; other channels do nothing. Never changes a switch.
     void PlayChannelSound(const QString& file, int channel);
+    // The single sound's volume: 0..3000, 3000 full, 0 30 dB below; other levels do nothing.
     void SetSoundVolume(rt::Long level);
+    // Stops the single sound and rewinds it.
     void StopSound();
+    // Stops the music segment, of which none is ever loaded: does nothing.
+    void StopMusic();
     // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
     // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
     QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;

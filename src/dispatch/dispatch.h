@@ -1,5 +1,5 @@
-// Subsystem 3, the server command dispatcher: the one entry for received
-// commands and the table state that its command handlers keep.
+// The server command dispatcher: the one entry for received commands, one
+// handler per command, and the table state that the handlers keep.
 #pragma once
 
 #include "runtime/runtime.h"
@@ -79,11 +79,41 @@ public:
     rt::Integer g_iCallChoice1 = 0;
     rt::Integer g_iCallChoice2 = 0;
 
+    // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
+    // Each takes the received record (the shell's info) and may write to it.
+    void OnDealFour(shell::CommandRecord& rec);
+    void OnDiscard(shell::CommandRecord& rec);
+    void OnSeatName(shell::CommandRecord& rec);
+    void OnHandStart(shell::CommandRecord& rec);
+    void OnDrawTile(shell::CommandRecord& rec);
+    void OnTurnPrompt(shell::CommandRecord& rec);
+    void OnOperation(shell::CommandRecord& rec);
+    void OnDealerCall(shell::CommandRecord& rec);
+    void OnHandEnd(shell::CommandRecord& rec);
+    void OnWildTile(shell::CommandRecord& rec);
+    void OnRevealHands(shell::CommandRecord& rec);
+    void OnContinue(shell::CommandRecord& rec);
+    void OnHandResult(shell::CommandRecord& rec);
+    void OnEnterTable(shell::CommandRecord& rec);
+    void OnChat(shell::CommandRecord& rec);
+    void OnUserInfo(shell::CommandRecord& rec);
+    void OnUserLeft(shell::CommandRecord& rec);
+    void OnServerNotice(shell::CommandRecord& rec);
+    void OnPlayerReady(shell::CommandRecord& rec);
+    void OnReconnectResult(shell::CommandRecord& rec);
+    void OnTableSnapshot(shell::CommandRecord& rec);
+    void OnRoundSetup(shell::CommandRecord& rec);
+    void OnPropsMessage(shell::CommandRecord& rec);
+    void OnPropsScore(shell::CommandRecord& rec);
+    void OnOwnGold(shell::CommandRecord& rec);
+    void OnUserGold(shell::CommandRecord& rec);
+
 private:
+    using Handler = void (Dispatcher::*)(shell::CommandRecord&);
+    // The handler of a command number; none for a number without one.
+    static Handler handlerFor(rt::Integer cmd);
     // Gives the frame in Msg to the props plug-in when it is loaded.
     void handToProps();
-    // Command 18: the enter-table result.
-    void CmdEnterTableResult(const shell::CommandRecord& rec);
 
     Client& m_client;
 };

@@ -143,14 +143,17 @@ public:
 };
 
 // One sound loaded from a WAV file, shaped like the sound buffers the client was
-// written for. Volumes are attenuations in hundredths of a decibel (0 = full).
+// written for. Volumes are attenuations in hundredths of a decibel (0 = full,
+// -10000 silent). Each call answers false when the device refused it.
 class SoundBuffer {
 public:
     virtual ~SoundBuffer() = default;
-    virtual void Play(bool looping) = 0;
-    virtual void Stop() = 0;
-    virtual void SetVolume(int hundredthsOfDecibel) = 0;
-    virtual void SetCurrentPosition(int position) = 0;
+    // Starts playing from the current position, once or looping without end.
+    virtual bool Play(bool looping) = 0;
+    virtual bool Stop() = 0;
+    virtual bool SetVolume(int hundredthsOfDecibel) = 0;
+    // Moves the play position; 0 is the start.
+    virtual bool SetCurrentPosition(int position) = 0;
 };
 
 // The sound device. Several buffers play mixed at the same time; playing never blocks.
@@ -159,7 +162,8 @@ public:
     virtual ~Audio() = default;
     // Opens the device; false when there is none.
     virtual bool open() = 0;
-    // A buffer made from a WAV file; null when the file cannot be loaded (an empty name included).
+    // A buffer made from a WAV file; null when the file cannot be loaded (an empty
+    // name included) or no device is open.
     virtual std::unique_ptr<SoundBuffer> CreateSoundBufferFromFile(const QString& path) = 0;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/placeholder_web_pages.h"
+#include "platform/qt_audio.h"
 #include "platform/platform.h"
 #include "platform/lobby_link.h"
 #include "platform/qt_clock.h"
@@ -14,7 +15,6 @@
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
 #include "platform/qt_terminator.h"
-#include "platform/silent_audio.h"
 #include "ui/qt/qt_timer_host.h"
 #include "ui/qt/qt_view.h"
 
@@ -37,8 +37,8 @@ struct QtPlatform {
     QtLauncher launcher;
     QtProgramFolder programFolder;
     QtTcpSocket gameSocket;
-    // No sound device yet: the client starts with its sound off.
-    SilentAudio audio;
+    // The machine's sound output; without one the client switches its sound off.
+    QtAudio audio;
     // The control toolkit's timers, windows and modal loop.
     ui::qt::QtTimerHost timers;
     ui::qt::QtViewFactory views;

@@ -1,5 +1,6 @@
 // Leaving the table: the goodbye to the server and the return to the idle table.
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -7,8 +8,6 @@
 namespace shell {
 
 namespace {
-
-constexpr rt::Byte kCmdContinue = 16;
 
 // Everything the scheduler does while seated at a table stops.
 void stopTableTasks(Client& client) {
@@ -45,9 +44,7 @@ void Shell::LeaveTable() {
     MainForm& form = m_client.MainForm;
 
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
-    QByteArray frame(kFrameSize, '\0');
-    frame[frame_offset::kCmdLow] = static_cast<char>(kCmdContinue);
-    frame[frame_offset::kSeatBit] = static_cast<char>(m_client.table.Players[0].SeatBit);
+    const QByteArray frame = dispatch::frameBytes(dispatch::leaveFrame(m_client.table.Players[0].SeatBit));
 
     // Video chat ends with the table: the other seats' panes go, and their names.
     if (g_bVideoOn) {

@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -79,8 +80,8 @@ void Shell::ReceiveFrame(FrameRing& ring) {
     g_byEchoTag[0] = Msg[frame_offset::kEchoTag];
     g_byEchoTag[1] = Msg[frame_offset::kEchoTag + 1];
     decodeHeader();
-    if (info.cmd == 3) receiveSeatName();
-    else if (info.cmd == 19) receiveChat();
+    if (info.cmd == dispatch::CmdSeatName) receiveSeatName();
+    else if (info.cmd == dispatch::CmdChat) receiveChat();
 }
 
 void Shell::decodeHeader() {
@@ -89,7 +90,7 @@ void Shell::decodeHeader() {
     info.ByteA = Msg[kByteA];
     info.SeatBit = Msg[kSeatBit] & 0x0F;
     info.ByteB = Msg[kByteB];
-    const bool signedValues = info.cmd == 15 || info.cmd == 17;
+    const bool signedValues = info.cmd == dispatch::CmdRevealHands || info.cmd == dispatch::CmdHandResult;
     for (int i = 0; i < 4; ++i) {
         const rt::Byte hi = Msg[kValues + 2 * i];
         const rt::Byte lo = Msg[kValues + 2 * i + 1];
@@ -100,16 +101,17 @@ void Shell::decodeHeader() {
 
 void Shell::receiveSeatName() {
     QString& name = g_sSeatName[SeatBitIndex(info.SeatBit)];
-    name.append(bytesAsChars(Msg, frame_offset::kPayload, 16));
+    name.append(bytesAsChars(Msg, dispatch::layout::kAccount, dispatch::layout::kAccountBytes));
 }
 
 void Shell::receiveChat() {
     chat::Chat& chat = m_client.chat;
 
     // A props message travels inside a chat frame, marked by its length in bytes 236-239.
-    const std::uint32_t marker = static_cast<std::uint32_t>(Msg[236]) << 24 |
-                                 static_cast<std::uint32_t>(Msg[237]) << 16 |
-                                 static_cast<std::uint32_t>(Msg[238]) << 8 | Msg[239];
+    constexpr int m = dispatch::layout::kChatPropsMarker;
+    const std::uint32_t marker = static_cast<std::uint32_t>(Msg[m]) << 24 |
+                                 static_cast<std::uint32_t>(Msg[m + 1]) << 16 |
+                                 static_cast<std::uint32_t>(Msg[m + 2]) << 8 | Msg[m + 3];
     if (marker == 272 || marker == 260) {
         if (m_client.props.Prop_GameDllState > 0) m_client.props.Rec_MSG(Msg);
         return;

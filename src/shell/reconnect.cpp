@@ -1,6 +1,7 @@
 // Reconnection after the game connection was lost: the hidden retry window and
 // one attempt, which turns the kept login frame into the reconnect frame.
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 #include "shell/reconnect_form.h"
 
 #include <cstdint>
@@ -68,11 +69,7 @@ void Shell::ReconnectServer(CommandFrame& frame) {
 
     // The reconnect frame: command 28, the current echo tag, and the reconnect id
     // little-endian in bytes 268-271, exactly the bits the server handed out.
-    frame[frame_offset::kCmdLow] = 28;
-    frame[frame_offset::kEchoTag] = g_byEchoTag[0];
-    frame[frame_offset::kEchoTag + 1] = g_byEchoTag[1];
-    const auto id = static_cast<std::uint32_t>(g_lReconnectId);
-    for (int i = 0; i < 4; ++i) frame[268 + i] = static_cast<rt::Byte>(id >> (8 * i));
+    dispatch::writeReconnectFrame(frame, {g_byEchoTag[0], g_byEchoTag[1]}, g_lReconnectId);
 
     g_bLinkReady = -1;
     platform::TcpSocket& sock = *m_client.services().gameSocket;

@@ -4,6 +4,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 
 #include <QByteArray>
 
@@ -13,12 +14,6 @@ namespace shell {
 
 namespace {
 
-constexpr rt::Byte kCmdUserLeft = 21;
-constexpr rt::Integer kCmdKeepAlive = 24;
-constexpr rt::Byte kCmdPropsMessage = 45;
-// value(0) \ 8 of the props frames that are held back until the next hand start.
-constexpr long long kPropsHoldCodeA = 129;
-constexpr long long kPropsHoldCodeB = 386;
 // Receive runs without a dispatched frame, while a hand runs, before the
 // connection counts as lost.
 constexpr rt::Long kIdleTicksLimit = 3000;
@@ -46,10 +41,7 @@ void MainForm::TimerBong_Timer() {
 }
 
 void MainForm::TimerKeepAlive_Timer() {
-    CommandRecord rec;
-    rec.cmd = kCmdKeepAlive;
-    rec.SeatBit = m_client.table.Players[0].SeatBit;
-    m_client.shell.SendCommand(rec);
+    m_client.shell.SendCommand(dispatch::keepAliveRecord(m_client.table.Players[0].SeatBit));
 }
 
 void Shell::schedulerPass() {
@@ -94,17 +86,15 @@ void Shell::schedulerSendTask() {
             const auto value0 = static_cast<rt::Integer>(static_cast<std::uint16_t>(
                 frame[frame_offset::kValues] << 8 | frame[frame_offset::kValues + 1]));
             const long long code = rt::intDiv(value0, 8);
-            const bool props = frame[frame_offset::kCmdLow] == kCmdPropsMessage;
-            if (props && d.g_bHoldPropA && code == kPropsHoldCodeA) {
+            const bool props = frame[frame_offset::kCmdLow] == dispatch::CmdPropsMessage;
+            if (props && d.g_bHoldPropA && code == dispatch::kPropsParkCodeA) {
                 d.g_byHeldPropA = frame;
                 d.g_bHoldPropA = 0;
-            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB && code == kPropsHoldCodeB) {
+            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB && code == dispatch::kPropsParkCodeB) {
                 d.g_byHeldPropB = frame;
                 d.g_bHoldPropB = 0;
             } else {
-                QByteArray bytes(kFrameSize, '\0');
-                std::copy(frame.begin(), frame.end(), bytes.begin());
-                m_client.services().gameSocket->SendData(bytes);
+                m_client.services().gameSocket->SendData(dispatch::frameBytes(frame));
             }
         }
         g_vSendTicks = 0;
@@ -141,7 +131,7 @@ void Shell::schedulerReceiveTask() {
         if (ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= kFrameSize) {
             const rt::Long readIndex = g_lRecvRead;
             ReceiveFrame(ReceiveRing);
-            if (d.g_bHoldLeave && info.cmd == kCmdUserLeft) {
+            if (d.g_bHoldLeave && info.cmd == dispatch::CmdUserLeft) {
                 // Held until the hand is settled: the frame stays first in the ring.
                 g_lRecvRead = readIndex;
                 if (info.SeatBit != m_client.table.Players[0].SeatBit && !m_client.MainForm.TimerKeepAlive.Enabled())

@@ -2,22 +2,12 @@
 #include "shell/shell.h"
 
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 #include "runtime/gbk.h"
 
 #include <algorithm>
 
 namespace shell {
-namespace {
-
-constexpr int kChatMaxChars = 100;
-
-void putValue(CommandFrame& frame, int offset, rt::Integer value) {
-    const auto bits = static_cast<std::uint16_t>(value);
-    frame[offset] = static_cast<rt::Byte>(bits >> 8);
-    frame[offset + 1] = static_cast<rt::Byte>(bits & 0xFF);
-}
-
-} // namespace
 
 void Shell::armSendTask() {
     g_vSendOn = true;
@@ -36,24 +26,18 @@ void Shell::appendToSendRing(const CommandFrame& frame) {
 
 void Shell::SendCommand(const CommandRecord& rec) {
     using namespace frame_offset;
-    CommandFrame frame;
-    const auto cmd = static_cast<std::uint16_t>(rec.cmd);
-    frame[kCmdHigh] = static_cast<rt::Byte>(cmd >> 8);
-    frame[kCmdLow] = static_cast<rt::Byte>(cmd & 0xFF);
-    frame[kByteA] = rec.ByteA;
-    frame[kSeatBit] = rec.SeatBit;
-    frame[kByteB] = rec.ByteB;
-    for (int i = 0; i < 4; ++i) putValue(frame, kValues + 2 * i, rec.value[i]);
+    namespace layout = dispatch::layout;
+    CommandFrame frame = dispatch::frameFromRecord(rec);
 
-    if (frame[kCmdLow] == 19) {
+    if (frame[kCmdLow] == dispatch::CmdChat) {
         if (g_sChatText.isEmpty()) return;
-        const QByteArray text = gbk::encode(g_sChatText.left(kChatMaxChars));
+        const QByteArray text = gbk::encode(g_sChatText.left(layout::kChatMaxChars));
         for (qsizetype i = 0; i < text.size(); ++i)
-            frame[kPayload + i] = static_cast<rt::Byte>(text[i]);
+            frame[layout::kChatText + i] = static_cast<rt::Byte>(text[i]);
         g_sChatText.clear();
     }
-    if (frame[kCmdLow] == 7) {
-        frame[17] = g_byOperationExtra;
+    if (frame[kCmdLow] == dispatch::CmdOperation) {
+        frame[layout::kOperationExtra] = g_byOperationExtra;
         g_byOperationExtra = 0;
     }
     frame[kEchoTag] = g_byEchoTag[0];

@@ -5,6 +5,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -19,13 +20,6 @@ constexpr rt::Integer kConnProxy = 5;
 // A text's length as an 8-bit field; longer than 255 characters is an overflow.
 rt::Byte lengthByte(const QString& text) {
     return rt::CByte(static_cast<long long>(text.size()));
-}
-
-// Writes text one byte per character into frame from `first` on: a character
-// that takes two bytes does not fit a byte (overflow), a byte past the frame is
-// out of range.
-void putAnsiText(CommandFrame& frame, int first, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) frame[first + i] = rt::CByte(gbk::ansiCode(text[i]));
 }
 
 } // namespace
@@ -187,13 +181,17 @@ void MainForm::fitToScreen() {
 void MainForm::startSound() {
     chat::Chat& chat = m_client.chat;
     chat.g_bLoopMusicOn = -1;
+    chat.g_bSoundToggle2 = -1;
     chat.g_bSoundOn = -1;
     try {
         chat.InitSoundFiles();
-        chat.InitDirectSound();
-        chat.StopSound();
-        chat.PlaySoundFile(chat.g_sSoundFile[1], -1);
-        chat.SetSoundVolume(3000);
+        // The background loop starts with the window, when a device opened.
+        if (chat.g_bSoundOn == -1) chat.InitDirectSound();
+        if (chat.g_bSoundOn == -1) {
+            chat.StopSound();
+            chat.PlaySoundFile(chat.g_sSoundFile[1], -1);
+            chat.SetSoundVolume(3000);
+        }
     } catch (const rt::RuntimeError&) {
         // No sound: the table plays on silently.
         chat.g_bSoundOn = 0;
@@ -286,11 +284,7 @@ void Shell::ReadVideoSetting() {
 }
 
 void Shell::BuildLoginFrame() {
-    LoginFrame[2] = 0;
-    LoginFrame[3] = 18;
-    LoginFrame[14] = 1;
-    putAnsiText(LoginFrame, 16, m_client.table.Players[0].Name);
-    putAnsiText(LoginFrame, 32, m_client.MainForm.m_sLobbyToken);
+    dispatch::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
 }
 
 } // namespace shell

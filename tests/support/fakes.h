@@ -181,20 +181,21 @@ public:
 // A sound device that records what plays. Every file loads except an empty name
 // and the names listed in `missing`; `log` lists the calls in order as
 // "play <path> once|loop", "stop <path>", "volume <path> <level>", "rewind <path>".
+// While `failing` is set every buffer call is refused (logged all the same).
 class FakeAudio : public platform::Audio {
 public:
     class Buffer : public platform::SoundBuffer {
     public:
         Buffer(FakeAudio& audio, QString path) : m_audio(audio), m_path(std::move(path)) {}
-        void Play(bool looping) override {
+        bool Play(bool looping) override {
             m_audio.played.append(m_path);
-            m_audio.log.append(QStringLiteral("play %1 %2").arg(m_path, looping ? "loop" : "once"));
+            return m_audio.record(QStringLiteral("play %1 %2").arg(m_path, looping ? "loop" : "once"));
         }
-        void Stop() override { m_audio.log.append(QStringLiteral("stop %1").arg(m_path)); }
-        void SetVolume(int level) override {
-            m_audio.log.append(QStringLiteral("volume %1 %2").arg(m_path).arg(level));
+        bool Stop() override { return m_audio.record(QStringLiteral("stop %1").arg(m_path)); }
+        bool SetVolume(int level) override {
+            return m_audio.record(QStringLiteral("volume %1 %2").arg(m_path).arg(level));
         }
-        void SetCurrentPosition(int) override { m_audio.log.append(QStringLiteral("rewind %1").arg(m_path)); }
+        bool SetCurrentPosition(int) override { return m_audio.record(QStringLiteral("rewind %1").arg(m_path)); }
 
     private:
         FakeAudio& m_audio;
@@ -207,10 +208,17 @@ public:
         return std::make_unique<Buffer>(*this, path);
     }
     bool devicePresent = true;
+    bool failing = false;
     QStringList missing;
     QStringList log;
     // The files played, in order.
     QStringList played;
+
+private:
+    bool record(const QString& entry) {
+        log.append(entry);
+        return !failing;
+    }
 };
 
 // Modal windows without a nested loop: runModal() calls `answer` (which plays the

@@ -3,6 +3,7 @@
 // the client's enter-table request.
 // `orvane-demo-server [port]` (default 7600; 0 takes a free port
 // that the client can be given, 20000..32767).
+#include "dispatch/command_catalogue.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 
@@ -32,16 +33,12 @@ int main(int argc, char* argv[]) {
     }
     server.onClientConnected = [&] { err << "client connected\n" << Qt::flush; };
     server.onFrame = [&](const QByteArray& frame) {
-        const int command = static_cast<unsigned char>(frame[3]);
+        const int command = static_cast<unsigned char>(frame[shell::frame_offset::kCmdLow]);
         err << "frame: command " << command << " at " << QDateTime::currentMSecsSinceEpoch() << " ms\n"
             << Qt::flush;
-        // The enter-table request is accepted: command 18 with value(3) = 1.
-        if (command == 18) {
-            QByteArray result(loopback::kFrameSize, '\0');
-            result[3] = 18;
-            result[15] = 1;
-            server.send(result);
-        }
+        // The enter-table request is accepted.
+        if (command == dispatch::CmdEnterTable)
+            server.send(dispatch::frameBytes(dispatch::server::enterTableResult(dispatch::EnterAccepted)));
     };
     err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
     return app.exec();

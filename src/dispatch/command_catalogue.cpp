@@ -1,0 +1,353 @@
+#include "dispatch/command_catalogue.h"
+
+#include "runtime/gbk.h"
+
+#include <algorithm>
+
+namespace dispatch {
+namespace {
+
+using shell::CommandFrame;
+using shell::CommandRecord;
+namespace off = shell::frame_offset;
+
+constexpr auto kToClient = Direction::ToClient;
+constexpr auto kToServer = Direction::ToServer;
+constexpr auto kBoth = Direction::Both;
+
+constexpr CommandEntry kCatalogue[] = {
+    {CmdDealFour, "CmdDealFour", kToClient, "byte 6 seat; value(0..3) four tile codes"},
+    {CmdDiscard, "CmdDiscard", kBoth,
+     "sent: value(3) = tile Or &H4000; received: byte 6 seat, value(3) the tile, value(0) = 3 follow bubble"},
+    {CmdSeatName, "CmdSeatName", kToClient, "byte 6 seat; bytes 16..31 its account name; four frames"},
+    {CmdHandStart, "CmdHandStart", kToClient, "byte 6 dealer; value(0..3) two dice rolls; byte 18 dice doubling"},
+    {CmdDrawTile, "CmdDrawTile", kToClient, "byte 6 seat; value(3) tile code; byte 16 = 1 previous discard not settled"},
+    {CmdTurnPrompt, "CmdTurnPrompt", kToClient, "byte 6 seat; value(0) allowed-operation mask; byte 100 countdown"},
+    {CmdOperation, "CmdOperation", kBoth,
+     "byte 6 seat; value(0) operation bit; value(1..3) tiles (sent Or &H2000); sent: byte 17"},
+    {CmdDealerCall, "CmdDealerCall", kBoth, "byte 6 seat; value(1) 头 count, value(3) 摸 count"},
+    {CmdHandEnd, "CmdHandEnd", kToClient, "byte 6 seat; bytes 16..23 signed 64-bit amount; four frames"},
+    {CmdWildTile, "CmdWildTile", kToClient, "value(2) wild tile; value(3) indicator tile"},
+    {CmdRevealHands, "CmdRevealHands", kToClient,
+     "byte 6 seat; value(3..0) up to four signed 16-bit tiles; bytes 16..20 hidden wall tiles"},
+    {CmdContinue, "CmdContinue", kBoth,
+     "sent: value(3) 1 ready, raw leave frame 0; received: value(3) 0 ask, 1 players left, 2 next table "
+     "(reconnect id in 268..271), other a gold check"},
+    {CmdHandResult, "CmdHandResult", kToClient, "byte 6 seat; signed 16-bit values; bytes 16..61 result row"},
+    {CmdEnterTable, "CmdEnterTable", kBoth,
+     "sent: raw login, byte 14 = 1, account from 16, credential from 32; received: value(3) result, value(1) turn "
+     "seconds, byte 9 time-out limit, bytes 16..115 advert page"},
+    {CmdChat, "CmdChat", kBoth,
+     "value(0) kind, value(1) addressee seat bit, value(3) phrase; bytes 16.. text; 236..239 = 272 or 260 props"},
+    {CmdUserInfo, "CmdUserInfo", kToClient, "byte 6 seat; bytes 16..233 profile; 208 ready; 234..237 wealth; 255 props"},
+    {CmdUserLeft, "CmdUserLeft", kToClient, "bytes 16..31 account name; byte 8 first character shifted; byte 11"},
+    {CmdServerNotice, "CmdServerNotice", kToClient, "bytes 16..215 notice text (GBK)"},
+    {CmdPlayerReady, "CmdPlayerReady", kToClient, "bytes 16..31 account name; value(3) = 1 ready"},
+    {CmdKeepAlive, "CmdKeepAlive", kToServer, "the own seat bit only"},
+    {CmdReconnect, "CmdReconnect", kToServer, "the login frame with byte 3 = 28, echo tag, reconnect id in 268..271"},
+    {CmdReconnectResult, "CmdReconnectResult", kToClient, "byte 15 = 1 accepted"},
+    {CmdTableSnapshot, "CmdTableSnapshot", kToClient,
+     "byte 6 seat; byte 7, value(1), value(3); bytes 16..63 tile entries; four frames"},
+    {CmdRoundSetup, "CmdRoundSetup", kToClient,
+     "byte 6 dealer seat; value(0..1) break; value(2) wild tile; value(3) indicator"},
+    {CmdPropsInfo, "CmdPropsInfo", kToClient, "opaque, handed to the props plug-in"},
+    {CmdPropsMessage, "CmdPropsMessage", kBoth, "opaque; sent as the props plug-in made it"},
+    {CmdPropsScore, "CmdPropsScore", kToClient, "opaque, handed to the props plug-in"},
+    {CmdOwnGold, "CmdOwnGold", kToClient, "byte 16 sign; bytes 17..24 amount (little-endian)"},
+    {CmdUserGold, "CmdUserGold", kToClient, "as 91; bytes 25..41 account name (GBK)"},
+};
+
+CommandRecord ownRecord(Command cmd, rt::Byte ownSeatBit) {
+    CommandRecord rec;
+    rec.cmd = cmd;
+    rec.SeatBit = ownSeatBit;
+    return rec;
+}
+
+CommandFrame seatFrame(Command cmd, rt::Byte seatBit) {
+    CommandFrame frame;
+    frame[off::kCmdLow] = static_cast<rt::Byte>(cmd);
+    frame[off::kSeatBit] = seatBit;
+    return frame;
+}
+
+CommandFrame goldFrame(Command cmd, std::int64_t change) {
+    CommandFrame frame = seatFrame(cmd, 0);
+    frame[layout::kGoldSign] = change < 0 ? 1 : 0;
+    // The magnitude of the smallest number is 2^63, which an unsigned number holds.
+    const std::uint64_t magnitude = change < 0 ? 0 - static_cast<std::uint64_t>(change) : static_cast<std::uint64_t>(change);
+    putU64le(frame, layout::kGoldAmount, magnitude);
+    return frame;
+}
+
+} // namespace
+
+std::span<const CommandEntry> commandCatalogue() { return kCatalogue; }
+
+std::optional<CommandEntry> findCommand(rt::Integer number) {
+    const auto* it = std::ranges::find(kCatalogue, number, &CommandEntry::number);
+    if (it == std::end(kCatalogue)) return std::nullopt;
+    return *it;
+}
+
+// --- Building blocks -----------------------------------------------------------------
+
+void putValue(CommandFrame& frame, int i, rt::Integer value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    frame[off::kValues + 2 * i] = static_cast<rt::Byte>(bits >> 8);
+    frame[off::kValues + 2 * i + 1] = static_cast<rt::Byte>(bits & 0xFF);
+}
+
+CommandFrame frameFromRecord(const CommandRecord& rec) {
+    CommandFrame frame;
+    const auto cmd = static_cast<std::uint16_t>(rec.cmd);
+    frame[off::kCmdHigh] = static_cast<rt::Byte>(cmd >> 8);
+    frame[off::kCmdLow] = static_cast<rt::Byte>(cmd & 0xFF);
+    frame[off::kByteA] = rec.ByteA;
+    frame[off::kSeatBit] = rec.SeatBit;
+    frame[off::kByteB] = rec.ByteB;
+    for (int i = 0; i < 4; ++i) putValue(frame, i, rec.value[i]);
+    return frame;
+}
+
+void putAnsiText(CommandFrame& frame, int offset, const QString& text, int maxBytes) {
+    const int n = std::min<int>(static_cast<int>(text.size()), maxBytes);
+    for (int i = 0; i < n; ++i) frame[offset + i] = static_cast<rt::Byte>(text[i].unicode() & 0xFF);
+}
+
+void putGbkText(CommandFrame& frame, int offset, const QString& text, int maxBytes) {
+    const QByteArray bytes = gbk::encode(text);
+    int n = 0;
+    while (n < bytes.size()) {
+        const int width = static_cast<rt::Byte>(bytes[n]) >= 0x80 ? 2 : 1;
+        if (n + width > maxBytes) break;
+        n += width;
+    }
+    for (int i = 0; i < n; ++i) frame[offset + i] = static_cast<rt::Byte>(bytes[i]);
+}
+
+void putU64le(CommandFrame& frame, int offset, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) frame[offset + i] = static_cast<rt::Byte>(value >> (8 * i));
+}
+
+QByteArray frameBytes(const CommandFrame& frame) {
+    QByteArray bytes(shell::kFrameSize, '\0');
+    std::copy(frame.begin(), frame.end(), bytes.begin());
+    return bytes;
+}
+
+// --- Client to server ------------------------------------------------------------------
+
+CommandRecord discardRecord(rt::Byte ownSeatBit, rt::Integer tileCode) {
+    CommandRecord rec = ownRecord(CmdDiscard, ownSeatBit);
+    rec.value[3] = discardTileValue(tileCode);
+    return rec;
+}
+
+CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1, rt::Integer tile2,
+                              rt::Integer tile3) {
+    CommandRecord rec = ownRecord(CmdOperation, ownSeatBit);
+    rec.value[0] = op;
+    rec.value[1] = tile1;
+    rec.value[2] = tile2;
+    rec.value[3] = tile3;
+    return rec;
+}
+
+CommandRecord passRecord(rt::Byte ownSeatBit) { return operationRecord(ownSeatBit, OpPass); }
+
+CommandRecord dealerCallRecord(rt::Byte ownSeatBit, rt::Integer tou, rt::Integer mo) {
+    CommandRecord rec = ownRecord(CmdDealerCall, ownSeatBit);
+    rec.value[1] = tou;
+    rec.value[3] = mo;
+    return rec;
+}
+
+CommandRecord readyRecord(rt::Byte ownSeatBit) {
+    CommandRecord rec = ownRecord(CmdContinue, ownSeatBit);
+    rec.value[3] = ContinueReady;
+    return rec;
+}
+
+CommandRecord keepAliveRecord(rt::Byte ownSeatBit) { return ownRecord(CmdKeepAlive, ownSeatBit); }
+
+CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit, rt::Integer phraseNo) {
+    CommandRecord rec = ownRecord(CmdChat, ownSeatBit);
+    rec.value[0] = kind;
+    rec.value[1] = addresseeSeatBit;
+    rec.value[3] = phraseNo;
+    return rec;
+}
+
+CommandFrame leaveFrame(rt::Byte ownSeatBit) { return seatFrame(CmdContinue, ownSeatBit); }
+
+void writeLoginFrame(CommandFrame& frame, const QString& account, const QString& credential) {
+    frame[off::kCmdHigh] = 0;
+    frame[off::kCmdLow] = CmdEnterTable;
+    frame[layout::kLoginMark] = 1;
+    // One byte per character: a character that takes two bytes overflows a byte
+    // and a byte past the frame is out of range (run-time errors for the caller).
+    // The account runs on into the credential's place when it is longer than 16.
+    const auto put = [&frame](int first, const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            frame[first + static_cast<int>(i)] = rt::CByte(gbk::ansiCode(text[i]));
+    };
+    put(layout::kLoginAccount, account);
+    put(layout::kLoginCredential, credential);
+}
+
+void writeReconnectFrame(CommandFrame& frame, const std::array<rt::Byte, 2>& echoTag, rt::Long reconnectId) {
+    frame[off::kCmdLow] = CmdReconnect;
+    frame[off::kEchoTag] = echoTag[0];
+    frame[off::kEchoTag + 1] = echoTag[1];
+    const auto id = static_cast<std::uint32_t>(reconnectId);
+    for (int i = 0; i < 4; ++i) frame[layout::kReconnectId + i] = static_cast<rt::Byte>(id >> (8 * i));
+}
+
+// --- Server to client -------------------------------------------------------------------
+
+namespace server {
+
+CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds, rt::Integer autoHideLimit,
+                              const QString& adPage) {
+    CommandFrame frame = seatFrame(CmdEnterTable, 0);
+    putValue(frame, 3, result);
+    putValue(frame, 1, turnSeconds);
+    frame[layout::kAutoHideLimit] = static_cast<rt::Byte>(autoHideLimit);
+    putAnsiText(frame, layout::kAdPage, adPage, layout::kAdPageLast - layout::kAdPage + 1);
+    return frame;
+}
+
+CommandFrame reconnectResult(bool accepted) {
+    CommandFrame frame = seatFrame(CmdReconnectResult, 0);
+    frame[layout::kReconnectAccepted] = accepted ? 1 : 0;
+    return frame;
+}
+
+CommandFrame notice(const QString& text) {
+    CommandFrame frame = seatFrame(CmdServerNotice, 0);
+    putGbkText(frame, layout::kNotice, text, layout::kNoticeLast - layout::kNotice + 1);
+    return frame;
+}
+
+CommandFrame seatName(rt::Byte seatBit, const QString& account) {
+    CommandFrame frame = seatFrame(CmdSeatName, seatBit);
+    putAnsiText(frame, layout::kAccount, account, layout::kAccountBytes);
+    return frame;
+}
+
+CommandFrame userLeft(const QString& account, bool shortCountdown) {
+    CommandFrame frame = seatFrame(CmdUserLeft, 0);
+    putAnsiText(frame, layout::kAccount, account, layout::kAccountBytes);
+    frame[layout::kLeftShortCountdown] = shortCountdown ? 1 : 0;
+    return frame;
+}
+
+CommandFrame playerReady(const QString& account, bool ready) {
+    CommandFrame frame = seatFrame(CmdPlayerReady, 0);
+    putAnsiText(frame, layout::kAccount, account, layout::kAccountBytes);
+    putValue(frame, 3, ready ? 1 : 0);
+    return frame;
+}
+
+CommandFrame ownGold(std::int64_t change) { return goldFrame(CmdOwnGold, change); }
+
+CommandFrame userGold(std::int64_t change, const QString& account) {
+    CommandFrame frame = goldFrame(CmdUserGold, change);
+    putGbkText(frame, layout::kGoldAccount, account, layout::kGoldAccountLast - layout::kGoldAccount + 1);
+    return frame;
+}
+
+CommandFrame roundSetup(rt::Byte dealerSeatBit, rt::Integer break0, rt::Integer break1, rt::Integer wildTile,
+                        rt::Integer indicator) {
+    CommandFrame frame = seatFrame(CmdRoundSetup, dealerSeatBit);
+    putValue(frame, 0, break0);
+    putValue(frame, 1, break1);
+    putValue(frame, 2, wildTile);
+    putValue(frame, 3, indicator);
+    return frame;
+}
+
+CommandFrame handStart(rt::Byte dealerSeatBit, const std::array<rt::Integer, 4>& dice, rt::Byte doubling) {
+    CommandFrame frame = seatFrame(CmdHandStart, dealerSeatBit);
+    for (int i = 0; i < 4; ++i) putValue(frame, i, dice[i]);
+    frame[layout::kDiceDoubling] = doubling;
+    return frame;
+}
+
+CommandFrame wildTile(rt::Integer wild, rt::Integer indicator) {
+    CommandFrame frame = seatFrame(CmdWildTile, 0);
+    putValue(frame, 2, wild);
+    putValue(frame, 3, indicator);
+    return frame;
+}
+
+CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles) {
+    CommandFrame frame = seatFrame(CmdDealFour, seatBit);
+    for (int i = 0; i < 4; ++i) putValue(frame, i, tiles[i]);
+    return frame;
+}
+
+CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle) {
+    CommandFrame frame = seatFrame(CmdDrawTile, seatBit);
+    putValue(frame, 3, tile);
+    frame[layout::kDrawNoSettle] = noSettle ? 1 : 0;
+    return frame;
+}
+
+CommandFrame turnPrompt(rt::Byte seatBit, rt::Integer mask, rt::Byte seconds) {
+    CommandFrame frame = seatFrame(CmdTurnPrompt, seatBit);
+    putValue(frame, 0, mask);
+    frame[layout::kPromptSeconds] = seconds;
+    return frame;
+}
+
+CommandFrame discard(rt::Byte seatBit, rt::Integer tile, bool followBubble) {
+    CommandFrame frame = seatFrame(CmdDiscard, seatBit);
+    putValue(frame, 3, tile);
+    if (followBubble) putValue(frame, 0, 3);
+    return frame;
+}
+
+CommandFrame operation(rt::Byte seatBit, rt::Integer op, rt::Integer tile1, rt::Integer tile2, rt::Integer tile3) {
+    CommandFrame frame = seatFrame(CmdOperation, seatBit);
+    putValue(frame, 0, op);
+    putValue(frame, 1, tile1);
+    putValue(frame, 2, tile2);
+    putValue(frame, 3, tile3);
+    return frame;
+}
+
+CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo) {
+    CommandFrame frame = seatFrame(CmdDealerCall, seatBit);
+    putValue(frame, 1, tou);
+    putValue(frame, 3, mo);
+    return frame;
+}
+
+CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles, std::span<const rt::Byte> hiddenWall) {
+    CommandFrame frame = seatFrame(CmdRevealHands, seatBit);
+    const std::size_t n = std::min<std::size_t>(tiles.size(), 4);
+    for (std::size_t i = 0; i < n; ++i) putValue(frame, 3 - static_cast<int>(i), tiles[i]);
+    const std::size_t w = std::min<std::size_t>(hiddenWall.size(), layout::kHiddenWallCount);
+    for (std::size_t i = 0; i < w; ++i) frame[layout::kHiddenWall + static_cast<int>(i)] = hiddenWall[i];
+    return frame;
+}
+
+CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount) {
+    CommandFrame frame = seatFrame(CmdHandEnd, seatBit);
+    putU64le(frame, layout::kHandEndAmount, static_cast<std::uint64_t>(amount));
+    return frame;
+}
+
+CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId) {
+    CommandFrame frame = seatFrame(CmdContinue, 0);
+    putValue(frame, 3, kind);
+    const auto id = static_cast<std::uint32_t>(reconnectId);
+    for (int i = 0; i < 4; ++i) frame[layout::kReconnectId + i] = static_cast<rt::Byte>(id >> (8 * i));
+    return frame;
+}
+
+} // namespace server
+
+} // namespace dispatch

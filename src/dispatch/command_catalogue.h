@@ -1,0 +1,235 @@
+// The game protocol's vocabulary: every command number the client sends or acts
+// on, with its name, direction and payload layout, and builders for the frames of
+// both directions. Client code sends through the client-to-server builders; test
+// servers and the demo table build what the server says with the others.
+#pragma once
+
+#include "runtime/runtime.h"
+#include "shell/command_frame.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace dispatch {
+
+// Command numbers (frame byte 3; receivers read that byte alone).
+enum Command : rt::Integer {
+    CmdDealFour = 1,
+    CmdDiscard = 2,
+    CmdSeatName = 3,
+    CmdHandStart = 4,
+    CmdDrawTile = 5,
+    CmdTurnPrompt = 6,
+    CmdOperation = 7,
+    CmdDealerCall = 8,
+    CmdHandEnd = 9,
+    CmdWildTile = 14,
+    CmdRevealHands = 15,
+    CmdContinue = 16,
+    CmdHandResult = 17,
+    CmdEnterTable = 18,
+    CmdChat = 19,
+    CmdUserInfo = 20,
+    CmdUserLeft = 21,
+    CmdServerNotice = 22,
+    CmdPlayerReady = 23,
+    CmdKeepAlive = 24,
+    CmdReconnect = 28,
+    CmdReconnectResult = 29,
+    CmdTableSnapshot = 40,
+    CmdRoundSetup = 41,
+    CmdPropsInfo = 44,
+    CmdPropsMessage = 45,
+    CmdPropsScore = 46,
+    CmdOwnGold = 91,
+    CmdUserGold = 92,
+};
+
+enum class Direction { ToClient, ToServer, Both };
+
+struct CommandEntry {
+    Command number;
+    std::string_view name;
+    Direction direction;
+    // The fields of the payload in brief; the handler's own code is binding.
+    std::string_view payload;
+};
+
+// Every command, in number order.
+std::span<const CommandEntry> commandCatalogue();
+// The entry of a number; none for a number the protocol does not list.
+std::optional<CommandEntry> findCommand(rt::Integer number);
+
+// Operation bits of CmdOperation's value(0) (both directions) and of the turn
+// prompt's mask.
+enum Operation : rt::Integer {
+    OpPass = 1,
+    OpChow = 4,
+    OpPung = 8,
+    OpExposedKong = 16,
+    OpConcealedKong = 32,
+    OpAddedKong = 64,
+    OpWin = 128,
+};
+
+// value(3) of CmdContinue.
+enum ContinueKind : rt::Integer {
+    ContinueLeave = 0, // client to server: leaving the table
+    ContinueAsk = 0,   // server to client: asks to continue
+    ContinueReady = 1, // client to server: ready for the next hand
+    ContinuePlayersLeft = 1,
+    ContinueNextTable = 2, // the next table is set up; carries the reconnect id
+};
+
+// value(3) of CmdEnterTable's result.
+enum EnterResult : rt::Integer { EnterAccepted = 1, EnterStartRefused = 2 };
+
+// value(0) \ 8 of the props frames that may be parked after a hand end.
+constexpr long long kPropsParkCodeA = 129;
+constexpr long long kPropsParkCodeB = 386;
+
+// Payload offsets (bytes of the 272-byte frame) by command.
+namespace layout {
+// Account names of seat, leave and ready frames: one byte per character, at most 16.
+constexpr int kAccount = 16;
+constexpr int kAccountBytes = 16;
+// 18 login: byte 14 marks the request, the account from 16, the credential from 32.
+constexpr int kLoginMark = 14;
+constexpr int kLoginAccount = 16;
+constexpr int kLoginCredential = 32;
+// 18 result: byte 9 the time-out limit, bytes 16..115 the advert page name.
+constexpr int kAutoHideLimit = 9;
+constexpr int kAdPage = 16;
+constexpr int kAdPageLast = 115;
+// 4 hand start: byte 18 the dice doubling.
+constexpr int kDiceDoubling = 18;
+// 5 draw: byte 16 = 1 when the previous discard is not settled before the draw.
+constexpr int kDrawNoSettle = 16;
+// 6 turn prompt: byte 100 the countdown seconds.
+constexpr int kPromptSeconds = 100;
+// 7 claim (client to server): byte 17.
+constexpr int kOperationExtra = 17;
+// 9 hand end: signed 64-bit amount, little-endian.
+constexpr int kHandEndAmount = 16;
+// 15 reveal: bytes 16..20 the hidden wall tiles.
+constexpr int kHiddenWall = 16;
+constexpr int kHiddenWallCount = 5;
+// 16 next table and 28 reconnect: the reconnect id, least significant byte first.
+constexpr int kReconnectId = 268;
+// 17 hand result: the result row, bytes 16..61.
+constexpr int kResultRow = 16;
+constexpr int kResultRowLast = 61;
+// 19 chat: the text from 16 (sent: at most 100 characters); received props
+// messages are marked by 272 or 260 in bytes 236..239 (big-endian).
+constexpr int kChatText = 16;
+constexpr int kChatMaxChars = 100;
+constexpr int kChatPropsMarker = 236;
+// 20 user information: the profile 16..233; byte 208 ready, 234..237 the wealth
+// multiple (little-endian), 238 the rule caption, 255 no props at this table.
+constexpr int kProfile = 16;
+constexpr int kProfileAccount = 168;
+constexpr int kProfileReady = 208;
+constexpr int kWealthMultiple = 234;
+constexpr int kRuleCaption = 238;
+constexpr int kNoProps = 255;
+// 21 user left: byte 8 = 1 when the first character is stored as its code plus
+// one, byte 11 = 1 for a 10 s ready countdown; the account from 16.
+constexpr int kLeftShiftedFirst = 8;
+constexpr int kLeftShortCountdown = 11;
+// 22 notice: GBK text in 16..215.
+constexpr int kNotice = 16;
+constexpr int kNoticeLast = 215;
+// 29 reconnect result: byte 15 = 1 accepted.
+constexpr int kReconnectAccepted = 15;
+// 40 snapshot: tile entries 16..63.
+constexpr int kSnapshotTiles = 16;
+constexpr int kSnapshotTilesLast = 63;
+// 91, 92 gold: byte 16 the sign, 17..24 the magnitude (little-endian), 92: the
+// account (GBK) in 25..41.
+constexpr int kGoldSign = 16;
+constexpr int kGoldAmount = 17;
+constexpr int kGoldAccount = 25;
+constexpr int kGoldAccountLast = 41;
+} // namespace layout
+
+// Tile values as the client sends them; receivers read the low byte, the tile code.
+constexpr rt::Integer discardTileValue(rt::Integer code) { return static_cast<rt::Integer>((code & 0xFFF) | 0x4000); }
+constexpr rt::Integer claimTileValue(rt::Integer code) { return static_cast<rt::Integer>((code & 0xFFF) | 0x2000); }
+
+// --- Client to server -----------------------------------------------------------
+// Records for SendCommand (ByteA and ByteB 0, the own seat bit); and the raw frames.
+
+shell::CommandRecord discardRecord(rt::Byte ownSeatBit, rt::Integer tileCode);
+// A claim: op one of the Operation bits; tiles as sent (claimTileValue, or 0).
+shell::CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1 = 0,
+                                     rt::Integer tile2 = 0, rt::Integer tile3 = 0);
+shell::CommandRecord passRecord(rt::Byte ownSeatBit);
+// The dealer's call: the 头 count (1..5) and the 摸 count (0..5).
+shell::CommandRecord dealerCallRecord(rt::Byte ownSeatBit, rt::Integer tou, rt::Integer mo);
+shell::CommandRecord readyRecord(rt::Byte ownSeatBit);
+shell::CommandRecord keepAliveRecord(rt::Byte ownSeatBit);
+// A chat line (its text travels in the shell's g_sChatText): kind 0 typed, 1 or
+// 2 a quick phrase of that list with its number; addressee 0 for everybody.
+shell::CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit,
+                                rt::Integer phraseNo = 0);
+// The leave frame: command 16, the own seat bit, every other byte 0.
+shell::CommandFrame leaveFrame(rt::Byte ownSeatBit);
+// Writes the login request into frame (the other bytes as they are).
+void writeLoginFrame(shell::CommandFrame& frame, const QString& account, const QString& credential);
+// Rewrites a login frame in place into the reconnect request.
+void writeReconnectFrame(shell::CommandFrame& frame, const std::array<rt::Byte, 2>& echoTag, rt::Long reconnectId);
+
+// --- Both directions ----------------------------------------------------------------
+
+// The frame of a record: number big-endian in bytes 2-3, ByteA, seat bit, ByteB,
+// value(0..3) big-endian 16-bit.
+shell::CommandFrame frameFromRecord(const shell::CommandRecord& rec);
+// value(i) as a 16-bit big-endian number.
+void putValue(shell::CommandFrame& frame, int i, rt::Integer value);
+// Text one byte per character (the low byte of each character), at most maxBytes.
+void putAnsiText(shell::CommandFrame& frame, int offset, const QString& text, int maxBytes);
+// Text in GBK, at most maxBytes (a character that does not fit whole is left out).
+void putGbkText(shell::CommandFrame& frame, int offset, const QString& text, int maxBytes);
+void putU64le(shell::CommandFrame& frame, int offset, std::uint64_t value);
+// The 272 bytes of a frame, as the socket takes them.
+QByteArray frameBytes(const shell::CommandFrame& frame);
+
+// --- Server to client (test servers and the demo table) -----------------------------
+
+namespace server {
+shell::CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, rt::Integer autoHideLimit = 0,
+                                     const QString& adPage = {});
+shell::CommandFrame reconnectResult(bool accepted);
+shell::CommandFrame notice(const QString& text);
+shell::CommandFrame seatName(rt::Byte seatBit, const QString& account);
+shell::CommandFrame userLeft(const QString& account, bool shortCountdown = false);
+shell::CommandFrame playerReady(const QString& account, bool ready = true);
+// 91 (own gold) or 92 (another user's, by account): a signed change.
+shell::CommandFrame ownGold(std::int64_t change);
+shell::CommandFrame userGold(std::int64_t change, const QString& account);
+shell::CommandFrame roundSetup(rt::Byte dealerSeatBit, rt::Integer break0, rt::Integer break1, rt::Integer wildTile,
+                               rt::Integer indicator);
+shell::CommandFrame handStart(rt::Byte dealerSeatBit, const std::array<rt::Integer, 4>& dice, rt::Byte doubling = 0);
+shell::CommandFrame wildTile(rt::Integer wild, rt::Integer indicator);
+shell::CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles);
+// The drawn tile travels in value(3).
+shell::CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle = false);
+shell::CommandFrame turnPrompt(rt::Byte seatBit, rt::Integer mask, rt::Byte seconds);
+shell::CommandFrame discard(rt::Byte seatBit, rt::Integer tile, bool followBubble = false);
+shell::CommandFrame operation(rt::Byte seatBit, rt::Integer op, rt::Integer tile1 = 0, rt::Integer tile2 = 0,
+                              rt::Integer tile3 = 0);
+shell::CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo);
+// Up to four tiles of one seat, filled from value(3) downwards; the hidden wall tiles.
+shell::CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles,
+                                std::span<const rt::Byte> hiddenWall = {});
+shell::CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount);
+shell::CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId = 0);
+} // namespace server
+
+} // namespace dispatch
