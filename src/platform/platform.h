@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,8 @@ namespace platform {
 
 class LobbyLink; // lobby_link.h
 
-// Monotonic time. All counting and waiting goes through this clock.
+// Time. All counting and waiting goes through the monotonic count; the wall
+// clock (local date and time) only names things and shows the time to people.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -30,6 +32,8 @@ public:
     virtual std::int64_t milliseconds() const = 0;
     // Seconds (fractional) on the same monotonic clock.
     double seconds() const { return static_cast<double>(milliseconds()) / 1000.0; }
+    // The local date and time of the wall clock (the runtime's Now); it may jump.
+    virtual QDateTime localDateTime() const = 0;
 };
 
 // Pausing. sleep() blocks everything; processEvents() runs the pending window,

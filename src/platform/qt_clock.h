@@ -12,6 +12,7 @@ public:
     QtClock();
     // Milliseconds since this clock was made; never goes back, does not restart at midnight.
     std::int64_t milliseconds() const override;
+    QDateTime localDateTime() const override;
 
 private:
     QElapsedTimer m_timer;

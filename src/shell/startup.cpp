@@ -185,8 +185,8 @@ void MainForm::startSound() {
     chat.g_bSoundOn = -1;
     try {
         chat.InitSoundFiles();
+        chat.InitDirectSound();
         // The background loop starts with the window, when a device opened.
-        if (chat.g_bSoundOn == -1) chat.InitDirectSound();
         if (chat.g_bSoundOn == -1) {
             chat.StopSound();
             chat.PlaySoundFile(chat.g_sSoundFile[1], -1);

@@ -55,6 +55,21 @@ void Control::Move(double left, double top, double width, double height) {
     changed(Aspect::Geometry);
 }
 
+bool Control::canTakeFocus() const {
+    if (!isWindowed() || m_kind == Kind::Frame || m_kind == Kind::WebBrowser) return false;
+    if (!m_form.Visible() || !m_form.Enabled()) return false;
+    for (const Control* c = this; c; c = c->Container())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return true;
+}
+
+void Control::SetFocus() {
+    if (!canTakeFocus()) rt::raise(rt::kInvalidCall);
+    m_form.moveFocusTo(this);
+}
+
+bool Control::hasFocus() const { return m_form.ActiveControl() == this; }
+
 void Control::setVisible(bool v) { setAndNotify(m_visible, v, Aspect::Visible); }
 void Control::setEnabled(bool v) { setAndNotify(m_enabled, v, Aspect::Enabled); }
 void Control::setForeColor(rt::Long c) { setAndNotify(m_foreColor, c, Aspect::Colours); }
@@ -65,7 +80,12 @@ void Control::setBackStyle(int s) {
     setAndNotify(m_backStyle, s, Aspect::Colours);
 }
 
-void Control::setFont(const Font& f) { setAndNotify(m_font, f, Aspect::Font); }
+void Control::setFont(const Font& f) {
+    if (m_font == f) return;
+    m_font = f;
+    fontChanged();
+    changed(Aspect::Font);
+}
 
 void Control::setFontName(const QString& v) {
     Font f = m_font;

@@ -121,6 +121,17 @@ public:
     QPoint mouseIconHotSpot() const { return m_mouseIconHotSpot; }
     void setMouseIcon(const Picture& icon, QPoint hotSpot = {});
 
+    // --- Keyboard focus -----------------------------------------------------------
+    // Gives this control the keyboard focus: it becomes its form's ActiveControl, the
+    // control that had the focus gets LostFocus, then this one GotFocus (nothing when it
+    // has the focus already). Error 5 when it cannot take the focus: an image, label or
+    // frame, a control hidden or disabled (itself or a container), or a form not shown.
+    void SetFocus();
+    // Whether the control could take the focus now (SetFocus would not raise).
+    bool canTakeFocus() const;
+    // Whether this control is its form's ActiveControl.
+    bool hasFocus() const;
+
     // The picture box or frame holding this control; nullptr when it lies on the form itself.
     Control* Container() const { return m_container; }
     void setContainer(Control* container);
@@ -158,6 +169,8 @@ protected:
     void changed(Aspect what);
     // Called after Width or Height changed.
     virtual void sizeChanged() {}
+    // Called after the font changed.
+    virtual void fontChanged() {}
 
 private:
     template <typename T>

@@ -42,7 +42,22 @@ Label::Label(Form& form, QString name) : Control(form, Kind::Label, std::move(na
 void Label::setCaption(const QString& v) {
     if (m_caption == v) return;
     m_caption = v;
+    fitToCaption();
     changed(Aspect::Text);
+}
+
+void Label::setAutoSize(bool v) {
+    if (m_autoSize == v) return;
+    m_autoSize = v;
+    fitToCaption();
+    changed(Aspect::Style);
+}
+
+void Label::fitToCaption() {
+    if (!m_autoSize) return;
+    const QSizeF size = textExtent(font(), m_caption);
+    const double upp = containerUnitsPerPixel();
+    Move(Left(), Top(), size.width() * upp, size.height() * upp);
 }
 
 void Label::setAlignment(int v) {
@@ -57,6 +72,7 @@ void Label::copyPropertiesFrom(const Control& source) {
     const auto& s = static_cast<const Label&>(source);
     m_caption = s.m_caption;
     m_alignment = s.m_alignment;
+    m_autoSize = s.m_autoSize;
     changed(Aspect::Text);
     changed(Aspect::Style);
 }

@@ -25,6 +25,9 @@ private:
 };
 
 // A text caption. Alignment 0 left, 1 right, 2 centre. Transparent with BackStyle 0.
+// With AutoSize the label takes the size of its caption in its font (measured as a
+// drawing surface's TextWidth and TextHeight measure it) whenever either changes,
+// keeping its Left and Top, and its text is drawn on one line per line of the caption.
 class Label : public Control {
 public:
     Label(Form& form, QString name);
@@ -32,11 +35,19 @@ public:
     void setCaption(const QString& v);
     int Alignment() const { return m_alignment; }
     void setAlignment(int v);
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool v);
     void copyPropertiesFrom(const Control& source) override;
 
+protected:
+    void fontChanged() override { fitToCaption(); }
+
 private:
+    void fitToCaption();
+
     QString m_caption;
     int m_alignment = 0;
+    bool m_autoSize = false;
 };
 
 // A picture box: a background picture, a drawing surface and a container with

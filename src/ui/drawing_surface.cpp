@@ -107,17 +107,20 @@ rt::Long DrawingSurface::Point(double x, double y) {
     return fromQColor(img.pixelColor(px));
 }
 
-double DrawingSurface::TextWidth(const QString& text) const {
-    const QFontMetricsF fm(toQFont(surfaceFont()));
+QSizeF textExtent(const Font& font, const QString& text) {
+    const QFontMetricsF fm(toQFont(font));
     double widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
-    return widest * surfaceUnitsPerPixel();
+    return {widest, fm.height() * (text.count(QLatin1Char('\n')) + 1)};
+}
+
+double DrawingSurface::TextWidth(const QString& text) const {
+    return textExtent(surfaceFont(), text).width() * surfaceUnitsPerPixel();
 }
 
 double DrawingSurface::TextHeight(const QString& text) const {
-    const QFontMetricsF fm(toQFont(surfaceFont()));
-    return fm.height() * (text.count(QLatin1Char('\n')) + 1) * surfaceUnitsPerPixel();
+    return textExtent(surfaceFont(), text).height() * surfaceUnitsPerPixel();
 }
 
 void DrawingSurface::Print(const QString& text) {

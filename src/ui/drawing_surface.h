@@ -62,5 +62,8 @@ private:
 // The QFont the view and the surfaces use for a toolkit font: the named face
 // with a CJK fallback, sized in pixels as the original screen (96 dpi) shows it.
 QFont toQFont(const Font& font);
+// The size in pixels that `text` takes in `font`: its widest line, and one line
+// height per line ("\n" separates lines). TextWidth, TextHeight and AutoSize use it.
+QSizeF textExtent(const Font& font, const QString& text);
 
 } // namespace ui

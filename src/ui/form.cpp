@@ -232,9 +232,33 @@ void Form::registerControl(Control* c) { m_controls.push_back(c); }
 
 void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
+    if (m_activeControl == c) m_activeControl = nullptr;
+    if (m_focusArriving == c) m_focusArriving = nullptr;
     std::erase(m_controls, c);
     for (Control* other : m_controls)
         if (other->m_container == c) other->m_container = nullptr;
+}
+
+void Form::SetFocus() {
+    if (!m_visible || !m_enabled) rt::raise(rt::kInvalidCall);
+    ++m_focusRequests;
+    formChanged(Aspect::Focus);
+}
+
+void Form::moveFocusTo(Control* c) {
+    if (m_activeControl == c) return;
+    Control* previous = m_activeControl;
+    // A control whose GotFocus has not come yet (a LostFocus handler moved the
+    // focus on before it) gets no LostFocus either.
+    const bool previousGotIt = previous != m_focusArriving;
+    m_activeControl = c;
+    m_focusArriving = c;
+    notifyControl(*c, Aspect::Focus);
+    if (previous && previousGotIt) previous->fireLostFocus();
+    // A LostFocus handler that moved the focus elsewhere has had its way.
+    if (m_activeControl != c) return;
+    m_focusArriving = nullptr;
+    c->fireGotFocus();
 }
 
 void Form::announceControl(Control& c) {

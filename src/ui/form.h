@@ -109,6 +109,18 @@ public:
     // The last ZOrder request (0 front, 1 back); -1 before any.
     int zOrderRequest() const { return m_zOrderRequest; }
 
+    // --- Keyboard focus ------------------------------------------------------------------
+    // Activates the window (brings it to the front with the keyboard focus); the
+    // active control keeps its focus. Error 5 when the form is hidden or disabled.
+    void SetFocus();
+    // How often SetFocus activated the window.
+    int focusRequests() const { return m_focusRequests; }
+    // The control that has (or last had) the keyboard focus in this window; null when none.
+    Control* ActiveControl() const { return m_activeControl; }
+    // The view reports that the user put the focus on `control` (a click or Tab):
+    // the same LostFocus/GotFocus events as SetFocus.
+    void userFocused(Control& control) { moveFocusTo(&control); }
+
     // --- Controls --------------------------------------------------------------------
     // Every control of the form, back to front (graphical and windowed mixed).
     const std::vector<Control*>& controls() const { return m_controls; }
@@ -146,6 +158,7 @@ private:
     friend class Control;
     friend class Timer;
     void registerControl(Control* c);
+    void moveFocusTo(Control* c);
     void unregisterControl(Control* c);
     void moveInZOrder(Control* c, bool front);
     void notifyControl(Control& c, Aspect what);
@@ -180,6 +193,9 @@ private:
     bool m_topMost = false;
     QRegion m_region;
     int m_systemMoves = 0;
+    int m_focusRequests = 0;
+    Control* m_activeControl = nullptr;
+    Control* m_focusArriving = nullptr;
     int m_zOrderRequest = -1;
 };
 

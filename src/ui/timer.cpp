@@ -59,7 +59,7 @@ void Timer::fire() {
 
 void VirtualTimerHost::arm(Timer& timer) {
     disarm(timer);
-    m_entries.push_back({&timer, m_now + timer.Interval(), m_sequence++});
+    m_entries.push_back({&timer, m_now + timer.effectiveInterval(), m_sequence++});
 }
 
 void VirtualTimerHost::disarm(Timer& timer) {
@@ -90,7 +90,7 @@ int VirtualTimerHost::advance(std::int64_t ms, int maxEvents) {
         const std::int64_t due = next->due;
         // The next interval counts from this event, unless the handler stops or
         // restarts the timer; set first so that a handler that throws leaves no stale event.
-        next->due = due + timer->Interval();
+        next->due = due + timer->effectiveInterval();
         moveTo(due);
         ++fired;
         timer->fire();

@@ -1,5 +1,6 @@
 // Timers and the hosts that drive them. A timer with Enabled set and an
-// Interval above 0 raises its Timer event every Interval milliseconds; setting
+// Interval above 0 raises its Timer event every Interval milliseconds, but never
+// more often than the system's timer tick allows (kTimerResolutionMs); setting
 // Interval, or enabling a disabled timer, starts the count afresh.
 #pragma once
 
@@ -14,6 +15,11 @@ namespace ui {
 class Form;
 class TimerHost;
 
+// The shortest period a timer fires at: the system the client was written for
+// ticks about every 15.6 ms, so an Interval of 1 (the bubble fade) behaves as one
+// tick. Whole milliseconds here, rounded up.
+inline constexpr int kTimerResolutionMs = 16;
+
 class Timer {
 public:
     // A timer of a form: driven by the form's timer host and stopped when the form unloads.
@@ -26,6 +32,8 @@ public:
 
     const QString& Name() const { return m_name; }
     int Interval() const { return m_interval; }
+    // The period the hosts count: Interval, but at least one timer tick.
+    int effectiveInterval() const { return m_interval < kTimerResolutionMs ? kTimerResolutionMs : m_interval; }
     void setInterval(int milliseconds);
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool on);

@@ -74,6 +74,7 @@ enum class Aspect {
     Alpha,
     TopMost,
     Region,
+    Focus,        // a control took the keyboard focus, or the form was activated
 };
 
 // Receives every change of one form and its controls; the Qt view implements it.

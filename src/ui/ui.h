@@ -1,4 +1,4 @@
-// The control toolkit in one include: forms, controls, control arrays, timers.
+// The control toolkit in one include: forms, controls, control arrays, timers, window effects.
 #pragma once
 
 #include "ui/control.h"
@@ -8,3 +8,4 @@
 #include "ui/picture.h"
 #include "ui/timer.h"
 #include "ui/toolkit.h"
+#include "ui/window_effects.h"

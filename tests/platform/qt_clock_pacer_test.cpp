@@ -31,6 +31,15 @@ TEST(QtClockTest, NeverGoesBackAndFollowsRealTime) {
     EXPECT_NEAR(clock.seconds() - beforeSeconds, slept / 1000.0, 0.05);
 }
 
+TEST(QtClockTest, WallClockIsTheLocalDateAndTime) {
+    QtClock clock;
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = clock.localDateTime();
+    EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+    EXPECT_LE(before.msecsTo(now), 1000);
+    EXPECT_GE(before.msecsTo(now), 0);
+}
+
 TEST(QtPacerTest, SleepBlocksEventsAndProcessEventsRunsThem) {
     QtClock clock;
     QtPacer pacer;

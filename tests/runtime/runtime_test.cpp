@@ -1,4 +1,5 @@
 #include "runtime/runtime.h"
+#include "runtime/strings.h"
 #include "support/runtime_errors.h"
 
 #include <QString>
@@ -152,13 +153,14 @@ TEST(Runtime, WholeTextConversions) {
     EXPECT_EQ(errorOf([] { rt::CLngText(u"2147483648"_s); }), rt::kOverflow);
 }
 
-TEST(Runtime, NumbersReadTheSameInAnyLocale) {
+TEST(Runtime, NumbersReadAndWrittenTheSameInAnyLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
         GTEST_SKIP() << "no locale with a decimal comma installed";
     EXPECT_EQ(rt::Val(u"3.25"_s), 3.25);
     EXPECT_EQ(rt::CDblText(u"0.5"_s), 0.5);
+    EXPECT_EQ(rt::CStr(3.25), u"3.25"_s);
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

@@ -304,6 +304,7 @@ TEST_F(StartupTest, SoundStartsTheBackgroundLoopOrSwitchesSoundOff) {
     quiet.shell.Command = kSixFields;
     quiet.MainForm.Load();
     EXPECT_EQ(quiet.chat.g_bSoundOn, 0);
+    EXPECT_TRUE(silent.audio.log.isEmpty());
     // Only the sound is off: the client still connects.
     EXPECT_EQ(silent.gameSocket.connects, 1);
 }

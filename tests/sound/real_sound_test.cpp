@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override {
         if (!s_server->error().isEmpty()) GTEST_SKIP() << "no sound server could start: " << s_server->error().toStdString();
-        platform::Services services = platform.services();
+        platform::Services services = fakePlatform.services();
         services.audio = &audio;
         services.programFolder = &programFolder;
         client = std::make_unique<Client>(services);
@@ -65,17 +65,19 @@ protected:
 
     chat::Chat& chat() { return client->chat; }
 
-    // What reached the output while `play` ran and the next `ms` milliseconds passed.
-    template <typename Play> std::vector<std::int16_t> record(int ms, Play play) {
-        support::SinkRecorder recorder(*s_server);
-        EXPECT_TRUE(recorder.start());
-        play();
-        QTest::qWait(ms);
-        return recorder.stop();
+    // A recorder of the output, already recording.
+    std::unique_ptr<support::SinkRecorder> listen() {
+        auto recorder = std::make_unique<support::SinkRecorder>(*s_server);
+        EXPECT_TRUE(recorder->start());
+        return recorder;
     }
 
+    // Waits this long for a sound to reach the output: loading and the server's
+    // buffering take their time on a busy machine.
+    static constexpr int kHearingMs = 5000;
+
     static inline std::unique_ptr<support::SoundServer> s_server;
-    fakes::FakePlatform platform;
+    fakes::FakePlatform fakePlatform;
     platform::QtAudio audio;
     BuildProgramFolder programFolder;
     std::unique_ptr<Client> client;
@@ -83,11 +85,10 @@ protected:
 };
 
 TEST_F(RealSound, EffectsAndVoicesReachTheOutput) {
-    const auto effect = record(700, [&] {
-        chat().PlaySoundFile(chat().g_sSoundFile[2], 0);
-        chat().SetSoundVolume(3000);
-    });
-    EXPECT_GT(support::peakOf(effect), 3000) << "the discard sound was not heard";
+    auto effect = listen();
+    chat().PlaySoundFile(chat().g_sSoundFile[2], 0);
+    chat().SetSoundVolume(3000);
+    EXPECT_TRUE(effect->hears(3000, kHearingMs)) << "the discard sound was not heard";
 
     // Voices are 8-bit files; a phrase voice plays on its speaker's channel.
     shell::UserInfo speaker;
@@ -95,34 +96,45 @@ TEST_F(RealSound, EffectsAndVoicesReachTheOutput) {
     speaker.VoiceNo = QStringLiteral("20");
     speaker.Sex = 1;
     speaker.VoiceKind = 3;
-    const auto voice = record(1500, [&] { chat().PlayChannelSound(chat().VoiceFileName(speaker, QStringLiteral("00101.wav")), 2); });
-    EXPECT_GT(support::peakOf(voice), 1000) << "the phrase voice was not heard";
+    auto voice = listen();
+    chat().PlayChannelSound(chat().VoiceFileName(speaker, QStringLiteral("00101.wav")), 2);
+    EXPECT_TRUE(voice->hears(1000, kHearingMs)) << "the phrase voice was not heard";
 }
 
 TEST_F(RealSound, TheLoopPlaysOnUntilStopped) {
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     writeTone(tone, 0.2);
+    auto started = listen();
     chat().PlaySoundFile(tone, -1);
     chat().SetSoundVolume(3000);
-    QTest::qWait(500);
+    ASSERT_TRUE(started->hears(3000, kHearingMs));
     // Long after one pass of the 0.2 s file, the loop still sounds.
-    const auto looping = record(400, [] {});
-    EXPECT_GT(support::peakOf(looping), 3000);
+    QTest::qWait(600);
+    EXPECT_TRUE(listen()->hears(3000, 1000));
 
     chat().StopSound();
-    QTest::qWait(200);
-    const auto stopped = record(400, [] {});
-    EXPECT_LT(support::peakOf(stopped), 100);
+    QTest::qWait(300);
+    auto stopped = listen();
+    QTest::qWait(500);
+    EXPECT_LT(support::peakOf(stopped->samples()), 100);
 }
 
 TEST_F(RealSound, ChannelsPlayEightDecibelsBelowTheFullSingleSound) {
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     writeTone(tone, 0.4);
-    const int full = support::peakOf(record(700, [&] {
+    // The loudest sample of the whole tone: once it is heard, the rest of it follows in 0.4 s.
+    const auto loudest = [&](auto play) {
+        auto recorder = listen();
+        play();
+        EXPECT_TRUE(recorder->hears(1000, kHearingMs));
+        QTest::qWait(600);
+        return support::peakOf(recorder->samples());
+    };
+    const int full = loudest([&] {
         chat().PlaySoundFile(tone, 0);
         chat().SetSoundVolume(3000);
-    }));
-    const int channel = support::peakOf(record(700, [&] { chat().PlayChannelSound(tone, 3); }));
+    });
+    const int channel = loudest([&] { chat().PlayChannelSound(tone, 3); });
     ASSERT_GT(full, 3000);
     // -800 hundredths of a decibel: 10^(-0.4) of the amplitude.
     EXPECT_NEAR(static_cast<double>(channel) / full, std::pow(10.0, -0.4), 0.06);

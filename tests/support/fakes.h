@@ -19,11 +19,22 @@
 
 namespace fakes {
 
+// The wall clock starts at a fixed local date and time and moves with the count.
 class FakeClock : public platform::Clock {
 public:
     std::int64_t milliseconds() const override { return now; }
+    QDateTime localDateTime() const override { return m_dateTime.addMSecs(now - m_dateTimeSetAt); }
     void advance(std::int64_t ms) { now += ms; }
+    // Sets the wall clock (only): from now on it moves with advance().
+    void setLocalDateTime(const QDateTime& dateTime) {
+        m_dateTime = dateTime;
+        m_dateTimeSetAt = now;
+    }
     std::int64_t now = 1'000'000;
+
+private:
+    QDateTime m_dateTime{QDate(2026, 3, 14), QTime(9, 26, 53)};
+    std::int64_t m_dateTimeSetAt = 1'000'000;
 };
 
 // sleep() advances the fake clock; processEvents() advances it by `eventStepMs`

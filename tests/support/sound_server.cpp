@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -110,12 +111,18 @@ bool SinkRecorder::start() {
     return m_process.waitForReadyRead(5000);
 }
 
-std::vector<std::int16_t> SinkRecorder::stop() {
-    stopProcess(m_process);
-    const QByteArray bytes = m_process.readAllStandardOutput();
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+const std::vector<std::int16_t>& SinkRecorder::samples() {
+    m_pending += m_process.readAllStandardOutput();
+    const qsizetype whole = m_pending.size() / 2;
+    const std::size_t old = m_samples.size();
+    m_samples.resize(old + static_cast<std::size_t>(whole));
+    std::memcpy(m_samples.data() + old, m_pending.constData(), static_cast<std::size_t>(whole) * 2);
+    m_pending.remove(0, whole * 2);
+    return m_samples;
+}
+
+bool SinkRecorder::hears(int level, int timeoutMs) {
+    return QTest::qWaitFor([&] { return peakOf(samples()) > level; }, timeoutMs);
 }
 
 int peakOf(const std::vector<std::int16_t>& samples) {

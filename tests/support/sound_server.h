@@ -44,12 +44,16 @@ public:
     ~SinkRecorder();
     // Starts recording; false when the recorder does not start.
     bool start();
-    // Stops and returns every sample recorded since start().
-    std::vector<std::int16_t> stop();
+    // Every sample recorded since start() that has arrived so far.
+    const std::vector<std::int16_t>& samples();
+    // Waits (events running, at most timeoutMs) until a sample louder than `level` arrives.
+    bool hears(int level, int timeoutMs);
 
 private:
     const SoundServer& m_server;
     QProcess m_process;
+    QByteArray m_pending;
+    std::vector<std::int16_t> m_samples;
 };
 
 // The largest absolute sample of a recording (0 for silence).

@@ -353,9 +353,18 @@ TEST(FormSlotTest, GivesAFreshLoadedFormAfterUnload) {
 }
 
 TEST_F(ToolkitTest, WindowEffectsAreKept) {
-    form.setAlpha(200);
+    ui::MakeDialogTranslucent(form);
+    EXPECT_EQ(form.alpha(), ui::kDialogAlpha);
+    for (int outside : {256, -2}) EXPECT_FALSE(ui::SetWindowAlpha(form, outside));
     form.setAlpha(300); // ignored
     EXPECT_EQ(form.alpha(), 200);
+    EXPECT_TRUE(ui::SetWindowAlpha(form, 0));
+    EXPECT_EQ(form.alpha(), 0);
+    ui::SetTopMost(form, -1);
+    EXPECT_TRUE(form.topMost());
+    EXPECT_EQ(form.zOrderRequest(), 0);
+    ui::SetTopMost(form, 1);
+    EXPECT_FALSE(form.topMost());
     form.setTopMost(true);
     EXPECT_TRUE(form.topMost());
     form.startSystemMove();
@@ -368,6 +377,90 @@ TEST_F(ToolkitTest, WindowEffectsAreKept) {
     const QRegion shape = ui::colourKeyRegion(bubble, ui::rgb(255, 0, 255));
     form.setRegion(shape);
     EXPECT_EQ(form.region(), QRegion(1, 1, 3, 1));
+}
+
+TEST_F(ToolkitTest, FocusMovesWithLostAndGotFocusEvents) {
+    struct FocusForm : SampleForm {
+        using SampleForm::SampleForm;
+        ui::TextBox Chat{*this, "Chat"};
+        ui::ListBox Names{*this, "Names"};
+    } form{tk};
+    std::vector<QString> log;
+    form.Chat.GotFocus = [&] { log.push_back("Chat_GotFocus"); };
+    form.Chat.LostFocus = [&] { log.push_back("Chat_LostFocus"); };
+    form.Names.GotFocus = [&] { log.push_back("Names_GotFocus"); };
+    form.Names.LostFocus = [&] { log.push_back("Names_LostFocus"); };
+
+    // Not while the form is hidden, and never on a label or image.
+    EXPECT_EQ(errorOf([&] { form.Chat.SetFocus(); }), rt::kInvalidCall);
+    EXPECT_EQ(errorOf([&] { form.SetFocus(); }), rt::kInvalidCall);
+    form.Show();
+    EXPECT_EQ(errorOf([&] { form.Caption.SetFocus(); }), rt::kInvalidCall);
+    EXPECT_EQ(errorOf([&] { form.Skin.SetFocus(); }), rt::kInvalidCall);
+    EXPECT_EQ(form.ActiveControl(), nullptr);
+
+    form.Chat.SetFocus();
+    form.Chat.SetFocus(); // has it already: no events
+    form.Names.SetFocus();
+    EXPECT_EQ(log, (std::vector<QString>{"Chat_GotFocus", "Chat_LostFocus", "Names_GotFocus"}));
+    EXPECT_EQ(form.ActiveControl(), &form.Names);
+    EXPECT_TRUE(form.Names.hasFocus());
+    EXPECT_FALSE(form.Chat.hasFocus());
+
+    // Hidden or disabled controls, or ones inside a hidden container, cannot take it.
+    form.Chat.setEnabled(false);
+    EXPECT_EQ(errorOf([&] { form.Chat.SetFocus(); }), rt::kInvalidCall);
+    form.Chat.setEnabled(true);
+    form.Chat.setContainer(&form.Pic1);
+    form.Pic1.setVisible(false);
+    EXPECT_FALSE(form.Chat.canTakeFocus());
+    form.Pic1.setVisible(true);
+
+    // A LostFocus handler that moves the focus on wins; the user's focus raises the same events.
+    form.Names.LostFocus = [&] {
+        log.push_back("Names_LostFocus");
+        form.Pic1.SetFocus();
+    };
+    form.Pic1.GotFocus = [&] { log.push_back("Pic1_GotFocus"); };
+    log.clear();
+    form.userFocused(form.Chat);
+    EXPECT_EQ(form.ActiveControl(), &form.Pic1);
+    EXPECT_EQ(log, (std::vector<QString>{"Names_LostFocus", "Pic1_GotFocus"}));
+
+    form.SetFocus();
+    EXPECT_EQ(form.focusRequests(), 1);
+    // An unloaded active element leaves no dangling active control.
+    form.Sysmsg.Load(2).setVisible(true);
+    form.Sysmsg[2].SetFocus();
+    form.Sysmsg.Unload(2);
+    EXPECT_EQ(form.ActiveControl(), nullptr);
+}
+
+TEST_F(ToolkitTest, AutoSizedLabelTakesItsCaptionsSizeAsTextWidthMeasuresIt) {
+    ui::Label& label = form.Caption; // on the form: twips
+    label.Move(300, 600, 99, 99);
+    label.setCaption(QStringLiteral("东风 and 发财"));
+    EXPECT_EQ(label.Width(), 99); // not yet autosized
+    label.setAutoSize(true);
+    EXPECT_EQ(label.Left(), 300);
+    EXPECT_EQ(label.Top(), 600);
+    form.setFont(label.font());
+    EXPECT_DOUBLE_EQ(label.Width(), form.TextWidth(label.Caption()));
+    EXPECT_DOUBLE_EQ(label.Height(), form.TextHeight(label.Caption()));
+    const double oneLine = label.Height();
+
+    // Caption and font changes resize it; a label on the table surface measures in pixels.
+    label.setCaption(QStringLiteral("东风\n发"));
+    EXPECT_DOUBLE_EQ(label.Height(), 2 * oneLine);
+    label.setFontSize(18);
+    form.setFont(label.font());
+    EXPECT_DOUBLE_EQ(label.Width(), form.TextWidth(label.Caption()));
+    label.setContainer(&form.Pic1);
+    label.setCaption(QStringLiteral("庄"));
+    form.Pic1.setFont(label.font());
+    EXPECT_DOUBLE_EQ(label.Width(), form.Pic1.TextWidth(QStringLiteral("庄")));
+    EXPECT_GT(label.Width(), 10);
+    EXPECT_LT(label.Width(), 40);
 }
 
 TEST_F(ToolkitTest, DrawingSurfaceKeepsWhatIsDrawn) {

@@ -6,6 +6,7 @@
 #include "ui/ui.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -262,7 +263,86 @@ TEST_F(FormView, HandlerErrorsAndUnloadInsideAHandlerStayContained) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(FormView, ElementUnloadedInsideItsOwnEventsIsNotTouchedAgain) {
+    // An element that unloads itself in its MouseUp (as a treasure box does) gets no
+    // Click and nothing reads it after it is freed (AddressSanitizer watches).
+    auto loadBox = [this] {
+        auto& box = form.MJ_Image.Load(1);
+        box.setVisible(true);
+        box.ZOrder(0);
+    };
+    loadBox();
+    int clicks = 0;
+    form.MJ_Image.Click = [&](int) { ++clicks; };
+    form.MJ_Image.MouseUp = [this](int i, int, int, double, double) {
+        if (i == 1) form.MJ_Image.Unload(1);
+    };
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_FALSE(form.MJ_Image.exists(1));
+    EXPECT_EQ(clicks, 0);
+
+    // The same from MouseDown, and from a key handler of a text box before its KeyPress.
+    loadBox();
+    form.MJ_Image.MouseUp = nullptr;
+    form.MJ_Image.MouseDown = [this](int i, int, int, double, double) {
+        if (i == 1) form.MJ_Image.Unload(1);
+    };
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_FALSE(form.MJ_Image.exists(1));
+    EXPECT_EQ(clicks, 0);
+
+    auto chat = std::make_unique<ui::TextBox>(form, "Chat2");
+    chat->setContainer(&form.Pic1);
+    chat->Move(10, 200, 100, 20);
+    form.announceControl(*chat);
+    int presses = 0;
+    chat->KeyPress = [&](int&) { ++presses; };
+    chat->KeyDown = [&](int&, int) { chat.reset(); };
+    QWidget* box = ui::qt::widgetOf(*chat);
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_A);
+    EXPECT_EQ(chat, nullptr);
+    EXPECT_EQ(presses, 0);
+    EXPECT_TRUE(errors.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FormView, FocusSetInTheModelMovesOnScreenAndBack) {
+    std::vector<std::string> log;
+    form.Chat.GotFocus = [&] { log.push_back("Chat_GotFocus"); };
+    form.Chat.LostFocus = [&] { log.push_back("Chat_LostFocus"); };
+    form.Pic1.GotFocus = [&] { log.push_back("Pic1_GotFocus"); };
+    form.Pic1.LostFocus = [&] { log.push_back("Pic1_LostFocus"); };
+    form.SetFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* chat = ui::qt::widgetOf(form.Chat);
+
+    form.Chat.SetFocus();
+    EXPECT_TRUE(chat->hasFocus());
+    // The user clicks on the table surface: the model follows, once.
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_TRUE(pic1->hasFocus());
+    EXPECT_EQ(form.ActiveControl(), &form.Pic1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Chat_GotFocus", "Chat_LostFocus", "Pic1_GotFocus"}));
+    form.Chat.SetFocus();
+    EXPECT_TRUE(chat->hasFocus());
+    EXPECT_EQ(log.back(), "Chat_GotFocus");
+    EXPECT_EQ(log.size(), 5u);
+}
+
 TEST_F(FormView, QtTimersFireAndModalShowWaitsForTheAnswer) {
+    // A 1 ms timer fires no faster than the system tick.
+    ui::Timer fade(form, "tmrFadeIn", 1);
+    int fades = 0;
+    fade.Timer_ = [&] {
+        if (++fades == 5) fade.setEnabled(false);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    fade.setEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fades >= 5; }, 5000));
+    EXPECT_GE(elapsed.elapsed(), 5 * ui::kTimerResolutionMs - 5);
+
     ui::Timer blink(form, "TimerBlink", 10);
     int ticks = 0;
     blink.Timer_ = [&] {

@@ -43,14 +43,14 @@ TEST_F(VirtualTimers, FireInOrderOfDueTimeAndMoveTheClock) {
 }
 
 TEST_F(VirtualTimers, DisabledOrZeroIntervalTimersNeverFire) {
-    ui::Timer off(&host, "off", 10);
+    ui::Timer off(&host, "off", 20);
     ui::Timer zero(&host, "zero", 0);
     record(off, "off");
     record(zero, "zero");
     zero.setEnabled(true);
     EXPECT_EQ(host.advance(1000), 0);
     off.setEnabled(true);
-    host.advance(25);
+    host.advance(45);
     off.setEnabled(false);
     host.advance(1000);
     EXPECT_EQ(log.size(), 2u);
@@ -99,7 +99,7 @@ TEST_F(VirtualTimers, AdvanceIsBounded) {
     fade.Timer_ = [&] { ++n; };
     fade.setEnabled(true);
     EXPECT_EQ(host.advance(10'000, 100), 100);
-    EXPECT_EQ(host.now(), 100); // stopped at the last event
+    EXPECT_EQ(host.now(), 100 * ui::kTimerResolutionMs); // stopped at the last event
     EXPECT_EQ(n, 100);
 }
 
@@ -122,6 +122,22 @@ TEST_F(VirtualTimers, TimerDestroyedOrStoppedInsideAnotherHandlerNeverFires) {
     victim->setEnabled(true);
     host.advance(500);
     EXPECT_EQ(victimFired, 0);
+}
+
+TEST_F(VirtualTimers, NoTimerFiresFasterThanTheSystemTick) {
+    ui::Timer fade(&host, "tmrFadeIn", 1);
+    ui::Timer tick(&host, "tick", ui::kTimerResolutionMs);
+    ui::Timer slower(&host, "slower", 50);
+    int fades = 0, ticks = 0, slowers = 0;
+    fade.Timer_ = [&] { ++fades; };
+    tick.Timer_ = [&] { ++ticks; };
+    slower.Timer_ = [&] { ++slowers; };
+    for (ui::Timer* t : {&fade, &tick, &slower}) t->setEnabled(true);
+    host.advance(1000);
+    EXPECT_EQ(fade.Interval(), 1); // reads back as written
+    EXPECT_EQ(fades, 1000 / ui::kTimerResolutionMs);
+    EXPECT_EQ(ticks, fades);
+    EXPECT_EQ(slowers, 20);
 }
 
 TEST(FormTimers, StopWhenTheFormUnloads) {

@@ -26,15 +26,44 @@ namespace ui::qt {
 
 namespace {
 
+class WatchedControl;
+
 // What every widget of one view shares: the form, whether the view still
-// stands, and how deep the view is inside its own event dispatch.
+// stands, how deep the view is inside its own event dispatch, and the control
+// pointers that input code still holds.
 struct Link {
     Form* form = nullptr;
     bool alive = true;
     int depth = 0;
     std::function<void(const QString&)> onError;
+    std::vector<WatchedControl*> watched;
 };
 using LinkPtr = std::shared_ptr<Link>;
+
+// A control pointer that input code keeps across calls into the model: it reads
+// null once the control was removed (an array element unloaded inside one of its
+// own events), so the rest of the event never touches the freed control.
+class WatchedControl {
+public:
+    WatchedControl(LinkPtr link, Control* control) : m_link(std::move(link)), m_control(control) {
+        m_link->watched.push_back(this);
+    }
+    ~WatchedControl() { std::erase(m_link->watched, this); }
+    WatchedControl(const WatchedControl&) = delete;
+    WatchedControl& operator=(const WatchedControl&) = delete;
+
+    Control* get() const { return m_control; }
+    // True when a control was being watched and has gone.
+    bool gone() const { return m_had && !m_control; }
+    void forget(const Control* control) {
+        if (m_control == control) m_control = nullptr;
+    }
+
+private:
+    LinkPtr m_link;
+    Control* m_control;
+    bool m_had = m_control != nullptr;
+};
 
 // Runs a model call from a Qt event; false when the view went away meanwhile.
 bool dispatch(const LinkPtr& link, const std::function<void()>& call) {
@@ -84,20 +113,27 @@ bool dispatchKey(const LinkPtr& link, Control* control, QKeyEvent* e) {
     const int shift = shiftCode(e->modifiers());
     int code = virtualKeyCode(e->key());
     bool swallowed = false;
+    WatchedControl target(link, control);
+    // Each handler may unload the control or the form; the key then goes no further.
+    const auto gone = [&] { return !link->alive || target.gone(); };
     dispatch(link, [&] {
         Form& form = *link->form;
         if (code != 0) {
             if (control && form.KeyPreview()) code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
-            if (code != 0) {
-                if (control) code = press ? control->fireKeyDown(code, shift) : control->fireKeyUp(code, shift);
+            if (code != 0 && !gone()) {
+                if (Control* c = target.get()) code = press ? c->fireKeyDown(code, shift) : c->fireKeyUp(code, shift);
                 else code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
             }
         }
         const QString text = e->text();
-        if (!press || text.isEmpty() || !link->alive) return;
+        if (!press || text.isEmpty() || gone()) return;
         int ascii = text.at(0).unicode();
         if (control && form.KeyPreview()) ascii = form.fireKeyPress(ascii);
-        if (ascii != 0) ascii = control ? control->fireKeyPress(ascii) : form.fireKeyPress(ascii);
+        if (ascii == 0 || gone()) {
+            swallowed = ascii == 0;
+            return;
+        }
+        ascii = target.get() ? target.get()->fireKeyPress(ascii) : form.fireKeyPress(ascii);
         swallowed = ascii == 0;
     });
     return swallowed;
@@ -108,7 +144,7 @@ bool dispatchKey(const LinkPtr& link, Control* control, QKeyEvent* e) {
 class ContainerWidget : public QWidget {
 public:
     ContainerWidget(LinkPtr link, Control* container, QWidget* parent)
-        : QWidget(parent), m_link(std::move(link)), m_container(container) {
+        : QWidget(parent), m_link(std::move(link)), m_self(m_link, container), m_container(container) {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(container && container->kind() == Control::Kind::Frame ? Qt::NoFocus : Qt::ClickFocus);
@@ -179,28 +215,31 @@ protected:
         send(target, Mouse::Move, buttonsCode(e->buttons()), e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        Control* target = m_capture;
+        WatchedControl target(m_link, m_capture);
         const bool wasDouble = m_doubleClick;
         m_captureSet = false;
         m_capture = nullptr;
         m_doubleClick = false;
-        if (!send(target, Mouse::Up, buttonCode(e->button()), e) || wasDouble) return;
+        if (!send(target.get(), Mouse::Up, buttonCode(e->button()), e) || wasDouble) return;
+        // A control unloaded by its own MouseUp gets no Click.
+        if (target.gone() || m_self.gone()) return;
         // A click needs the release over the control that was pressed.
         const QPoint pos = e->position().toPoint();
-        if (target ? !target->pixelRect().contains(pos) : !rect().contains(pos)) return;
+        if (target.get() ? !target.get()->pixelRect().contains(pos) : !rect().contains(pos)) return;
         dispatch(m_link, [&] {
-            if (target) target->fireClick();
+            if (Control* c = target.get()) c->fireClick();
             else if (m_container) m_container->fireClick();
             else m_link->form->fireClick();
         });
     }
-    void keyPressEvent(QKeyEvent* e) override { dispatchKey(m_link, m_container, e); }
-    void keyReleaseEvent(QKeyEvent* e) override { dispatchKey(m_link, m_container, e); }
-    void focusInEvent(QFocusEvent*) override {
-        if (m_container) dispatch(m_link, [&] { m_container->fireGotFocus(); });
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!m_self.gone()) dispatchKey(m_link, m_container, e);
     }
-    void focusOutEvent(QFocusEvent*) override {
-        if (m_container) dispatch(m_link, [&] { m_container->fireLostFocus(); });
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!m_self.gone()) dispatchKey(m_link, m_container, e);
+    }
+    void focusInEvent(QFocusEvent*) override {
+        if (m_container && !m_self.gone()) dispatch(m_link, [&] { m_link->form->userFocused(*m_container); });
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ToolTip && m_link->alive) {
@@ -216,6 +255,8 @@ protected:
     }
 
     LinkPtr m_link;
+    // The picture box or frame itself, watched: it may be unloaded inside its own event.
+    WatchedControl m_self;
 
 private:
     enum class Mouse { Down, Move, Up };
@@ -234,6 +275,7 @@ private:
     }
 
     bool send(Control* target, Mouse kind, int button, QMouseEvent* e) {
+        if (m_self.gone()) return false;
         const int shift = shiftCode(e->modifiers());
         const QPointF pos = e->position();
         return dispatch(m_link, [&] {
@@ -282,7 +324,9 @@ private:
         p.setPen(label.Enabled() ? toQColor(label.ForeColor()) : QColor(128, 128, 128));
         const int align = label.Alignment() == 1 ? Qt::AlignRight : label.Alignment() == 2 ? Qt::AlignHCenter
                                                                                              : Qt::AlignLeft;
-        p.drawText(r, align | Qt::AlignTop | Qt::TextWrapAnywhere, label.Caption());
+        // An autosized label is exactly as wide as its text: rounding must not wrap it.
+        const int wrap = label.AutoSize() ? 0 : Qt::TextWrapAnywhere;
+        p.drawText(r, align | Qt::AlignTop | wrap, label.Caption());
     }
 
     Control* m_container;
@@ -320,19 +364,30 @@ protected:
 };
 
 // Forwards the key, focus and mouse events of a real Qt widget to its control.
+// The control is watched: once it is unloaded (inside one of its own events) the
+// widget, waiting for its deferred deletion, forwards nothing more.
 class InputFilter : public QObject {
 public:
     InputFilter(LinkPtr link, Control* control, QObject* parent)
-        : QObject(parent), m_link(std::move(link)), m_control(control) {}
+        : QObject(parent), m_link(link), m_watched(link, control) {}
+
+    // The control; null once it was removed.
+    Control* control() const { return m_link->alive ? m_watched.get() : nullptr; }
+    // Runs a model call on the control unless it is gone; false when the view or the control went away.
+    bool run(const std::function<void(Control&)>& call) {
+        Control* c = control();
+        if (!c) return false;
+        return dispatch(m_link, [&] { call(*c); }) && control();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (!m_link->alive) return false;
+        Control* m_control = control();
+        if (!m_control) return false;
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: return dispatchKey(m_link, m_control, static_cast<QKeyEvent*>(e));
-        case QEvent::FocusIn: dispatch(m_link, [&] { m_control->fireGotFocus(); }); break;
-        case QEvent::FocusOut: dispatch(m_link, [&] { m_control->fireLostFocus(); }); break;
+        case QEvent::FocusIn: dispatch(m_link, [&] { m_link->form->userFocused(*m_control); }); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: {
@@ -359,7 +414,7 @@ protected:
 
 private:
     LinkPtr m_link;
-    Control* m_control;
+    WatchedControl m_watched;
 };
 
 class FormView : public FormObserver {
@@ -426,6 +481,12 @@ public:
             else m_window->setCursor(cursorFor(form.MousePointer(), Picture(), {}));
             break;
         case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
+        case Aspect::Focus:
+            m_window->raise();
+            m_window->activateWindow();
+            if (Control* active = form.ActiveControl())
+                if (QWidget* w = widgetOf(*active)) w->setFocus();
+            break;
         default: m_window->update(); break;
         }
     }
@@ -451,6 +512,7 @@ public:
         case Aspect::ToolTip: w->setToolTip(c.ToolTipText()); break;
         case Aspect::Pointer: applyPointer(w, c); break;
         case Aspect::ZOrder: restack(c.Container()); break;
+        case Aspect::Focus: w->setFocus(Qt::OtherFocusReason); break;
         case Aspect::Container: {
             QWidget* parent = containerWidget(c.Container());
             w->setParent(parent);
@@ -474,6 +536,7 @@ public:
     }
 
     void controlRemoved(Control& c) override {
+        for (WatchedControl* watched : m_link->watched) watched->forget(&c);
         for (auto& [control, widget] : m_containers)
             if (widget) static_cast<ContainerWidget*>(widget.data())->forget(&c);
         if (!c.isWindowed()) {
@@ -541,18 +604,21 @@ private:
             w = cw;
             break;
         }
-        case Control::Kind::ListBox: w = makeListBox(static_cast<ListBox&>(c), parent); break;
-        case Control::Kind::TextBox: w = makeTextBox(static_cast<TextBox&>(c), parent); break;
+        case Control::Kind::ListBox: w = makeListBox(c, parent); break;
+        case Control::Kind::TextBox: w = makeTextBox(c, parent); break;
         case Control::Kind::CommandButton: {
             auto* b = new QPushButton(parent);
-            QObject::connect(b, &QPushButton::clicked, b, [link = m_link, &c] { dispatch(link, [&] { c.fireClick(); }); });
+            InputFilter* f = attachFilter(c, b);
+            QObject::connect(b, &QPushButton::clicked, f, [f] { f->run([](Control& c) { c.fireClick(); }); });
             w = b;
             break;
         }
         case Control::Kind::CheckBox: {
             auto* b = new QCheckBox(parent);
-            QObject::connect(b, &QCheckBox::clicked, b, [this, &c](bool checked) {
-                if (dispatch(m_link, [&] { static_cast<CheckBox&>(c).setValue(checked ? 1 : 0); })) syncContent(c, widgetOf(c));
+            InputFilter* f = attachFilter(c, b);
+            QObject::connect(b, &QCheckBox::clicked, f, [this, f](bool checked) {
+                if (f->run([&](Control& c) { static_cast<CheckBox&>(c).setValue(checked ? 1 : 0); }))
+                    syncContent(*f->control(), widgetOf(*f->control()));
             });
             w = b;
             break;
@@ -560,8 +626,10 @@ private:
         case Control::Kind::OptionButton: {
             auto* b = new QRadioButton(parent);
             b->setAutoExclusive(false);
-            QObject::connect(b, &QRadioButton::clicked, b, [this, &c] {
-                if (dispatch(m_link, [&] { static_cast<OptionButton&>(c).setValue(true); })) syncContent(c, widgetOf(c));
+            InputFilter* f = attachFilter(c, b);
+            QObject::connect(b, &QRadioButton::clicked, f, [this, f] {
+                if (f->run([](Control& c) { static_cast<OptionButton&>(c).setValue(true); }))
+                    syncContent(*f->control(), widgetOf(*f->control()));
             });
             w = b;
             break;
@@ -574,11 +642,6 @@ private:
             w->setPalette(pal);
             break;
         }
-        }
-        if (!c.isContainer() && c.kind() != Control::Kind::WebBrowser) {
-            auto* filter = new InputFilter(m_link, &c, w);
-            w->installEventFilter(filter);
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
         }
         m_widgets[&c] = w;
         w->setGeometry(c.pixelRect());
@@ -594,42 +657,57 @@ private:
         return w;
     }
 
-    QWidget* makeListBox(ListBox& list, QWidget* parent) {
+    // Forwards the input of a windowed control's widget (and of its viewport) to the control.
+    InputFilter* attachFilter(Control& c, QWidget* w) {
+        auto* filter = new InputFilter(m_link, &c, w);
+        w->installEventFilter(filter);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
+        return filter;
+    }
+
+    // The widgets' signals reach the model through the filter, which knows when the control is gone.
+    QWidget* makeListBox(Control& c, QWidget* parent) {
         auto* w = new QListWidget(parent);
         w->setFrameShape(QFrame::NoFrame);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        QObject::connect(w, &QListWidget::currentRowChanged, w, [this, &list](int row) {
-            if (m_syncing || row == list.ListIndex()) return;
-            dispatch(m_link, [&] { list.setListIndex(row); });
+        InputFilter* f = attachFilter(c, w);
+        QObject::connect(w, &QListWidget::currentRowChanged, f, [this, f](int row) {
+            if (m_syncing) return;
+            f->run([row](Control& c) {
+                auto& list = static_cast<ListBox&>(c);
+                if (row != list.ListIndex()) list.setListIndex(row);
+            });
         });
-        QObject::connect(w, &QListWidget::itemDoubleClicked, w,
-                         [link = m_link, &list] { dispatch(link, [&] { list.fireDblClick(); }); });
+        QObject::connect(w, &QListWidget::itemDoubleClicked, f,
+                         [f] { f->run([](Control& c) { c.fireDblClick(); }); });
         return w;
     }
 
-    QWidget* makeTextBox(TextBox& box, QWidget* parent) {
-        if (box.MultiLine()) {
+    QWidget* makeTextBox(Control& c, QWidget* parent) {
+        if (static_cast<TextBox&>(c).MultiLine()) {
             auto* w = new QPlainTextEdit(parent);
-            QObject::connect(w, &QPlainTextEdit::textChanged, w, [this, &box, w] {
+            InputFilter* f = attachFilter(c, w);
+            QObject::connect(w, &QPlainTextEdit::textChanged, f, [this, f, w] {
                 if (m_syncing) return;
-                dispatch(m_link, [&] { box.userEdited(w->toPlainText(), w->textCursor().position()); });
+                f->run([w](Control& c) { static_cast<TextBox&>(c).userEdited(w->toPlainText(), w->textCursor().position()); });
             });
             return w;
         }
         auto* w = new QLineEdit(parent);
         w->setFrame(false);
-        QObject::connect(w, &QLineEdit::textEdited, w, [this, &box, w](const QString& text) {
+        InputFilter* f = attachFilter(c, w);
+        QObject::connect(w, &QLineEdit::textEdited, f, [this, f, w](const QString& text) {
             if (m_syncing) return;
-            dispatch(m_link, [&] { box.userEdited(text, w->cursorPosition()); });
+            f->run([&](Control& c) { static_cast<TextBox&>(c).userEdited(text, w->cursorPosition()); });
         });
-        QObject::connect(w, &QLineEdit::selectionChanged, w, [this, &box, w] {
-            if (m_syncing || !m_link->alive) return;
-            box.userSelected(w->hasSelectedText() ? w->selectionStart() : w->cursorPosition(),
-                             static_cast<int>(w->selectedText().size()));
+        QObject::connect(w, &QLineEdit::selectionChanged, f, [this, f, w] {
+            if (m_syncing || !f->control()) return;
+            static_cast<TextBox*>(f->control())->userSelected(w->hasSelectedText() ? w->selectionStart() : w->cursorPosition(),
+                                                              static_cast<int>(w->selectedText().size()));
         });
-        QObject::connect(w, &QLineEdit::cursorPositionChanged, w, [this, &box, w](int, int pos) {
-            if (m_syncing || !m_link->alive || w->hasSelectedText()) return;
-            box.userSelected(pos, 0);
+        QObject::connect(w, &QLineEdit::cursorPositionChanged, f, [this, f, w](int, int pos) {
+            if (m_syncing || !f->control() || w->hasSelectedText()) return;
+            static_cast<TextBox*>(f->control())->userSelected(pos, 0);
         });
         return w;
     }

@@ -20,7 +20,7 @@ void QtTimerHost::arm(Timer& timer) {
             runGuarded([target] { target->fire(); }, onUnhandledError);
         });
     }
-    qtimer->start(timer.Interval());
+    qtimer->start(timer.effectiveInterval());
 }
 
 void QtTimerHost::disarm(Timer& timer) {
