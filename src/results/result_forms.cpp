@@ -2,6 +2,7 @@
 
 #include "client/client.h"
 #include "shell/pictures.h"
+#include "ui/window_effects.h"
 
 namespace results {
 
@@ -11,9 +12,6 @@ constexpr rt::Long kListBack = 0x0080C0FF;  // light orange
 constexpr rt::Long kListText = 0x000000FF;  // red
 constexpr rt::Long kNameText = 0x0080FFFF;  // light yellow
 constexpr rt::Long kCaptionText = ui::rgb(70, 36, 10);
-
-// The translucency of the result windows: 200 of 255.
-constexpr int kAlpha = 200;
 
 ui::Picture design(const char* name) {
     return ui::Picture(shell::designPicture(QString::fromLatin1(name)));
@@ -76,7 +74,7 @@ ScoreForm::ScoreForm(Client& client)
 }
 
 void ScoreForm::Form_Load() {
-    setAlpha(kAlpha);
+    ui::MakeDialogTranslucent(*this);
     m_client.results.CentreOverTable(*this);
 }
 
@@ -151,7 +149,7 @@ HeroForm::HeroForm(Client& client)
 }
 
 void HeroForm::Form_Load() {
-    setAlpha(kAlpha);
+    ui::MakeDialogTranslucent(*this);
     setWindowState(0);
     m_client.results.CentreOverTable(*this);
     for (int i = 0; i < 4; ++i)
@@ -236,8 +234,9 @@ InformationForm::InformationForm(Client& client)
 }
 
 void InformationForm::Form_Load() {
-    setAlpha(kAlpha);
+    ui::MakeDialogTranslucent(*this);
     for (int k = 0; k <= 8; ++k) {
+        Inf[k].setAutoSize(true);
         Inf[k].setFontSize(12);
         Inf[k].setBackStyle(0);
     }

@@ -1,14 +1,13 @@
 #include "results/results.h"
 
 #include "client/client.h"
+#include "runtime/strings.h"
 
 
 namespace results {
 
 QString amountText(double value) {
-    // Fifteen significant digits, as the runtime writes a Double; a whole amount has
-    // no decimal point.
-    return QString::number(value, 'g', 15);
+    return rt::CStr(value);
 }
 
 Results::Results(Client& client)

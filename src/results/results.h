@@ -13,8 +13,8 @@ class Client;
 
 namespace results {
 
-// An amount as the sheets write it: a whole amount without a decimal point, any
-// other in its shortest decimal form.
+// An amount as the sheets write it (the runtime's CStr): a whole amount without a
+// decimal point, any other in its shortest decimal form.
 QString amountText(double value);
 
 // The history file's keys for one hand, as the file spells them.

@@ -115,6 +115,7 @@ TEST_F(ResultWindowsTest, PlayerInformationWindow) {
     EXPECT_EQ(info.Label9.Caption(), QStringLiteral("败场次数"));
     EXPECT_EQ(info.Label9.Top(), 600 + 480 * 8);
     for (int k = 0; k <= 8; ++k) {
+        EXPECT_TRUE(info.Inf[k].AutoSize());
         EXPECT_EQ(info.Inf[k].FontSize(), 12);
         EXPECT_EQ(info.Inf[k].BackStyle(), 0);
     }
