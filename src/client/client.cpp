@@ -1,7 +1,7 @@
 #include "client/client.h"
 
 Client::Client(const platform::Services& services)
-    : m_services(services), shell(*this), table(*this), dispatch(*this), chat(*this), props(*this), input(*this),
+    : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
       results(*this),
       MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }) {}
 

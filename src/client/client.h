@@ -30,9 +30,9 @@ public:
     shell::Shell shell;
     table::Table table;
     dispatch::Dispatcher dispatch;
+    input::Input input;
     chat::Chat chat;
     props::Props props;
-    input::TableInput input;
     results::Results results;
 
     // Forms, built after the subsystems whose state their handlers use.

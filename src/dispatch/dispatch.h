@@ -45,6 +45,12 @@ public:
     rt::Integer g_iLeftCount = 0;
     // Users counted at the table.
     rt::Integer g_iUserCount = 0;
+    // The hand-result rows of each display position (command 17).
+    rt::Array<rt::Array<rt::Integer, 0, 47>, 0, 3> g_iHandResult;
+    // The table's wealth multiplier (commands 16 and 20); 0 off.
+    rt::Long g_lWealthMultiple = 0;
+    // -1 while the local player is on turn with 3n + 2 concealed tiles.
+    rt::Integer g_bClaimPrompt = 0;
     // 1 after a hand start, 0 after the enter-table result.
     rt::Integer g_bHandSinceLogin = 0;
     // The random seat change between hands.

@@ -2,6 +2,6 @@
 
 namespace input {
 
-TableInput::TableInput(Client& client) : m_client(client) {}
+Input::Input(Client& client) : m_client(client) {}
 
 } // namespace input

@@ -1,5 +1,5 @@
-// Table input, the dealer's call and automatic play: the local player's side of the
-// table. Holds the state of the table buttons and the prompts under the system's names.
+// Table input, the dealer's call and the time-out play: the state of the table
+// buttons and of the local player's prompt that their handlers keep.
 #pragma once
 
 #include "runtime/runtime.h"
@@ -8,13 +8,14 @@ class Client;
 
 namespace input {
 
-class TableInput {
+class Input {
 public:
-    explicit TableInput(Client& client);
+    explicit Input(Client& client);
 
-    // A click on table button i is ignored while its element is True; element 2 (the
-    // ready button) stays True while a hand is in play.
-    rt::Array<bool, 0, 8> g_bAnNiuLocked;
+    // -1: a click on table button i is ignored.
+    rt::Array<rt::Integer, 0, 8> g_bAnNiuLocked;
+    // -1: table button i shows its highlighted picture.
+    rt::Array<rt::Integer, 0, 8> g_bAnNiuHover;
     // -1 once the ready button was clicked for the coming hand.
     rt::Integer g_bReadyClicked = 0;
 

@@ -40,6 +40,12 @@ public:
     rt::Integer Prop_LaunchArg = 0;
     // -1 once the plug-in's score frame (command 46) arrived for the hand's settlement.
     rt::Integer Prop_ScoreArrived = 0;
+    // The props settlement of a hand: quit after the result, its stage, the hand ended
+    // drawn, the treasure-box round ended. The table's reset clears them for a new hand.
+    rt::Integer Prop_QuitAfterResult = 0;
+    rt::Integer Prop_ResultStage = 0;
+    rt::Integer Prop_DrawHand = 0;
+    rt::Integer Prop_BoxRoundEnded = 0;
 
     // --- Hand-end settlement ----------------------------------------------------------
     // -1 from a hand's end until its result is shown; 1 after a hand end, 2 after the

@@ -39,7 +39,7 @@ void Results::ShowDrawResult() {
     endPropsResult();
 
     ShowContinueLines();
-    m_client.input.g_bAnNiuLocked[2] = false;
+    m_client.input.g_bAnNiuLocked[2] = 0;
     shell.g_bTableReady = 0;
 
     if (shell.g_bOnlooker) return;

@@ -149,7 +149,7 @@ void Results::ShowResultSheet() {
     }
 
     ShowContinueLines();
-    m_client.input.g_bAnNiuLocked[2] = false;
+    m_client.input.g_bAnNiuLocked[2] = 0;
     shell.g_vTurnCountOn = false;
     dispatch.g_bHandRunning = 0;
     m_client.input.g_bReadyClicked = 0;

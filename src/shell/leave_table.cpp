@@ -83,6 +83,8 @@ void Shell::ResetTableToIdle() {
 
     dispatch.g_bHandRunning = 0;
     stopTableTasks(m_client);
+    // The ready button stays locked until the next table's start.
+    m_client.input.g_bAnNiuLocked[2] = -1;
 
     form.Sysmsg[0].Clear();
     form.Sysmsg[1].Clear();

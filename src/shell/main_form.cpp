@@ -146,7 +146,8 @@ void MainForm::designTitleBand() {
     Skin.setPicture(design("skin"));
     placeOnWindow(Skin, 166, 52, 46, 220);
     placeOnWindow(ImgIcon, 270, 116, 25, 17);
-    placeOnWindow(lcaption, 270, 92, 75, 14);
+    // Wide enough for the whole caption (the design's 75 pixels cut it).
+    placeOnWindow(lcaption, 270, 92, 120, 14);
     lcaption.setCaption(QStringLiteral("PelloraQuenta"));
     lcaption.setBackStyle(0);
     lcaption.setFont(fontOf("宋体", 10.5, true));
@@ -198,7 +199,8 @@ void MainForm::designTable() {
 
     // Tiles, hand and claims.
     MJ_Image.forEach([&](ui::Image& e) { image(e, 136, 120, 41, 57, kStretch, kHidden); });
-    image(Operation[0], 312, 304, 65, 33, kOwnSize, kShown, design("chow"));
+    // The claim buttons scale their pictures: the layout gives them their size.
+    image(Operation[0], 312, 304, 65, 33, kStretch, kShown, design("chow"));
     for (int i = 0; i <= 5; ++i) image(Chi[i], i % 2 == 0 ? 504 : 528, 256 + 24 * (i / 2), 25, 25, kStretch, kHidden);
     for (int i = 0; i <= 4; ++i) image(Gang[i], 600, 328 - 24 * i, 33, 25, kStretch, kHidden);
     image(ZhiNan, 16, 112, 81, 79, kStretch, kHidden, resource(127));
@@ -209,7 +211,8 @@ void MainForm::designTable() {
         image(Sai_Image[i], 48 + 48 * i, 272, 20, 20, kOwnSize, kHidden);
         image(imgsezi[i], 60 + 32 * i, 472, 24, 24, kOwnSize, kHidden);
     }
-    image(SZ_Image[0], 16, 48, 30, 30, kStretch, kShown);
+    // Only holds the dice pictures for the roll; never shown itself.
+    image(SZ_Image[0], 16, 48, 30, 30, kStretch, kHidden);
     image(Time_Img, 205, 235, 81, 38, kStretch, kHidden, design("time"));
     const ui::Font plain18 = fontOf("宋体", 18, false);
     label(Number, 250, 240, 24, 24, kHidden, QStringLiteral("9"), ui::rgb(0, 255, 0), &plain18);
@@ -324,7 +327,9 @@ void MainForm::designVideoPanes() {
         if (k > 0) e.setToolTipText(QString::fromUtf8(tips[b]));
     }
     handPointer(ImCmd[0]);
+    // The pane buttons' tooltip box shows only while a tip is up.
     Tiplbl.setContainer(&Pic1);
+    Tiplbl.setVisible(false);
     place(Tiplbl, 376, 584, 54, 14);
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <unordered_map>
+
 // Registers the resource data of resources/orvane.qrc; must be called outside any namespace.
 static void initOrvaneResources() { Q_INIT_RESOURCE(orvane); }
 
@@ -23,21 +25,53 @@ QByteArray pictureResourceBytes(int id, const QString& type) {
     return file.readAll();
 }
 
+namespace {
+
+// Decoded pictures by resource id and by design name. The compiled-in data never
+// changes and a decoded QImage is immutable (shared, copied on write), so each
+// picture is decoded once per program run and shared by every control showing it.
+// Everything runs on the one UI thread.
+std::unordered_map<int, QImage>& decodedResources() {
+    static std::unordered_map<int, QImage> cache;
+    return cache;
+}
+
+std::unordered_map<QString, QImage>& decodedDesigns() {
+    static std::unordered_map<QString, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
 ui::Picture pictureResource(int id, const QString& type) {
-    // Decoded straight from the resource bytes; the format comes from the content,
-    // so the JPEG backgrounds stored under the GIF type load too.
-    QImage image = QImage::fromData(pictureResourceBytes(id, type));
-    if (image.isNull()) return {};
-    return ui::Picture(std::move(image), id);
+    if (type.compare(QLatin1String("GIF"), Qt::CaseInsensitive) != 0) return {};
+    auto& cache = decodedResources();
+    auto it = cache.find(id);
+    if (it == cache.end()) {
+        // Decoded straight from the resource bytes; the format comes from the content,
+        // so the JPEG backgrounds stored under the GIF type load too. A missing id or
+        // undecodable data is remembered as a null picture.
+        it = cache.emplace(id, QImage::fromData(pictureResourceBytes(id, type))).first;
+    }
+    if (it->second.isNull()) return {};
+    return ui::Picture(it->second, id);
 }
 
 QImage designPicture(const QString& name) {
     initPictureResources();
+    auto& cache = decodedDesigns();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    QImage image;
     for (const char* ext : {".gif", ".jpg"}) {
         const QString path = QStringLiteral(":/design/") + name + QLatin1String(ext);
-        if (QFile::exists(path)) return QImage(path);
+        if (QFile::exists(path)) {
+            image = QImage(path);
+            break;
+        }
     }
-    return {};
+    cache.emplace(name, image);
+    return image;
 }
 
 namespace {

@@ -1,60 +1,244 @@
-// Subsystem 2, the table model and hand flow: the per-seat records of the table.
+// The table model and the flow of a hand: the tile codes, the four seats with
+// their tile slots, the wall of 112 tile pictures, and the routines that move
+// those pictures for the start of a hand, every draw, discard and claim, and the
+// reveal at the end. The layout of the table at start-up lives here too.
+//
+// The routines are split by what they do: tiles.cpp (tile codes and pictures,
+// sorting, slot searches), resets.cpp (the per-hand resets), layout_panels.cpp
+// and layout_table.cpp (the start-up layout).
 #pragma once
 
 #include "runtime/runtime.h"
 
 #include <QString>
 
+#include <array>
+
 class Client;
+
+namespace shell {
+class MainForm;
+}
 
 namespace table {
 
-// One seat of the table, by display position (0 = the local player).
+// --- Tile codes ------------------------------------------------------------------------
+// A tile code is one byte: the suit bit in the high nibble (1 honours, 2 bamboo,
+// 4 characters, 8 circles), the rank 1..9 in the low nibble; 0 is no tile.
+constexpr rt::Integer kSuitHonours = 1;
+constexpr rt::Integer kSuitBamboo = 2;
+constexpr rt::Integer kSuitCharacters = 4;
+constexpr rt::Integer kSuitCircles = 8;
+// The one honour in play: 發.
+constexpr rt::Integer kTileGreenDragon = 0x16;
+
+// The suit bit of a code: (code \ 16) And 15.
+constexpr rt::Integer suitOf(rt::Integer code) { return static_cast<rt::Integer>((code / 16) & 15); }
+// The rank of a code: code And 15.
+constexpr rt::Integer rankOf(rt::Integer code) { return static_cast<rt::Integer>(code & 15); }
+
+// Wire flags added to a tile sent to the server: a claim's tiles and a discard.
+constexpr rt::Integer kWireClaimTile = 0x2000;
+constexpr rt::Integer kWireDiscardTile = 0x4000;
+// (code And &HFFF) Or flag.
+constexpr rt::Integer wireTile(rt::Integer code, rt::Integer flag) {
+    return static_cast<rt::Integer>((code & 0xFFF) | flag);
+}
+
+// --- Views and pictures ----------------------------------------------------------------
+// Views 0..3 are the display positions; view 4 is the own hand in large faces.
+constexpr int kOwnHandView = 4;
+constexpr int kTileCount = 112;
+constexpr int kTilePictureCount = 180;
+
+// Picture index of a face: view v (0..4) × 36 + suit index × 9 + rank − 1.
+int facePicture(int view, rt::Integer code);
+// Picture index of the back of a standing concealed tile in view v (0..3): v × 36 + 7.
+constexpr int standingBackPicture(int view) { return view * 36 + 7; }
+// Picture index of the back of a tile lying face down in view v (0..3): v × 36 + 8.
+constexpr int lyingBackPicture(int view) { return view * 36 + 8; }
+
+// --- Seats -----------------------------------------------------------------------------
+
+// Slot states.
+enum SlotState : rt::Integer {
+    kSlotEmpty = 0,
+    kSlotConcealed = 1,
+    kSlotChow = 2,
+    kSlotPung = 3,
+    kSlotExposedKong = 4,
+    kSlotConcealedKong = 5,
+    kSlotAddedKong = 6,
+};
+
+// One tile place of a seat.
+struct TileSlot {
+    rt::Integer State = kSlotEmpty;
+    // Tile code, 0 none.
+    rt::Integer Tile = 0;
+    // Index of the MJ_Image picture that shows this tile; -1 none.
+    rt::Integer Image = -1;
+};
+
+// One seat of the table, by display position (0 = the local or watched player).
 struct Player {
+    // The seat's account name (the local player's from the lobby command line).
+    QString Name;
+    // The seat's score in the current hand.
+    rt::Long HandScore = 0;
     // The seat as a seat bit 1, 2, 4 or 8; 0 while unknown.
     rt::Byte SeatBit = 0;
-    // The account name (the local player's from the lobby command line).
-    QString Name;
-    // The seat's score of the hand, as the hand-end frames gave it.
-    rt::Long HandScore = 0;
+    // -1 when this seat deals the current hand.
+    rt::Integer IsDealer = 0;
+    // Where the next discard is laid, and where the discard rows begin.
+    rt::Integer DiscardX = 0;
+    rt::Integer DiscardY = 0;
+    rt::Integer DiscardOriginX = 0;
+    rt::Integer DiscardOriginY = 0;
+    // Origin of the row of hand and meld tiles.
+    rt::Integer HandX = 0;
+    rt::Integer HandY = 0;
+    // Meld groups below FirstConcealed, then the concealed run.
+    rt::Array<TileSlot, 0, 20> Tiles;
+    // Index of the last slot of the next meld group.
+    rt::Integer NextMeldSlot = 0;
+    // The concealed run: slots FirstConcealed .. FirstConcealed + ConcealedCount - 1.
+    rt::Integer FirstConcealed = 0;
+    rt::Integer ConcealedCount = 0;
+    // Wild tiles at the start of the sorted own run (counted by the chow chooser).
+    rt::Integer WildCount = 0;
+    // Entries of g_iRowWallPos kept for the seat (elements 0..3 and 4..7).
+    rt::Integer RowCountA = 0;
+    rt::Integer RowCountB = 0;
 };
 
 class Table {
 public:
     explicit Table(Client& client);
 
+    // --- The seats and the wall ------------------------------------------------------
     rt::Array<Player, 0, 3> Players;
+    // Wall pictures of the next draw from the head and of the next replacement from the tail.
+    rt::Integer g_iWallHead = 0;
+    rt::Integer g_iWallTail = 0;
+    // -1 when the next single draw takes the wall head; 0 after a kong (the tail).
+    rt::Integer g_bDrawFromHead = -1;
+    // The size in which the tiles of each view are being laid (pixels, scale applied).
+    rt::Array<rt::Integer, 0, 3> g_iTileWidth;
+    rt::Array<rt::Integer, 0, 3> g_iTileHeight;
+    // The hand's wild tile; -1 (or 0) none. g_vWildInfo: the indicator tile code.
+    rt::Integer g_iWildTile = 0;
+    rt::Integer g_vWildInfo = 0;
 
+    // --- The last discard and the discard rows ----------------------------------------
+    rt::Integer g_iLastDiscard = 0;
     // Tile picture of the last discard, and the picture the blink showed last; -1 none.
     rt::Integer g_iLastDiscardImage = -1;
     rt::Integer g_iBlinkImage = -1;
-    // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks).
-    rt::Integer g_bBubbleShown = 0;
+    // The discarder's view.
+    rt::Byte g_byDiscardView = 0;
+    // The spot where the last discard was laid.
+    rt::Integer g_vLastDiscardX = 0;
+    rt::Integer g_iLastDiscardY = 0;
+    // -1 when the last discard was claimed: the next draw leaves it out of the rows.
+    rt::Integer g_bDiscardClaimed = 0;
+    // -1 when a draw frame said so: the draw leaves the last discard where it is.
+    rt::Integer g_bDrawNoSettle = 0;
+    // The right seat's discards in laying order, kept for re-stacking its row.
+    rt::Array<rt::Integer, 0, 23> g_iDiscardImages;
+    rt::Integer g_iDiscardCount = 0;
+    // Per display position the pictures of the side rows: 0..3 row A, 4..7 row B.
+    rt::Array<rt::Array<rt::Integer, 0, 7>, 0, 3> g_iRowWallPos;
 
-    // Display position of the seat that won the hand; -1 none.
-    rt::Integer g_iWinnerPos = -1;
-    // The hand's kong log: per entry the claim's tile value and, in the claiming
-    // seat's column, 1 exposed kong on a discard, 2 added kong, 3 concealed kong.
+    // --- Claims -----------------------------------------------------------------------
+    // Chow choices as pairs of own hand slots (0 and 1: the chow being sent).
+    rt::Array<rt::Integer, 0, 5> g_iChiCandidate;
+    // Own hand slot of each kong choice (0: the kong being sent).
+    rt::Array<rt::Integer, 0, 9> g_iKongCandidate;
+    // The kong log: per entry the claim's tile value and a mark in the claimer's column
+    // (1 exposed, 3 concealed, 2 added).
     rt::Array<rt::Array<rt::Integer, 0, 3>, 0, 15> g_iMeldLog;
     rt::Array<rt::Integer, 0, 15> g_iMeldLogTile;
     rt::Integer g_iMeldLogCount = 0;
-    // Gold of the hand per display position; the result sheets fill it.
+    // Display position of the winner of the current hand; -1 nobody.
+    rt::Integer g_iWinnerPos = -1;
+    // The face-down tiles of other seats' concealed kongs.
+    rt::Byte g_byHiddenKongCount = 0;
+    rt::Array<rt::Integer, 0, 15> g_iHiddenKongImage;
+    rt::Array<rt::Integer, 0, 15> g_iHiddenKongTile;
+    rt::Array<rt::Byte, 0, 15> g_byHiddenKongView;
+    // The wall tiles that would have come next, recorded at the end of a hand.
+    rt::Byte g_byHiddenWallCount = 0;
+    rt::Array<rt::Integer, 0, 4> g_iHiddenWallTile;
+    rt::Array<rt::Integer, 0, 4> g_iHiddenWallImage;
+    // The tiles revealed at the end of the last hand: a row per display position 1..3
+    // (row = position - 1), in arrival order, 0 marking the end.
+    rt::Array<rt::Array<rt::Integer, 0, 20>, 0, 2> g_iRevealedTiles;
+    // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks),
+    // and the bubble's place (display position − 1).
+    rt::Integer g_bBubbleShown = 0;
+    rt::Integer g_iBubbleView = 0;
+
+    // --- Per-hand series and results that the per-hand reset owns ---------------------
+    // Frames received of a four-frame series (commands 3, 20, 40).
+    rt::Integer g_iFrameCount = 0;
+    // Frames received of the hand-end series, and of the hand-result series.
+    rt::Integer g_iResultCount = 0;
+    rt::Integer g_iResultFrames = 0;
+    // Gold of the hand per display position.
     rt::Array<double, 0, 3> g_dHandGold;
 
-    // The name of a tile: the rank followed by 条, 万 or 筒 for suit bits 2, 4, 8;
-    // 发财 for the honour 6; empty for anything else.
+    // --- Start-up layout state ----------------------------------------------------------
+    // -1 after the player panels were laid out.
+    rt::Integer g_bTableFresh = 0;
+    // -1 once the four seat names of command 3 have arrived.
+    rt::Integer g_bSeatNamesDone = 0;
+
+    // --- Tiles and pictures (tiles.cpp) -------------------------------------------------
+    // Gives MJ_Image(imageIndex) the picture g_sPicTile(pictureIndex) and shows it.
+    // An index outside the tables, negatives included, changes nothing.
+    void ShowTileImage(rt::Integer imageIndex, rt::Integer pictureIndex);
+    // Sorts the first count tiles of the concealed run of Players(seatView) and repaints them.
+    void SortAndShowHand(rt::Byte seatView, rt::Integer count);
+    // Whether an own concealed slot shows imageIndex, and the first such slot (-1 none).
+    bool HandHasControl(rt::Integer imageIndex);
+    rt::Integer FindHandSlot(rt::Integer imageIndex);
+    // The tile's name on the scoring breakdown ("5条", "发财"); "" for other honours.
     static QString GetTileName(rt::Integer rank, rt::Integer suitBit);
 
-    // Puts every table display back to its state between hands.
+    // --- The per-hand resets (resets.cpp) -----------------------------------------------
+    // Forgets the tiles of the last hand: pictures, codes, last discard, kong log, buttons.
+    void ClearTable();
+    // Hides everything of a hand, stands the 112 pictures in their wall places and sizes,
+    // and sets every seat's hand and discard origins.
     void ResetTableDisplay();
-    // Clears the per-hand data of the players and the wall.
+    // The per-hand reset of the seats and the hand's data.
     void ResetHandData();
-    // Lay out the player panels and the table at start-up.
+    // The same on the ready paths; leaves the dealer's-call line alone.
+    void ResetHandDataOnReady();
+
+    // --- Start-up layout (layout_panels.cpp, layout_table.cpp) --------------------------
     void LayoutPlayerPanels();
+    void LayoutInfoPanels();
     void LayoutTable();
 
+    // Sets the tile sizes of views 0..3 to the wall and discard sizes.
+    void SetWallTileSizes();
+
 private:
-    [[maybe_unused]] Client& m_client;
+    shell::MainForm& form() const;
+    // A Left or Width, and a Top or Height, in design pixels scaled as the layouts
+    // scale them (the product held as a single-precision number).
+    double scaleX(double design) const;
+    double scaleY(double design) const;
+    // The same rounded to an Integer, halves to even (tile sizes and seat origins).
+    rt::Integer scaledIntX(double design) const;
+    rt::Integer scaledIntY(double design) const;
+    void resetHandDataCommon();
+    void finishHandDataReset();
+    void placeWall();
+
+    Client& m_client;
 };
 
 } // namespace table

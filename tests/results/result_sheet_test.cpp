@@ -65,7 +65,7 @@ TEST_F(ResultSheetTest, WonHandSheetLineByLine) {
     EXPECT_EQ(client.MainForm.Number.ForeColor(), 0xFF00);
     EXPECT_TRUE(client.MainForm.Number.Visible());
     EXPECT_TRUE(client.MainForm.Time_Img.Visible());
-    EXPECT_FALSE(client.input.g_bAnNiuLocked[2]);
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
     EXPECT_EQ(d.g_bHoldLeave, 0);
     EXPECT_EQ(client.props.Prop_ResultStage, 2);
     EXPECT_TRUE(QFile::exists(client.results.RoundHistoryFile()));

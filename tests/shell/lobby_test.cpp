@@ -1,5 +1,6 @@
 #include "client/client.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <QFile>
 
@@ -29,9 +30,7 @@ protected:
         // A hand's tasks are running in the scheduler.
         for (bool* on : taskFlags()) *on = true;
         client.table.g_bBubbleShown = -1;
-        // The table as start-up leaves it: picture tables built, the ready button laid out.
-        client.shell.BuildImageIdTables();
-        client.MainForm.AnNiu.Load(2);
+        support::layOutTable(client);
         client.shell.HookLobbyWndProc();
     }
     std::vector<bool*> taskFlags() {
@@ -308,13 +307,6 @@ class LobbyLeaveReset : public LobbyFixture, public ::testing::Test {};
 TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTableNeeds) {
     shell::MainForm& form = client.MainForm;
     // The player panels as the start-up layout leaves them, filled by a table.
-    for (int i = 1; i <= 3; ++i) {
-        form.Tou.Load(i);
-        form.Nid.Load(i);
-        form.Cash.Load(i);
-        form.Level.Load(i);
-        form.OK.Load(i);
-    }
     for (int i = 0; i <= 3; ++i) {
         client.shell.LoadGifResource(rt::CIntText(client.shell.g_sPicAvatar[i]), QStringLiteral("GIF"), form.Tou[i]);
         form.Nid[i].setCaption(QStringLiteral("玩家%1").arg(i));
@@ -372,6 +364,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     client.dispatch.g_bShuffleOn = -1;
     client.shell.g_bAwaitFirstReady = 0;
     client.shell.g_bTableReady = -1;
+    client.input.g_bAnNiuLocked[2] = 0;
     struct Plugin : props::Plugin {
         void Rec_MSG(shell::CommandFrame&) override {}
     };
@@ -388,6 +381,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
 
     EXPECT_FALSE(platform.terminator.ended);
     EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{0x400});
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], -1);
     for (int i = 0; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(form.Tou[i].picture().isNull());

@@ -3,6 +3,7 @@
 // keep-alive timer.
 #include "client/client.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ protected:
         client.props.Prop_GameDllState = 1;
         client.props.Prop_Obj = std::make_unique<RecordingPlugin>(dispatched);
         client.MainForm.TimerBong.setEnabled(true);
+        support::layOutTable(client);
     }
 
     void ticks(int n) { platform.timers.advance(static_cast<std::int64_t>(n) * kTickMs); }

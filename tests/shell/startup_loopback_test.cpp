@@ -56,7 +56,7 @@ TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
     // The client reads the port as a 16-bit number.
     ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
     client->shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
-    client->MainForm.Form_Load();
+    client->MainForm.Load();
     ASSERT_FALSE(platform.terminator.ended);
 
     ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 1; }, 200));

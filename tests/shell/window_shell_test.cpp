@@ -260,12 +260,12 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
     const Row rows[] = {
         {"Skin", form.Skin, 166 * 15, 52 * 15, 46 * 15, 220 * 15, false, kOwnSize},
         {"ImgIcon", form.ImgIcon, 270 * 15, 116 * 15, 25 * 15, 17 * 15, true, kOwnSize},
-        {"lcaption", form.lcaption, 270 * 15, 92 * 15, 75 * 15, 14 * 15, true, kNotAPicture},
+        {"lcaption", form.lcaption, 270 * 15, 92 * 15, 120 * 15, 14 * 15, true, kNotAPicture},
         {"LbMove", form.LbMove, 5 * 15, 0, 209 * 15, 23 * 15, true, kNotAPicture},
         {"ImgClose(0)", form.ImgClose[0], 238 * 15, 216 * 15, 240, 240, true, kOwnSize},
         {"ImgMin(0)", form.ImgMin[0], 238 * 15, 234 * 15, 240, 240, true, kOwnSize},
         {"MJ_Image(0)", form.MJ_Image[0], 136, 120, 41, 57, false, kStretch},
-        {"Operation(0)", form.Operation[0], 312, 304, 65, 33, true, kOwnSize},
+        {"Operation(0)", form.Operation[0], 312, 304, 65, 33, true, kStretch},
         {"Chi(0)", form.Chi[0], 504, 256, 25, 25, false, kStretch},
         {"Chi(5)", form.Chi[5], 528, 304, 25, 25, false, kStretch},
         {"Gang(0)", form.Gang[0], 600, 328, 33, 25, false, kStretch},
@@ -275,7 +275,7 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
         {"Zhuang", form.Zhuang, 56, 192, 25, 25, false, kNotAPicture},
         {"Sai_Image(0)", form.Sai_Image[0], 48, 272, 20, 20, false, kOwnSize},
         {"Sai_Image(1)", form.Sai_Image[1], 96, 272, 20, 20, false, kOwnSize},
-        {"SZ_Image(0)", form.SZ_Image[0], 16, 48, 30, 30, true, kStretch},
+        {"SZ_Image(0)", form.SZ_Image[0], 16, 48, 30, 30, false, kStretch},
         {"imgsezi(1)", form.imgsezi[1], 92, 472, 24, 24, false, kOwnSize},
         {"Time_Img", form.Time_Img, 205, 235, 81, 38, false, kStretch},
         {"Number", form.Number, 250, 240, 24, 24, false, kNotAPicture},
@@ -301,7 +301,7 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
         {"ImCmd(2)", form.ImCmd[2], 136.0 / 3, 0, 16, 14, true, kOwnSize},
         {"ImCmd(7)", form.ImCmd[7], 104, 0, 16, 14, true, kOwnSize},
         {"ImgShow(2)", form.ImgShow[2], 408, 104, 16, 14, true, kStretch},
-        {"Tiplbl", form.Tiplbl, 376, 584, 54, 14, true, kNotAPicture},
+        {"Tiplbl", form.Tiplbl, 376, 584, 54, 14, false, kNotAPicture},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -838,17 +838,19 @@ def board():
 
 
 def location_panel():
-    """The information panel (394 x 39): two phrase buttons, the words 当前位置, a dark box."""
+    """The information panel (394 x 39): two phrase buttons at the left end, room
+    for the warehouse button that the table lays over it (67..121), then a dark box
+    headed 当前位置 whose lower part holds the room title (the label from x 128, y 14)."""
     w, h = 394, 39
     p = Pic(w, h)
     p.rect((0, 0, w, h), fill=(70, 40, 14, 255), radius=5)
     p.vgradient((1.5, 1.5, w - 1.5, h - 1.5), (170, 116, 60, 255), (120, 76, 34, 255), radius=4)
     for k, label in enumerate(("短语1", "短语2")):
-        y0 = 3 + 16.5 * k
-        p.rect((8, y0, 65, y0 + 14), fill=(60, 120, 80, 255), outline=(240, 220, 160, 255), width=0.7, radius=3)
-        p.text(36.5, y0 + 7, label, 10, WHITE, bold=False)
-    p.text(112, h / 2, "当前位置", 15, (255, 236, 180, 255), stroke=0.8, stroke_fill=(60, 30, 6, 255))
-    p.rect((150, 6, w - 10, h - 6), fill=(22, 18, 14, 255), outline=(220, 180, 110, 255), width=0.8, radius=3)
+        y0 = 5 + 16 * k
+        p.rect((8, y0, 65, y0 + 13), fill=(60, 120, 80, 255), outline=(240, 220, 160, 255), width=0.7, radius=3)
+        p.text(36.5, y0 + 6.5, label, 10, WHITE, bold=False)
+    p.rect((124, 3, w - 8, h - 3), fill=(22, 18, 14, 255), outline=(220, 180, 110, 255), width=0.8, radius=3)
+    p.text(152, 8.5, "当前位置", 9, (255, 236, 180, 255), bold=False)
     return p.final()
 
 
