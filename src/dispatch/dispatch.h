@@ -63,9 +63,6 @@ public:
     // --- Hand end and hand results: what the result sheets read --------------------
     // Display name and avatar index of each seat, by display position.
     rt::Array<RoundNameRecord, 0, 3> RoundNames;
-    // Each seat's 48 result rows from its hand-result frame (row 0 value(1), row 1
-    // value(3), rows 2..47 payload bytes 16..61), by display position.
-    rt::Array<rt::Array<rt::Integer, 0, 47>, 0, 3> g_iHandResult;
     // value(2) of the hand-result frames: 0 shows the fee line.
     rt::Byte g_byResultOption = 0;
     // Fee percentage and text, and each seat's capped-amount flag, of the hand-end frames.
@@ -75,10 +72,8 @@ public:
     // Each seat's gold at the hand start, and its gold won or lost since entering the table.
     rt::Array<double, 0, 3> g_dStartGold;
     rt::Array<double, 0, 3> g_dSessionGold;
-    // Dice doubling of the hand (0 off), the table's wealth multiplier (0 off) and the
-    // wealth caption taken at the hand start.
+    // Dice doubling of the hand (0 off) and the wealth caption taken at the hand start.
     rt::Integer g_iDiceDoubling = 0;
-    rt::Long g_lWealthMultiple = 0;
     QString g_sBaseStake;
     // The dealer's call of the hand: the text shown and the counts of 头 and 摸.
     QString g_sCallText;

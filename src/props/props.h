@@ -47,15 +47,8 @@ public:
     rt::Integer Prop_DrawHand = 0;
     rt::Integer Prop_BoxRoundEnded = 0;
 
-    // --- Hand-end settlement ----------------------------------------------------------
-    // -1 from a hand's end until its result is shown; 1 after a hand end, 2 after the
-    // sheet, 0 when the plug-in leaves with the table.
+    // -1 from a hand's end until its result is shown.
     rt::Integer Prop_ResultPending = 0;
-    rt::Integer Prop_ResultStage = 0;
-    // -1 when the hand being settled was drawn.
-    rt::Integer Prop_DrawHand = 0;
-    // -1 when a continue frame announced that the table closes after this hand.
-    rt::Integer Prop_QuitAfterResult = 0;
     // Each seat's prop coin change and its lines joined by "|", from the settlement.
     rt::Array<double, 0, 3> Prop_Score;
     rt::Array<QString, 0, 3> Prop_ScoreText;
