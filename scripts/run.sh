@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and starts a local demo table:
+# Installs what is missing, builds the programs and starts a local demo table
+# (the player and three computer players, whole hands one after the other):
 # the demo game server on a free port of 127.0.0.1 and the video server beside it
 # on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
 # datagram between peers, so video links go through its relay), then the lobby,

@@ -25,38 +25,16 @@ const std::array<QString, 15>& filterWords() {
 
 } // namespace
 
-void SpeakBox::showMe(int seatPos, const QString& phrase, int percValue, int fadeInStep,
-                      int fadeOutStep, int showTimeSteps) {
-    seat = seatPos;
-    labPhrase = phrase;
-    perc = percValue;
-    fadeIn = fadeInStep;
-    fadeOut = fadeOutStep;
-    showTime = showTimeSteps;
-    fading = true;
-}
-
-Chat::Chat(Client& client) : m_client(client) {}
+Chat::Chat(Client& client)
+    : huifu([this] {
+          const platform::ProgramFolder* folder = m_client.services().programFolder;
+          return std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()),
+                                             folder ? folder->resolve(QStringLiteral("chat.ini")) : QString());
+      }),
+      Talk([this] { return std::make_unique<TalkForm>(ui::Toolkit::from(m_client.services())); }),
+      m_client(client) {}
 
 Chat::~Chat() = default;
-
-TalkForm& Chat::Talk() {
-    if (!m_talk || m_talk->wasUnloaded()) {
-        m_talk = std::make_unique<TalkForm>(ui::Toolkit::from(m_client.services()));
-        m_talk->Load();
-    }
-    return *m_talk;
-}
-
-HuifuForm& Chat::huifu() {
-    if (!m_huifu || m_huifu->wasUnloaded()) {
-        const platform::ProgramFolder* folder = m_client.services().programFolder;
-        m_huifu = std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()),
-                                              folder ? folder->resolve(QStringLiteral("chat.ini")) : QString());
-        m_huifu->Load();
-    }
-    return *m_huifu;
-}
 
 QString Chat::FilterChat(const QString& text) {
     QString out = text;
@@ -86,21 +64,6 @@ void Chat::AddHistoryLines(const QString& text, int width) {
     ui::ListBox& list = Talk().Text1;
     shell::AddWrappedLines(list, text, static_cast<rt::Integer>(width));
     if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
-}
-
-void Chat::ShowSpeakBox(int seatPos) {
-    const QString tag = QStringLiteral("speak") + QString::number(seatPos);
-    std::erase_if(speakBoxes, [&](const SpeakBox& box) { return box.Tag == tag; });
-    SpeakBox box;
-    box.Tag = tag;
-    box.labPhrase = QStringLiteral("  ");
-    speakBoxes.push_back(box);
-}
-
-SpeakBox* Chat::findSpeakBox(const QString& tag) {
-    for (SpeakBox& box : speakBoxes)
-        if (box.Tag == tag) return &box;
-    return nullptr;
 }
 
 } // namespace chat

@@ -1,12 +1,14 @@
-// Subsystem 7: chat, speech bubbles and sound. Holds the chat history, the
-// two-line system message box, the quick-phrase lists, the speech bubbles and
-// the sound operations under the system's names.
+// Chat, speech bubbles and sound. Holds the chat history, the two-line system
+// message box, the quick-phrase lists, the speech bubbles and the sound
+// operations under the system's names.
 #pragma once
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "shell/user_info.h"
 #include "chat/chat_forms.h"
+#include "chat/speak_box.h"
+#include "ui/form.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,22 +20,6 @@
 class Client;
 
 namespace chat {
-
-// A speech-bubble window of one display position.
-struct SpeakBox {
-    QString Tag;
-    QString labPhrase;
-    int seat = -1;
-    int perc = 0;
-    int fadeIn = 0;
-    int fadeOut = 0;
-    int showTime = 0;
-    bool fading = false;
-
-    // Places the bubble at its seat, sets the text and starts the fade from 0.
-    void showMe(int seatPos, const QString& phrase, int percValue, int fadeInStep, int fadeOutStep,
-                int showTimeSteps);
-};
 
 // True when a part of a file name taken from the server or another player may be
 // used: it is made of ASCII letters and digits only.
@@ -88,12 +74,12 @@ public:
     static QString FilterChat(const QString& text);
 
     // --- Quick phrases -------------------------------------------------------------
-    // The quick-phrase window, loaded (not shown) on first use.
-    HuifuForm& huifu();
+    // The quick-phrase window, loaded (not shown) on first use: huifu() or huifu.get().
+    ui::FormSlot<HuifuForm> huifu;
 
     // --- Chat history window and system messages ------------------------------
-    // The chat history window, loaded (not shown) on first use.
-    TalkForm& Talk();
+    // The chat history window, loaded (not shown) on first use: Talk() or Talk.get().
+    ui::FormSlot<TalkForm> Talk;
     // Puts a line (cut to 45 characters) into the main window's two-line system
     // message box MainForm.Sysmsg, older line on top.
     void PutSystemMessageLine(const QString& text);
@@ -101,18 +87,22 @@ public:
     void AddHistoryLines(const QString& text, int width);
 
     // --- Speech bubbles --------------------------------------------------------------
-    // The open bubble windows, in the order they were created.
-    std::vector<SpeakBox> speakBoxes;
-    // Creates the bubble of a display position (tag "speak" + position), replacing an older one.
-    void ShowSpeakBox(int seatPos);
-    // The first open bubble with this tag, or null.
-    SpeakBox* findSpeakBox(const QString& tag);
+    // Creates the bubble window of a display position, shaped, parked just outside the
+    // screen, shown, topmost and with its fade running; an older bubble of the position goes.
+    void ShowSpeakBox(rt::Integer seatPos);
+    // Unloads the older bubble of the position, tags the window "speak" & seatPos and cuts
+    // its shape out of its picture along keyColour (below 1: the colour at its pixel (0, 0)).
+    bool MakeSpeakBoxShape(SpeakBoxForm& form, rt::Integer seatPos, rt::Long& keyColour);
+    // Every loaded bubble ("every window captioned speakbox"), oldest first.
+    std::vector<SpeakBoxForm*> openSpeakBoxes() const;
+    // The first loaded bubble whose Tag is `tag`, or null.
+    SpeakBoxForm* findSpeakBox(const QString& tag) const;
 
 private:
     platform::Audio* audio() const;
 
-    std::unique_ptr<TalkForm> m_talk;
-    std::unique_ptr<HuifuForm> m_huifu;
+    // The bubble windows; unloaded ones stay until the next bubble is made.
+    std::vector<std::unique_ptr<SpeakBoxForm>> m_speakBoxes;
 
     Client& m_client;
     std::unique_ptr<platform::SoundBuffer> g_oSoundBuffer;

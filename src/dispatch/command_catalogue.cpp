@@ -334,9 +334,49 @@ CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles, s
     return frame;
 }
 
-CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount) {
+CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText, rt::Byte feePercent) {
     CommandFrame frame = seatFrame(CmdHandEnd, seatBit);
     putU64le(frame, layout::kHandEndAmount, static_cast<std::uint64_t>(amount));
+    putValue(frame, 1, feeText.isEmpty() ? 2 : 1);
+    frame[layout::kFeePercent] = feePercent;
+    putGbkText(frame, layout::kFeeText, feeText, layout::kFeeTextBytes);
+    return frame;
+}
+
+CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt::Integer option,
+                        std::span<const rt::Byte, 46> rows) {
+    CommandFrame frame = seatFrame(CmdHandResult, seatBit);
+    putValue(frame, 1, row0);
+    putValue(frame, 2, option);
+    putValue(frame, 3, row1);
+    for (int i = 0; i < 46; ++i) frame[layout::kResultRow + i] = rows[static_cast<std::size_t>(i)];
+    return frame;
+}
+
+CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileExtras& extras) {
+    CommandFrame frame = seatFrame(CmdUserInfo, seat);
+    putGbkText(frame, 16, user.Nickname, 32);
+    putAnsiText(frame, 48, user.Avatar, 16);
+    frame[64] = user.Sex;
+    putGbkText(frame, 72, user.Location, 8);
+    putU64le(frame, 80, static_cast<std::uint64_t>(user.Points));
+    putU64le(frame, 88, static_cast<std::uint64_t>(user.Credit));
+    putU64le(frame, 96, static_cast<std::uint64_t>(user.Gold));
+    putGbkText(frame, 112, user.LevelName, 16);
+    const rt::Long counts[] = {user.LoginCount, user.DropCount, user.Wins, user.Losses};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 4; ++i)
+            frame[152 + 4 * c + i] = static_cast<rt::Byte>(static_cast<std::uint32_t>(counts[c]) >> (8 * i));
+    putAnsiText(frame, layout::kProfileAccount, user.Account, 16);
+    putGbkText(frame, 184, user.Title, 24);
+    putAnsiText(frame, 210, user.VoiceGroup, 8);
+    putAnsiText(frame, 218, user.VoiceNo, 8);
+    putU64le(frame, 226, static_cast<std::uint64_t>(user.UserId));
+    frame[layout::kProfileReady] = extras.ready ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        frame[layout::kWealthMultiple + i] = static_cast<rt::Byte>(static_cast<std::uint32_t>(extras.wealthMultiple) >> (8 * i));
+    frame[layout::kRuleCaption] = extras.diceDoubling ? 1 : 0;
+    frame[layout::kNoProps] = extras.noProps ? 1 : 0;
     return frame;
 }
 

@@ -6,6 +6,7 @@
 
 #include "runtime/runtime.h"
 #include "shell/command_frame.h"
+#include "shell/user_info.h"
 
 #include <QByteArray>
 #include <QString>
@@ -117,6 +118,10 @@ constexpr int kPromptSeconds = 100;
 constexpr int kOperationExtra = 17;
 // 9 hand end: signed 64-bit amount, little-endian.
 constexpr int kHandEndAmount = 16;
+// 9 hand end: byte 26 the fee percentage, bytes 27..46 the fee text.
+constexpr int kFeePercent = 26;
+constexpr int kFeeText = 27;
+constexpr int kFeeTextBytes = 20;
 // 15 reveal: bytes 16..20 the hidden wall tiles.
 constexpr int kHiddenWall = 16;
 constexpr int kHiddenWallCount = 5;
@@ -228,7 +233,23 @@ shell::CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo
 // Up to four tiles of one seat, filled from value(3) downwards; the hidden wall tiles.
 shell::CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles,
                                 std::span<const rt::Byte> hiddenWall = {});
-shell::CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount);
+// value(1) is 1 with a fee text (bytes 27..46, GBK), else 2: never 0, which
+// would negate the amount.
+shell::CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText = {},
+                            rt::Byte feePercent = 0);
+// One seat's result: row 0 in value(1), row 1 in value(3), the option in value(2),
+// rows 2..47 in bytes 16..61.
+shell::CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt::Integer option,
+                               std::span<const rt::Byte, 46> rows);
+// A profile in the layout the user information decoder reads; seat 15 is the
+// receiver's own profile, 0 a user without a seat.
+struct ProfileExtras {
+    bool ready = false;
+    rt::Long wealthMultiple = 0;
+    bool diceDoubling = false;
+    bool noProps = true;
+};
+shell::CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileExtras& extras = {});
 shell::CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId = 0);
 } // namespace server
 

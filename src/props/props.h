@@ -1,4 +1,4 @@
-// Subsystem 8, the link with the operator's props plug-in.
+// The link with the operator's props plug-in.
 #pragma once
 
 #include "runtime/runtime.h"

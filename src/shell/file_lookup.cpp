@@ -36,7 +36,10 @@ QString firstMatchingFile(const QString& fileSpec) {
     // split a name at blanks and semicolons and read brackets as letter sets.
     const QRegularExpression match = namePattern(pattern);
     const QDir folder(spec.path(), QString(), QDir::Name, QDir::Files);
-    for (const QString& name : folder.entryList())
+    const QStringList names = folder.entryList();
+    const bool wildcards = pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?'));
+    if (!wildcards && names.contains(pattern)) return pattern;
+    for (const QString& name : names)
         if (match.match(name).hasMatch()) return name;
     return {};
 }

@@ -9,7 +9,9 @@
 namespace shell {
 
 // The name, as stored on disk, of the first normal file matching fileSpec (in name
-// order); empty when none matches. An empty pattern or one holding a NUL
+// order); empty when none matches. A name without wildcards that a file carries
+// exactly is that file's, even beside names differing only in case (possible here,
+// not on the system the client was written for). An empty pattern or one holding a NUL
 // raises run-time error 52 (bad file name).
 QString firstMatchingFile(const QString& fileSpec);
 

@@ -136,7 +136,7 @@ void Shell::receiveChat() {
         const QString phrase = phrases.List(phraseNo - 1);
         if (!phrase.isEmpty() && m_client.MainForm.WindowState() == 0) {
             chat.ShowSpeakBox(pos);
-            if (chat::SpeakBox* box = chat.findSpeakBox(QStringLiteral("speak") + QString::number(pos)))
+            if (chat::SpeakBoxForm* box = chat.findSpeakBox(QStringLiteral("speak") + QString::number(pos)))
                 box->showMe(pos, phrase, 210, 8, 4, 2000);
             if (chat.g_bSoundOn == -1) {
                 const QString suffix = (list == 1 ? QStringLiteral("0010") : QStringLiteral("0020")) +

@@ -1,4 +1,4 @@
-// Subsystem 1, the client shell and server connection: the module state of its
+// The client shell and server connection: the module state of its
 // parts under the system's names, and its procedures as members. The procedures
 // are implemented in one file per group (send_path.cpp, receive.cpp, ...).
 #pragma once

@@ -37,14 +37,6 @@ constexpr rt::Integer suitOf(rt::Integer code) { return static_cast<rt::Integer>
 // The rank of a code: code And 15.
 constexpr rt::Integer rankOf(rt::Integer code) { return static_cast<rt::Integer>(code & 15); }
 
-// Wire flags added to a tile sent to the server: a claim's tiles and a discard.
-constexpr rt::Integer kWireClaimTile = 0x2000;
-constexpr rt::Integer kWireDiscardTile = 0x4000;
-// (code And &HFFF) Or flag.
-constexpr rt::Integer wireTile(rt::Integer code, rt::Integer flag) {
-    return static_cast<rt::Integer>((code & 0xFFF) | flag);
-}
-
 // --- Views and pictures ----------------------------------------------------------------
 // Views 0..3 are the display positions; view 4 is the own hand in large faces.
 constexpr int kOwnHandView = 4;
@@ -112,6 +104,9 @@ struct Player {
     rt::Integer RowCountB = 0;
 };
 
+// The four 16-bit values of a command, passed by reference as the hand routines take them.
+using Values = rt::Array<rt::Integer, 0, 3>;
+
 class Table {
 public:
     explicit Table(Client& client);
@@ -135,6 +130,8 @@ public:
     // Tile picture of the last discard, and the picture the blink showed last; -1 none.
     rt::Integer g_iLastDiscardImage = -1;
     rt::Integer g_iBlinkImage = -1;
+    // Blinks left of a discard just laid into its row (the scheduler's blink task).
+    rt::Integer g_iBlinkCount = 0;
     // The discarder's view.
     rt::Byte g_byDiscardView = 0;
     // The spot where the last discard was laid.
@@ -217,6 +214,29 @@ public:
     // The same on the ready paths; leaves the dealer's-call line alone.
     void ResetHandDataOnReady();
 
+    // --- Start of a hand (hand_start.cpp) -------------------------------------------------
+    // Shuffle sound, the wall face down growing on all sides, the lobby told, the per-hand
+    // lists emptied. A run-time error restores the lobby window and ends the program.
+    void StartHandDisplay();
+    // The two dice rolls of the hand start; a 0 in dice becomes 1 in the caller's array.
+    void RollDice(Values& dice);
+    // The seat-wind draw: four backs, one turned to the own seat's wind.
+    void ShowSeatDraw(rt::Integer ownSeatIndex);
+    // The compass turned to the own seat (a seat bit of 0 counts as seat 1).
+    void ShowCompass();
+
+    // --- Draws and discards (draw.cpp, discard.cpp) -----------------------------------------
+    // A seat draws: mode 4 the deal of values(0..3), mode 1 one tile in values(3). Settles
+    // the previous discard into its row first. The local seat's used values are rewritten
+    // to their low byte and then to the face's picture number.
+    void JiePai(rt::Byte seatBit, rt::Byte mode, Values& values);
+    // A seat discarded tile: the claimable last discard, its spoken name, and for another
+    // seat the last face-down tile of its hand turned into it in the middle of the table.
+    void DaPai(rt::Byte seatBit, rt::Integer tile);
+
+    // The display position of a seat bit: (own seat index + 4 - its index) And 3.
+    int viewOfSeat(rt::Byte seatBit);
+
     // --- Start-up layout (layout_panels.cpp, layout_table.cpp) --------------------------
     void LayoutPlayerPanels();
     void LayoutInfoPanels();
@@ -237,6 +257,19 @@ private:
     void resetHandDataCommon();
     void finishHandDataReset();
     void placeWall();
+    // Plays effect `entry` of the sound table once when sound is on.
+    void playEffect(int entry);
+    // An integer 0..n-1 from the random seam.
+    int randomBelow(int n);
+    // Sets the tile sizes of all four views to their hand sizes.
+    void setHandTileSizes();
+    // Lays the last discard into its discarder's row, as the next draw does.
+    void settleLastDiscard(rt::Byte seatBit, rt::Byte mode);
+    // Takes a wall position from the head or the tail, keeping the ends apart.
+    rt::Integer takeFromHead();
+    rt::Integer takeFromTail();
+    void drawForOwnSeat(rt::Byte mode, bool fromTail, Values& values);
+    void drawForOtherSeat(int pos, rt::Byte mode, bool fromTail);
 
     Client& m_client;
 };

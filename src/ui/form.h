@@ -214,6 +214,8 @@ public:
         return *m_form;
     }
     T* operator->() { return &get(); }
+    // The same as get(), so that a dialog reads as the call the system makes (Talk()).
+    T& operator()() { return get(); }
     // Whether a live instance exists, without creating one.
     bool isLoaded() const { return m_form && m_form->isLoaded(); }
     T* peek() const { return isLoaded() ? m_form.get() : nullptr; }

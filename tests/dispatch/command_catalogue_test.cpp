@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"reveal", server::revealHands(4, std::array<rt::Integer, 2>{0x11, 0x12}, std::array<rt::Byte, 2>{0x41, 0x42}),
                    {{3, 15}, {6, 4}, {15, 0x11}, {13, 0x12}, {16, 0x41}, {17, 0x42}}},
         ServerCase{"hand_end_negative", server::handEnd(2, -2),
-                   {{3, 9}, {6, 2}, {16, 0xFE}, {17, 0xFF}, {18, 0xFF}, {19, 0xFF}, {20, 0xFF}, {21, 0xFF}, {22, 0xFF}, {23, 0xFF}}},
+                   {{3, 9}, {6, 2}, {11, 2}, {16, 0xFE}, {17, 0xFF}, {18, 0xFF}, {19, 0xFF}, {20, 0xFF}, {21, 0xFF}, {22, 0xFF}, {23, 0xFF}}},
         ServerCase{"next_table", server::continueRequest(ContinueNextTable, 0x01020304),
                    {{3, 16}, {15, 2}, {268, 4}, {269, 3}, {270, 2}, {271, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -27,8 +27,9 @@ protected:
         client.shell.g_sLobbyTitle = kTitle;
         client.table.Players[0].SeatBit = 4;
         platform.gameSocket.state = platform::TcpSocket::Connected;
-        // A hand's tasks are running in the scheduler.
+        // A hand's tasks are running in the scheduler, and the keep-alive is on.
         for (bool* on : taskFlags()) *on = true;
+        client.MainForm.TimerKeepAlive.setEnabled(true);
         client.table.g_bBubbleShown = -1;
         support::layOutTable(client);
         client.shell.HookLobbyWndProc();
@@ -161,11 +162,13 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         for (bool* on : taskFlags()) EXPECT_FALSE(*on);
         EXPECT_EQ(client.table.g_bBubbleShown, 0);
         EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
+        EXPECT_FALSE(client.MainForm.TimerKeepAlive.Enabled());
         EXPECT_EQ(client.table.Players[0].SeatBit, 0);
         EXPECT_EQ(client.MainForm.WindowState(), 1);
     } else if (c.msg != Shell::LobbyMsgConnect) {
         EXPECT_EQ(platform.gameSocket.closes, 0);
         EXPECT_EQ(client.MainForm.WindowState(), 0);
+        EXPECT_TRUE(client.MainForm.TimerKeepAlive.Enabled());
     }
     if (c.msg == Shell::LobbyMsgConnect) {
         // In every mode the ready button shows "start" and the countdown goes.

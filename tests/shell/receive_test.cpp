@@ -229,7 +229,7 @@ TEST_F(ChatReceive, OwnLineShowsTheOwnNameAsYouWithoutBubbleVoiceOrBlink) {
     EXPECT_EQ(sh.info.SeatBit, 0);
     EXPECT_EQ(history(), QStringList{QStringLiteral("你说道: 你来了 ")});
     EXPECT_EQ(sysmsg(0), QStringLiteral("你说道: 你来了"));
-    EXPECT_TRUE(client.chat.speakBoxes.empty());
+    EXPECT_TRUE(client.chat.openSpeakBoxes().empty());
     EXPECT_TRUE(platform.audio.played.isEmpty());
     EXPECT_EQ(sh.g_iChatBlink, 0);
 }
@@ -243,12 +243,13 @@ TEST_F(ChatReceive, SystemLinesKeepTheBareNicknameAndLinesAreFiltered) {
 
 TEST_F(ChatReceive, QuickPhraseOfAnotherSeatShowsABubbleAndSpeaksBothVoices) {
     receive(frames::chatFrame(2, QStringLiteral("阿强说道: 快点吧"), 1, 2).value(2, 'a'));
-    ASSERT_EQ(client.chat.speakBoxes.size(), 1u);
-    const chat::SpeakBox& box = client.chat.speakBoxes.front();
-    EXPECT_EQ(box.Tag, QStringLiteral("speak3"));
-    EXPECT_EQ(box.labPhrase, QStringLiteral("快点吧"));
-    EXPECT_EQ(box.seat, 3);
-    EXPECT_EQ(std::make_tuple(box.perc, box.fadeIn, box.fadeOut, box.showTime), std::make_tuple(210, 8, 4, 2000));
+    ASSERT_EQ(client.chat.openSpeakBoxes().size(), 1u);
+    const chat::SpeakBoxForm& box = *client.chat.openSpeakBoxes().front();
+    EXPECT_EQ(box.Tag(), QStringLiteral("speak3"));
+    EXPECT_EQ(box.labPhrase.Caption(), QStringLiteral("快点吧"));
+    EXPECT_EQ(box.Left(), client.MainForm.Left() + 11400 * sh.g_fScaleX); // beside the right seat
+    EXPECT_EQ(std::make_tuple(box.m_iPerc, box.m_iFadeIn, box.m_iFadeOut, box.m_iShowTime),
+              std::make_tuple(210, 8, 4, 2000));
     EXPECT_EQ(platform.audio.played,
               QStringList({voice(QStringLiteral("v272013" "00102.wav")), voice(QStringLiteral("v272013a2.wav"))}));
     EXPECT_TRUE(platform.audio.log.contains(QStringLiteral("volume %1 -800").arg(voice("v27201300102.wav"))));
@@ -280,7 +281,7 @@ TEST_P(QuickPhrase, BubbleAndVoicesFollowTheirConditions) {
     client.table.Players[0].SeatBit = c.ownSeatBit;
     sh.Users[3].VoiceGroup = c.voiceGroup;
     receive(frames::chatFrame(2, QStringLiteral("x"), c.list, c.phrase).value(2, c.secondVoiceLetter));
-    EXPECT_EQ(!client.chat.speakBoxes.empty(), c.bubble);
+    EXPECT_EQ(!client.chat.openSpeakBoxes().empty(), c.bubble);
     QStringList expected;
     for (const QString& name : c.played) expected.append(voice(name));
     EXPECT_EQ(platform.audio.played, expected);
@@ -314,8 +315,8 @@ TEST(ChatReceivePhraseFile, PhrasesOfAnotherSeatComeFromChatIni) {
     platform.gameSocket.deliver(frames::chatFrame(2, QStringLiteral("阿强说道: 快点吧"), 1, 3).data());
     client.shell.ReceiveFrame(client.shell.ReceiveRing);
 
-    ASSERT_EQ(client.chat.speakBoxes.size(), 1u);
-    EXPECT_EQ(client.chat.speakBoxes.front().labPhrase, QStringLiteral("快点吧"));
+    ASSERT_EQ(client.chat.openSpeakBoxes().size(), 1u);
+    EXPECT_EQ(client.chat.openSpeakBoxes().front()->labPhrase.Caption(), QStringLiteral("快点吧"));
     // A key missing below num keeps the numbers in place as an empty phrase.
     EXPECT_EQ(client.chat.huifu().List1.items(),
               QStringList({QStringLiteral("你好"), QString(), QStringLiteral("快点吧")}));

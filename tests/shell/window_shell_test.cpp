@@ -209,6 +209,13 @@ TEST_F(WindowShellTest, FileExistsOnlyWhenTheStoredNameMatchesInCase) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(form.Is_File_Exist(dir.path() + "/" + c.spec, c.fileName), c.expected) << c.spec << " " << c.fileName;
+
+    // Beside a name differing only in case (sorted first), the exact name is found.
+    QFile upper(dir.path() + "/VIDIOSETTING.INI");
+    ASSERT_TRUE(upper.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(form.Is_File_Exist(dir.path() + "/vidiosetting.ini", "vidiosetting.ini"));
+    EXPECT_TRUE(form.Is_File_Exist(dir.path() + "/VIDIOSETTING.INI", "VIDIOSETTING.INI"));
+    EXPECT_TRUE(form.Is_File_Exist(dir.path() + "/Vidiosetting.ini", "VIDIOSETTING.INI")); // no exact name: the first
 }
 
 // --- Window design ---------------------------------------------------------------------

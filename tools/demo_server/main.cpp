@@ -1,29 +1,43 @@
-// The local demo game server: listens on 127.0.0.1, prints every frame the
-// client sends with its arrival time (milliseconds since the epoch) and accepts
-// the client's enter-table request.
-// `orvane-demo-server [port]` (default 7600; 0 takes a free port
-// that the client can be given, 20000..32767).
-#include "dispatch/command_catalogue.h"
+// The local demo table: a game server on 127.0.0.1 that seats the player who logs
+// in with three computer players and plays whole hands with them, one after the
+// other, until the player leaves. It prints every frame the client sends with its
+// arrival time (milliseconds since the epoch), what happens at the table, and an
+// "error:" line for every frame the protocol does not allow at that moment.
+// `orvane-demo-server [--seed N] [port]` (default port 7600; 0 takes a free port
+// that the client can be given, 20000..32767; a seed replays the same hands).
+#include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QStringList>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
+    const auto usage = [&] {
+        err << "usage: orvane-demo-server [--seed N] [port]   (port: 1..65535, or 0 for a free one)\n";
+        return 2;
+    };
     quint16 port = 7600;
-    if (argc > 1) {
+    demotable::DemoOptions options;
+    QStringList args = app.arguments().mid(1);
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
         bool ok = false;
-        const uint value = QString::fromLocal8Bit(argv[1]).toUInt(&ok);
-        if (!ok || value > 65535) {
-            err << "usage: orvane-demo-server [port]   (port: 1..65535, or 0 for a free one)\n";
-            return 2;
+        if (arg == QLatin1String("--seed")) {
+            if (args.isEmpty()) return usage();
+            options.seed = args.takeFirst().toUInt(&ok);
+            if (!ok || options.seed == 0) return usage();
+        } else {
+            const uint value = arg.toUInt(&ok);
+            if (!ok || value > 65535) return usage();
+            port = static_cast<quint16>(value);
         }
-        port = static_cast<quint16>(value);
     }
+    options.log = [&](const QString& line) { err << line << "\n" << Qt::flush; };
+
     loopback::GameServer server;
     const bool listening = port == 0 ? loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }) != 0
                                      : server.listen(port);
@@ -31,15 +45,7 @@ int main(int argc, char* argv[]) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
-    server.onClientConnected = [&] { err << "client connected\n" << Qt::flush; };
-    server.onFrame = [&](const QByteArray& frame) {
-        const int command = static_cast<unsigned char>(frame[shell::frame_offset::kCmdLow]);
-        err << "frame: command " << command << " at " << QDateTime::currentMSecsSinceEpoch() << " ms\n"
-            << Qt::flush;
-        // The enter-table request is accepted.
-        if (command == dispatch::CmdEnterTable)
-            server.send(dispatch::frameBytes(dispatch::server::enterTableResult(dispatch::EnterAccepted)));
-    };
+    demotable::DemoTable table(server, options);
     err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
     return app.exec();
 }

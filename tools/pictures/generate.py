@@ -483,6 +483,41 @@ def bubble(w, h, label, tail):
     return p.final()
 
 
+def speak_bubble(w, h, tail):
+    """A chat bubble with an empty body and a tail towards the speaker's seat:
+    'down-left', 'left', 'up-left' or 'right'. The body is ivory with a brown edge;
+    everything else is transparent (the window is cut to the drawn pixels)."""
+    p = Pic(w, h)
+    edge = (110, 70, 30, 255)
+    fill = (255, 250, 228, 255)
+    t = 22  # room for the tail
+    # body box, tail tip, and the angle on the body's edge where the tail leaves it
+    body, tip, angle = {
+        "down-left": ((2, 2, w - 3, h - t), (4, h - 2), 2.0),
+        "left": ((t, 2, w - 3, h - 3), (1, h * 0.66), 2.9),
+        "up-left": ((2, t, w - 3, h - 3), (6, 1), -2.0),
+        "right": ((2, 2, w - t, h - 3), (w - 2, h * 0.66), 0.25),
+    }[tail]
+    x0, y0, x1, y1 = body
+    cx, cy, rx, ry = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
+    # the tail leaves the rounded box where the ellipse inside it would
+
+    def on_body(a, k):
+        return (cx + rx * k * math.cos(a), cy + ry * k * math.sin(a))
+
+    root = [on_body(angle - 0.22, 0.8), on_body(angle + 0.22, 0.8)]
+    p.polygon([tip] + root, fill=edge)
+    radius = min(x1 - x0, y1 - y0) * 0.3
+    p.rect(body, fill=fill, outline=edge, width=2.4, radius=radius)
+    # The tail's inside, joined to the body across its edge.
+    tx, ty = tip
+    mx, my = (root[0][0] + root[1][0]) / 2, (root[0][1] + root[1][1]) / 2
+    inner_tip = (tx + (mx - tx) * 0.1, ty + (my - ty) * 0.1)
+    inner_root = [(x + (mx - x) * 0.3, y + (my - y) * 0.3) for x, y in root]
+    p.polygon([inner_tip] + inner_root, fill=fill)
+    return p.final()
+
+
 def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=None):
     p = Pic(w, h)
     p.rect((0, 0, w, h), fill=(40, 20, 6, 255), radius=6)
@@ -973,6 +1008,11 @@ def design_pictures():
         "score": ("gif", score_board()),
         "hero": ("gif", hero_board()),
         "information": ("gif", information_panel()),
+        # The speech bubbles of the four display positions (own seat, left, across, right).
+        "speakbox0": ("gif", speak_bubble(174, 92, "down-left")),
+        "speakbox1": ("gif", speak_bubble(198, 92, "left")),
+        "speakbox2": ("gif", speak_bubble(208, 104, "up-left")),
+        "speakbox3": ("gif", speak_bubble(208, 104, "right")),
     }
     for kind in ("close", "min"):
         for state, name in enumerate(("normal", "hover", "pressed")):

@@ -1,0 +1,62 @@
+// Discards: the tile becomes the claimable last discard, is spoken in the
+// discarder's voice and, for another seat, the last face-down tile of its hand
+// turns into it in the middle of the table. The own seat's tile was already
+// moved there by the click or the time-out play.
+#include "table/table.h"
+
+#include "client/client.h"
+#include "shell/general.h"
+
+namespace table {
+
+namespace {
+
+// Discard sizes in the middle, views 1..3 (design pixels).
+constexpr double kMiddleWidth[4] = {0, 48, 30, 48};
+constexpr double kMiddleHeight[4] = {0, 35, 36, 35};
+
+// Runs one step; a run-time error skips it and the next step runs.
+template <typename Step>
+void skipOnError(Step step) {
+    try {
+        step();
+    } catch (const rt::RuntimeError&) {
+    }
+}
+
+} // namespace
+
+void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
+    g_iLastDiscard = tile;
+    if (tile == 0) return;
+    m_client.shell.SleepSeconds(0.05f);
+
+    const int view = viewOfSeat(seatBit);
+    chat::Chat& chat = m_client.chat;
+    if (chat.g_bSoundOn != 0)
+        chat.PlaySoundFile(chat.VoiceFileName(m_client.shell.Users[view], chat::tileVoiceSuffix(tile)), 0);
+
+    skipOnError([&] { g_byDiscardView = static_cast<rt::Byte>(view); });
+    if (view == 0) return;
+
+    shell::MainForm& f = form();
+    Player& p = Players[view];
+    skipOnError([&] {
+        g_iTileWidth[view] = scaledIntX(kMiddleWidth[view]);
+        g_iTileHeight[view] = scaledIntY(kMiddleHeight[view]);
+    });
+    // The other seats' hands stand face down: the last tile of the run becomes the discard.
+    skipOnError([&] { g_iLastDiscardImage = p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image; });
+    skipOnError([&] { ShowTileImage(g_iLastDiscardImage, rt::CInt(facePicture(view, tile))); });
+    skipOnError([&] {
+        ui::Image& picture = f.MJ_Image[g_iLastDiscardImage];
+        // Where a tile of the hand size would stand centred.
+        const double left = (f.Pic1.Width() / 15 - picture.Width()) / 2;
+        const double top = (f.Pic1.Height() / 15 - picture.Height()) / 2;
+        picture.Move(left, top, g_iTileWidth[view], g_iTileHeight[view]);
+    });
+    skipOnError([&] { f.MJ_Image[g_iLastDiscardImage].ZOrder(view == 3 ? 1 : 0); });
+    skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
+}
+
+} // namespace table

@@ -1,0 +1,143 @@
+// Screen tests: the laid-out table at both screen sizes with sample seats and
+// hands, and a table in the middle of a hand, saved as PNGs for people to judge.
+#include "client/client.h"
+#include "table/table.h"
+#include "support/fakes.h"
+#include "ui/qt/qt_view.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr rt::Byte kSeatBits[4] = {1, 8, 4, 2};
+
+class TableScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+        if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+    }
+
+    // Starts the client as the lobby does, on a screen of the given size (no connection).
+    void start(int screenWidth, int screenHeight) {
+        platform.screen.width = screenWidth;
+        platform.screen.height = screenHeight;
+        platform::Services services = platform.services();
+        services.views = &views;
+        client = std::make_unique<Client>(services);
+        client->shell.Command = QStringLiteral("alice$token$127.0.0.1$2000$雀友大厅一号桌$3$");
+        client->MainForm.Show();
+        ASSERT_FALSE(platform.terminator.ended);
+    }
+
+    // Every seat's panel with a sample profile.
+    void seatPlayers() {
+        shell::MainForm& f = client->MainForm;
+        const char* names[4] = {"阿丽丝[雀圣]", "小王", "老李", "Bob"};
+        const char* levels[4] = {"雀圣", "新手", "高手", "大师"};
+        for (int k = 0; k <= 3; ++k) {
+            client->table.Players[k].SeatBit = kSeatBits[k];
+            client->shell.LoadGifResource(rt::CIntText(client->shell.g_sPicAvatar[k * 6]), QStringLiteral("GIF"),
+                                          f.Tou[k]);
+            f.Nid[k].setCaption(QString::fromUtf8(names[k]));
+            f.Cash[k].setCaption(QStringLiteral("金币:%1").arg(12000 + 1500 * k));
+            f.Level[k].setCaption(QString::fromUtf8(levels[k]));
+        }
+    }
+
+    void startHand() {
+        table::Table& t = client->table;
+        t.ClearTable();
+        t.ResetTableDisplay();
+        t.ResetHandData();
+        t.StartHandDisplay();
+        t.g_iWallHead = 30;
+        t.g_iWallTail = 28;
+        t.ShowCompass();
+    }
+
+    void deal(int pos, std::array<rt::Integer, 4> codes) {
+        table::Values v;
+        for (int k = 0; k < 4; ++k) v[k] = codes[static_cast<std::size_t>(k)];
+        client->table.JiePai(kSeatBits[pos], 4, v);
+    }
+    void draw(int pos, rt::Integer code = 0) {
+        table::Values v;
+        v[3] = code;
+        client->table.JiePai(kSeatBits[pos], 1, v);
+    }
+
+    // Thirteen tiles everywhere; the own hand sorted by its thirteenth draw.
+    void dealThirteen() {
+        const rt::Integer own[13] = {0x23, 0x81, 0x45, 0x16, 0x29, 0x84, 0x41, 0x22, 0x88, 0x47, 0x21, 0x16, 0x85};
+        for (int round = 0; round < 3; ++round)
+            for (int pos : {0, 3, 2, 1})
+                deal(pos, {own[4 * round], own[4 * round + 1], own[4 * round + 2], own[4 * round + 3]});
+        for (int pos : {0, 3, 2, 1}) draw(pos, pos == 0 ? own[12] : 0);
+    }
+
+    void save(const QString& name) {
+        QWidget* window = ui::qt::windowOf(client->MainForm);
+        ASSERT_NE(window, nullptr);
+        const QImage shot = window->grab().toImage();
+        QDir().mkpath(folder);
+        ASSERT_TRUE(shot.save(folder + "/" + name));
+    }
+
+    QString folder;
+    fakes::FakePlatform platform;
+    ui::qt::QtViewFactory views;
+    std::unique_ptr<Client> client;
+};
+
+TEST_F(TableScreen, LaidOutTableWithSeatsAndDealtHandsAtBothSizes) {
+    struct Size {
+        int width, height;
+        const char* file;
+    };
+    for (const Size& s : {Size{1280, 1024, "table_layout_large.png"}, Size{800, 600, "table_layout_small.png"}}) {
+        SCOPED_TRACE(s.file);
+        start(s.width, s.height);
+        seatPlayers();
+        startHand();
+        dealThirteen();
+        for (int pos = 0; pos <= 3; ++pos) EXPECT_EQ(client->table.Players[pos].ConcealedCount, 13);
+        save(QString::fromLatin1(s.file));
+        client.reset();
+    }
+}
+
+TEST_F(TableScreen, TableInTheMiddleOfAHand) {
+    start(1280, 1024);
+    seatPlayers();
+    startHand();
+    dealThirteen();
+    table::Table& t = client->table;
+    // Six turns round the table: each seat draws and discards; the discards settle into
+    // the rows as the next seat draws. One replacement draw from the tail on the way.
+    const rt::Integer discards[6] = {0x29, 0x16, 0x81, 0x47, 0x22, 0x88};
+    for (int turn = 0; turn < 6; ++turn)
+        for (int pos : {0, 3, 2, 1}) {
+            if (turn == 2 && pos == 2) t.g_bDrawFromHead = 0;
+            draw(pos, static_cast<rt::Integer>(0x31 + turn));
+            if (pos == 0) {
+                // The own discard as the click leaves it: the drawn tile to the middle.
+                table::Player& own = t.Players[0];
+                const rt::Integer image = own.Tiles[own.FirstConcealed + own.ConcealedCount - 1].Image;
+                own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
+                client->MainForm.MJ_Image[image].Move(488, 345);
+                t.g_iLastDiscardImage = image;
+                t.g_byDiscardView = 0;
+            }
+            t.DaPai(kSeatBits[pos], discards[turn]);
+        }
+    // The left seat's last discard stays in the middle, claimable.
+    for (int pos = 0; pos <= 3; ++pos) EXPECT_GE(t.Players[pos].ConcealedCount, 13);
+    EXPECT_GT(t.g_iDiscardCount, 3);
+    save(QStringLiteral("table_mid_hand.png"));
+}
+
+} // namespace
