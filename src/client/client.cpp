@@ -2,7 +2,7 @@
 
 Client::Client(const platform::Services& services)
     : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
-      results(*this),
+      results(*this), video(*this),
       MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }) {}
 
 Client::~Client() = default;

@@ -12,6 +12,7 @@
 #include "shell/reconnect_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
+#include "video/video.h"
 
 class Client {
     // First, so that every subsystem can use the services while it is built.
@@ -34,6 +35,7 @@ public:
     chat::Chat chat;
     props::Props props;
     results::Results results;
+    video::Video video;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;

@@ -115,6 +115,8 @@ private:
     static Handler handlerFor(rt::Integer cmd);
     // Gives the frame in Msg to the props plug-in when it is loaded.
     void handToProps();
+    // The fourth hand-end frame of a drawn hand: its sheet, or the props settlement.
+    void drawnHand();
 
     Client& m_client;
 };

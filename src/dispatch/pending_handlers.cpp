@@ -15,11 +15,9 @@ void Dispatcher::OnDrawTile(shell::CommandRecord&) {}
 void Dispatcher::OnTurnPrompt(shell::CommandRecord&) {}
 void Dispatcher::OnOperation(shell::CommandRecord&) {}
 void Dispatcher::OnDealerCall(shell::CommandRecord&) {}
-void Dispatcher::OnHandEnd(shell::CommandRecord&) {}
 void Dispatcher::OnWildTile(shell::CommandRecord&) {}
 void Dispatcher::OnRevealHands(shell::CommandRecord&) {}
 void Dispatcher::OnContinue(shell::CommandRecord&) {}
-void Dispatcher::OnHandResult(shell::CommandRecord&) {}
 void Dispatcher::OnUserInfo(shell::CommandRecord&) {}
 void Dispatcher::OnUserLeft(shell::CommandRecord&) { m_client.MainForm.TimerKeepAlive.setEnabled(true); }
 void Dispatcher::OnServerNotice(shell::CommandRecord&) {}

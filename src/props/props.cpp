@@ -14,4 +14,10 @@ void Props::ExitProps(rt::Integer /*how*/) {
     Prop_Obj.reset();
 }
 
+void Props::clearScores() {
+    Prop_Score.fill(0);
+    Prop_ScoreText.fill(QString());
+    Prop_ScoreType.fill(QString());
+}
+
 } // namespace props

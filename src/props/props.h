@@ -23,6 +23,8 @@ public:
         (void)kind;
         (void)up;
     }
+    // A hand ended: the plug-in starts its settlement of the hand.
+    virtual void InitShowEnd() {}
 };
 
 class Props {
@@ -58,6 +60,8 @@ public:
     void Rec_MSG(shell::CommandFrame& frame);
     // Tells the plug-in to exit and drops it.
     void ExitProps(rt::Integer how);
+    // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
+    void clearScores();
 
 private:
     [[maybe_unused]] Client& m_client;
