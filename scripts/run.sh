@@ -9,6 +9,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The lobby and the client are windows: they need a desktop, or a Qt platform
+# that needs none.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    cat >&2 <<'EOF_MESSAGE'
+run.sh: no desktop to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Run it from a desktop session, or choose a Qt platform that needs none:
+  QT_QPA_PLATFORM=vnc bash scripts/run.sh        # then connect a VNC viewer to port 5900
+  QT_QPA_PLATFORM=offscreen bash scripts/run.sh  # no windows at all; the demo server prints the frames
+EOF_MESSAGE
+    exit 1
+fi
+
 scripts/setup.sh
 
 cmake --preset release >/dev/null
@@ -56,5 +68,5 @@ else
     cat "$video_log" >&2
 fi
 
-"$bin/src/lobby/orvane-lobby" --host 127.0.0.1 --port "$port" --account demo --token demo-token \
+"$bin/src/lobby/orvane-lobby" --console --host 127.0.0.1 --port "$port" --account demo --token demo-token \
     --location "演示桌" --client "$bin/src/app/orvane" "$@"

@@ -3,6 +3,7 @@
 Client::Client(const platform::Services& services)
     : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
       results(*this), video(*this),
-      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }) {}
+      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
+      frmOtherExit([this] { return std::make_unique<shell::OtherExitForm>(*this); }) {}
 
 Client::~Client() = default;

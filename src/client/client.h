@@ -9,6 +9,7 @@
 #include "props/props.h"
 #include "results/results.h"
 #include "shell/main_form.h"
+#include "shell/other_exit_form.h"
 #include "shell/reconnect_form.h"
 #include "shell/shell.h"
 #include "table/table.h"
@@ -35,10 +36,12 @@ public:
     chat::Chat chat;
     props::Props props;
     results::Results results;
-    video::Video video;
+    video::VideoChat video;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;
     // The hidden retry window of a lost connection, loaded by the watchdog.
     ui::FormSlot<shell::ReconnectForm> frmReconnect;
+    // The notice that the game at the table ended, filled and shown by the dispatcher.
+    ui::FormSlot<shell::OtherExitForm> frmOtherExit;
 };

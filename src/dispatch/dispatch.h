@@ -69,9 +69,8 @@ public:
     rt::Byte g_byFeePercent = 0;
     QString g_sFeeText;
     rt::Array<rt::Integer, 0, 3> g_iDrawResultFlag;
-    // Each seat's gold at the hand start, and its gold won or lost since entering the table.
+    // Each seat's gold at the hand start.
     rt::Array<double, 0, 3> g_dStartGold;
-    rt::Array<double, 0, 3> g_dSessionGold;
     // Dice doubling of the hand (0 off) and the wealth caption taken at the hand start.
     rt::Integer g_iDiceDoubling = 0;
     QString g_sBaseStake;
@@ -79,6 +78,16 @@ public:
     QString g_sCallText;
     rt::Integer g_iCallChoice1 = 0;
     rt::Integer g_iCallChoice2 = 0;
+
+    // --- Table entry, leaving and gold ------------------------------------------------
+    // Gold won or lost since entering the table, by display position.
+    rt::Array<double, 0, 3> g_dSessionGold;
+    // -1 from each hand start until the first user leaves: that leave re-initialises
+    // the props plug-in.
+    rt::Integer g_bPropsReinitDue = 0;
+    // Shows g_lWealthMultiple's caption on its plaque: the smallest positive seat
+    // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
+    void ShowWealthPlaque();
 
     // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
     // Each takes the received record (the shell's info) and may write to it.

@@ -4,6 +4,7 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
+#include "dispatch/command_catalogue.h"
 
 namespace dispatch {
 
@@ -17,15 +18,20 @@ void Dispatcher::OnOperation(shell::CommandRecord&) {}
 void Dispatcher::OnDealerCall(shell::CommandRecord&) {}
 void Dispatcher::OnWildTile(shell::CommandRecord&) {}
 void Dispatcher::OnRevealHands(shell::CommandRecord&) {}
-void Dispatcher::OnContinue(shell::CommandRecord&) {}
 void Dispatcher::OnUserInfo(shell::CommandRecord&) {}
-void Dispatcher::OnUserLeft(shell::CommandRecord&) { m_client.MainForm.TimerKeepAlive.setEnabled(true); }
-void Dispatcher::OnServerNotice(shell::CommandRecord&) {}
 void Dispatcher::OnPlayerReady(shell::CommandRecord&) {}
-void Dispatcher::OnReconnectResult(shell::CommandRecord&) {}
 void Dispatcher::OnTableSnapshot(shell::CommandRecord&) {}
 void Dispatcher::OnRoundSetup(shell::CommandRecord&) {}
-void Dispatcher::OnOwnGold(shell::CommandRecord&) {}
-void Dispatcher::OnUserGold(shell::CommandRecord&) {}
+
+// The next table is set up: the reconnect id is kept bit for bit for a later
+// reconnection. The rest of the continue request is completed by the work on
+// the hand's end and the next table.
+void Dispatcher::OnContinue(shell::CommandRecord& rec) {
+    if (rec.value[3] != ContinueNextTable) return;
+    const shell::CommandFrame& msg = m_client.shell.Msg;
+    std::uint32_t id = 0;
+    for (int i = 3; i >= 0; --i) id = id << 8 | msg[layout::kReconnectId + i];
+    m_client.shell.g_lReconnectId = static_cast<rt::Long>(id);
+}
 
 } // namespace dispatch

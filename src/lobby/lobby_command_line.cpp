@@ -61,6 +61,12 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
 
     QStringList fields{o.account, o.token, o.serverHost, QString::number(o.serverPort), o.location};
     if (o.watchUserId) {
+        // A watching line carries no title: the client talks to the default lobby
+        // window and would end at its first restore with any other.
+        if (o.title != kDefaultLobbyTitle || !o.caption.isEmpty())
+            return fail(QStringLiteral("--watch cannot be combined with --title or --caption: a watching "
+                                       "client always talks to the lobby window \"%1\"")
+                            .arg(kDefaultLobbyTitle));
         static const QRegularExpression number(QStringLiteral("^[0-9]{1,15}$"));
         if (!number.match(*o.watchUserId).hasMatch())
             return fail(QStringLiteral("--watch takes a user id of digits"));
@@ -126,8 +132,12 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         opt("client", "The client program (default: orvane beside this program).", "path");
     const QCommandLineOption folder =
         opt("folder", "Folder of the window endpoints (default: per-user runtime folder).", "path");
+    const QCommandLineOption console(
+        QStringLiteral("console"),
+        QStringLiteral("Also take orders from standard input, one a line (status, release, leave,\n"
+                       "connect, start), and print what the window lists on standard output."));
     parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser,
-                       proxyPassword, title, caption, props, propsValue, watch, client, folder});
+                       proxyPassword, title, caption, props, propsValue, watch, client, folder, console});
     out.usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("orvane-lobby"));
 
     if (!parser.parse(arguments)) {
@@ -172,6 +182,7 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     if (parser.isSet(watch)) o.watchUserId = parser.value(watch);
     out.clientPath = parser.value(client);
     out.folder = parser.value(folder);
+    out.console = parser.isSet(console);
 
     // The line is checked now so that a bad option ends the lobby at once.
     QString why;

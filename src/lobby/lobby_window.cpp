@@ -9,11 +9,29 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 namespace lobbyapp {
 
 using shell::Shell;
+
+namespace {
+
+// The lobby's orders to the client: button, order word and message.
+struct LobbyOrder {
+    const char* button;
+    const char* word;
+    std::uint32_t msg;
+};
+constexpr LobbyOrder kOrders[] = {
+    {"Status query", "status", Shell::LobbyMsgPlaying},
+    {"Release request", "release", Shell::LobbyMsgConnected},
+    {"Leave order", "leave", Shell::LobbyMsgLeft},
+    {"Connect order", "connect", Shell::LobbyMsgConnect},
+};
+
+} // namespace
 
 QString lobbyMessageName(std::uint32_t msg) {
     switch (msg) {
@@ -37,20 +55,17 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
     m_log = new QListWidget(this);
     layout->addWidget(m_log);
 
-    // The lobby's four orders to the client.
-    const std::pair<const char*, std::uint32_t> orders[] = {
-        {"Status query", Shell::LobbyMsgPlaying},
-        {"Release request", Shell::LobbyMsgConnected},
-        {"Leave order", Shell::LobbyMsgLeft},
-        {"Connect order", Shell::LobbyMsgConnect},
-    };
+    // The lobby's four orders to the client, and starting the client again.
     auto* row = new QHBoxLayout;
-    for (const auto& [text, msg] : orders) {
-        auto* button = new QPushButton(QString::fromLatin1(text), this);
-        connect(button, &QPushButton::clicked, this, [this, msg = msg] { sendToClient(msg); });
+    for (const LobbyOrder& o : kOrders) {
+        auto* button = new QPushButton(QString::fromLatin1(o.button), this);
+        connect(button, &QPushButton::clicked, this, [this, msg = o.msg] { sendToClient(msg); });
         row->addWidget(button);
         m_buttons << button;
     }
+    m_startButton = new QPushButton(QStringLiteral("Start client"), this);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { startClient(); });
+    row->addWidget(m_startButton);
     layout->addLayout(row);
 
     m_endpoint.handler = [this](const platform::WindowMessage& m, bool sent) { return onMessage(m, sent); };
@@ -81,11 +96,35 @@ bool LobbyWindow::openEndpoint(QString* error) {
 }
 
 void LobbyWindow::startClient(const QString& program, const QString& commandLine) {
+    m_program = program;
+    m_commandLine = commandLine;
+    startClient();
+}
+
+void LobbyWindow::startClient() {
+    if (m_program.isEmpty() || m_client.state() != QProcess::NotRunning) return;
     // The command line holds the token and the proxy password: it is not listed.
-    m_client.setProgram(program);
-    m_client.setArguments({commandLine});
+    m_client.setProgram(m_program);
+    m_client.setArguments({m_commandLine});
     m_client.setProcessChannelMode(QProcess::ForwardedChannels);
     m_client.start();
+    updateButtons();
+}
+
+bool LobbyWindow::order(const QString& word) {
+    for (const LobbyOrder& o : kOrders) {
+        if (word == QLatin1String(o.word)) {
+            sendToClient(o.msg);
+            return true;
+        }
+    }
+    if (word == QLatin1String("start")) {
+        if (m_client.state() != QProcess::NotRunning) addLine(QStringLiteral("the client is running already"));
+        startClient();
+        return true;
+    }
+    addLine(QStringLiteral("unknown order \"%1\" (status, release, leave, connect, start)").arg(word));
+    return false;
 }
 
 void LobbyWindow::sendToClient(std::uint32_t msg) {
@@ -93,9 +132,9 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
         addLine(QStringLiteral("no client to send %1 to").arg(lobbyMessageName(msg)));
         return;
     }
-    const bool delivered = platform::lobby::deliver(
-        m_folder, platform::lobby::clientEndpointName(m_client.processId()), platform::lobby::Kind::Post,
-        {msg, 0, 0});
+    const bool delivered =
+        platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
+                                 platform::lobby::Kind::Post, {msg, 0, 0}) != platform::lobby::Delivery::NoEndpoint;
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
                                         lobbyMessageName(msg)));
 }
@@ -116,13 +155,19 @@ std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent)
 }
 
 void LobbyWindow::addLine(const QString& line) {
-    m_log->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) + line);
+    const QString stamped = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) + line;
+    m_log->addItem(stamped);
     m_log->scrollToBottom();
+    if (m_echo) {
+        std::fputs(qPrintable(stamped + u'\n'), stdout);
+        std::fflush(stdout);
+    }
 }
 
 void LobbyWindow::updateButtons() {
     const bool running = m_client.state() == QProcess::Running;
     for (QPushButton* b : m_buttons) b->setEnabled(running);
+    m_startButton->setEnabled(!m_program.isEmpty() && m_client.state() == QProcess::NotRunning);
 }
 
 } // namespace lobbyapp

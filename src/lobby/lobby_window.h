@@ -23,12 +23,19 @@ public:
     // Opens the window's endpoint; false with `error` when it cannot.
     bool openEndpoint(QString* error);
     // Starts the client with the command line as its one argument, never
-    // through a shell.
+    // through a shell. The client can be started again once it has ended.
     void startClient(const QString& program, const QString& commandLine);
+    void startClient();
     // Posts one of the lobby's messages to the running client.
     void sendToClient(std::uint32_t msg);
+    // Acts on an order by its word, as its button does: "status", "release",
+    // "leave", "connect" or "start". False (and a line saying so) for any other.
+    bool order(const QString& word);
+    // Every line the window lists is printed on standard output as well.
+    void setEcho(bool on) { m_echo = on; }
 
     QListWidget* log() const { return m_log; }
+    QPushButton* startButton() const { return m_startButton; }
 
 private:
     std::int32_t onMessage(const platform::WindowMessage& message, bool sent);
@@ -39,8 +46,12 @@ private:
     QString m_folder;
     platform::LobbyEndpoint m_endpoint;
     QProcess m_client;
+    QString m_program;
+    QString m_commandLine;
+    bool m_echo = false;
     QListWidget* m_log = nullptr;
     QList<QPushButton*> m_buttons;
+    QPushButton* m_startButton = nullptr;
 };
 
 // The name a lobby message goes by in the window's list.

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -42,6 +45,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.show();
+    window.setEcho(parsed.console);
+    // Orders typed (or piped) in, one a line; the end of the input ends nothing.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(parsed.console);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+            const QString word = QString::fromLocal8Bit(pending.left(end)).trimmed();
+            if (!word.isEmpty()) window.order(word);
+        }
+    });
     window.startClient(client, *line);
     return app.exec();
 }

@@ -1,20 +1,22 @@
 #include "platform/lobby_link.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
 #include <QVariant>
 #include <QtEndian>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace platform {
@@ -33,27 +35,72 @@ QByteArray encodeRecord(Kind kind, const WindowMessage& m) {
     return out;
 }
 
-// Runs the event loop until `done` holds, the socket drops or the time is up.
-// Events keep flowing meanwhile, so an endpoint in this same process answers.
-template <typename Done>
-bool waitFor(QLocalSocket& socket, int timeoutMs, Done done) {
-    if (done()) return true;
-    if (socket.state() == QLocalSocket::UnconnectedState) return false;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    auto check = [&] {
-        if (done() || socket.state() == QLocalSocket::UnconnectedState) loop.quit();
-    };
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, check);
-    QObject::connect(&socket, &QLocalSocket::bytesWritten, &loop, check);
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    loop.exec();
-    return done();
-}
+// A local stream socket connected to `path`, closed when it goes out of scope.
+// Blocking calls on it are bounded by the timeouts given to connectTo; none of
+// them runs the caller's event loop.
+class PeerSocket {
+public:
+    PeerSocket() = default;
+    PeerSocket(const PeerSocket&) = delete;
+    PeerSocket& operator=(const PeerSocket&) = delete;
+    ~PeerSocket() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // Connects within timeoutMs to an endpoint whose process runs as this user.
+    bool connectTo(const QString& path, int timeoutMs) {
+        const QByteArray native = QFile::encodeName(path);
+        sockaddr_un address{};
+        if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0) return false;
+        // The send time-out also bounds a connect that waits for the listener's backlog.
+        const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        int rc;
+        do rc = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        while (rc != 0 && errno == EINTR);
+        return rc == 0 && peerHasUid(m_fd, ::geteuid());
+    }
+
+    bool writeAll(const QByteArray& bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done),
+                                     MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // Reads exactly `count` bytes unless the peer closes or timeoutMs passes.
+    QByteArray readExactly(int count, int timeoutMs) {
+        QByteArray out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char buffer[kAnswerSize];
+        while (out.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = ::recv(m_fd, buffer, std::min<std::size_t>(sizeof buffer, count - out.size()), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            out.append(buffer, n);
+        }
+        return out;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 QString endpointPath(const QString& folder, const QString& name) {
     return folder + u'/' + name;
@@ -107,26 +154,17 @@ bool peerHasUid(qintptr fd, uid_t uid) {
     return length == sizeof cred && cred.uid == uid;
 }
 
-bool deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message,
-             int timeoutMs, std::int32_t* result) {
-    QLocalSocket socket;
-    socket.connectToServer(endpointPath(folder, name));
-    if (!waitFor(socket, timeoutMs, [&] { return socket.state() == QLocalSocket::ConnectedState; }))
-        return false;
-    if (!peerHasUid(socket.socketDescriptor(), ::geteuid())) return false;
-
-    socket.write(encodeRecord(kind, message));
-    if (!waitFor(socket, timeoutMs, [&] { return socket.bytesToWrite() == 0; })) return false;
-    if (kind == Kind::Post) {
-        socket.disconnectFromServer();
-        return true;
-    }
-    if (!waitFor(socket, timeoutMs, [&] { return socket.bytesAvailable() >= kAnswerSize; }))
-        return false;
-    const QByteArray answer = socket.read(kAnswerSize);
+Delivery deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message,
+                 int timeoutMs, std::int32_t* result) {
+    PeerSocket socket;
+    if (!socket.connectTo(endpointPath(folder, name), timeoutMs)) return Delivery::NoEndpoint;
+    // The record is small enough for the socket's buffer: writing it never waits
+    // for the endpoint to read it.
+    if (!socket.writeAll(encodeRecord(kind, message)) || kind == Kind::Post) return Delivery::Delivered;
+    const QByteArray answer = socket.readExactly(kAnswerSize, timeoutMs);
+    if (answer.size() < kAnswerSize) return Delivery::Delivered;
     if (result) *result = qFromLittleEndian<qint32>(answer.constData());
-    socket.disconnectFromServer();
-    return true;
+    return Delivery::Answered;
 }
 
 } // namespace lobby
@@ -147,11 +185,8 @@ bool LobbyEndpoint::open(const QString& name, QString* error) {
     // A live endpoint of the same name keeps it; a file left behind by an
     // endpoint that is gone is replaced. The folder alone keeps other users out.
     if (QFile::exists(path)) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        const bool answered = probe.waitForConnected(500);
-        probe.abort();
-        if (answered) {
+        lobby::PeerSocket probe;
+        if (probe.connectTo(path, 500)) {
             if (error) *error = QStringLiteral("a window of this name is already open");
             return false;
         }
@@ -210,17 +245,23 @@ void LobbyEndpoint::readRecord(QLocalSocket* socket) {
     const WindowMessage message{qFromLittleEndian<quint32>(p + 4), qFromLittleEndian<quint32>(p + 8),
                                 qFromLittleEndian<quint32>(p + 12)};
     const bool sent = kind == lobby::Kind::Send;
-    // The handler may run a nested event loop; the socket may be gone afterwards.
     QPointer<QLocalSocket> guard(socket);
-    const std::int32_t result = handler ? handler(message, sent) : 0;
-    if (!guard) return;
-    if (sent) {
-        QByteArray answer(lobby::kAnswerSize, '\0');
-        qToLittleEndian<qint32>(result, answer.data());
-        guard->write(answer);
-        guard->flush();
-    }
-    guard->disconnectFromServer();
+    // A poster does not wait: its connection is done with.
+    if (!sent) socket->disconnectFromServer();
+    // The handler runs from the event loop, not inside this socket's signal: it may
+    // let events run, during which the connection can go away.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, sent, guard] {
+            const std::int32_t result = handler ? handler(message, sent) : 0;
+            if (!sent || !guard) return;
+            QByteArray answer(lobby::kAnswerSize, '\0');
+            qToLittleEndian<qint32>(result, answer.data());
+            guard->write(answer);
+            guard->flush();
+            guard->disconnectFromServer();
+        },
+        Qt::QueuedConnection);
 }
 
 // --- QtLobbyLink --------------------------------------------------------------
@@ -238,18 +279,15 @@ bool QtLobbyLink::folderReady() {
 
 bool QtLobbyLink::findWindow(const QString& title) {
     if (!folderReady()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_folder + u'/' + lobby::windowEndpointName(title));
-    const bool found = socket.waitForConnected(m_timeoutMs) &&
-                       lobby::peerHasUid(socket.socketDescriptor(), ::geteuid());
-    socket.abort();
-    return found;
+    lobby::PeerSocket socket;
+    return socket.connectTo(m_folder + u'/' + lobby::windowEndpointName(title), m_timeoutMs);
 }
 
 bool QtLobbyLink::sendSystemCommand(const QString& title, std::uint32_t command) {
     if (!folderReady()) return false;
+    // A window that exists but answers late is still there: the client goes on.
     return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Send,
-                          {kWmSysCommand, command, 0}, m_timeoutMs);
+                          {kWmSysCommand, command, 0}, m_timeoutMs) != lobby::Delivery::NoEndpoint;
 }
 
 bool QtLobbyLink::restore(const QString& title) {
@@ -263,7 +301,7 @@ bool QtLobbyLink::minimize(const QString& title) {
 bool QtLobbyLink::post(const QString& title, const WindowMessage& message) {
     if (!folderReady()) return false;
     return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Post, message,
-                          m_timeoutMs);
+                          m_timeoutMs) != lobby::Delivery::NoEndpoint;
 }
 
 bool QtLobbyLink::listen() {

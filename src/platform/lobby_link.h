@@ -37,11 +37,13 @@ public:
     // Whether a lobby window of this title exists now.
     virtual bool findWindow(const QString& title) = 0;
     // Restores or minimises the lobby window and returns once the lobby has done
-    // it; false when no window of that title answers.
+    // it, or once the wait for its answer runs out (a slow lobby is still there);
+    // false only when no window of that title exists. No other event of the
+    // client runs meanwhile.
     virtual bool restore(const QString& title) = 0;
     virtual bool minimize(const QString& title) = 0;
-    // Posts a message to the lobby window without waiting for it to be handled;
-    // false when there is no such window.
+    // Posts a message to the lobby window without waiting for it to be handled
+    // and without letting any other event run; false when there is no such window.
     virtual bool post(const QString& title, const WindowMessage& message) = 0;
     // Starts taking messages addressed to the client's own window; each one is
     // handed to onMessage, whose result goes back to a sender that waits for it.
@@ -73,11 +75,17 @@ enum class Kind : std::uint32_t { Post = 1, Send = 2 };
 constexpr int kRecordSize = 16;
 constexpr int kAnswerSize = 4;
 
-// Delivers a message to the endpoint `name` in `folder`. A post returns once the
-// record is written; a send waits for the answer (into *result). False when no
-// endpoint of that name answers in time or it runs as another user.
-bool deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message,
-             int timeoutMs = kDefaultTimeoutMs, std::int32_t* result = nullptr);
+// How a delivery went: no endpoint of that name (nothing listening, or a peer of
+// another user), the record taken but no answer (a post, or a send whose answer
+// did not come in time), or answered.
+enum class Delivery { NoEndpoint, Delivered, Answered };
+
+// Delivers a message to the endpoint `name` in `folder` on a plain blocking
+// socket: nothing of the caller's event loop runs meanwhile, so no other event
+// of the caller can come in between. A post returns once the record is written;
+// a send waits up to timeoutMs for the answer (into *result).
+Delivery deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message,
+                 int timeoutMs = kDefaultTimeoutMs, std::int32_t* result = nullptr);
 
 } // namespace lobby
 
@@ -96,7 +104,9 @@ public:
     bool isOpen() const;
     QString path() const;
 
-    // The second argument says whether the sender waits for the result.
+    // The second argument says whether the sender waits for the result. The
+    // handler runs from the event loop, never inside the connection's own
+    // signals, so it may let events run and outlive the connection.
     std::function<std::int32_t(const WindowMessage&, bool sent)> handler;
 
 private:

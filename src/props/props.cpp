@@ -8,10 +8,12 @@ void Props::Rec_MSG(shell::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }
 
-void Props::ExitProps(rt::Integer /*how*/) {
-    // The plug-in's own exit call comes with its life cycle; until then it is dropped.
+void Props::ExitProps(rt::Integer how) {
+    if (Prop_GameDllState <= 0) return;
+    if (Prop_Obj) Prop_Obj->InitExit(how);
+    // The object stays: later profiles may still offer it a user (it is released
+    // when the client ends).
     Prop_GameDllState = 0;
-    Prop_Obj.reset();
 }
 
 void Props::clearScores() {

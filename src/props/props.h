@@ -18,10 +18,24 @@ public:
     virtual ~Plugin() = default;
     // Takes one raw received frame.
     virtual void Rec_MSG(shell::CommandFrame& frame) = 0;
-    // Tells the plug-in the state of one of the client's links (kind 3: the game server).
-    virtual void rec_state(rt::Integer kind, bool up) {
+    // Tells the plug-in a state: kind 2, the video pane of position pos shows no
+    // video (true) or video (false); kind 3, the game server link is up or down.
+    virtual void rec_state(rt::Integer kind, bool state, rt::Integer pos = 0) {
         (void)kind;
-        (void)up;
+        (void)state;
+        (void)pos;
+    }
+    // Told before the plug-in stops: 0 from the table, 1 when the client closes.
+    virtual void InitExit(rt::Integer closing) { (void)closing; }
+    // Forgets the user at display position pos (1..3).
+    virtual void ClearUser(rt::Integer pos) { (void)pos; }
+    // Re-initialises the plug-in from the named file.
+    virtual void Ainit(const QString& xmlName) { (void)xmlName; }
+    // Gives the plug-in a user's profile; false when it refuses it.
+    virtual bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit, rt::Integer pos,
+                             bool credit, rt::Byte sex, const QString& title, const QString& avatar) {
+        (void)nickname, (void)account, (void)seatBit, (void)pos, (void)credit, (void)sex, (void)title, (void)avatar;
+        return true;
     }
     // A hand ended: the plug-in starts its settlement of the hand.
     virtual void InitShowEnd() {}

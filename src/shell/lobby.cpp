@@ -103,6 +103,8 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
 void Shell::HookLobbyWndProc() {
     platform::LobbyLink* link = m_client.services().lobby;
     if (!link) return;
+    if (m_lobbyHooked) return;
+    m_lobbyHooked = true;
     g_lOldWndProc = link->onMessage;
     link->onMessage = [this](const platform::WindowMessage& m) -> std::int32_t {
         try {
@@ -119,6 +121,8 @@ void Shell::HookLobbyWndProc() {
 }
 
 void Shell::UnhookLobbyWndProc() {
+    if (!m_lobbyHooked) return;
+    m_lobbyHooked = false;
     if (platform::LobbyLink* link = m_client.services().lobby) link->onMessage = g_lOldWndProc;
     g_lOldWndProc = nullptr;
 }

@@ -265,8 +265,10 @@ void Shell::OnProxyReply(rt::Byte& step) {
 }
 
 void Shell::RefuseProxy(const QString& text) {
-    m_client.services().dialogs->messageBox(text, platform::Dialogs::Ok);
+    // Closed before the message box: a connect the lobby orders while the box is
+    // open must not be closed when it goes.
     ignoreErrors([&] { m_client.services().gameSocket->Close(); });
+    m_client.services().dialogs->messageBox(text, platform::Dialogs::Ok);
 }
 
 } // namespace shell

@@ -153,14 +153,16 @@ void Shell::receiveChat() {
         chat.SetSoundVolume(3000);
     }
 
-    // The local player's own name reads as "你". With no nickname known yet there is nothing to replace.
+    // The local player's own name reads as "你": "[title]nickname" everywhere (with
+    // no nickname yet, "[title]"), then the nickname's first occurrence. With
+    // neither known there is nothing to replace.
+    const QString& title = Users[0].Title;
     const QString& nickname = Users[0].Nickname;
-    if (!nickname.isEmpty()) {
-        text.replace(u'[' + Users[0].Title + u']' + nickname, QStringLiteral("你"));
-        if (!text.startsWith(QStringLiteral("系统提示"))) {
-            const qsizetype at = text.indexOf(nickname);
-            if (at >= 0) text.replace(at, nickname.size(), QStringLiteral("你"));
-        }
+    if (!title.isEmpty() || !nickname.isEmpty())
+        text.replace(u'[' + title + u']' + nickname, QStringLiteral("你"));
+    if (!nickname.isEmpty() && !text.startsWith(QStringLiteral("系统提示"))) {
+        const qsizetype at = text.indexOf(nickname);
+        if (at >= 0) text.replace(at, nickname.size(), QStringLiteral("你"));
     }
 
     text = chat::Chat::FilterChat(text);

@@ -152,9 +152,13 @@ void Shell::schedulerLoginTask() {
         if (socketConnected(m_client)) {
             g_bLoginPending = -1;
             PostToLobby(LobbyMsgConnected);
-            QByteArray bytes(kFrameSize, '\0');
-            std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
-            m_client.services().gameSocket->SendData(bytes);
+            // The socket is asked again: a connection lost by now is the watchdog's
+            // to notice, not a write that fails.
+            if (socketConnected(m_client)) {
+                QByteArray bytes(kFrameSize, '\0');
+                std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
+                m_client.services().gameSocket->SendData(bytes);
+            }
             g_vWatchdogOn = true;
             g_vWatchdogTicks = 0;
             g_vLoginOn = false;

@@ -16,6 +16,9 @@ Shell::~Shell() {
         sock->onDataArrival = nullptr;
         sock->onClose = nullptr;
     }
+    // The lobby link may outlive the Shell as well: its messages go back to the
+    // handler they had before the hook.
+    if (m_lobbyHooked) UnhookLobbyWndProc();
 }
 
 } // namespace shell

@@ -24,7 +24,7 @@ namespace shell {
 class Shell {
 public:
     explicit Shell(Client& client);
-    // Unhooks the game socket's events, which may outlive the Shell.
+    // Unhooks the game socket's events and the lobby's messages, which may outlive the Shell.
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -199,6 +199,11 @@ public:
     rt::Integer g_bGameOver = 0;
     // -1 after the boss key hid the table, 0 once the table is restored.
     rt::Integer g_bBossMode = 0;
+    // Turn time-outs in a row after which the table hides itself; 0 never.
+    rt::Integer g_iAutoHideLimit = 0;
+    // The advert page of the enter-table result, and its address for the seat change.
+    QString g_sAdPageName;
+    QString g_sAdPage;
 
     // The lobby's one line from the program's arguments: joined with one space,
     // as a line split into words at the blanks reads again.
@@ -313,6 +318,8 @@ private:
     // Counts proxy connects: a connect begun while an earlier one waits (events run
     // during its waits) takes the socket over, and the earlier one stops.
     int m_proxyConnects = 0;
+    // LobbyWndProc is hooked into the lobby link's messages.
+    bool m_lobbyHooked = false;
 
     Client& m_client;
 };

@@ -6,6 +6,7 @@
 #include "dispatch/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
+#include "servers/scripted_player.h"
 
 #include <QTcpSocket>
 
@@ -20,99 +21,14 @@ using namespace dispatch;
 using demotable::DemoOptions;
 using demotable::DemoTable;
 using demotable::HandOutcome;
+using demotable::ScriptedPlayer;
+using demotable::amountOf;
+using demotable::commandOf;
+using demotable::seatOf;
+using demotable::valueOf;
 using loopback::GameServer;
 using shell::CommandFrame;
 namespace off = shell::frame_offset;
-
-int valueOf(const QByteArray& f, int i) {
-    return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 | static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
-}
-int commandOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kCmdLow]); }
-int seatOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kSeatBit]); }
-std::int64_t amountOf(const QByteArray& f) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(f[layout::kHandEndAmount + i]);
-    return static_cast<std::int64_t>(v);
-}
-
-// A client made of a socket and the time-out play's rule.
-class ScriptedClient {
-public:
-    explicit ScriptedClient(rt::Byte seatBit) : m_seat(seatBit) {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
-    }
-
-    void connectTo(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-    void login() {
-        CommandFrame frame;
-        writeLoginFrame(frame, QStringLiteral("demo"), QStringLiteral("token"));
-        send(frame);
-    }
-    void send(const CommandFrame& frame) {
-        socket.write(frameBytes(frame));
-        socket.flush();
-    }
-    void send(const shell::CommandRecord& rec) { send(frameFromRecord(rec)); }
-    int count(int command) const {
-        return static_cast<int>(std::count_if(received.begin(), received.end(), [&](const QByteArray& f) { return commandOf(f) == command; }));
-    }
-
-    QTcpSocket socket;
-    std::vector<QByteArray> received;
-    std::vector<int> hand;
-    bool autoPlay = true;
-    bool autoReady = true;
-    bool readyAfterHand = true;
-    int callTou = 5, callMo = 5;
-    int callFrames = 0;
-
-private:
-    void read() {
-        while (socket.bytesAvailable() >= 272) {
-            const QByteArray f = socket.read(272);
-            received.push_back(f);
-            act(f);
-        }
-    }
-    void act(const QByteArray& f) {
-        const bool own = seatOf(f) == m_seat;
-        switch (commandOf(f)) {
-        case CmdDealFour:
-            if (own)
-                for (int i = 0; i < 4; ++i) hand.push_back(valueOf(f, i) & 0xFF);
-            break;
-        case CmdDrawTile:
-            if (own) hand.push_back(valueOf(f, 3) & 0xFF);
-            break;
-        case CmdDiscard:
-            if (own) hand.erase(std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF));
-            break;
-        case CmdHandStart:
-            hand.clear();
-            callFrames = 0;
-            break;
-        case CmdDealerCall:
-            if (++callFrames == 1 && own && autoPlay) send(dealerCallRecord(m_seat, callTou, callMo));
-            break;
-        case CmdTurnPrompt:
-            if (!own || !autoPlay) break;
-            send(passRecord(m_seat));
-            if (hand.size() % 3 == 2) send(discardRecord(m_seat, hand.back()));
-            break;
-        case CmdUserInfo:
-            // Seated (the own profile and one a seat): the start button.
-            if (++m_profiles == 5 && autoReady) send(readyRecord(m_seat));
-            break;
-        case CmdContinue:
-            if (valueOf(f, 3) == ContinueAsk && autoReady && readyAfterHand) send(readyRecord(m_seat));
-            break;
-        default:
-            break;
-        }
-    }
-    rt::Byte m_seat;
-    int m_profiles = 0;
-};
 
 class DemoTableTest : public testing::Test {
 protected:
@@ -142,7 +58,7 @@ protected:
 
     GameServer server;
     std::unique_ptr<DemoTable> table;
-    ScriptedClient client{1};
+    ScriptedPlayer client{1};
     std::vector<QString> errorLines;
 };
 

@@ -97,7 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"long_proxy_user", [](LobbyOptions& o) { o.proxyUser = QString(256, u'u'); }, nullptr},
         LineCase{"props_beyond_16_bits", [](LobbyOptions& o) { o.propsValue = 40000; }, nullptr},
         LineCase{"blank_title", [](LobbyOptions& o) { o.title = QStringLiteral("  "); }, nullptr},
-        LineCase{"watch_not_a_number", [](LobbyOptions& o) { o.watchUserId = QStringLiteral("7a"); }, nullptr}),
+        LineCase{"watch_not_a_number", [](LobbyOptions& o) { o.watchUserId = QStringLiteral("7a"); }, nullptr},
+        // A watching line has no title fields: the client could not find a lobby of its own title.
+        LineCase{"watch_with_own_title",
+                 [](LobbyOptions& o) {
+                     o.watchUserId = QStringLiteral("77");
+                     o.title = QStringLiteral("我的大厅");
+                 },
+                 nullptr},
+        LineCase{"watch_with_caption",
+                 [](LobbyOptions& o) {
+                     o.watchUserId = QStringLiteral("77");
+                     o.caption = QStringLiteral("麻将");
+                 },
+                 nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LobbyArguments, OptionsBecomeTheClientLine) {

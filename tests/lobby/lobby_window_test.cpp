@@ -1,6 +1,7 @@
 #include "lobby/lobby_window.h"
 
 #include "platform/lobby_link.h"
+#include "support/other_thread.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -30,10 +31,11 @@ TEST(LobbyWindow, TheClientRestoresMinimisesAndMessagesIt) {
     window.show();
     EXPECT_EQ(window.windowTitle(), title);
 
+    // The client's calls come from another thread, as they come from another process.
     platform::QtLobbyLink client(folder, kWaitMs);
-    ASSERT_TRUE(client.minimize(title));
+    ASSERT_TRUE(support::callFromOtherThread([&] { return client.minimize(title); }));
     EXPECT_TRUE(window.isMinimized());
-    ASSERT_TRUE(client.restore(title));
+    ASSERT_TRUE(support::callFromOtherThread([&] { return client.restore(title); }));
     EXPECT_FALSE(window.isMinimized());
     ASSERT_TRUE(client.post(title, {0x455, 0, 0}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return logShows(window.log(), QStringLiteral("hand start (0x455)")); },

@@ -1,10 +1,13 @@
 #include "platform/lobby_link.h"
+#include "support/other_thread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,17 +60,19 @@ mode_t modeOf(const QString& path) {
 
 } // namespace
 
+// The lobby window lives on this thread; the client's calls come from another,
+// as they come from another process.
 TEST_F(LobbyLinkTest, RestoreMinimiseAndPostReachTheWindowOfThatTitle) {
     const QString title = QStringLiteral("Wexo山庄");
     ASSERT_TRUE(openWindow(title));
     EXPECT_TRUE(link.findWindow(title));
 
     // Restore and minimise are handled before the call returns.
-    ASSERT_TRUE(link.restore(title));
+    ASSERT_TRUE(support::callFromOtherThread([&] { return link.restore(title); }));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].message, (WindowMessage{0x112, 0xF120, 0}));
     EXPECT_TRUE(received[0].sent);
-    ASSERT_TRUE(link.minimize(title));
+    ASSERT_TRUE(support::callFromOtherThread([&] { return link.minimize(title); }));
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].message, (WindowMessage{0x112, 0xF020, 0}));
 
@@ -81,6 +86,42 @@ TEST_F(LobbyLinkTest, RestoreMinimiseAndPostReachTheWindowOfThatTitle) {
     EXPECT_FALSE(link.findWindow(QStringLiteral("Wexo山庄 ")));
 }
 
+// Talking to the lobby never lets the caller's other events run: a post returns
+// at once, a restore waits for its answer, and meanwhile no timer, socket or
+// lobby message of the caller is handled. A window that answers late is still
+// a window; only a missing one is missing.
+TEST_F(LobbyLinkTest, NoEventOfTheCallerRunsWhileItTalksToTheLobby) {
+    const QString title = QStringLiteral("大厅");
+    ASSERT_TRUE(openWindow(title));
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+
+    ASSERT_TRUE(link.post(title, {0x16, 0, 0}));
+    EXPECT_FALSE(timerRan);
+    EXPECT_TRUE(received.empty());
+
+    // The window lives on this same thread, so it cannot answer while the caller
+    // waits: the restore returns when the wait runs out, and reports the window.
+    platform::QtLobbyLink impatient(folder, 300);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(impatient.restore(title));
+    EXPECT_GE(waited.elapsed(), 250);
+    EXPECT_FALSE(timerRan);
+    EXPECT_TRUE(received.empty());
+
+    // Afterwards the events run in their order: the timer, the post, the late restore.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, kWaitMs));
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(received[0].message.msg, 0x16u);
+    EXPECT_EQ(received[1].message, (WindowMessage{0x112, 0xF120, 0}));
+
+    // Nothing listening under a title: missing at once, whatever the wait allowed.
+    waited.restart();
+    EXPECT_FALSE(link.restore(QStringLiteral("no such lobby")));
+    EXPECT_LT(waited.elapsed(), 300);
+}
+
 TEST_F(LobbyLinkTest, NoWindowOfThatTitleAnswersNothing) {
     const QString title = QStringLiteral("大厅");
     EXPECT_FALSE(link.findWindow(title));
@@ -90,7 +131,7 @@ TEST_F(LobbyLinkTest, NoWindowOfThatTitleAnswersNothing) {
 
     // Once the window closes it is gone again.
     ASSERT_TRUE(openWindow(title));
-    EXPECT_TRUE(link.restore(title));
+    EXPECT_TRUE(support::callFromOtherThread([&] { return link.restore(title); }));
     endpoint.close();
     EXPECT_FALSE(link.restore(title));
     EXPECT_EQ(received.size(), 1u);
@@ -106,12 +147,16 @@ TEST_F(LobbyLinkTest, TheClientsOwnWindowTakesSentAndPostedMessages) {
     const QString own = lobby::clientEndpointName(::getpid());
 
     std::int32_t result = 0;
-    ASSERT_TRUE(lobby::deliver(folder, own, lobby::Kind::Send, {0x465, 0, 0}, kWaitMs, &result));
+    EXPECT_EQ(support::callFromOtherThread(
+                  [&] { return lobby::deliver(folder, own, lobby::Kind::Send, {0x465, 0, 0}, kWaitMs, &result); }),
+              lobby::Delivery::Answered);
     EXPECT_EQ(result, -5);
-    ASSERT_TRUE(lobby::deliver(folder, own, lobby::Kind::Post, {0x400, 1, 2}, kWaitMs));
+    EXPECT_EQ(lobby::deliver(folder, own, lobby::Kind::Post, {0x400, 1, 2}, kWaitMs), lobby::Delivery::Delivered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, kWaitMs));
     EXPECT_EQ(got[0], (WindowMessage{0x465, 0, 0}));
     EXPECT_EQ(got[1], (WindowMessage{0x400, 1, 2}));
+    EXPECT_EQ(lobby::deliver(folder, lobby::clientEndpointName(1), lobby::Kind::Post, {0x400, 0, 0}),
+              lobby::Delivery::NoEndpoint);
 }
 
 TEST_F(LobbyLinkTest, EndpointNamesNeverCarryTheTitle) {
@@ -150,8 +195,8 @@ TEST_F(LobbyLinkTest, ALiveEndpointKeepsItsNameButALeftoverFileIsReplaced) {
         received.push_back({m, sent});
         return 0;
     };
-    EXPECT_TRUE(link.restore(title));
-    EXPECT_EQ(received.size(), 1u);
+    EXPECT_TRUE(link.post(title, {0x400, 0, 0}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, kWaitMs));
 }
 
 TEST(LobbyLinkFolder, OnlyAPrivateFolderOfTheUserIsUsed) {

@@ -442,8 +442,9 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     EXPECT_EQ(client.dispatch.g_bShuffleOn, 0);
     EXPECT_EQ(client.shell.g_bAwaitFirstReady, -1);
     EXPECT_EQ(client.shell.g_bTableReady, 0);
+    // The plug-in is told to exit; its object stays until the client ends.
     EXPECT_EQ(client.props.Prop_GameDllState, 0);
-    EXPECT_EQ(client.props.Prop_Obj, nullptr);
+    EXPECT_NE(client.props.Prop_Obj, nullptr);
 }
 
 TEST_F(LobbyLeaveReset, VideoChatEndsWithTheLeaveOnlyWhenItIsOn) {
@@ -495,6 +496,20 @@ TEST(LobbyHook, OtherMessagesReachThePreviousHandlerUnchanged) {
     client.shell.UnhookLobbyWndProc();
     EXPECT_EQ(platform.lobby.deliver(0x465), 77);
     EXPECT_EQ(previous.size(), 3u);
+}
+
+// The link outlives the client: a message after the client is gone reaches the
+// previous handler, not the destroyed client.
+TEST(LobbyHook, AGoneClientNoLongerTakesTheLobbysMessages) {
+    fakes::FakePlatform platform;
+    int previous = 0;
+    platform.lobby.onMessage = [&](const platform::WindowMessage&) { return std::int32_t{++previous}; };
+    {
+        Client client(platform.services());
+        client.shell.HookLobbyWndProc();
+        EXPECT_EQ(platform.lobby.deliver(0x400), 0);
+    }
+    EXPECT_EQ(platform.lobby.deliver(0x400), 1);
 }
 
 } // namespace

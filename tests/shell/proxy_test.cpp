@@ -258,6 +258,33 @@ TEST(ProxyWait, AConnectionThatNeverComesUpIsGivenUp) {
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
 }
 
+// The refusal closes the socket before its message box: a connect the lobby orders
+// while the box is open keeps its socket when the box goes.
+TEST(ProxyWait, AConnectOrderedWhileTheRefusalIsShownKeepsItsSocket) {
+    fakes::FakePlatform platform;
+    platform.gameSocket.connectSucceeds = false;
+    Client client{platform.services()};
+    client.shell.ConnMode = 5;
+    client.shell.ProxyHost = QStringLiteral("127.0.0.1");
+    client.shell.ProxyPort = 1080;
+    // The ready button that the connect order sets, as start-up leaves it.
+    client.shell.BuildImageIdTables();
+    client.MainForm.AnNiu.Load(2);
+    client.shell.HookLobbyWndProc();
+    int stateWhileShown = -1;
+    platform.dialogs.whileShown = [&](const fakes::ShownMessage&) {
+        stateWhileShown = platform.gameSocket.state;
+        platform.dialogs.whileShown = nullptr;
+        platform.gameSocket.connectSucceeds = true;
+        platform.lobby.deliver(Shell::LobbyMsgConnect);
+    };
+    client.shell.ConnectViaProxy();
+    ASSERT_EQ(platform.dialogs.shown.size(), 1u);
+    EXPECT_EQ(stateWhileShown, platform::TcpSocket::Closed);
+    EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Connected);
+    EXPECT_EQ(platform.gameSocket.sent.toHex(), QByteArray("05020002"));
+}
+
 // A connect ordered while an earlier one waits (events run while it waits for the
 // proxy's connection and while it looks up a named game server) takes the socket
 // over: the earlier one sends nothing more, so the proxy sees one handshake.

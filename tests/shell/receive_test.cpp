@@ -234,6 +234,26 @@ TEST_F(ChatReceive, OwnLineShowsTheOwnNameAsYouWithoutBubbleVoiceOrBlink) {
     EXPECT_EQ(sh.g_iChatBlink, 0);
 }
 
+// Before the own nickname is known, "[title]" alone is the own name; with neither
+// title nor nickname nothing is replaced.
+TEST_F(ChatReceive, WithoutANicknameOnlyTheBracketedTitleReadsAsYou) {
+    const struct {
+        const char* title;
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"高手", "[高手]说道: 来了", "你说道: 来了"},
+        {"", "[]说道: 来了", "[]说道: 来了"},
+    };
+    for (const auto& c : cases) {
+        sh.Users[0].Nickname.clear();
+        sh.Users[0].Title = QString::fromUtf8(c.title);
+        receive(frames::chatFrame(1, QString::fromUtf8(c.line)));
+        EXPECT_EQ(sysmsg(0), QString::fromUtf8(c.shown)) << c.line;
+        client.MainForm.Sysmsg[0].Clear();
+    }
+}
+
 TEST_F(ChatReceive, SystemLinesKeepTheBareNicknameAndLinesAreFiltered) {
     receive(frames::chatFrame(2, QStringLiteral("系统提示: 小明 和 [高手]小明 fuck好")));
     EXPECT_EQ(sysmsg(0), QStringLiteral("系统提示: 小明 和 你 好"));

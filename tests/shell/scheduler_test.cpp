@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -16,13 +17,25 @@ const QString kLobbyTitle = QStringLiteral("Lobby of the test");
 
 // Records the frames that reach the props plug-in: the dispatcher hands it the
 // commands it does not handle itself.
+// It also records the other calls the scheduler makes on it, and runs `during`
+// when a frame reaches it (in the middle of a pass).
 class RecordingPlugin : public props::Plugin {
 public:
-    explicit RecordingPlugin(std::vector<int>& commands) : m_commands(commands) {}
-    void Rec_MSG(shell::CommandFrame& frame) override { m_commands.push_back(frame[3]); }
+    RecordingPlugin(std::vector<int>& commands, QStringList& calls, std::function<void()>& during)
+        : m_commands(commands), m_calls(calls), m_during(during) {}
+    void Rec_MSG(shell::CommandFrame& frame) override {
+        m_commands.push_back(frame[3]);
+        if (m_during) m_during();
+    }
+    void rec_state(rt::Integer kind, bool up, rt::Integer) override {
+        m_calls << QStringLiteral("rec_state %1 %2").arg(kind).arg(up ? "True" : "False");
+    }
+    void InitExit(rt::Integer closing) override { m_calls << QStringLiteral("InitExit %1").arg(closing); }
 
 private:
     std::vector<int>& m_commands;
+    QStringList& m_calls;
+    std::function<void()>& m_during;
 };
 
 QByteArray frameOf(int cmd, int seatBit = 0, int value0 = 0) {
@@ -41,7 +54,7 @@ protected:
         s.g_sLobbyTitle = kLobbyTitle;
         s.g_bLinkReady = -1;
         client.props.Prop_GameDllState = 1;
-        client.props.Prop_Obj = std::make_unique<RecordingPlugin>(dispatched);
+        client.props.Prop_Obj = std::make_unique<RecordingPlugin>(dispatched, pluginCalls, duringDispatch);
         client.MainForm.TimerBong.setEnabled(true);
         support::layOutTable(client);
     }
@@ -69,6 +82,8 @@ protected:
     Client client{platform.services()};
     shell::Shell& s = client.shell;
     std::vector<int> dispatched;
+    QStringList pluginCalls;
+    std::function<void()> duringDispatch;
 };
 
 // --- Send task -----------------------------------------------------------------------
@@ -189,6 +204,50 @@ TEST_F(SchedulerTest, SilenceDuringAHandLeavesTheTableWhenTheLobbyIsThere) {
     EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
     ASSERT_FALSE(platform.lobby.calls.empty());
     EXPECT_EQ(platform.lobby.calls.back().kind, fakes::FakeLobbyLink::Call::Restore);
+}
+
+// --- The pass as a whole --------------------------------------------------------------
+
+// The timer is off while a pass runs (a pass is never entered twice) and on again after.
+TEST_F(SchedulerTest, TheTimerIsOffDuringAPassAndOnAfterIt) {
+    connect();
+    std::vector<bool> enabledDuring;
+    duringDispatch = [&] { enabledDuring.push_back(client.MainForm.TimerBong.Enabled()); };
+    platform.gameSocket.deliver(frameOf(60));
+    ticks(2);
+    EXPECT_EQ(enabledDuring, std::vector<bool>{false});
+    EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
+}
+
+// A run-time error in a pass takes the program's fatal path: the lobby restored, then the end.
+TEST_F(SchedulerTest, ARunTimeErrorInAPassRestoresTheLobbyAndEnds) {
+    connect();
+    s.g_vSendOn = true;
+    // A read index no frame boundary has: taking a frame there is a subscript error.
+    s.g_lSendRead = 34816 - 100;
+    s.g_lSendWrite = 300;
+    EXPECT_THROW(ticks(1), platform::ProgramEnded);
+    EXPECT_EQ(platform.terminator.exitCode, 0);
+    ASSERT_FALSE(platform.lobby.calls.empty());
+    EXPECT_EQ(platform.lobby.calls.back().kind, fakes::FakeLobbyLink::Call::Restore);
+    EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
+}
+
+// The props plug-in hears of a lost connection: the socket watchdog tells it the
+// link is down, the silence watchdog tells it to exit.
+TEST_F(SchedulerTest, ALostConnectionIsToldToThePropsPlugin) {
+    s.g_vWatchdogOn = true;
+    s.g_bCanRecon = -1;
+    ticks(1);
+    EXPECT_EQ(pluginCalls, QStringList{QStringLiteral("rec_state 3 False")});
+
+    pluginCalls.clear();
+    connect();
+    s.g_vRecvOn = true;
+    client.dispatch.g_bHandRunning = -1;
+    ticks(6000);
+    EXPECT_EQ(pluginCalls, QStringList{QStringLiteral("InitExit 0")});
+    EXPECT_EQ(client.props.Prop_GameDllState, 0);
 }
 
 TEST_F(SchedulerTest, SilenceDuringAHandEndsTheProgramWithoutTheLobby) {

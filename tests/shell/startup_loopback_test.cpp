@@ -7,10 +7,7 @@
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/fakes.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/virtual_ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +28,7 @@ protected:
     // Ticks virtual time, letting real socket events run after each tick, until
     // pred() holds or maxTicks (or 5 s of real time) pass.
     bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        QElapsedTimer real;
-        real.start();
-        for (int i = 0; i < maxTicks && real.elapsed() < 5000; ++i) {
-            if (pred()) return true;
-            platform.timers.advance(kTickMs);
-            // A moment of real time lets the bytes cross the loopback both ways.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return pred();
+        return fakes::tickUntil(platform, pred, maxTicks, kTickMs);
     }
 
     int command(std::size_t i) const { return static_cast<unsigned char>(server.frames().at(i)[3]); }

@@ -82,6 +82,8 @@ class FakeDialogs : public platform::Dialogs {
 public:
     int messageBox(const QString& text, int buttons, int icon, const QString& title) override {
         shown.push_back({text, buttons, icon, title});
+        // What happens while the box is open (events keep running under a real one).
+        if (whileShown) whileShown(shown.back());
         if (!answers.empty()) {
             const int a = answers.front();
             answers.pop_front();
@@ -91,6 +93,7 @@ public:
     }
     std::vector<ShownMessage> shown;
     std::deque<int> answers;
+    std::function<void(const ShownMessage&)> whileShown;
 };
 
 // Records the end of the program and unwinds the caller with platform::ProgramEnded.

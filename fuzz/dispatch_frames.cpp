@@ -1,0 +1,68 @@
+// Arbitrary server frames through ReceiveFrame and DispatchCommand, on one
+// Client kept between inputs (rebuilt only after the program ended), so runs
+// reach deep into the handlers' state. Every input is a series of whole frames;
+// the first byte picks the plug-in state and the watching mode.
+#include "../tests/support/fakes.h"
+#include "client/client.h"
+
+#include "dispatch/command_catalogue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// Every seam on the test fakes: handlers wait, show dialogs and leave the table.
+struct Harness {
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+};
+
+std::unique_ptr<Harness> harness;
+
+void seat(Client& client) {
+    client.table.Players[0].Name = QStringLiteral("me");
+    client.table.Players[0].SeatBit = 4;
+    shell::MainForm& f = client.MainForm;
+    for (int k = 1; k <= 3; ++k) {
+        if (!f.Tou.exists(k)) f.Tou.Load(k);
+        if (!f.Nid.exists(k)) f.Nid.Load(k);
+        if (!f.Cash.exists(k)) f.Cash.Load(k);
+        if (!f.Level.exists(k)) f.Level.Load(k);
+        if (!f.OK.exists(k)) f.OK.Load(k);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    if (!harness) {
+        harness = std::make_unique<Harness>();
+        harness->platform.lobby.windows.insert(QStringLiteral("lobby"));
+        harness->client.shell.g_sLobbyTitle = QStringLiteral("lobby");
+        harness->client.shell.BuildImageIdTables();
+        harness->client.table.LayoutPlayerPanels();
+        harness->client.table.LayoutTable();
+        seat(harness->client);
+    }
+    Client& client = harness->client;
+    shell::Shell& s = client.shell;
+    client.props.Prop_GameDllState = static_cast<rt::Integer>((data[0] & 3) - 1);
+    s.g_bOnlooker = (data[0] & 4) ? -1 : 0;
+    s.g_bLinkReady = -1;
+    s.ResetNetBuffers();
+    ++data;
+    --size;
+    try {
+        for (std::size_t at = 0; at + shell::kFrameSize <= size; at += shell::kFrameSize) {
+            s.AppendToReceiveRing(QByteArray(reinterpret_cast<const char*>(data + at), shell::kFrameSize));
+            s.ReceiveFrame(s.ReceiveRing);
+            client.dispatch.DispatchCommand(s.info);
+        }
+    } catch (const platform::ProgramEnded&) {
+        harness.reset();
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// A fresh Client on fakes seated at a table, with a recording props plug-in and
+// a helper that takes a server frame through the receive ring into the dispatcher.
+#pragma once
+
+#include "client/client.h"
+#include "dispatch/command_catalogue.h"
+#include "shell/general.h"
+#include "support/fakes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace dispatch_test {
+
+const QString kLobbyTitle = QStringLiteral("Lobby of the dispatcher tests");
+
+// Records every call the table makes on the props plug-in.
+class RecordingPlugin : public props::Plugin {
+public:
+    void Rec_MSG(shell::CommandFrame& frame) override { frames.push_back(frame); }
+    void rec_state(rt::Integer kind, bool state, rt::Integer pos) override {
+        calls << QStringLiteral("rec_state %1 %2 %3").arg(kind).arg(state ? "true" : "false").arg(pos);
+    }
+    void ClearUser(rt::Integer pos) override { calls << QStringLiteral("ClearUser %1").arg(pos); }
+    void Ainit(const QString& xmlName) override { calls << QStringLiteral("Ainit ") + xmlName; }
+    bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit, rt::Integer pos, bool credit,
+                     rt::Byte sex, const QString& title, const QString& avatar) override {
+        calls << QStringLiteral("SetUserinfo %1 %2 %3 %4 %5 %6 %7 %8")
+                     .arg(nickname, account)
+                     .arg(seatBit)
+                     .arg(pos)
+                     .arg(credit ? "true" : "false")
+                     .arg(sex)
+                     .arg(title, avatar);
+        return accept;
+    }
+    std::vector<shell::CommandFrame> frames;
+    QStringList calls;
+    bool accept = true;
+};
+
+// Records the peer transport's slots and calls.
+class FakeTransport : public video::PeerTransport {
+public:
+    rt::Integer UserCount() const override { return count; }
+    QString UserID(rt::Integer i) const override { return ids[static_cast<std::size_t>(i)]; }
+    rt::Integer state(rt::Integer i) const override { return states[static_cast<std::size_t>(i)]; }
+    void Connect(rt::Integer i, const QString& userId) override {
+        calls << QStringLiteral("Connect %1 %2").arg(i).arg(userId);
+    }
+    void Quit(rt::Integer i) override { calls << QStringLiteral("Quit %1").arg(i); }
+    rt::Integer count = 3;
+    QString ids[4];
+    rt::Integer states[4] = {0, 0, 0, 0};
+    QStringList calls;
+};
+
+class DispatchFixture {
+protected:
+    DispatchFixture() {
+        platform.lobby.windows.insert(kLobbyTitle);
+        client.shell.g_sLobbyTitle = kLobbyTitle;
+        client.shell.g_bLinkReady = -1;
+        client.shell.BuildImageIdTables();
+        // The player panels as the start-up layout leaves them.
+        client.table.LayoutPlayerPanels();
+        client.table.LayoutTable();
+        shell::MainForm& f = client.MainForm;
+        for (int k = 1; k <= 3; ++k) {
+            if (!f.Tou.exists(k)) f.Tou.Load(k);
+            if (!f.Nid.exists(k)) f.Nid.Load(k);
+            if (!f.Cash.exists(k)) f.Cash.Load(k);
+            if (!f.Level.exists(k)) f.Level.Load(k);
+            if (!f.OK.exists(k)) f.OK.Load(k);
+        }
+        auto owned = std::make_unique<RecordingPlugin>();
+        plugin = owned.get();
+        client.props.Prop_Obj = std::move(owned);
+        auto transport = std::make_unique<FakeTransport>();
+        peers = transport.get();
+        client.video.P2PSocket1 = std::move(transport);
+        seat(QStringLiteral("me"), 4, {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat")});
+    }
+
+    // The own account at seat bit own; the others' accounts at positions 1..3.
+    void seat(const QString& own, rt::Byte ownSeatBit, const std::array<QString, 3>& others) {
+        table::Table& t = client.table;
+        t.Players[0].Name = own;
+        t.Players[0].SeatBit = ownSeatBit;
+        const int ownIndex = shell::SeatBitIndex(ownSeatBit);
+        for (int p = 1; p <= 3; ++p) {
+            t.Players[p].Name = others[static_cast<std::size_t>(p - 1)];
+            t.Players[p].SeatBit = static_cast<rt::Byte>(shell::PowerOfTwo((ownIndex + 4 - p) % 4));
+        }
+    }
+
+    // Takes frame off the receive ring and dispatches it. False when the program ended.
+    bool dispatch(const shell::CommandFrame& frame) {
+        shell::Shell& s = client.shell;
+        s.AppendToReceiveRing(dispatch::frameBytes(frame));
+        try {
+            s.ReceiveFrame(s.ReceiveRing);
+            client.dispatch.DispatchCommand(s.info);
+        } catch (const platform::ProgramEnded&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the lobby window was restored.
+    bool lobbyRestored() const {
+        for (const auto& call : platform.lobby.calls)
+            if (call.kind == fakes::FakeLobbyLink::Call::Restore) return true;
+        return false;
+    }
+
+    QStringList lines(int i) {
+        QStringList out;
+        for (int k = 0; k < client.MainForm.Sysmsg[i].ListCount(); ++k) out << client.MainForm.Sysmsg[i].List(k);
+        return out;
+    }
+
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    RecordingPlugin* plugin = nullptr;
+    FakeTransport* peers = nullptr;
+};
+
+} // namespace dispatch_test

@@ -1,0 +1,109 @@
+// The dispatcher's entry: every number reaches its handler or the props plug-in,
+// and a run-time error in a handler takes the error path.
+#include "dispatch_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace dispatch_test;
+using dispatch::Command;
+
+class Dispatcher : public DispatchFixture, public testing::Test {};
+
+// Numbers the dispatcher hands to the plug-in: every one without a handler, and
+// the props commands.
+std::set<int> pluginNumbers() {
+    std::set<int> handled;
+    for (const auto& e : dispatch::commandCatalogue())
+        if (e.direction != dispatch::Direction::ToServer) handled.insert(e.number);
+    std::set<int> out;
+    for (int n = 0; n < 256; ++n)
+        if (!handled.contains(n)) out.insert(n);
+    out.insert({dispatch::CmdPropsInfo, dispatch::CmdPropsMessage, dispatch::CmdPropsScore});
+    return out;
+}
+
+// Every number 0..255, with an empty payload and then with a random one, on a
+// fresh Client (a new one after the program ended): handled or handed to the
+// plug-in; nothing but the program's end escapes. In four blocks, run apart.
+class DispatcherAllNumbers : public testing::TestWithParam<int> {};
+
+TEST_P(DispatcherAllNumbers, EveryNumberIsHandledOrHandedToThePlugin) {
+    struct Run : DispatchFixture {
+        Run() { client.props.Prop_GameDllState = 1; }
+        using DispatchFixture::client;
+        using DispatchFixture::dispatch;
+        using DispatchFixture::plugin;
+    };
+    const std::set<int> toPlugin = pluginNumbers();
+    std::mt19937 random(static_cast<unsigned>(20261212 + GetParam()));
+    for (int cmd = GetParam() * 64; cmd < GetParam() * 64 + 64; ++cmd) {
+        auto run = std::make_unique<Run>();
+        for (bool randomPayload : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "command " << cmd << (randomPayload ? " random" : " zero"));
+            shell::CommandFrame frame;
+            if (randomPayload)
+                for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(random() & 0xFF);
+            frame[shell::frame_offset::kCmdLow] = static_cast<rt::Byte>(cmd);
+            run->plugin->frames.clear();
+            const bool goesOn = run->dispatch(frame);
+            if (toPlugin.contains(cmd)) {
+                EXPECT_TRUE(goesOn);
+                ASSERT_EQ(run->plugin->frames.size(), 1u);
+                EXPECT_EQ(dispatch::frameBytes(run->plugin->frames[0]), dispatch::frameBytes(frame));
+            } else if (cmd != dispatch::CmdChat) {
+                // (Chat frames reach the plug-in only as props messages, from the intake.)
+                EXPECT_TRUE(run->plugin->frames.empty());
+            }
+            if (!goesOn) run = std::make_unique<Run>();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4));
+
+TEST_F(Dispatcher, UnhandledNumbersWithoutPluginLeaveNoTrace) {
+    for (int cmd : {0, 10, 24, 28, 30, 200}) {
+        client.props.Prop_GameDllState = cmd == 200 ? -1 : 0;
+        EXPECT_TRUE(dispatch(dispatch::frameFromRecord({static_cast<rt::Integer>(cmd)})));
+    }
+    EXPECT_TRUE(plugin->frames.empty());
+    client.props.Prop_GameDllState = 2;
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({10})));
+    EXPECT_EQ(plugin->frames.size(), 1u);
+}
+
+TEST_F(Dispatcher, ByteThreeAloneSelectsTheHandler) {
+    client.props.Prop_GameDllState = 1;
+    shell::CommandFrame frame = dispatch::server::wildTile(0x25, 0x24);
+    frame[shell::frame_offset::kCmdHigh] = 1;
+    EXPECT_TRUE(dispatch(frame));
+    EXPECT_TRUE(plugin->frames.empty());
+}
+
+TEST_F(Dispatcher, PropsScoreOnlyWithThePluginLoaded) {
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({dispatch::CmdPropsScore})));
+    EXPECT_EQ(client.props.Prop_ScoreArrived, 0);
+    EXPECT_TRUE(plugin->frames.empty());
+    client.props.Prop_GameDllState = 1;
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({dispatch::CmdPropsScore})));
+    EXPECT_EQ(client.props.Prop_ScoreArrived, -1);
+    EXPECT_EQ(plugin->frames.size(), 1u);
+}
+
+// A run-time error in a handler (an invalid character code from a leave frame)
+// restores the lobby window and ends, with nothing shown or sent.
+TEST_F(Dispatcher, RunTimeErrorTakesTheErrorPath) {
+    shell::CommandFrame frame = dispatch::server::userLeft(QString());
+    frame[dispatch::layout::kLeftShiftedFirst] = 1;
+    EXPECT_FALSE(dispatch(frame));
+    EXPECT_TRUE(lobbyRestored());
+    EXPECT_TRUE(platform.dialogs.shown.empty());
+    EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
+}
+
+} // namespace

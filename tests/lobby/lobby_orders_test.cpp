@@ -1,0 +1,198 @@
+// The lobby's orders end to end: the real orvane-lobby starts the real client
+// against the loopback game server of this test and sends it status queries,
+// release requests, leave orders and connect orders, round after round. The
+// client must answer each, leave and come back as the lobby says, and never
+// crash. Run with this build's programs and, when it has been built, with the
+// release build's (cmake --preset release && cmake --build --preset release).
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "support/frame_builder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr int kRounds = 4;
+
+struct Build {
+    const char* name;
+    QString lobby;
+    QString client;
+};
+
+void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
+
+// The lobby program run with --console: orders go in on its standard input, the
+// lines of its window come out on its standard output.
+class LobbyOrders : public ::testing::TestWithParam<Build> {
+protected:
+    void SetUp() override {
+        const Build& build = GetParam();
+        if (!QFileInfo(build.lobby).isExecutable() || !QFileInfo(build.client).isExecutable())
+            GTEST_SKIP() << build.name << " programs not built (" << build.client.toStdString() << ")";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }), 0);
+        // Every login is accepted at once.
+        server.onFrame = [this](const QByteArray& frame) {
+            if (frame[3] == 18) server.send(frames::FrameBuilder(18).value(3, 1).data());
+        };
+
+        // A runtime folder and a program folder of their own, so that nothing
+        // else running on the machine (another client, another lobby) is in the way.
+        const QString run = dir.path() + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkpath(run));
+        ::chmod(QFile::encodeName(run).constData(), 0700);
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/home")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+        env.insert(QStringLiteral("ORVANE_HOME"), dir.path() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lobby.setProcessEnvironment(env);
+        lobby.setProcessChannelMode(QProcess::SeparateChannels);
+        lobby.start(build.lobby, {QStringLiteral("--console"), QStringLiteral("--client"), build.client,
+                                  QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                  QString::number(server.port()), QStringLiteral("--account"),
+                                  QStringLiteral("demo"), QStringLiteral("--token"), QStringLiteral("t0k")});
+        ASSERT_TRUE(lobby.waitForStarted(kWaitMs));
+    }
+
+    void TearDown() override {
+        // The client is the lobby's child: it goes first, by its process id.
+        if (clientPid > 0) ::kill(static_cast<pid_t>(clientPid), SIGKILL);
+        if (lobby.state() != QProcess::NotRunning) {
+            lobby.kill();
+            lobby.waitForFinished(kWaitMs);
+        }
+    }
+
+    // Waits for a line of the lobby's window, after the ones already seen,
+    // that ends with `text`; the lines before it are passed over.
+    bool awaitLine(const QString& text) {
+        const bool found = loopback::GameServer::waitFor(
+            [&] {
+                pending += lobby.readAllStandardOutput();
+                for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
+                    const QString line = QString::fromUtf8(pending.left(end));
+                    seen << line;
+                    if (line.contains(QStringLiteral("client crashed")) || line.contains(QStringLiteral("client ended")))
+                        ended = true;
+                    static const QRegularExpression started(QStringLiteral("client started \\(process (\\d+)\\)"));
+                    if (const auto m = started.match(line); m.hasMatch()) clientPid = m.captured(1).toLongLong();
+                    if (line.endsWith(text)) {
+                        pending.remove(0, end + 1);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWaitMs);
+        if (!found) ADD_FAILURE() << "no line \"" << text.toStdString() << "\" in:\n" << seen.join(u'\n').toStdString();
+        return found;
+    }
+
+    // What the lobby listed and what the server received, for a failure's message.
+    std::string transcript() {
+        awaitLineQuietly();
+        QStringList frames;
+        for (const QByteArray& f : server.frames()) frames << QString::number(static_cast<unsigned char>(f[3]));
+        return ("lobby:\n" + seen.join(u'\n') + "\nserver frames: " + frames.join(u' ') + "\nclient stderr: " +
+                QString::fromLocal8Bit(lobby.readAllStandardError()))
+            .toStdString();
+    }
+    void awaitLineQuietly() {
+        pending += lobby.readAllStandardOutput();
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            seen << QString::fromUtf8(pending.left(end));
+    }
+
+    void order(const char* word) {
+        lobby.write(QByteArray(word) + '\n');
+        lobby.waitForBytesWritten(kWaitMs);
+    }
+
+    // Frames of one command received by the server so far.
+    int framesOf(int cmd) const {
+        int n = 0;
+        for (const QByteArray& f : server.frames()) n += f[3] == cmd;
+        return n;
+    }
+
+    // The client logs in (a login frame reaches the server) and is accepted
+    // (the client tells the lobby "connected" for it).
+    void loggedInAndAccepted(int logins) {
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(18) == logins; }, kWaitMs))
+            << transcript();
+        // "connected" once when the login frame goes out, once for the accept.
+        ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
+        ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
+    }
+
+    // The client left: the leave frame (command 16, value(3) = 0) reached the
+    // server and the lobby was told "left".
+    void left(int leaves) {
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs))
+            << transcript();
+        const QByteArray& leave = server.frames().back();
+        EXPECT_EQ(leave[15], 0);
+        ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));
+    }
+
+    QTemporaryDir dir;
+    loopback::GameServer server;
+    QProcess lobby;
+    QByteArray pending;
+    QStringList seen;
+    qint64 clientPid = 0;
+    bool ended = false;
+};
+
+TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
+    int logins = 1;
+    int leaves = 0;
+    loggedInAndAccepted(logins);
+    for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+        SCOPED_TRACE(round);
+        // Seated, no hand: the status query is answered "left".
+        order("status");
+        ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));
+
+        // A release request between hands lets the client go.
+        order("release");
+        left(++leaves);
+
+        // Connected again on the lobby's order, then told to leave.
+        order("connect");
+        loggedInAndAccepted(++logins);
+        order("leave");
+        left(++leaves);
+
+        // Idle: back at a table for the next round.
+        order("connect");
+        loggedInAndAccepted(++logins);
+    }
+    EXPECT_FALSE(ended) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(server.connectionsAccepted(), logins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lobby, LobbyOrders,
+    ::testing::Values(Build{"this_build", QStringLiteral(ORVANE_LOBBY_PROGRAM), QStringLiteral(ORVANE_CLIENT_PROGRAM)},
+                      Build{"release_build", QStringLiteral(ORVANE_RELEASE_BUILD "/src/lobby/orvane-lobby"),
+                            QStringLiteral(ORVANE_RELEASE_BUILD "/src/app/orvane")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

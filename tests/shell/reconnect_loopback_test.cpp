@@ -1,0 +1,249 @@
+// Reconnection end to end with the scheduler running: the client logged in at the
+// loopback game server loses its connection and comes back with the reconnect
+// frame; and a connection lost while the login task talks to the lobby leads to
+// a reconnection, not to the end. Timers run on virtual time; socket events run
+// between the ticks.
+#include "client/client.h"
+#include "platform/lobby_link.h"
+#include "platform/qt_socket.h"
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "support/fakes.h"
+#include "support/frame_builder.h"
+#include "support/virtual_ticks.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <future>
+#include <vector>
+
+namespace {
+
+constexpr int kTickMs = 50;
+const QString kTitle = QStringLiteral("Wexo山庄");
+
+// Ticks virtual time with the socket events between the ticks (10 s of real time at most).
+bool tickFor(fakes::FakePlatform& platform, const std::function<bool()>& pred, int maxTicks) {
+    return fakes::tickUntil(platform, pred, maxTicks, kTickMs, 10000);
+}
+
+// The client started from a lobby command line, logged in and accepted; the
+// server drops it: the watchdog hands over to the retry window, whose first
+// attempt reaches the server again and sends the reconnect frame.
+TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
+    loopback::GameServer server;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    fakes::FakePlatform platform;
+    platform.lobby.windows.insert(kTitle);
+    platform::QtTcpSocket socket;
+    platform::Services services = platform.services();
+    services.gameSocket = &socket;
+    Client client(services);
+    client.shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
+    client.MainForm.Load();
+    ASSERT_FALSE(platform.terminator.ended);
+
+    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 1; }, 200));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+    EXPECT_EQ(server.frames()[0][3], 18);
+    // Accepted, with a reconnect id handed out by a command 16 of value(3) = 2
+    // (taken straight into its place: that command's handler is the dispatcher's).
+    server.send(frames::FrameBuilder(18).value(3, 1).data());
+    ASSERT_TRUE(tickFor(platform, [&] { return client.shell.g_bCanRecon == -1; }, 40));
+    client.shell.g_lReconnectId = 0x01020304;
+
+    server.dropClient();
+    ASSERT_TRUE(tickFor(platform, [&] { return client.frmReconnect.isLoaded(); }, 40));
+    const std::int64_t lost = platform.timers.now();
+    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 2; }, 200));
+    const QByteArray reconnect = server.frames()[1];
+    EXPECT_EQ(reconnect[3], 28);
+    EXPECT_EQ(reconnect.mid(16, 5), "alice");
+    EXPECT_EQ(reconnect.mid(268, 4).toHex(), "04030201");
+    // The first attempt comes 4 s after the loss was seen; its frame on the login task's next run.
+    EXPECT_GE(platform.timers.now() - lost, 4000);
+    EXPECT_LE(platform.timers.now() - lost, 4000 + 8 * kTickMs);
+    EXPECT_EQ(server.connectionsAccepted(), 2);
+
+    // Connected again: the retry window goes at its next tick and the client plays on.
+    ASSERT_TRUE(tickFor(platform, [&] { return !client.frmReconnect.isLoaded(); }, 80));
+    EXPECT_EQ(client.shell.g_iReconnectAttempts, 1);
+    EXPECT_TRUE(client.shell.g_vWatchdogOn);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A game server on a thread of its own, stepped by the test, so that the client's
+// connection can be closed while the client's thread runs no event at all.
+class SteppedServer {
+public:
+    SteppedServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_port = loopback::listenOnSmallPort([this](quint16 port) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   ::listen(m_fd, 4) == 0;
+        });
+    }
+    ~SteppedServer() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+
+    // Accepts the first connection and closes it when told to; accepts the second
+    // and returns the first frame read from it (empty when none came in time).
+    std::future<QByteArray> run(std::future<void> closeFirst, std::promise<void>& firstClosed) {
+        return std::async(std::launch::async, [this, closeFirst = std::move(closeFirst), &firstClosed]() mutable {
+            const int first = acceptOne();
+            closeFirst.wait();
+            ::close(first);
+            firstClosed.set_value();
+            const int second = acceptOne();
+            QByteArray frame = second >= 0 ? readFrame(second) : QByteArray();
+            if (second >= 0) ::close(second);
+            return frame;
+        });
+    }
+
+private:
+    int acceptOne() {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) return -1;
+        return ::accept(m_fd, nullptr, nullptr);
+    }
+    static QByteArray readFrame(int fd) {
+        QByteArray out;
+        char buffer[272];
+        while (out.size() < 272) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer - static_cast<std::size_t>(out.size()), 0);
+            if (n <= 0) break;
+            out.append(buffer, n);
+        }
+        return out;
+    }
+
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+// The connection drops just before the login task runs, and the client has not
+// seen it yet: its talk with the lobby (a real lobby window) lets no event in, so
+// the loss shows after the pass, the watchdog takes it and the retry window
+// reconnects. The program does not end on a write to a lost connection.
+TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    platform::LobbyEndpoint lobbyWindow(folder);
+    lobbyWindow.handler = [](const platform::WindowMessage&, bool) { return 0; };
+    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    platform::QtLobbyLink link(folder, 2000);
+
+    SteppedServer server;
+    ASSERT_NE(server.port(), 0);
+    std::promise<void> closeFirst;
+    std::promise<void> firstClosed;
+    std::future<QByteArray> reconnectFrame = server.run(closeFirst.get_future(), firstClosed);
+
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    platform::Services services = platform.services();
+    services.gameSocket = &socket;
+    services.lobby = &link;
+    Client client(services);
+    shell::Shell& s = client.shell;
+    s.g_sLobbyTitle = kTitle;
+    s.g_sServerHost = QStringLiteral("127.0.0.1");
+    s.GameServerPort = static_cast<rt::Integer>(server.port());
+    s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();
+    s.g_bCanRecon = -1;
+    client.MainForm.TimerBong.setEnabled(true);
+
+    // An attempt connects; the login task is armed for its fourth tick.
+    s.ReconnectServer(s.LoginFrame);
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return socket.State() == platform::TcpSocket::Connected; }));
+    platform.timers.advance(3 * kTickMs);
+    closeFirst.set_value();
+    firstClosed.get_future().wait();
+    QThread::msleep(20);
+    platform.timers.advance(kTickMs);
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_FALSE(s.g_vLoginOn);
+    EXPECT_TRUE(s.g_vWatchdogOn);
+
+    ASSERT_TRUE(tickFor(
+        platform, [&] { return reconnectFrame.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        400));
+    const QByteArray frame = reconnectFrame.get();
+    ASSERT_EQ(frame.size(), 272);
+    EXPECT_EQ(frame[3], 28);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A leave order of the lobby that arrives while the login task talks to the lobby
+// waits until the pass is over: the login frame goes out first, then the client
+// leaves (its leave frame follows) and answers "left".
+TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    std::vector<std::uint32_t> toLobby;
+    platform::LobbyEndpoint lobbyWindow(folder);
+    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
+        toLobby.push_back(m.msg);
+        return 0;
+    };
+    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    platform::QtLobbyLink link(folder, 2000);
+
+    loopback::GameServer server;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    platform::Services services = platform.services();
+    services.gameSocket = &socket;
+    services.lobby = &link;
+    Client client(services);
+    shell::Shell& s = client.shell;
+    s.g_sLobbyTitle = kTitle;
+    s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();
+    s.HookLobbyWndProc();
+    client.MainForm.TimerBong.setEnabled(true);
+    socket.Connect(QStringLiteral("127.0.0.1"), server.port());
+    s.g_vLoginOn = true;
+    s.g_vLoginTicks = 0;
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return socket.State() == platform::TcpSocket::Connected; }));
+
+    platform.timers.advance(3 * kTickMs);
+    // The order is on its way before the login task's pass.
+    ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
+                                       platform::lobby::Kind::Post, {shell::Shell::LobbyMsgLeft, 0, 0}),
+              platform::lobby::Delivery::Delivered);
+    platform.timers.advance(kTickMs);
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_EQ(s.g_bLoginPending, -1);
+
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 2; }));
+    EXPECT_EQ(server.frames()[0][3], 18);
+    EXPECT_EQ(server.frames()[1][3], 16);
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return toLobby.size() == 3; }));
+    EXPECT_EQ(toLobby, (std::vector<std::uint32_t>{shell::Shell::LobbyMsgConnect, shell::Shell::LobbyMsgConnected,
+                                                   shell::Shell::LobbyMsgLeft}));
+    EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The real client at the demo table over loopback: the client's own start-up,
+// socket, scheduler and dispatcher against the demo table's server, the client's
+// timers on virtual time, the table's pauses at 0. The demo table checks every
+// frame the client sends against what the protocol allows at that moment.
+//
+// The client follows a hand only as far as its handlers have been built: today
+// the login and the seating. The next step of a whole hand is the client's ready
+// (the start button or the ready countdown sending CmdContinue with value(3) = 1),
+// then its handlers of the hand commands, the time-out play and the result sheet.
+#include "client/client.h"
+#include "platform/qt_socket.h"
+#include "servers/demo_table.h"
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "support/fakes.h"
+#include "support/virtual_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class WholeHand : public ::testing::Test {
+protected:
+    WholeHand() {
+        platform::Services services = platform.services();
+        services.gameSocket = &socket;
+        client = std::make_unique<Client>(services);
+    }
+
+    void start(demotable::DemoOptions options) {
+        options.computerDelayMs = 0;
+        options.dealDelayMs = 0;
+        options.log = [this](const QString& line) {
+            if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
+        };
+        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+        table = std::make_unique<demotable::DemoTable>(server, options);
+        client->shell.Command = QStringLiteral("demo$token$127.0.0.1$%1$演示桌$0$").arg(server.port());
+        client->MainForm.Load();
+        ASSERT_FALSE(platform.terminator.ended);
+    }
+
+    bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
+        return fakes::tickUntil(platform, pred, maxTicks, 50, 10000);
+    }
+
+    loopback::GameServer server;
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    std::unique_ptr<Client> client;
+    std::unique_ptr<demotable::DemoTable> table;
+    std::vector<QString> errorLines;
+};
+
+TEST_F(WholeHand, ClientLogsInAndIsSeatedWithThreeComputerPlayers) {
+    demotable::DemoOptions options;
+    options.seed = 3;
+    start(options);
+    // Seated: the table waits for the player's ready once the computer players are.
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::AwaitReady; }, 200));
+    ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 200));
+    EXPECT_EQ(client->shell.g_bInGame, -1);
+    const char* accounts[4] = {"demo", "qingzhu", "bailu", "laozhou"};
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(client->shell.g_sSeatName[s], QString::fromLatin1(accounts[s])) << s;
+    // The frames the client sent: its login, accepted, and nothing the protocol forbids.
+    ASSERT_FALSE(server.frames().empty());
+    EXPECT_EQ(static_cast<unsigned char>(server.frames()[0][3]), 18);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+} // namespace
