@@ -12,9 +12,14 @@ packages=(
     microsocks
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
-    ccache
+    ccache python3
     python3-pil
+    locales
 )
+
+# A locale with a decimal comma: the tests check that numbers read and print the
+# same whatever locale the program runs in.
+decimal_comma_locale=de_DE.UTF-8
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,12 +28,22 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+has_locale() { locale -a 2>/dev/null | grep -qix "${decimal_comma_locale/UTF-8/utf8}"; }
+
+if [ ${#missing[@]} -eq 0 ] && has_locale; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if ! has_locale; then
+    echo "Generating the locale $decimal_comma_locale"
+    $SUDO sed -i -E "s/^# *($decimal_comma_locale UTF-8)/\1/" /etc/locale.gen
+    grep -q "^$decimal_comma_locale UTF-8" /etc/locale.gen || echo "$decimal_comma_locale UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    $SUDO locale-gen
+fi

@@ -1,35 +1,57 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test under the sanitizers and runs them,
-# then builds the fuzz harnesses with clang and runs each one briefly.
+# then builds the fuzz harnesses with clang and runs each one briefly
+# (ORVANE_FUZZ_SECONDS each, default 10). Ends with the summary: tests passed,
+# failed and skipped (with the reasons), and the harnesses' inputs per second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# The compiler cache hits across build trees and with precompiled headers only
+# with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+
 jobs=$(nproc)
+export ORVANE_JOBS=$jobs
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest_log=$(mktemp)
-ctest --preset asan -j "$jobs" | tee "$ctest_log"
+results=build/asan/test-results.xml
+rm -f "$results"
+ctest_status=0
+ctest --preset asan -j "$jobs" --output-junit "$PWD/$results" || ctest_status=$?
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-fuzz_seconds=${ORVANE_FUZZ_SECONDS:-15}
-shopt -s nullglob
-for harness in build/fuzz/fuzz/fuzz_*; do
-    [ -f "$harness" ] && [ -x "$harness" ] || continue
-    corpus=$(mktemp -d)
-    echo "fuzzing $(basename "$harness") for ${fuzz_seconds}s"
-    "$harness" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>"$corpus.log" || {
-        tail -n 60 "$corpus.log"
-        exit 1
-    }
-    rm -rf "$corpus" "$corpus.log"
-done
+fuzz_log=$(mktemp)
+fuzz_status=0
+scripts/fuzz.sh "${ORVANE_FUZZ_SECONDS:-10}" | tee "$fuzz_log" || fuzz_status=$?
 
-# The test summary last, for whoever reads the end of the log.
-summary=$(grep -E '^[0-9]+% tests passed' "$ctest_log" | tail -n 1)
-total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
-failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests failed.*/\1/')
-rm -f "$ctest_log"
-echo "tests: $((total - failed)) passed, $failed failed"
+# The summary last, for whoever reads the end of the log.
+echo
+echo "fuzzing (inputs per second):"
+sed -n '2,$p' "$fuzz_log" | sed 's/^/  /'
+rm -f "$fuzz_log"
+python3 - "$results" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+
+cases = ET.parse(sys.argv[1]).getroot().iter("testcase")
+passed, failed, skipped = [], [], []
+for case in cases:
+    name = case.get("name")
+    status = case.get("status")
+    if status == "run" and case.find("failure") is None:
+        passed.append(name)
+    elif case.find("skipped") is not None or status == "notrun" and case.find("failure") is None:
+        # The reason is the line that follows GoogleTest's "Skipped" marker.
+        out = (case.findtext("system-out") or "").splitlines()
+        reason = next((out[i + 1] for i, line in enumerate(out[:-1]) if line.endswith(": Skipped")), "")
+        skipped.append((name, reason.strip() or "no reason given"))
+    else:
+        failed.append(name)
+print(f"tests: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped")
+for name in failed:
+    print(f"  failed:  {name}")
+for name, reason in skipped:
+    print(f"  skipped: {name}: {reason}")
+PY
+[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]

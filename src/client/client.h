@@ -5,6 +5,7 @@
 #include "chat/chat.h"
 #include "dispatch/dispatch.h"
 #include "input/input.h"
+#include "onlooker/onlooker.h"
 #include "platform/platform.h"
 #include "props/props.h"
 #include "results/results.h"
@@ -37,6 +38,7 @@ public:
     props::Props props;
     results::Results results;
     video::VideoChat video;
+    onlooker::Onlooker onlooker;
 
     // Forms, built after the subsystems whose state their handlers use.
     shell::MainForm MainForm;

@@ -218,6 +218,24 @@ CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds, rt::I
     return frame;
 }
 
+CommandFrame userInfo(rt::Byte seatBit, const UserInfoFields& user) {
+    CommandFrame frame = seatFrame(CmdUserInfo, seatBit);
+    putGbkText(frame, layout::kProfileNickname, user.nickname, 32);
+    putAnsiText(frame, layout::kProfileAvatar, user.avatar, 16);
+    frame[layout::kProfileSex] = user.sex;
+    putU64le(frame, layout::kProfileCredit, static_cast<std::uint64_t>(user.credit));
+    putU64le(frame, layout::kProfileGold, static_cast<std::uint64_t>(user.gold));
+    putGbkText(frame, layout::kProfileLevel, user.levelName, 16);
+    putAnsiText(frame, layout::kProfileAccount, user.account, layout::kAccountBytes);
+    putGbkText(frame, layout::kProfileTitle, user.title, 24);
+    frame[layout::kProfileReady] = user.ready ? 1 : 0;
+    const auto wealth = static_cast<std::uint32_t>(user.wealthMultiple);
+    for (int i = 0; i < 4; ++i) frame[layout::kWealthMultiple + i] = static_cast<rt::Byte>(wealth >> (8 * i));
+    frame[layout::kRuleCaption] = user.ruleCaption ? 1 : 0;
+    frame[layout::kNoProps] = user.noProps ? 1 : 0;
+    return frame;
+}
+
 CommandFrame reconnectResult(bool accepted) {
     CommandFrame frame = seatFrame(CmdReconnectResult, 0);
     frame[layout::kReconnectAccepted] = accepted ? 1 : 0;

@@ -152,6 +152,15 @@ constexpr int kNotice = 16;
 constexpr int kNoticeLast = 215;
 // 29 reconnect result: byte 15 = 1 accepted.
 constexpr int kReconnectAccepted = 15;
+// 20 profile fields: nickname (GBK) 16..47, avatar 48..63, sex 64, credit 88..95,
+// gold 96..103, level name (GBK) 112..127, title (GBK) 184..207.
+constexpr int kProfileNickname = 16;
+constexpr int kProfileAvatar = 48;
+constexpr int kProfileSex = 64;
+constexpr int kProfileCredit = 88;
+constexpr int kProfileGold = 96;
+constexpr int kProfileLevel = 112;
+constexpr int kProfileTitle = 184;
 // 40 snapshot: tile entries 16..63.
 constexpr int kSnapshotTiles = 16;
 constexpr int kSnapshotTilesLast = 63;
@@ -208,6 +217,22 @@ QByteArray frameBytes(const shell::CommandFrame& frame);
 // --- Server to client (test servers and the demo table) -----------------------------
 
 namespace server {
+// The fields of a user-information frame (command 20) that the table reads.
+struct UserInfoFields {
+    QString nickname;
+    QString avatar;          // "m1".."m10", "w1".."w10"
+    rt::Byte sex = 1;        // 0 female, 1 male
+    std::int64_t credit = 0;
+    std::int64_t gold = 0;
+    QString levelName;
+    QString account;
+    QString title;
+    bool ready = false;
+    std::int32_t wealthMultiple = 0;
+    bool ruleCaption = false;
+    bool noProps = false;
+};
+shell::CommandFrame userInfo(rt::Byte seatBit, const UserInfoFields& user);
 shell::CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, rt::Integer autoHideLimit = 0,
                                      const QString& adPage = {});
 shell::CommandFrame reconnectResult(bool accepted);

@@ -17,6 +17,11 @@ struct RoundNameRecord {
     QString PicIndex;
 };
 
+// The index into the avatar pictures of an avatar code: m1..m10 give 0..9, w1..w10
+// give 10..19, larger numbers 0 or 10. A code that is not a letter and one or two
+// digits, or the number 0, gives the first portrait of its kind.
+rt::Integer AvatarIndex(const QString& code);
+
 class Dispatcher {
 public:
     explicit Dispatcher(Client& client);
@@ -89,6 +94,25 @@ public:
     // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
     void ShowWealthPlaque();
 
+    // --- Seating ------------------------------------------------------------------------
+    // While watching: the four user-information frames of the watched table, filled in
+    // arrival order (byte 3 marks a used slot) and emptied by a seat-name frame.
+    rt::Array<shell::CommandFrame, 0, 3> g_byOnlookerUserFrames;
+    // Display name and avatar index of each seat, by display position.
+    rt::Array<RoundNameRecord, 0, 3> RoundNames;
+    // Each user's voice number after the voice assignment.
+    rt::Array<QString, 0, 3> g_sVoiceNoSaved;
+    // The video and props steps of a user-information frame.
+    void ResetRemotePanes();
+    void AssignVideoSlot(rt::Integer pos);
+    void SetUpOwnCamera();
+    void UpdatePropsOwnUser();
+    void UpdatePropsUser(rt::Integer pos);
+    // Gives every seated user a voice, distinct within each sex.
+    void AssignVoices();
+    // Puts text as the newest of the two system lines.
+    void PutNewestSystemLine(const QString& text);
+
     // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
     // Each takes the received record (the shell's info) and may write to it.
     void OnDealFour(shell::CommandRecord& rec);
@@ -126,6 +150,10 @@ private:
     void handToProps();
     // The fourth hand-end frame of a drawn hand: its sheet, or the props settlement.
     void drawnHand();
+    // The end of the user-information series: seat draw, compass, voices.
+    void finishUserInfoSeries();
+    // Once the three other seats are ready after a hand, the table is cleared for the next.
+    void clearTableWhenAllReady();
 
     Client& m_client;
 };

@@ -10,7 +10,6 @@ namespace dispatch {
 
 void Dispatcher::OnDealFour(shell::CommandRecord&) {}
 void Dispatcher::OnDiscard(shell::CommandRecord&) {}
-void Dispatcher::OnSeatName(shell::CommandRecord&) { m_client.MainForm.TimerKeepAlive.setEnabled(false); }
 void Dispatcher::OnHandStart(shell::CommandRecord&) {}
 void Dispatcher::OnDrawTile(shell::CommandRecord&) {}
 void Dispatcher::OnTurnPrompt(shell::CommandRecord&) {}
@@ -18,8 +17,6 @@ void Dispatcher::OnOperation(shell::CommandRecord&) {}
 void Dispatcher::OnDealerCall(shell::CommandRecord&) {}
 void Dispatcher::OnWildTile(shell::CommandRecord&) {}
 void Dispatcher::OnRevealHands(shell::CommandRecord&) {}
-void Dispatcher::OnUserInfo(shell::CommandRecord&) {}
-void Dispatcher::OnPlayerReady(shell::CommandRecord&) {}
 void Dispatcher::OnTableSnapshot(shell::CommandRecord&) {}
 void Dispatcher::OnRoundSetup(shell::CommandRecord&) {}
 

@@ -8,6 +8,8 @@ void Props::Rec_MSG(shell::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }
 
+void Props::InitProps() {}
+
 void Props::ExitProps(rt::Integer how) {
     if (Prop_GameDllState <= 0) return;
     if (Prop_Obj) Prop_Obj->InitExit(how);

@@ -72,10 +72,12 @@ public:
 
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
-    // Tells the plug-in to exit and drops it.
+    // Tells the plug-in to exit; its object stays.
     void ExitProps(rt::Integer how);
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
+    // Creates and initialises the plug-in (completed by the props link's work).
+    void InitProps();
 
 private:
     [[maybe_unused]] Client& m_client;

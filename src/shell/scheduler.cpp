@@ -44,6 +44,18 @@ void MainForm::TimerKeepAlive_Timer() {
     m_client.shell.SendCommand(dispatch::keepAliveRecord(m_client.table.Players[0].SeatBit));
 }
 
+void Shell::stopSchedulerTasks() {
+    g_vSendOn = false;
+    g_vRecvOn = false;
+    g_vLoginOn = false;
+    g_vBlinkOn = false;
+    g_vWatchdogOn = false;
+    g_vTurnCountOn = false;
+    g_vReadyCountOn = false;
+    g_vClockOn = false;
+    g_vWatchdogTicks = 0;
+}
+
 void Shell::schedulerPass() {
     // Tick counters of slots 0 to 7 and 9 (slot 4 has no counter of its own: it does no work).
     ++g_vSendTicks;

@@ -198,18 +198,6 @@ void MainForm::startSound() {
     }
 }
 
-void Shell::stopSchedulerTasks() {
-    g_vSendOn = false;
-    g_vRecvOn = false;
-    g_vLoginOn = false;
-    g_vBlinkOn = false;
-    g_vWatchdogOn = false;
-    g_vTurnCountOn = false;
-    g_vReadyCountOn = false;
-    g_vClockOn = false;
-    g_vWatchdogTicks = 0;
-}
-
 void Shell::ReadLobbyCommandLine(const QString& commandLine) {
     QString line = Trim(commandLine);
     platform::Services services = m_client.services();
