@@ -66,8 +66,6 @@ public:
     rt::Array<QString, 0, 3> g_sShuffleCaption;
 
     // --- Hand end and hand results: what the result sheets read --------------------
-    // Display name and avatar index of each seat, by display position.
-    rt::Array<RoundNameRecord, 0, 3> RoundNames;
     // value(2) of the hand-result frames: 0 shows the fee line.
     rt::Byte g_byResultOption = 0;
     // Fee percentage and text, and each seat's capped-amount flag, of the hand-end frames.
