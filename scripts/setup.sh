@@ -13,6 +13,7 @@ packages=(
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache python3
+    python3-pil
     locales
 )
 

@@ -1,7 +1,8 @@
 #include "client/client.h"
 
 Client::Client(const platform::Services& services)
-    : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this), video(*this), onlooker(*this),
+    : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
+      results(*this), video(*this), onlooker(*this),
       MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
       frmOtherExit([this] { return std::make_unique<shell::OtherExitForm>(*this); }) {}
 

@@ -8,6 +8,7 @@
 #include "onlooker/onlooker.h"
 #include "platform/platform.h"
 #include "props/props.h"
+#include "results/results.h"
 #include "shell/main_form.h"
 #include "shell/other_exit_form.h"
 #include "shell/reconnect_form.h"
@@ -35,6 +36,7 @@ public:
     input::Input input;
     chat::Chat chat;
     props::Props props;
+    results::Results results;
     video::VideoChat video;
     onlooker::Onlooker onlooker;
 

@@ -69,6 +69,23 @@ public:
     rt::Integer g_iShuffleStep = 0;
     rt::Array<QString, 0, 3> g_sShuffleCaption;
 
+    // --- Hand end and hand results: what the result sheets read --------------------
+    // value(2) of the hand-result frames: 0 shows the fee line.
+    rt::Byte g_byResultOption = 0;
+    // Fee percentage and text, and each seat's capped-amount flag, of the hand-end frames.
+    rt::Byte g_byFeePercent = 0;
+    QString g_sFeeText;
+    rt::Array<rt::Integer, 0, 3> g_iDrawResultFlag;
+    // Each seat's gold at the hand start.
+    rt::Array<double, 0, 3> g_dStartGold;
+    // Dice doubling of the hand (0 off) and the wealth caption taken at the hand start.
+    rt::Integer g_iDiceDoubling = 0;
+    QString g_sBaseStake;
+    // The dealer's call of the hand: the text shown and the counts of 头 and 摸.
+    QString g_sCallText;
+    rt::Integer g_iCallChoice1 = 0;
+    rt::Integer g_iCallChoice2 = 0;
+
     // --- Table entry, leaving and gold ------------------------------------------------
     // Gold won or lost since entering the table, by display position.
     rt::Array<double, 0, 3> g_dSessionGold;
@@ -133,6 +150,8 @@ private:
     static Handler handlerFor(rt::Integer cmd);
     // Gives the frame in Msg to the props plug-in when it is loaded.
     void handToProps();
+    // The fourth hand-end frame of a drawn hand: its sheet, or the props settlement.
+    void drawnHand();
     // The end of the user-information series: seat draw, compass, voices.
     void finishUserInfoSeries();
     // Once the three other seats are ready after a hand, the table is cleared for the next.

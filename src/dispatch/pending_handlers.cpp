@@ -15,10 +15,8 @@ void Dispatcher::OnDrawTile(shell::CommandRecord&) {}
 void Dispatcher::OnTurnPrompt(shell::CommandRecord&) {}
 void Dispatcher::OnOperation(shell::CommandRecord&) {}
 void Dispatcher::OnDealerCall(shell::CommandRecord&) {}
-void Dispatcher::OnHandEnd(shell::CommandRecord&) {}
 void Dispatcher::OnWildTile(shell::CommandRecord&) {}
 void Dispatcher::OnRevealHands(shell::CommandRecord&) {}
-void Dispatcher::OnHandResult(shell::CommandRecord&) {}
 void Dispatcher::OnTableSnapshot(shell::CommandRecord&) {}
 void Dispatcher::OnRoundSetup(shell::CommandRecord&) {}
 

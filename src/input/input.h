@@ -29,6 +29,8 @@ public:
     void AITimeoutPlay();
     // Unloads the dealer's call dialog when it is open. Completed by the table input's work.
     void UnloadDealerCall();
+    // -1 once the ready button was clicked for the coming hand.
+    rt::Integer g_bReadyClicked = 0;
 
 private:
     [[maybe_unused]] Client& m_client;

@@ -18,4 +18,10 @@ void Props::ExitProps(rt::Integer how) {
     Prop_GameDllState = 0;
 }
 
+void Props::clearScores() {
+    Prop_Score.fill(0);
+    Prop_ScoreText.fill(QString());
+    Prop_ScoreType.fill(QString());
+}
+
 } // namespace props

@@ -37,6 +37,8 @@ public:
         (void)nickname, (void)account, (void)seatBit, (void)pos, (void)credit, (void)sex, (void)title, (void)avatar;
         return true;
     }
+    // A hand ended: the plug-in starts its settlement of the hand.
+    virtual void InitShowEnd() {}
 };
 
 class Props {
@@ -61,10 +63,19 @@ public:
     rt::Integer Prop_DrawHand = 0;
     rt::Integer Prop_BoxRoundEnded = 0;
 
+    // -1 from a hand's end until its result is shown.
+    rt::Integer Prop_ResultPending = 0;
+    // Each seat's prop coin change and its lines joined by "|", from the settlement.
+    rt::Array<double, 0, 3> Prop_Score;
+    rt::Array<QString, 0, 3> Prop_ScoreText;
+    rt::Array<QString, 0, 3> Prop_ScoreType;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
     // Tells the plug-in to exit; its object stays.
     void ExitProps(rt::Integer how);
+    // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
+    void clearScores();
     // Creates and initialises the plug-in (completed by the props link's work).
     void InitProps();
 

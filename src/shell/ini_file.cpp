@@ -70,6 +70,28 @@ ParsedLine parseLine(QByteArrayView text) {
     return {ParsedLine::Key, trimmed(s.first(eq)), trimmed(s.sliced(eq + 1))};
 }
 
+// A name as it matches: ASCII letters in lower case, two-byte characters as they are.
+QByteArray foldedName(QByteArrayView name) {
+    QByteArray out(name.size(), '\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isLead(name[i]) && i + 1 < name.size()) {
+            out[i] = name[i];
+            ++i;
+            out[i] = name[i];
+        } else {
+            out[i] = asciiLower(name[i]);
+        }
+    }
+    return out;
+}
+
+// A value without its matching quotes.
+QByteArray unquoted(QByteArrayView v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toByteArray();
+}
+
 } // namespace
 
 IniDocument::IniDocument(const QByteArray& bytes) {
@@ -129,10 +151,7 @@ std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayV
     if (!range) return std::nullopt;
     const auto line = findKey(*range, key);
     if (!line) return std::nullopt;
-    QByteArrayView v = parseLine(m_lines[*line].text).value;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    return v.toByteArray();
+    return unquoted(parseLine(m_lines[*line].text).value);
 }
 
 void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -153,6 +172,47 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     insertLine(last + 1, line);
 }
 
+void IniDocument::setValues(QByteArrayView section, const QList<std::pair<QByteArray, QByteArray>>& values) {
+    if (values.isEmpty()) return;
+    auto range = findSection(section);
+    if (!range) {
+        insertLine(m_lines.size(), '[' + section.toByteArray() + ']');
+        range = Range{m_lines.size() - 1, m_lines.size()};
+    }
+    // The section's keys by name (walking back, so the first of a name counts) and its
+    // last line with text.
+    QHash<QByteArray, qsizetype> existing;
+    qsizetype last = range->header;
+    for (qsizetype i = range->end - 1; i > range->header; --i) {
+        if (last == range->header && !trimmed(m_lines[i].text).isEmpty()) last = i;
+        const ParsedLine p = parseLine(m_lines[i].text);
+        if (p.kind == ParsedLine::Key) existing.insert(foldedName(p.name), i);
+    }
+    // Keys that are new go behind the last line with text, in the order given.
+    QList<Line> added;
+    QHash<QByteArray, qsizetype> addedAt;
+    for (const auto& [key, value] : values) {
+        const QByteArray line = key + '=' + value;
+        const QByteArray name = foldedName(key);
+        if (const auto it = existing.constFind(name); it != existing.constEnd())
+            m_lines[*it].text = line;
+        else if (const auto at = addedAt.constFind(name); at != addedAt.constEnd())
+            added[*at].text = line;
+        else {
+            addedAt.insert(name, added.size());
+            added.append({line, m_newline});
+        }
+    }
+    if (added.isEmpty()) return;
+    if (m_lines[last].ending.isEmpty()) m_lines[last].ending = m_newline;
+    QList<Line> lines;
+    lines.reserve(m_lines.size() + added.size());
+    lines.append(m_lines.mid(0, last + 1));
+    lines.append(added);
+    lines.append(m_lines.mid(last + 1));
+    m_lines = std::move(lines);
+}
+
 bool IniDocument::removeKey(QByteArrayView section, QByteArrayView key) {
     const auto range = findSection(section);
     if (!range) return false;
@@ -160,6 +220,18 @@ bool IniDocument::removeKey(QByteArrayView section, QByteArrayView key) {
     if (!line) return false;
     m_lines.removeAt(*line);
     return true;
+}
+
+QList<std::pair<QByteArray, QByteArray>> IniDocument::keys(QByteArrayView section) const {
+    QList<std::pair<QByteArray, QByteArray>> out;
+    const auto range = findSection(section);
+    if (!range) return out;
+    for (qsizetype i = range->header + 1; i < range->end; ++i) {
+        const ParsedLine p = parseLine(m_lines[i].text);
+        if (p.kind != ParsedLine::Key) continue;
+        out.append({p.name.toByteArray(), unquoted(p.value)});
+    }
+    return out;
 }
 
 bool IniDocument::removeSection(QByteArrayView section) {
@@ -191,15 +263,31 @@ std::optional<IniDocument> load(const QString& path) {
     return IniDocument(file.readAll());
 }
 
-// Writes a new file and renames it over the old one.
+// Writes a new file and renames it over the old one. A write that stops short (a full
+// disk, a size limit) leaves the old file as it was.
 void save(const QString& path, const IniDocument& document) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(document.bytes());
+    const QByteArray bytes = document.bytes();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 
 constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less its terminator
+
+// A stored value as the reader gives it back. Leading blanks go; trailing ones are
+// already gone, except inside quotes, where the value's terminator protects them from
+// the trimming of the reading buffer.
+QString valueText(const QByteArray& value) {
+    QByteArray bytes = value.left(kValueLimit);
+    while (bytes.startsWith(' '))
+        bytes.remove(0, 1);
+    bytes.replace('\0', QByteArrayView());
+    return gbk::decode(bytes);
+}
 
 } // namespace
 
@@ -208,13 +296,26 @@ QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey
     if (!document) return {};
     const auto value = document->value(fileText(strSection), fileText(strKey));
     if (!value) return {};
-    // Leading blanks go; trailing ones are already gone, except inside quotes, where the
-    // value's terminator protects them from the trimming of the reading buffer.
-    QByteArray bytes = value->left(kValueLimit);
-    while (bytes.startsWith(' '))
-        bytes.remove(0, 1);
-    bytes.replace('\0', QByteArrayView());
-    return gbk::decode(bytes);
+    return valueText(*value);
+}
+
+QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& strSection) const {
+    QList<std::pair<QString, QString>> out;
+    const auto document = load(m_INIFileName);
+    if (!document) return out;
+    for (const auto& [name, value] : document->keys(fileText(strSection)))
+        out.append({gbk::decode(name), valueText(value)});
+    return out;
+}
+
+void classIniFile::WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys) {
+    auto document = load(m_INIFileName);
+    if (!document) return;
+    QList<std::pair<QByteArray, QByteArray>> values;
+    values.reserve(keys.size());
+    for (const auto& [key, value] : keys) values.append({fileText(key), fileText(value)});
+    document->setValues(fileText(strSection), values);
+    save(m_INIFileName, *document);
 }
 
 void classIniFile::WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) {

@@ -9,10 +9,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace shell {
 
@@ -30,10 +32,15 @@ class IniDocument {
     // Replaces the first such key, or adds it behind the last line of the section, or
     // adds the section at the end of the file.
     void setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // setValue for each key in order, finding the section and its keys once.
+    void setValues(QByteArrayView section, const QList<std::pair<QByteArray, QByteArray>>& values);
     // Removes the first such key; false when there was none.
     bool removeKey(QByteArrayView section, QByteArrayView key);
     // Removes the first section of that name with every line up to the next section.
     bool removeSection(QByteArrayView section);
+    // Every key of the first section of that name, in file order, values as value()
+    // gives them; empty when there is no such section.
+    QList<std::pair<QByteArray, QByteArray>> keys(QByteArrayView section) const;
 
   private:
     struct Line {
@@ -67,6 +74,11 @@ class classIniFile {
     // empty when the file, the section or the key does not exist.
     QString GetIniKey(const QString& strSection, const QString& strKey) const;
     void WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue);
+    // Writes several keys of one section, in order, with one read and one save of the file.
+    void WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys);
+    // Every key of one section with its value as GetIniKey gives it, read with one read of
+    // the file; names in file order, as the file spells them.
+    QList<std::pair<QString, QString>> GetIniSection(const QString& strSection) const;
 
   private:
     QString m_INIFileName;

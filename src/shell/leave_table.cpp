@@ -107,6 +107,7 @@ void Shell::ResetTableToIdle() {
         player.SeatBit = 0;
     }
     for (UserInfo& user : Users) clearTableProfile(user);
+    m_client.results.ClearRoundWindows();
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 
     // Bubbles and the chat history of the last table.

@@ -183,6 +183,8 @@ private:
     void designTable();
     void designVideoPanes();
     void wireWindowShell();
+    // The result and history windows' hiders of the drag strip (src/results/main_form_results.cpp).
+    void wireResults();
 
     Client& m_client;
 };

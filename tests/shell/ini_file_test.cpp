@@ -163,6 +163,37 @@ TEST_F(IniFile, WrittenValuesReadBack) {
     EXPECT_EQ(fileBytes(), "");
 }
 
+// Several keys written at once give the file that one write per key gives, and the
+// section reads back whole in file order.
+TEST_F(IniFile, KeysWrittenTogetherAsOneByOne) {
+    const QByteArray files[] = {
+        "<missing>",
+        "; top\r\n[Hand]\r\nk=old\r\nK=second\r\n\r\n[other]\r\nx=1",
+        "[hand]\nz=1\n\n\n",
+        "[a]\r\nx=1",
+        "[hand]\r\n" + gbk::encode(u"昵称"_s) + "=a\r\n",
+    };
+    const QList<std::pair<QString, QString>> keys = {
+        {u"k"_s, u"new"_s}, {u"NEW"_s, u"1"_s}, {u"z"_s, u"2"_s}, {u"new"_s, u"3"_s}, {u"昵称"_s, u"b\r\nc"_s}};
+    for (const QByteArray& before : files) {
+        SCOPED_TRACE(before.toStdString());
+        QFile::remove(path());
+        if (before != "<missing>") writeFile(before);
+        for (const auto& [key, value] : keys) ini.WriteIniKey(u"hand"_s, key, value);
+        const QByteArray oneByOne = fileBytes();
+
+        QFile::remove(path());
+        if (before != "<missing>") writeFile(before);
+        ini.WriteIniKeys(u"hand"_s, keys);
+        EXPECT_EQ(fileBytes(), oneByOne);
+    }
+    const auto section = ini.GetIniSection(u"HAND"_s);
+    const QList<std::pair<QString, QString>> expected = {
+        {u"昵称"_s, u"b  c"_s}, {u"k"_s, u"new"_s}, {u"new"_s, u"3"_s}, {u"z"_s, u"2"_s}};
+    EXPECT_EQ(section, expected);
+    EXPECT_TRUE(ini.GetIniSection(u"none"_s).isEmpty());
+}
+
 TEST_F(IniFile, WriteReplacesTheFileInsteadOfRewritingIt) {
     writeFile("[a]\r\nx=1\r\n");
     const QString link = dir.filePath(u"old.ini"_s);

@@ -936,6 +936,54 @@ def treasure_box():
     return p.final()
 
 
+def result_board(w, h, title, wells):
+    """A dark wooden board with a gold title and gold-edged wells (x0, y0, x1, y1) behind lists."""
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.vgradient((0, 0, w, h), (120, 66, 26, 255), (64, 32, 10, 255))
+    p.rect((1, 1, w - 1, h - 1), outline=(230, 190, 110, 255), width=1.2, radius=6)
+    p.rect((5, 5, w - 5, h - 5), outline=(150, 100, 50, 255), width=0.8, radius=5)
+    p.text(w / 2, 16, title, 17, GOLD, stroke=0.9, stroke_fill=(50, 24, 4, 255))
+    for x0, y0, x1, y1 in wells:
+        p.rect((x0 - 2, y0 - 2, x1 + 2, y1 + 2), fill=(40, 20, 6, 255), outline=(230, 190, 110, 255), width=1,
+               radius=3)
+    return p
+
+
+def score_board():
+    """The result window's background, 640 x 480, with wells behind its eight lists."""
+    columns = [(6, 151), (162, 155), (322, 155), (485, 149)]
+    boxes = [(8, 147), (164, 151), (326, 149), (486, 147)]
+    wells = [(x, 84, x + w, 412) for x, w in columns] + [(x, 422, x + w, 472) for x, w in boxes]
+    p = result_board(640, 480, "战绩板", wells)
+    for k in range(4):
+        p.circle(8 + 160 * k + 22.5, 32 + 20.5, 24, outline=(230, 190, 110, 255), width=1)
+    return p.final()
+
+
+def hero_board():
+    """The history window's background, 600 x 380: the hand-number column and four player columns."""
+    wells = [(16, 100, 100, 340)] + [(106 + 120 * i, 100, 218 + 120 * i, 340) for i in range(4)]
+    p = result_board(600, 380, "英雄榜", wells)
+    p.text(58, 86, "局数", 12, (255, 236, 180, 255), stroke=0.5, stroke_fill=(50, 24, 4, 255))
+    for i in range(4):
+        p.circle(162 + 120 * i, 54.5, 23, outline=(230, 190, 110, 255), width=1)
+    return p.final()
+
+
+def information_panel():
+    """The player-information pop-up's background, 220 x 330: parchment with ruled rows."""
+    w, h = 220, 330
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
+    p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
+    p.vgradient((3, 3, w - 3, 34), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
+    p.text(w / 2, 19, "玩家信息", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
+    for k in range(10):
+        y = 38 + 32 * k
+        p.line([(14, y), (w - 14, y)], fill=(190, 150, 90, 255), width=0.8)
+    return p.final()
+
+
 def design_pictures():
     """The fixed pictures of the window designs: name -> ('gif'|'jpeg', image)."""
     out = {
@@ -957,6 +1005,9 @@ def design_pictures():
         "treasure": ("gif", treasure_box()),
         "chow": ("gif", claim_button("吃", 0)),
         "icon": ("gif", title_icon()),
+        "score": ("gif", score_board()),
+        "hero": ("gif", hero_board()),
+        "information": ("gif", information_panel()),
         # The speech bubbles of the four display positions (own seat, left, across, right).
         "speakbox0": ("gif", speak_bubble(174, 92, "down-left")),
         "speakbox1": ("gif", speak_bubble(198, 92, "left")),

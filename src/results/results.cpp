@@ -1,0 +1,102 @@
+#include "results/results.h"
+
+#include "client/client.h"
+#include "runtime/strings.h"
+
+
+namespace results {
+
+QString amountText(double value) {
+    return rt::CStr(value);
+}
+
+Results::Results(Client& client)
+    : Score([&client] { return std::make_unique<ScoreForm>(client); }),
+      Hero([&client] { return std::make_unique<HeroForm>(client); }),
+      Information([&client] { return std::make_unique<InformationForm>(client); }), m_client(client) {}
+
+void Results::CentreOverTable(ui::Form& window) {
+    const shell::MainForm& main = m_client.MainForm;
+    window.Move(main.Left() + main.Pic1.Left() + (main.Pic1.Width() - window.Width()) / 2,
+                main.Top() + main.Pic1.Top() + (main.Pic1.Height() - window.Height()) / 2);
+}
+
+void Results::ShowContinueLines() {
+    shell::MainForm& main = m_client.MainForm;
+    main.Sysmsg[0].Clear();
+    main.Sysmsg[0].AddItem(QStringLiteral("请点击【继续】按钮继续游戏！"));
+    main.Sysmsg[1].Clear();
+    main.Sysmsg[1].AddItem(QStringLiteral("游戏将在15秒内开始"));
+}
+
+void Results::StartReadyCountdown() {
+    shell::Shell& shell = m_client.shell;
+    shell::MainForm& main = m_client.MainForm;
+    shell.g_vReadyCountOn = true;
+    shell.g_vReadyCountTicks = 0;
+    shell.g_iCountdown = 15;
+    main.Number.setCaption(QStringLiteral("15"));
+    main.Number.setForeColor(0xFF00);
+    main.Number.setVisible(true);
+    main.Time_Img.setVisible(true);
+    main.Time_Img.ZOrder(0);
+    main.Number.ZOrder(0);
+}
+
+void Results::settlePropsLines(int seat, bool takeColours) {
+    props::Props& props = m_client.props;
+    if (props.Prop_ScoreText[seat].isEmpty()) return;
+    ui::ListBox& column = Score->State[seat];
+    const QStringList Prop_SplitLines = props.Prop_ScoreText[seat].split(u'|');
+    column.AddItem(QString());
+    for (QString item : Prop_SplitLines) {
+        if (takeColours) {
+            // The last eight characters name the colour of the whole column; the last
+            // valid one wins. They are not part of the line.
+            const QString colour = item.right(8);
+            if (rt::IsNumeric(colour)) {
+                const double value = rt::CDblText(colour);
+                if (value >= 0 && value <= 16777215) column.setForeColor(static_cast<rt::Long>(value));
+            }
+            if (item.size() >= 8) item.chop(8);
+        }
+        column.AddItem(item);
+    }
+    column.AddItem(QString());
+    m_client.table.g_dHandGold[seat] += props.Prop_Score[seat];
+    m_client.shell.Users[seat].Gold += props.Prop_Score[seat];
+    m_client.dispatch.g_dSessionGold[seat] += props.Prop_Score[seat];
+    props.Prop_Score[seat] = 0;
+    props.Prop_ScoreText[seat].clear();
+    for (QString& type : props.Prop_ScoreType) type.clear();
+}
+
+void Results::endPropsResult() {
+    props::Props& props = m_client.props;
+    if (props.Prop_QuitAfterResult == -1) {
+        if (props.Prop_GameDllState > 0) props.ExitProps(0);
+        props.Prop_ResultStage = 0;
+    } else {
+        props.Prop_ResultStage = 2;
+    }
+}
+
+void Results::ClearRoundWindows() {
+    HeroForm& hero = Hero.get();
+    ScoreForm& score = Score.get();
+    hero.Num.Clear();
+    for (int i = 0; i < 4; ++i) {
+        hero.Tou[i].setPicture(ui::Picture());
+        hero.ID[i].setCaption(QString());
+        hero.Grade[i].Clear();
+        hero.sumScore[i].setCaption(QString());
+        score.Tou[i].setPicture(ui::Picture());
+        score.ID[i].setCaption(QString());
+        score.State[i].Clear();
+        score.State[i + 4].Clear();
+    }
+    hero.setVisible(false);
+    score.setVisible(false);
+}
+
+} // namespace results

@@ -1,0 +1,73 @@
+// Hand results and round history: the result sheets of a won or drawn hand with the
+// scoring breakdown, the history of the hands played at the table, the history file
+// "info.qx" in the program folder, and the result, history and player-information
+// windows.
+#pragma once
+
+#include "results/result_forms.h"
+#include "runtime/runtime.h"
+
+#include <QString>
+
+class Client;
+
+namespace results {
+
+// An amount as the sheets write it (the runtime's CStr): a whole amount without a
+// decimal point, any other in its shortest decimal form.
+QString amountText(double value);
+
+// The history file's keys for one hand, as the file spells them.
+namespace history_key {
+QString section(rt::Integer hand);                      // juNum:3
+QString name(int seat);                                 // name( 0 )
+QString picture(int seat);                              // PicIndex( 0 )
+QString count(int list);                                // count( 5 )
+QString line(int list, int line);                       // count( 5 )( 2 )
+QString colour(int list);                               // count( 0 ) ForeColor
+} // namespace history_key
+
+class Results {
+public:
+    explicit Results(Client& client);
+
+    // The windows, created (hidden) on first use.
+    ui::FormSlot<ScoreForm> Score;
+    ui::FormSlot<HeroForm> Hero;
+    ui::FormSlot<InformationForm> Information;
+
+    // The result sheet of a won hand, from the four hand-result frames' rows.
+    void ShowResultSheet();
+    // The scoring breakdown of a won hand, appended to the four columns.
+    void ShowScoreDetail();
+    // The drawn-hand sheet of the props path.
+    void ShowDrawResult();
+
+    // The history file: the program folder's "info.qx"; empty without a program folder.
+    QString RoundHistoryFile() const;
+    // Writes the result window as hand juNum into the history file.
+    void SaveRoundRecord(rt::Integer juNum);
+    // Fills the result window from hand n of the history file; n = 0 does nothing.
+    void LoadRoundRecord(rt::Integer n);
+
+    // Places a window centred over the table surface (MainForm.Pic1).
+    void CentreOverTable(ui::Form& window);
+    // The two system lines after a hand: press continue, the game starts in 15 seconds.
+    void ShowContinueLines();
+    // The 15-second ready countdown on MainForm.Number and its plaque.
+    void StartReadyCountdown();
+    // Empties the result and history windows and hides them (leaving the table).
+    void ClearRoundWindows();
+
+private:
+    // The seat's props lines into its column (with their colours and cut when
+    // takeColours), and its prop coin change added to the hand, the gold and the
+    // session; the props arrays of the seat are emptied.
+    void settlePropsLines(int seat, bool takeColours);
+    // After a sheet: the props plug-in leaves with the table, or waits for the next hand.
+    void endPropsResult();
+
+    Client& m_client;
+};
+
+} // namespace results
