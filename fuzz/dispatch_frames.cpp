@@ -13,10 +13,17 @@
 
 namespace {
 
+// The video panes stay empty: the harness has no window system for the library's
+// controls to draw on, and the frames under test never reach them.
+platform::Services withoutVideoLibrary(platform::Services services) {
+    services.videoLibrary = nullptr;
+    return services;
+}
+
 // Every seam on the test fakes: handlers wait, show dialogs and leave the table.
 struct Harness {
     fakes::FakePlatform platform;
-    Client client{platform.services()};
+    Client client{withoutVideoLibrary(platform.services())};
 };
 
 std::unique_ptr<Harness> harness;

@@ -12,9 +12,16 @@
 
 namespace {
 
+// The video panes stay empty: the harness has no window system for the library's
+// controls to draw on, and the frames under test never reach them.
+platform::Services withoutVideoLibrary(platform::Services services) {
+    services.videoLibrary = nullptr;
+    return services;
+}
+
 struct Harness {
     fakes::FakePlatform platform;
-    Client client{platform.services()};
+    Client client{withoutVideoLibrary(platform.services())};
 };
 
 } // namespace
