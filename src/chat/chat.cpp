@@ -42,21 +42,22 @@ QString Chat::FilterChat(const QString& text) {
     return out;
 }
 
-void Chat::PutSystemMessageLine(const QString& text) {
-    const QString line = text.left(kSysmsgChars);
+void Chat::PutSystemMessageLine(const QString& text) { PutNewestSystemLine(text.left(kSysmsgChars)); }
+
+void Chat::PutNewestSystemLine(const QString& text) {
     auto& Sysmsg = m_client.MainForm.Sysmsg;
     if (Sysmsg[1].ListCount() > 0) {
         const QString newer = Sysmsg[1].List(0);
         Sysmsg[0].Clear();
         Sysmsg[0].AddItem(newer);
         Sysmsg[1].Clear();
-        Sysmsg[1].AddItem(line);
+        Sysmsg[1].AddItem(text);
     } else if (Sysmsg[0].ListCount() > 0) {
         Sysmsg[1].Clear();
-        Sysmsg[1].AddItem(line);
+        Sysmsg[1].AddItem(text);
     } else {
         Sysmsg[0].Clear();
-        Sysmsg[0].AddItem(line);
+        Sysmsg[0].AddItem(text);
     }
 }
 

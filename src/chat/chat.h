@@ -83,6 +83,8 @@ public:
     // Puts a line (cut to 45 characters) into the main window's two-line system
     // message box MainForm.Sysmsg, older line on top.
     void PutSystemMessageLine(const QString& text);
+    // Puts text, uncut, as the newer of the two system lines; the newer line moves up.
+    void PutNewestSystemLine(const QString& text);
     // Adds text to the history as lines of the given display width, scrolled to the end.
     void AddHistoryLines(const QString& text, int width);
 

@@ -112,8 +112,6 @@ public:
     void UpdatePropsUser(rt::Integer pos);
     // Gives every seated user a voice, distinct within each sex.
     void AssignVoices();
-    // Puts text as the newest of the two system lines.
-    void PutNewestSystemLine(const QString& text);
 
     // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
     // Each takes the received record (the shell's info) and may write to it.

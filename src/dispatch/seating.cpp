@@ -35,23 +35,6 @@ rt::Integer AvatarIndex(const QString& code) {
     return static_cast<rt::Integer>(index);
 }
 
-void Dispatcher::PutNewestSystemLine(const QString& text) {
-    auto& Sysmsg = m_client.MainForm.Sysmsg;
-    if (Sysmsg[1].ListCount() > 0) {
-        const QString newer = Sysmsg[1].List(0);
-        Sysmsg[0].Clear();
-        Sysmsg[0].AddItem(newer);
-        Sysmsg[1].Clear();
-        Sysmsg[1].AddItem(text);
-    } else if (Sysmsg[0].ListCount() > 0) {
-        Sysmsg[1].Clear();
-        Sysmsg[1].AddItem(text);
-    } else {
-        Sysmsg[0].Clear();
-        Sysmsg[0].AddItem(text);
-    }
-}
-
 void Dispatcher::OnSeatName(shell::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     table::Table& t = m_client.table;
@@ -317,7 +300,7 @@ void Dispatcher::SetUpOwnCamera() {
         video.g_bCameraOn = 0;
         form.ocumo1.setVisible(false);
     }
-    if (video.g_bCameraOn == 0) PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
+    if (video.g_bCameraOn == 0) m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
 }
 
 namespace {
