@@ -110,6 +110,8 @@ struct Player {
 
 // The four 16-bit values of a command, passed by reference as the hand routines take them.
 using Values = rt::Array<rt::Integer, 0, 3>;
+// The three tile codes of a claim (values 1 to 3 of command 7).
+using ClaimTiles = rt::Array<rt::Integer, 0, 2>;
 
 class Table {
 public:
@@ -237,6 +239,12 @@ public:
     // A seat discarded tile: the claimable last discard, its spoken name, and for another
     // seat the last face-down tile of its hand turned into it in the middle of the table.
     void DaPai(rt::Byte seatBit, rt::Integer tile);
+
+    // --- Claims on the table and the reveal (apply_claim.cpp, reveal.cpp) -------------------
+    // Applies one claim the server announced (command 7) to the claiming seat.
+    void ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tiles);
+    // Collects one reveal frame (command 15) and lays the hands open once all are in.
+    void RevealHands(rt::Integer seatBit, Values& values);
 
     // --- Claim senders and choosers (claim_senders.cpp) --------------------------------------
     // Each books the own tiles into the next meld group and sends one claim (command 7).
