@@ -175,8 +175,9 @@ public:
     rt::Array<rt::Integer, 0, 4> g_iHiddenWallTile;
     rt::Array<rt::Integer, 0, 4> g_iHiddenWallImage;
     // The tiles revealed at the end of the last hand: a row per display position 1..3
-    // (row = position - 1), in arrival order, 0 marking the end.
-    rt::Array<rt::Array<rt::Integer, 0, 20>, 0, 2> g_iRevealedTiles;
+    // (row = position - 1), in arrival order, 0 marking the end. Row 3 holds the watched
+    // seat's (position 0) while watching.
+    rt::Array<rt::Array<rt::Integer, 0, 20>, 0, 3> g_iRevealedTiles;
     // -1 while a claim speech bubble is shown (the scheduler hides it after 40 ticks),
     // and the bubble's place (display position − 1).
     rt::Integer g_bBubbleShown = 0;
@@ -241,10 +242,22 @@ public:
     void DaPai(rt::Byte seatBit, rt::Integer tile);
 
     // --- Claims on the table and the reveal (apply_claim.cpp, reveal.cpp) -------------------
-    // Applies one claim the server announced (command 7) to the claiming seat.
+    // Applies one claim the server announced (command 7) to the claiming seat: counters and
+    // slots, the meld laid out, the kong log, the hidden kongs, the winner; another seat's
+    // claim is also announced with a speech bubble and its spoken call. A run-time error
+    // after the announcement restores the lobby window and ends the program.
     void ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tiles);
     // Collects one reveal frame (command 15) and lays the hands open once all are in.
     void RevealHands(rt::Integer seatBit, Values& values);
+
+    // --- Own melds after a claim (own_melds.cpp) -------------------------------------------
+    // Relay the own meld row and concealed run after the server confirmed an own claim whose
+    // tiles the sender booked into the next meld group. Counters are left to the caller.
+    void LayChi(rt::Integer slotA, rt::Integer slotB, ClaimTiles& tiles);
+    void LayPeng(ClaimTiles& tiles);
+    void LayExposedKong(rt::Integer slot, ClaimTiles& tiles);
+    void LayConcealedKong(rt::Integer slot, ClaimTiles& tiles);
+    void LayAddedKong(rt::Integer slot);
 
     // --- Claim senders and choosers (claim_senders.cpp) --------------------------------------
     // Each books the own tiles into the next meld group and sends one claim (command 7).
@@ -302,6 +315,30 @@ private:
     // Shows a choice picture with the own large face of a slot's tile.
     void showChoiceFace(ui::Image& choice, int slot);
     void startClaimCountdown();
+    // Claims on the table (apply_claim.cpp).
+    void setMeldTileSizes();
+    void announceClaim(rt::Integer operation, int view, const ClaimTiles& tiles);
+    void applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles);
+    void applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles);
+    void applyKong(rt::Integer operation, int view, ClaimTiles& tiles);
+    void applyAddedKong(int view, ClaimTiles& tiles);
+    void applyWin(int view);
+    void logKong(int view, rt::Integer mark, rt::Integer tile);
+    // The claim layout of another seat's melds and of added tiles (claim_layout.cpp).
+    void placeOtherMeldTile(int view, int slot);
+    void layOtherMeld(int view, const ClaimTiles& tiles);
+    void layOtherKong(int view, bool concealed, const ClaimTiles& tiles);
+    void layAddedTile(int view, const ClaimTiles& tiles);
+    void layWinningDiscard();
+    void restackSideRun(int view);
+    // The own meld group's three pictures in the meld row (own_melds.cpp).
+    void placeOwnMeldGroup(bool resize);
+    void setOwnTileSizes(double width, double height);
+    // Copies own slot `from` into `to` and shifts its picture by `steps` hand widths.
+    void moveOwnSlot(int from, int to, int steps);
+    // Lying sizes of all four views (reveal.cpp).
+    void setLyingTileSizes();
+    void showRevealedHands();
 
     Client& m_client;
 };
