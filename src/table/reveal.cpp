@@ -47,13 +47,16 @@ void Table::RevealHands(rt::Integer seatBit, Values& values) {
     auto& row = g_iRevealedTiles[revealRow(pos)];
     int r = revealedCount(row);
     for (int j = 0; j <= 3; ++j) {
-        // The watched seat keeps its count: its hand is laid open from the count it has.
+        // The watched seat keeps its count; its codes go into its slots when the hands are
+        // laid open, so that a frame of it after the others finds its tiles unsorted.
         const bool more = pos == 0 ? r < p.ConcealedCount : p.ConcealedCount > 0;
         if (!more) break;
         const rt::Integer code = static_cast<rt::Integer>(values[3 - j] & 0xFF);
         row[r] = code;
-        p.Tiles[p.FirstConcealed + r].Tile = code;
-        if (pos != 0) p.ConcealedCount = rt::subInt(p.ConcealedCount, 1);
+        if (pos != 0) {
+            p.Tiles[p.FirstConcealed + r].Tile = code;
+            p.ConcealedCount = rt::subInt(p.ConcealedCount, 1);
+        }
         ++r;
     }
     for (int k = 1; k <= 3; ++k)
@@ -65,12 +68,15 @@ void Table::showRevealedHands() {
     shell::MainForm& f = form();
     const double sx = m_client.shell.g_fScaleX, sy = m_client.shell.g_fScaleY;
 
-    const Player& own = Players[0];
+    Player& own = Players[0];
     const int ownFirst = own.FirstConcealed, ownLast = own.FirstConcealed + own.ConcealedCount - 1;
     if (m_client.shell.g_bOnlooker == 0) {
         for (int i = ownFirst; i <= ownLast; ++i)
             ShowTileImage(own.Tiles[i].Image, rt::CInt(facePicture(0, own.Tiles[i].Tile)));
     } else {
+        // The watched hand takes the tiles the server named, in their arrival order.
+        const auto& watched = g_iRevealedTiles[revealRow(0)];
+        for (int i = 0; i < revealedCount(watched); ++i) own.Tiles[ownFirst + i].Tile = watched[i];
         SortAndShowHand(0, own.ConcealedCount);
         for (int i = ownFirst; i <= ownLast; ++i) {
             ui::Image& picture = f.MJ_Image[own.Tiles[i].Image];
