@@ -399,9 +399,18 @@ CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileE
 }
 
 CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId) {
-    CommandFrame frame = seatFrame(CmdContinue, 0);
+    ContinueFields fields;
+    fields.reconnectId = reconnectId;
+    return continueRequest(kind, fields);
+}
+
+CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields) {
+    CommandFrame frame = seatFrame(CmdContinue, fields.seatBits);
+    putValue(frame, 1, fields.byte11);
+    putValue(frame, 2, fields.showShuffle ? 1 : 0);
     putValue(frame, 3, kind);
-    const auto id = static_cast<std::uint32_t>(reconnectId);
+    for (int i = 0; i < 4; ++i) frame[layout::kContinueWealth + i] = static_cast<rt::Byte>(fields.wealth >> (8 * i));
+    const auto id = static_cast<std::uint32_t>(fields.reconnectId);
     for (int i = 0; i < 4; ++i) frame[layout::kReconnectId + i] = static_cast<rt::Byte>(id >> (8 * i));
     return frame;
 }

@@ -127,6 +127,12 @@ constexpr int kHiddenWall = 16;
 constexpr int kHiddenWallCount = 5;
 // 16 next table and 28 reconnect: the reconnect id, least significant byte first.
 constexpr int kReconnectId = 268;
+// 16 continue request: byte 11 = 1 for a table that changes seats at random,
+// bytes 16..19 the wealth multiple (little-endian).
+constexpr int kContinueSeatShuffle = 11;
+constexpr int kContinueWealth = 16;
+// 16 gold check: byte 11 holds the seat bits of the players sent to change room.
+constexpr int kGoldChangeRoom = 11;
 // 17 hand result: the result row, bytes 16..61.
 constexpr int kResultRow = 16;
 constexpr int kResultRowLast = 61;
@@ -276,6 +282,18 @@ struct ProfileExtras {
 };
 shell::CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileExtras& extras = {});
 shell::CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId = 0);
+// The other fields of command 16: the seat bits (next table: the dealer; players
+// left and gold check: the seats that stay), byte 11 (seat change, or the
+// change-room mask of the gold check), value(2) = 1 to start the seat change
+// now, and the wealth multiple of bytes 16..19.
+struct ContinueFields {
+    rt::Byte seatBits = 0;
+    rt::Byte byte11 = 0;
+    bool showShuffle = false;
+    std::uint32_t wealth = 0;
+    rt::Long reconnectId = 0;
+};
+shell::CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields);
 } // namespace server
 
 } // namespace dispatch

@@ -154,6 +154,18 @@ private:
     void finishUserInfoSeries();
     // Once the three other seats are ready after a hand, the table is cleared for the next.
     void clearTableWhenAllReady();
+    // The four messages of command 16: the continue request, the next table
+    // (continue_request.cpp), players who left during play and the gold check
+    // (end_of_table.cpp).
+    void continueAsk(shell::CommandRecord& rec);
+    void nextTable(shell::CommandRecord& rec);
+    void playersLeft(shell::CommandRecord& rec);
+    void goldCheck(shell::CommandRecord& rec);
+    // Empties the panel and the profile of display position p (1..3); the
+    // account, title, voices and id stay.
+    void clearSeat(int p);
+    // Takes the video pane of display position p (1..3) down.
+    void clearVideoPane(int p);
 
     Client& m_client;
 };

@@ -131,7 +131,7 @@ void Dispatcher::drawnHand() {
         }
         if (shell.g_bBossMode == 0) {
             // Centred on the main window (not on its table surface, as the result sheets are).
-            score.Move((main.Width() - score.Width()) / 2 + main.Left(), (main.Height() - score.Height()) / 2 + main.Top());
+            shell::centreOverMainWindow(main, score);
             score.Show();
         }
         results.SaveRoundRecord(juNum);

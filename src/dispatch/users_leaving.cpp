@@ -14,20 +14,6 @@ namespace dispatch {
 
 namespace {
 
-// The profile of a user who left: everything the table shows goes; the account,
-// title, voices and id stay.
-void clearLeaverProfile(shell::UserInfo& user) {
-    shell::UserInfo cleared;
-    cleared.Account = user.Account;
-    cleared.Title = user.Title;
-    cleared.VoiceGroup = user.VoiceGroup;
-    cleared.VoiceNo = user.VoiceNo;
-    cleared.VoiceKind = user.VoiceKind;
-    cleared.ShowHand = user.ShowHand;
-    cleared.UserId = user.UserId;
-    user = cleared;
-}
-
 // The signed amount of a gold frame: the magnitude of bytes 17..24 as a double,
 // negated when the sign byte is set.
 double goldChange(const shell::CommandFrame& msg) {
@@ -93,31 +79,17 @@ void Dispatcher::OnUserLeft(shell::CommandRecord&) {
         if (t.Players[p].Name.isEmpty() || t.Players[p].Name != name) continue;
         s.g_bTableReady = 0;
         g_iUserCount = rt::subInt(g_iUserCount, 1);
-        form.OK[p].setVisible(false);
-        form.Tou[p].setPicture(ui::Picture());
-        form.Nid[p].setCaption(QString());
-        form.Cash[p].setCaption(QString());
-        form.Level[p].setCaption(QString());
-
         const QTime now = m_client.services().clock->localDateTime().time();
         form.Sysmsg[0].Clear();
         form.Sysmsg[0].AddItem(s.Users[p].Nickname + QStringLiteral("退出了游戏 ") +
                                QStringLiteral("%1:%2:%3").arg(now.hour()).arg(now.minute()).arg(now.second()));
         form.Sysmsg[1].Clear();
 
-        t.Players[p].Name.clear();
-        clearLeaverProfile(s.Users[p]);
+        clearSeat(p);
         if (g_lWealthMultiple != 0) s.g_lSeatWealth[p] = 0;
         ShowWealthPlaque();
 
-        form.vshow1[p].setVisible(false);
-        form.PicLocal[p].setVisible(false);
-        form.ImgKuang[p].setVisible(false);
-        form.ImgShow[p].setVisible(false);
-        video.g_bPeerShown[p] = false;
-        video.g_bPaneClosed[p] = false;
-        video.g_iPeerPacing[p] = 0;
-        video.ClearRemoteFrame(p);
+        clearVideoPane(p);
         if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->ClearUser(p);
     }
 

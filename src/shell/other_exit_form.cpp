@@ -8,6 +8,10 @@ namespace {
 constexpr double kTwips = 15;
 } // namespace
 
+void centreOverMainWindow(const MainForm& main, ui::Form& window) {
+    window.Move(main.Left() + (main.Width() - window.Width()) / 2, main.Top() + (main.Height() - window.Height()) / 2);
+}
+
 OtherExitForm::OtherExitForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmOtherExit")),
       Label1(*this, QStringLiteral("Label1")),
@@ -27,6 +31,13 @@ void OtherExitForm::Form_Load() {
     imgCancel.Move(170 * kTwips, 100 * kTwips, 70 * kTwips, 30 * kTwips);
     m_client.shell.g_bGameOver = -1;
     m_client.MainForm.Chat.setText(QString());
+}
+
+void OtherExitForm::showNotice(const QString& text) {
+    Label1.setCaption(text);
+    setTopMost(true);
+    centreOverMainWindow(m_client.MainForm, *this);
+    setVisible(true);
 }
 
 void OtherExitForm::imgOK_Click() {

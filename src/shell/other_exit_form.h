@@ -9,6 +9,11 @@ class Client;
 
 namespace shell {
 
+class MainForm;
+
+// Places window centred over the main window, in screen twips.
+void centreOverMainWindow(const MainForm& main, ui::Form& window);
+
 class OtherExitForm : public ui::Form {
 public:
     explicit OtherExitForm(Client& client);
@@ -19,6 +24,8 @@ public:
     ui::Image imgCancel;
 
     void Form_Load() override;
+    // Puts text in Label1 and shows the dialog on top, centred over the main window.
+    void showNotice(const QString& text);
     // Leave: the table goes idle and the lobby comes back.
     void imgOK_Click();
     // Stay: the table stays on screen; the next ready click leaves.
