@@ -3,6 +3,8 @@
 
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
+#include "results/result_forms.h"
+#include "results/results.h"
 #include "shell/general.h"
 
 #include <cmath>
@@ -147,10 +149,15 @@ void Dispatcher::OnUserInfo(shell::CommandRecord& rec) {
     clearTableWhenAllReady();
 
     const rt::Integer index = AvatarIndex(user.Avatar);
-    s.LoadGifResource(rt::CIntText(s.g_sPicAvatar[index]), QStringLiteral("GIF"), form.Tou[pos]);
+    const rt::Integer avatarPicture = rt::CIntText(s.g_sPicAvatar[index]);
+    results::Results& res = m_client.results;
+    res.Score->Tou[pos].setTag(QString::number(index));
+    s.LoadGifResource(avatarPicture, QStringLiteral("GIF"), form.Tou[pos]);
     form.Nid[pos].setCaption(u'[' + user.Title + QStringLiteral("] ") + user.Nickname);
     form.Cash[pos].setCaption(goldText(user.Gold) + QStringLiteral("金币"));
     form.Level[pos].setCaption(user.LevelName);
+    res.Hero->ID[pos].setCaption(user.Nickname);
+    s.LoadGifResource(avatarPicture, QStringLiteral("GIF"), res.Hero->Tou[pos]);
     RoundNames[pos].PicIndex = QString::number(index);
     RoundNames[pos].Name = user.Nickname;
 

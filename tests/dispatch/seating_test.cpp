@@ -1,7 +1,8 @@
 // Seating: seat names, profiles, ready marks, and the video and props steps.
 #include "dispatch_fixture.h"
 
-
+#include "results/result_forms.h"
+#include "results/results.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,12 @@ TEST_P(SeatingBySeat, EveryPositionGetsItsSeatNamePanelAndVoice) {
         EXPECT_EQ(client.dispatch.RoundNames[k].Name, u.nickname);
         EXPECT_EQ(client.dispatch.RoundNames[k].PicIndex, QString::number(dispatch::AvatarIndex(u.avatar)));
         EXPECT_FALSE(form.Tou[k].picture().isNull());
+        // The result and history windows name the seat's player with the same avatar.
+        const results::Results& res = client.results;
+        ASSERT_TRUE(res.Score.isLoaded() && res.Hero.isLoaded());
+        EXPECT_EQ(res.Score.peek()->Tou[k].Tag(), client.dispatch.RoundNames[k].PicIndex);
+        EXPECT_EQ(res.Hero.peek()->ID[k].Caption(), u.nickname);
+        EXPECT_EQ(res.Hero.peek()->Tou[k].picture().resourceId(), form.Tou[k].picture().resourceId());
         EXPECT_EQ(client.shell.Users[k].VoiceKind, u.sex == 0 ? 2 : 3);
         EXPECT_EQ(client.dispatch.g_sVoiceNoSaved[k], client.shell.Users[k].VoiceNo);
     }
@@ -158,6 +165,40 @@ TEST_F(Seating, SeatlessProfilesFillTheFreePositions) {
     EXPECT_EQ(lines(0), QStringList{QStringLiteral("游戏将在15秒内开始")});
     // Video peerSlots: the last free slot (slot 1 is busy) for each arrival.
     EXPECT_EQ(peerSlots->calls, (QStringList{"Connect 3 ann", "Connect 3 bob", "Connect 3 cat"}));
+}
+
+// Before the first hand the third seatless arrival brings the shown table window
+// forward: normal state, the lobby minimised, the focus on the table window; after a
+// hand it leaves the windows alone.
+TEST(SeatingWindow, ThirdArrivalBeforeTheFirstHandBringsTheTableForward) {
+    for (const rt::Long handsSinceLogin : {0, 1}) {
+        SCOPED_TRACE(handsSinceLogin);
+        fakes::FakePlatform platform;
+        platform.lobby.windows.insert(kLobbyTitle);
+        Client client(platform.services());
+        client.shell.Command = QStringLiteral("me$token$127.0.0.1$2000$table$3$");
+        client.MainForm.Show();
+        ASSERT_FALSE(platform.terminator.ended);
+        client.shell.g_sLobbyTitle = kLobbyTitle;
+        client.shell.g_bLinkReady = -1;
+        client.dispatch.g_bHandSinceLogin = handsSinceLogin;
+        client.MainForm.setWindowState(1);
+        platform.lobby.calls.clear();
+        const int focusBefore = client.MainForm.focusRequests();
+        shell::Shell& s = client.shell;
+        for (int i = 0; i < 3; ++i) {
+            s.AppendToReceiveRing(dispatch::frameBytes(server::userInfo(0, profile(i))));
+            s.ReceiveFrame(s.ReceiveRing);
+            client.dispatch.DispatchCommand(s.info);
+        }
+        ASSERT_FALSE(platform.terminator.ended);
+        const bool forward = handsSinceLogin == 0;
+        EXPECT_EQ(client.MainForm.WindowState() == 0, forward);
+        EXPECT_EQ(client.MainForm.focusRequests() > focusBefore, forward);
+        bool minimised = false;
+        for (const auto& call : platform.lobby.calls) minimised |= call.kind == fakes::FakeLobbyLink::Call::Minimize;
+        EXPECT_EQ(minimised, forward);
+    }
 }
 
 struct SlotCase {
