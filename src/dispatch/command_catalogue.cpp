@@ -306,6 +306,20 @@ CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles)
     return frame;
 }
 
+CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
+                           std::span<const SnapshotEntry> entries) {
+    CommandFrame frame = seatFrame(CmdTableSnapshot, seatBit);
+    frame[shell::frame_offset::kByteB] = discards;
+    putValue(frame, 1, used);
+    putValue(frame, 3, tail);
+    const std::size_t count = std::min<std::size_t>(entries.size(), layout::kSnapshotEntries);
+    for (std::size_t i = 0; i < count; ++i) {
+        frame[layout::kSnapshotTiles + 2 * static_cast<int>(i)] = entries[i].tag;
+        frame[layout::kSnapshotTiles + 2 * static_cast<int>(i) + 1] = entries[i].code;
+    }
+    return frame;
+}
+
 CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle) {
     CommandFrame frame = seatFrame(CmdDrawTile, seatBit);
     putValue(frame, 3, tile);

@@ -167,9 +167,13 @@ constexpr int kProfileCredit = 88;
 constexpr int kProfileGold = 96;
 constexpr int kProfileLevel = 112;
 constexpr int kProfileTitle = 184;
-// 40 snapshot: tile entries 16..63.
+// 40 snapshot: tile entries 16..63, two bytes each: the tag (high nibble 2 open,
+// 1 concealed) and the tile code.
 constexpr int kSnapshotTiles = 16;
 constexpr int kSnapshotTilesLast = 63;
+constexpr int kSnapshotEntries = 24;
+constexpr rt::Byte kSnapshotOpenTag = 0x20;
+constexpr rt::Byte kSnapshotConcealedTag = 0x10;
 // 91, 92 gold: byte 16 the sign, 17..24 the magnitude (little-endian), 92: the
 // account (GBK) in 25..41.
 constexpr int kGoldSign = 16;
@@ -294,6 +298,14 @@ struct ContinueFields {
     rt::Long reconnectId = 0;
 };
 shell::CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields);
+// One seat of a table snapshot: its discard count in byte 7, the wall images in use in
+// value(1), the tail value in value(3), and up to 24 entries (tag, code).
+struct SnapshotEntry {
+    rt::Byte tag = 0;
+    rt::Byte code = 0;
+};
+shell::CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
+                                  std::span<const SnapshotEntry> entries);
 } // namespace server
 
 } // namespace dispatch

@@ -1,7 +1,18 @@
-// The onlooker view: watching a table instead of playing at it.
+// The onlooker view and the table snapshot: watching a table from the watched
+// player's seat (seating, draws, discards, claims), and the layout routines that the
+// table snapshot after a reconnect uses in both modes.
+//
+// Files: watching.cpp (LoadTableUsers), snapshot_layout.cpp (SortTiles,
+// PlaceWildIndicator, LayoutSnapshotDiscards and the discard-row rule),
+// onlooker_draw.cpp, onlooker_discard.cpp, onlooker_claims.cpp.
 #pragma once
 
+#include "shell/user_info.h"
 #include "table/table.h"
+
+#include <array>
+
+#include <span>
 
 class Client;
 
@@ -11,18 +22,66 @@ class Onlooker {
 public:
     explicit Onlooker(Client& client);
 
-    // Seats the four watched players from the four stored user-information frames
-    // (completed by the onlooker view's work).
+    // --- Table snapshot state (written by the snapshot frames, read here) -----------------
+    // Discards of each display position, as the snapshot frames give them.
+    rt::Array<rt::Integer, 0, 3> g_iSnapshotDiscards;
+    // Wall images the hand has used counted from the wall head (largest of the series),
+    // and the smallest tail value of the series.
+    rt::Integer g_iSnapshotTotal = 0;
+    rt::Integer g_iSnapshotMin = 0;
+    // Wall images laid by the snapshot so far; the next is (head + taken) mod 112.
+    rt::Integer g_iSnapshotTaken = 0;
+    // The picture carrying the wild-tile indicator after the last restore.
+    rt::Integer g_iRestoreWallPos = 0;
+    // -1 once a snapshot has been restored; never cleared.
+    rt::Integer g_bSnapshotLoaded = 0;
+    // The display positions (one bit each) laid by the snapshot series in progress; 0
+    // while none is.
+    rt::Byte snapshotSeriesSeats = 0;
+    // The wall head where the running hand began (-1 unknown): a snapshot series lays
+    // the hand again from there.
+    rt::Integer handStartWallHead = -1;
+    // Records the current wall head as the running hand's first image.
+    void RememberHandStartWall();
+
+    // --- Snapshot layout (snapshot_layout.cpp) ------------------------------------------
+    // Sorts codes[0..count-1] by falling suit bit, then rising rank. A count beyond the
+    // list restores the lobby window and ends the program.
+    void SortTiles(std::span<rt::Integer> codes, rt::Byte count);
+    // Lays the indicator tile face up on MJ_Image(wallIndex) over the wall tail's stack.
+    // Shows nothing while no indicator tile is set.
+    void PlaceWildIndicator(rt::Integer wallIndex);
+    // Lays every seat's snapshot discards face down into its discard row.
+    void LayoutSnapshotDiscards();
+
+    // --- Watching (watching.cpp) ----------------------------------------------------------
+    // Seats the four watched players from the four stored user-information frames.
     void LoadTableUsers();
 
-    // The watching twins of the table's draw, discard and claim routines (completed
-    // by the onlooker view's work).
+    // --- The watching twins of the table's draw, discard and claim routines ---------------
     void OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& values);
     void OnlookerDiscard(rt::Byte seatBit, rt::Integer tile);
     void OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table::ClaimTiles& tiles);
 
 private:
-    [[maybe_unused]] Client& m_client;
+    // Discard sizes of view v into g_iTileWidth/g_iTileHeight (v -1: all four views).
+    void setDiscardSizes(int view);
+    // A design length scaled to an Integer, halves to even.
+    rt::Integer scaledX(double design) const;
+    rt::Integer scaledY(double design) const;
+    // The seat's next discard spot after one laid at it, by the discard-row rule.
+    void advanceDiscardSpot(int view);
+    // Keeps a picture laid into the right seat's row in the list and re-stacks the row.
+    void restackRightRow(rt::Integer image);
+    // The display position of a seat bit as seen from the watched (or local) seat.
+    int viewOf(rt::Byte seatBit) const;
+    // Restores the lobby window and ends the program (a trapped run-time error).
+    void endProgram();
+    void seatPlayers(std::array<shell::UserInfo, 4>& users);
+    void placeDealerAndWall();
+    void fillPanels();
+
+    Client& m_client;
 };
 
 } // namespace onlooker

@@ -283,6 +283,8 @@ public:
 
     // Sets the tile sizes of views 0..3 to the wall and discard sizes.
     void SetWallTileSizes();
+    // Stands the 112 pictures in their wall places and stacking (sizes as they are).
+    void placeWall();
 
 private:
     shell::MainForm& form() const;
@@ -295,7 +297,6 @@ private:
     rt::Integer scaledIntY(double design) const;
     void resetHandDataCommon();
     void finishHandDataReset();
-    void placeWall();
     // Plays effect `entry` of the sound table once when sound is on.
     void playEffect(int entry);
     // An integer 0..n-1 from the random seam.
