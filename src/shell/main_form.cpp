@@ -127,6 +127,7 @@ MainForm::MainForm(Client& client)
     designTable();
     designVideoPanes();
     wireWindowShell();
+    wireWindowState();
     wireResults();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
