@@ -127,6 +127,7 @@ MainForm::MainForm(Client& client)
     designTable();
     designVideoPanes();
     wireWindowShell();
+    wireWindowState();
     wireResults();
     wireTableInput();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };

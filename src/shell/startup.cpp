@@ -111,7 +111,9 @@ void MainForm::Form_Load() {
         }
 
         s.RestoreLobbyWindow();
+        // Showing the window runs its resize handling, which minimises the lobby again.
         Show();
+        Form_Resize();
 
         if (s.CustomLobby) {
             setCaption(s.CustomCaption);

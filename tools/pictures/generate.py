@@ -1002,6 +1002,18 @@ def dealer_call_panel():
     return p.final()
 
 
+def exit_dialog():
+    """The leave dialogs' background, 300 x 150: a wooden title band over a parchment face."""
+    w, h = 300, 150
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
+    p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
+    p.vgradient((3, 3, w - 3, 30), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
+    p.text(w / 2, 17, "退出", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
+    p.line([(14, 96), (w - 14, 96)], fill=(190, 150, 90, 255), width=0.8)
+    return p.final()
+
+
 def design_pictures():
     """The fixed pictures of the window designs: name -> ('gif'|'jpeg', image)."""
     out = {
@@ -1027,6 +1039,7 @@ def design_pictures():
         "hero": ("gif", hero_board()),
         "information": ("gif", information_panel()),
         "tishi": ("gif", dealer_call_panel()),
+        "exit": ("gif", exit_dialog()),
         # The speech bubbles of the four display positions (own seat, left, across, right).
         "speakbox0": ("gif", speak_bubble(174, 92, "down-left")),
         "speakbox1": ("gif", speak_bubble(198, 92, "left")),
