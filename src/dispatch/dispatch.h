@@ -96,6 +96,11 @@ public:
     // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
     void ShowWealthPlaque();
 
+    // --- Round setup (command 41) --------------------------------------------------------
+    // The dealer's seat bit and the two wall-break values of the running round.
+    rt::Byte g_byDealerSeat = 0;
+    rt::Array<rt::Integer, 0, 1> g_iRoundBreak;
+
     // --- Seating ------------------------------------------------------------------------
     // While watching: the four user-information frames of the watched table, filled in
     // arrival order (byte 3 marks a used slot) and emptied by a seat-name frame.
