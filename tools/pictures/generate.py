@@ -483,6 +483,14 @@ def bubble(w, h, label, tail):
     return p.final()
 
 
+def claim_bubble():
+    """The round bubble behind another seat's claim word (Speak): ivory body, brown
+    edge, transparent corners; the word lies on it a quarter down, a sixth in."""
+    p = Pic(81, 81)
+    p.ellipse((2, 3, 78, 78), fill=(255, 252, 236, 255), outline=(90, 60, 20, 255), width=2.2)
+    return p.final()
+
+
 def speak_bubble(w, h, tail):
     """A chat bubble with an empty body and a tail towards the speaker's seat:
     'down-left', 'left', 'up-left' or 'right'. The body is ivory with a brown edge;
@@ -1013,6 +1021,7 @@ def design_pictures():
         "speakbox1": ("gif", speak_bubble(198, 92, "left")),
         "speakbox2": ("gif", speak_bubble(208, 104, "up-left")),
         "speakbox3": ("gif", speak_bubble(208, 104, "right")),
+        "claimbubble": ("gif", claim_bubble()),
     }
     for kind in ("close", "min"):
         for state, name in enumerate(("normal", "hover", "pressed")):
