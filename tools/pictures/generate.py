@@ -540,6 +540,15 @@ def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=N
     return p
 
 
+def time_plaque():
+    """The countdown plaque: 时间 on its left part and a dark window on the right,
+    where the seconds (the label Number, 48 px in, 24 x 24) stand."""
+    p = plaque(81, 38, [])
+    p.text(25, 19, "时间", 17, GOLD, stroke=1.4, stroke_fill=(40, 20, 6, 255))
+    p.rect((46, 5, 76, 33), fill=(30, 14, 4, 255), outline=(230, 190, 110, 255), width=0.8, radius=3)
+    return p.final()
+
+
 def level_plaque(label, up):
     p = plaque(82, 80, [], top=(60, 110, 170) if up else (150, 70, 60), bottom=(20, 50, 100) if up else (80, 30, 24))
     arrow = [(41, 10), (58, 30), (48, 30), (48, 42), (34, 42), (34, 30), (24, 30)] if up else \
@@ -1000,7 +1009,7 @@ def design_pictures():
         "table": ("gif", table_background()),
         "board": ("gif", board()),
         "location": ("gif", location_panel()),
-        "time": ("gif", plaque(81, 38, ["时间"], size=20).final()),
+        "time": ("gif", time_plaque()),
         "host": ("gif", plaque(71, 25, ["庄家"], top=(200, 40, 30), bottom=(120, 10, 10), size=15).final()),
         "beishu": ("gif", plaque(80, 29, ["骰子倍数"], size=15).final()),
         "wealth": ("gif", plaque(80, 29, ["财富倍数"], size=15).final()),
