@@ -2,6 +2,7 @@
 // buttons and of the local player's prompt that their handlers keep.
 #pragma once
 
+#include "input/dealer_call.h"
 #include "runtime/runtime.h"
 
 class Client;
@@ -18,11 +19,16 @@ public:
     rt::Array<rt::Integer, 0, 8> g_bAnNiuHover;
     // 0 after a prompt, 1 or 2 after the player acted, 3 after a time-out.
     rt::Integer g_iActionState = 0;
+    // 2 for each claim button (0 chow, 1 pung, 2 kong, 3 win, 4 pass) that the last
+    // prompt offered; 0 otherwise.
+    rt::Array<rt::Integer, 0, 4> g_iOperationState;
     // Turn time-outs in a row.
     rt::Integer g_iTimeoutCount = 0;
     // The dealer's call waits for the local choice (-1), and its answer was sent.
     rt::Integer g_bCallOpen = 0;
     rt::Integer g_iCallAnswered = 0;
+    // The dealer's call dialog (dealer_call.cpp).
+    ui::FormSlot<DealerCallForm> tishi{[this] { return std::make_unique<DealerCallForm>(m_client); }};
 
     // The move played for the player when the turn countdown runs out. Completed
     // by the table input's work.

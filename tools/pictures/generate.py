@@ -1001,6 +1001,24 @@ def information_panel():
     return p.final()
 
 
+def dealer_call_panel():
+    """The dealer's call dialog's background, 320 x 150: a brown panel of RGB(181,148,107)
+    (the colour its option rows are filled with) inside an ornamented frame."""
+    w, h = 320, 150
+    panel = (181, 148, 107, 255)
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(96, 58, 22, 255))
+    p.rect((3, 3, w - 3, h - 3), fill=(150, 104, 52, 255), outline=(236, 200, 120, 255), width=1.2)
+    p.rect((7, 7, w - 7, h - 7), fill=panel, outline=(110, 70, 30, 255), width=1)
+    for cx, cy in ((7, 7), (w - 7, 7), (7, h - 7), (w - 7, h - 7)):
+        p.polygon([(cx, cy - 5), (cx + 5, cy), (cx, cy + 5), (cx - 5, cy)], fill=GOLD)
+    for x in range(24, w - 20, 16):
+        p.circle(x, 4.6, 1.2, fill=(236, 200, 120, 255))
+        p.circle(x, h - 4.6, 1.2, fill=(236, 200, 120, 255))
+    p.text(w / 2, 24, "叫 头", 16, GOLD, stroke=0.8, stroke_fill=(70, 36, 8, 255))
+    return p.final()
+
+
 def design_pictures():
     """The fixed pictures of the window designs: name -> ('gif'|'jpeg', image)."""
     out = {
@@ -1025,6 +1043,7 @@ def design_pictures():
         "score": ("gif", score_board()),
         "hero": ("gif", hero_board()),
         "information": ("gif", information_panel()),
+        "tishi": ("gif", dealer_call_panel()),
         # The speech bubbles of the four display positions (own seat, left, across, right).
         "speakbox0": ("gif", speak_bubble(174, 92, "down-left")),
         "speakbox1": ("gif", speak_bubble(198, 92, "left")),

@@ -172,7 +172,7 @@ protected:
             const auto* frame = static_cast<Frame*>(m_container);
             p.fillRect(rect(), toQColor(frame->BackColor()));
             p.setPen(QColor(128, 128, 128));
-            p.drawRect(rect().adjusted(0, 6, -1, -1));
+            if (frame->BorderStyle() != 0) p.drawRect(rect().adjusted(0, 6, -1, -1));
             if (!frame->Caption().isEmpty()) {
                 p.setFont(toQFont(frame->font()));
                 const QRect text = p.fontMetrics().boundingRect(frame->Caption()).translated(8, p.fontMetrics().ascent());
