@@ -325,7 +325,9 @@ private:
         const int align = label.Alignment() == 1 ? Qt::AlignRight : label.Alignment() == 2 ? Qt::AlignHCenter
                                                                                              : Qt::AlignLeft;
         // An autosized label is exactly as wide as its text: rounding must not wrap it.
-        const int wrap = label.AutoSize() ? 0 : Qt::TextWrapAnywhere;
+        // Others break lines only where text may break (between words, between CJK
+        // characters), so a count such as "15" stays on one line in a tight box.
+        const int wrap = label.AutoSize() ? 0 : Qt::TextWordWrap;
         p.drawText(r, align | Qt::AlignTop | wrap, label.Caption());
     }
 
