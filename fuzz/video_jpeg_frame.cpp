@@ -1,9 +1,12 @@
 // Arbitrary bytes as a received frame into the display control's JPEG path:
-// header, dimension cap, decode into the DIB and the picture, plain and stretched.
+// header, dimension cap, decode into the picture, plain and stretched. The
+// picture decoded straight into its rows must be the one a DIB gives.
 #include "ocumo/display.h"
+#include "ocumo/jpeg_memory.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 extern "C" OcumoShow::Control* OcumoShow_CreateControl(const char* progId, int interfaceVersion,
@@ -33,5 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     display->Frame(frame);
     display->setAutoResize(true);
     display->Frame(frame);
+
+    OcumoShow::cDIBSection dib;
+    OcumoShow::LoadJPGFromPtr(dib, data, static_cast<long>(size), {});
+    if (OcumoShow::LoadJPGPicture(data, static_cast<long>(size), {}) != dib.GetPicture()) std::abort();
     return 0;
 }

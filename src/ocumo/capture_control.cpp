@@ -6,8 +6,10 @@
 #include "ocumo/jpeg_memory.h"
 #include "ocumo/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace OcumoShow {
@@ -32,6 +34,16 @@ constexpr int kRequestedHeight = 120;
 constexpr int kPreviewMs = 66;
 constexpr int kJpegQuality = 60;
 constexpr int kTwipsPerPixel = 15;
+
+// withTrailingZero without first filling the array with zeros that the copy
+// overwrites at once (a frame's worth of memory on every frame).
+ByteArray copyWithTrailingZero(const char* data, int n) {
+    if (n < 0) return withTrailingZero(data, n);
+    ByteArray a(n + 1, Qt::Uninitialized);
+    if (n > 0) std::copy(data, data + n, a.data());
+    a[n] = '\0';
+    return a;
+}
 
 class CaptureControl final : public ocumo {
 public:
@@ -190,7 +202,7 @@ private:
         const BitmapInfo format = BitmapInfo::rgb24(width, height, cDIBSection::bytesPerScanLine(width));
         showPreview(format, bits, bytesUsed);
         if (SkipFrameByRate()) return;
-        ByteArray frame = withTrailingZero(reinterpret_cast<const char*>(bits), bytesUsed);
+        ByteArray frame = copyWithTrailingZero(reinterpret_cast<const char*>(bits), bytesUsed);
         ByteArray formatArray = format.toArray();
         // Whatever a frame's handling meets stays with that frame.
         try {
@@ -200,11 +212,17 @@ private:
     }
 
     void showPreview(const BitmapInfo& format, const std::uint8_t* bits, int bytesUsed) {
-        const QImage picture = cDIBSection::pictureOfRaw(format, bits, static_cast<std::size_t>(bytesUsed));
-        m_preview = m_previewScale && m_windowWidth > 0 && m_windowHeight > 0
-                        ? picture.scaled(m_windowWidth, m_windowHeight)
-                        : picture.copy(0, 0, std::min(picture.width(), m_windowWidth),
-                                       std::min(picture.height(), m_windowHeight));
+        const auto size = static_cast<std::size_t>(std::max(bytesUsed, 0));
+        const bool scaled = m_previewScale && m_windowWidth > 0 && m_windowHeight > 0;
+        if (!scaled && format.biWidth() <= m_windowWidth && format.rows() <= m_windowHeight) {
+            // The whole frame fits the window: drawn straight into the preview.
+            cDIBSection::pictureOfRaw(format, bits, size, m_preview);
+        } else {
+            const QImage picture = cDIBSection::pictureOfRaw(format, bits, size);
+            m_preview = scaled ? picture.scaled(m_windowWidth, m_windowHeight)
+                               : picture.copy(0, 0, std::min(picture.width(), m_windowWidth),
+                                              std::min(picture.height(), m_windowHeight));
+        }
         m_host.viewChanged();
     }
 
@@ -228,19 +246,22 @@ private:
         if (m_referenceBound > 0) {
             // Never past the reference's own bytes, whichever frame set its bound.
             limit = std::min({u, m_referenceBound, upperBound(m_reference)});
-            different = false;
+            // Counted a block at a time, stopping after the block in which the
+            // count passed 100: the count only grows, so the answer is the same.
+            constexpr int kBlock = 512;
             int count = 0;
             const auto* p = reinterpret_cast<const std::uint8_t*>(a.constData());
             const auto* r = reinterpret_cast<const std::uint8_t*>(m_reference.constData());
-            for (int i = 0; i < limit && !different; ++i) {
-                if (p[i] < r[i] - 50 || p[i] > r[i] + 50) ++count;
-                if (count > 100) different = true;
+            for (int start = 0; start < limit && count <= 100; start += kBlock) {
+                const int end = std::min(limit, start + kBlock);
+                for (int i = start; i < end; ++i) count += (p[i] + 50 < r[i]) | (p[i] > r[i] + 50);
             }
+            different = count > 100;
         }
         if (!different) return true;
         m_referenceBound = u;
         if (limit == 0) limit = u;
-        m_reference = withTrailingZero(a.constData(), std::max(limit, 0));
+        m_reference = copyWithTrailingZero(a.constData(), std::max(limit, 0));
         return false;
     }
 
@@ -248,15 +269,30 @@ private:
     // a quarter of the picture's bytes.
     std::optional<ByteArray> compress(const ByteArray& frame) const {
         if (frame.isEmpty()) throw CallFailed(9);
-        cDIBSection dib;
-        if (!dib.Create(m_lastFormat.biWidth(), m_lastFormat.rows())) return std::nullopt;
-        dib.drawRaw(m_lastFormat, reinterpret_cast<const std::uint8_t*>(frame.constData()),
-                    static_cast<std::size_t>(upperBound(frame)));
-        const long quarter = static_cast<long>(dib.BytesPerScanLine()) * dib.Height() / 4;
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(quarter + 1));
+        const std::int32_t width = m_lastFormat.biWidth(), height = m_lastFormat.rows();
+        if (width < 1 || height < 1 || width > cDIBSection::kMaxSide || height > cDIBSection::kMaxSide)
+            return std::nullopt; // no DIB of that size
+        const auto* bits = reinterpret_cast<const std::uint8_t*>(frame.constData());
+        const auto size = static_cast<std::size_t>(upperBound(frame));
+        const std::int32_t stride = cDIBSection::bytesPerScanLine(width);
+        const long quarter = static_cast<long>(stride) * height / 4;
+        const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[static_cast<std::size_t>(quarter + 1)]);
         long length = quarter - 1;
-        if (!SaveJPGToPtr(dib, buffer.data(), length, kJpegQuality)) return std::nullopt;
-        return withTrailingZero(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(length));
+        bool saved = false;
+        if (m_lastFormat.biCompression() == BitmapInfo::kRgb && m_lastFormat.biBitCount() == 24 &&
+            size >= static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)) {
+            // A whole frame of 24-bit rows is already what the DIB would hold
+            // (drawing it in would copy the rows unchanged): encoded from the frame.
+            saved = SaveJPGRowsToPtr(bits, width, height, stride, m_lastFormat.biHeight() > 0, buffer.get(), length,
+                                     kJpegQuality);
+        } else {
+            cDIBSection dib;
+            if (!dib.Create(width, height)) return std::nullopt;
+            dib.drawRaw(m_lastFormat, bits, size);
+            saved = SaveJPGToPtr(dib, buffer.get(), length, kJpegQuality);
+        }
+        if (!saved) return std::nullopt;
+        return copyWithTrailingZero(reinterpret_cast<const char*>(buffer.get()), static_cast<int>(length));
     }
 
     Host& m_host;

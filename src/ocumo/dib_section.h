@@ -52,9 +52,14 @@ public:
     // Bytes the frame does not have leave their pixels black; other formats draw nothing.
     void drawRaw(const BitmapInfo& format, const std::uint8_t* bits, std::size_t size);
 
-    // Raw frame bits as an upright picture at the format's size; null when the
-    // format has no size (or one beyond kMaxSide).
+    // Raw frame bits as an upright picture at the format's size, drawn as
+    // drawRaw draws them; null when the format has no size (or one beyond kMaxSide).
     static QImage pictureOfRaw(const BitmapInfo& format, const std::uint8_t* bits, std::size_t size);
+    // The same into `picture`, whose memory is used again when it already has
+    // that size and no one else shares it (a camera's preview, frame after frame).
+    static void pictureOfRaw(const BitmapInfo& format, const std::uint8_t* bits, std::size_t size, QImage& picture);
+    // An upright picture stretched to width x height; black where there is none.
+    static QImage stretched(const QImage& upright, std::int32_t width, std::int32_t height);
 
 private:
     std::vector<std::uint8_t> m_bits;

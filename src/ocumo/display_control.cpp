@@ -50,12 +50,13 @@ public:
 private:
     // The JPEG file is the array without its trailing zero. Undecodable frames
     // come from other machines: their messages go to the host without a modal box.
+    // The picture is decoded straight into its own rows, upright, with no DIB
+    // between (the same picture as a DIB's GetPicture).
     QImage jpegPicture(const ByteArray& data) const {
-        cDIBSection dib;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
-        LoadJPGFromPtr(dib, bytes, upperBound(data), [this](const QString& text) { m_host.notice(text); });
-        if (!m_autoResize) return dib.GetPicture();
-        return dib.GetStretchPicture(pixels(extentWidth()), pixels(extentHeight()));
+        QImage picture = LoadJPGPicture(bytes, upperBound(data), [this](const QString& text) { m_host.notice(text); });
+        if (!m_autoResize) return picture;
+        return cDIBSection::stretched(picture, pixels(extentWidth()), pixels(extentHeight()));
     }
 
     QImage rawPicture(const ByteArray& data) const {

@@ -1,6 +1,6 @@
 // In-memory JPEG on TurboJPEG: a JPEG held in memory decoded into a cDIBSection,
 // and a cDIBSection encoded into a caller's buffer. Each call starts and frees
-// its own codec; nothing is kept between calls.
+// its own codec; only the encoder's scratch memory is kept, one per thread.
 #pragma once
 
 #include "ocumo/dib_section.h"
@@ -26,9 +26,19 @@ using MessageSink = std::function<void(const QString& text)>;
 // after a good header (no message; the DIB keeps what was decoded).
 bool LoadJPGFromPtr(cDIBSection& dib, const std::uint8_t* address, long length, const MessageSink& message);
 
+// The picture that LoadJPGFromPtr and cDIBSection::GetPicture give together
+// (null where the DIB would be empty, black where bad data left nothing),
+// decoded straight into the picture's rows. The messages are LoadJPGFromPtr's.
+QImage LoadJPGPicture(const std::uint8_t* address, long length, const MessageSink& message);
+
 // Encodes `dib` at `quality` (0..100) into the buffer at `address`. `length`
 // holds the buffer's capacity on entry and the JPEG's size on success; false
 // (and `length` unchanged) when the codec fails or the buffer is too small.
 bool SaveJPGToPtr(const cDIBSection& dib, std::uint8_t* address, long& length, int quality);
+
+// The same for 24-bit blue-green-red rows of `pitch` bytes held elsewhere:
+// stored bottom-up (as a DIB stores them) or top-down.
+bool SaveJPGRowsToPtr(const std::uint8_t* rows, int width, int height, int pitch, bool bottomUp,
+                      std::uint8_t* address, long& length, int quality);
 
 } // namespace OcumoShow

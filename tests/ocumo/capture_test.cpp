@@ -162,25 +162,81 @@ TEST_F(CaptureControl, TheSameFrameCheckCountsBytesThatMovedMoreThanFifty) {
     capture->CallNewFrame(reference, format);
     ASSERT_EQ(frames.size(), 1u) << "the first frame is always new";
 
-    const auto changed = [](int count, int by) {
+    // `count` bytes from `from` on, every seventh, moved by `by` (down for a negative `by`).
+    const auto changed = [](int count, int by, int from = 0) {
         ByteArray frame(57601, '\x80');
-        for (int i = 0; i < count; ++i) frame[i * 7] = static_cast<char>(0x80 + by);
+        for (int i = 0; i < count; ++i) frame[from + i * 7] = static_cast<char>(0x80 + by);
         return frame;
     };
     struct Case {
-        int count, by;
+        int count, by, from;
         bool raised;
     };
-    for (const Case c : {Case{100, 51, false}, Case{101, 50, false}, Case{101, 51, true}}) {
+    for (const Case c : {Case{100, 51, 0, false}, Case{101, 50, 0, false}, Case{101, -50, 0, false},
+                         Case{100, -51, 57600 - 700, false}, Case{101, -51, 57600 - 707, true}}) {
         const std::size_t before = frames.size();
-        ByteArray frame = changed(c.count, c.by);
+        ByteArray frame = changed(c.count, c.by, c.from);
         capture->CallFrame(frame);
-        EXPECT_EQ(frames.size() - before, c.raised ? 1u : 0u) << c.count << " bytes by " << c.by;
+        EXPECT_EQ(frames.size() - before, c.raised ? 1u : 0u) << c.count << " bytes by " << c.by << " from " << c.from;
     }
     // The frame let through became the reference: the same bytes again are the same frame.
-    ByteArray again = changed(101, 51);
+    ByteArray again = changed(101, -51, 57600 - 707);
     capture->CallFrame(again);
     EXPECT_EQ(frames.size(), 2u);
+}
+
+// Whatever a frame's layout, the JPEG raised is the one of the frame drawn into
+// a DIB at the last format's size and encoded at quality 60 into a quarter of
+// the picture's bytes.
+TEST_F(CaptureControl, JpegFramesAreTheEncodingOfTheFrameDrawnIntoADib) {
+    struct Case {
+        const char* name;
+        int width, height, bitCount;
+        bool topDown;
+        int cutBytes;       // bytes missing from the end of the frame
+        char paddingByte;   // what the frame holds in its rows' padding
+    };
+    const Case cases[] = {
+        {"whole 24-bit frame", 160, 120, 24, false, 0, 0},
+        {"rows stored top-down", 160, 120, 24, true, 0, 0},
+        {"padding that is not zero", 161, 121, 24, false, 0, '\x7f'},
+        {"a frame cut short", 160, 120, 24, false, 480 * 50, 0},
+        {"32-bit pixels", 160, 120, 32, false, 0, 0},
+    };
+    capture->setUseJPG(true);
+    for (const Case& c : cases) {
+        const int stride = (c.width * c.bitCount + 31) / 32 * 4;
+        std::vector<std::uint8_t> pattern;
+        OcumoShow::TestPattern::draw(pattern, c.width, c.height, 5);
+        const int patternStride = OcumoShow::cDIBSection::bytesPerScanLine(c.width);
+        std::vector<char> bits(static_cast<std::size_t>(stride) * c.height, c.paddingByte);
+        for (int row = 0; row < c.height; ++row) {
+            const int from = (c.topDown ? c.height - 1 - row : row) * patternStride;
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k) bits[row * stride + x * c.bitCount / 8 + k] = static_cast<char>(pattern[from + 3 * x + k]);
+        }
+        bits.resize(bits.size() - c.cutBytes);
+        OcumoShow::BitmapInfo info = OcumoShow::BitmapInfo::rgb24(c.width, c.height, stride);
+        info.setBiBitCount(c.bitCount);
+        if (c.topDown) info.setBiHeight(-c.height);
+
+        OcumoShow::cDIBSection dib;
+        ASSERT_TRUE(dib.Create(c.width, c.height));
+        dib.drawRaw(info, reinterpret_cast<const std::uint8_t*>(bits.data()), bits.size());
+        const long quarter = static_cast<long>(dib.BytesPerScanLine()) * c.height / 4;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(quarter + 1));
+        long length = quarter - 1;
+        ASSERT_TRUE(OcumoShow::SaveJPGToPtr(dib, buffer.data(), length, 60)) << c.name;
+        const ByteArray expected =
+            OcumoShow::withTrailingZero(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(length));
+
+        frames.clear();
+        ByteArray frame = OcumoShow::withTrailingZero(bits.data(), static_cast<int>(bits.size()));
+        ByteArray format = info.toArray();
+        capture->CallNewFrame(frame, format);
+        ASSERT_EQ(frames.size(), 1u) << c.name;
+        EXPECT_EQ(frames[0].data, expected) << c.name;
+    }
 }
 
 TEST_F(CaptureControl, PropertiesAsTheyAreWritten) {

@@ -71,6 +71,7 @@ TEST(InMemoryJpeg, RoundTripsUprightAtTheCaptureSizeAndInPortrait) {
         ASSERT_EQ(picture.size(), QSize(width, height));
         EXPECT_TRUE(near(picture.pixelColor(width / 2, 0), Qt::red)) << "the first row is the top row";
         EXPECT_TRUE(near(picture.pixelColor(width / 2, height - 1), Qt::blue));
+        EXPECT_EQ(OcumoShow::LoadJPGPicture(jpeg.data(), length, {}), picture) << "decoded straight into the picture";
     }
 }
 
@@ -133,6 +134,13 @@ TEST(InMemoryJpeg, BadFramesGiveTheirMessageOnceAndFalse) {
         EXPECT_FALSE(OcumoShow::LoadJPGFromPtr(dib, c.bytes.data(), static_cast<long>(c.bytes.size()),
                                                [&](const QString& m) { messages.push_back(m); }))
             << c.name;
+        // The picture decoded straight into its rows: the same picture, the same message.
+        std::vector<QString> pictureMessages;
+        EXPECT_EQ(OcumoShow::LoadJPGPicture(c.bytes.data(), static_cast<long>(c.bytes.size()),
+                                            [&](const QString& m) { pictureMessages.push_back(m); }),
+                  dib.GetPicture())
+            << c.name;
+        EXPECT_EQ(pictureMessages, messages) << c.name;
         if (c.readFailure) {
             EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Failed to read JPG")}) << c.name;
             EXPECT_EQ(dib.DIBSectionBitsPtr(), nullptr) << c.name << ": nothing allocated";
@@ -176,6 +184,29 @@ TEST(DibSection, StretchesAndDrawsRawFramesOfEitherRowOrder) {
     cDIBSection dib;
     dib.CreateFromPicture(upright);
     EXPECT_EQ(dib.GetStretchPicture(320, 200).size(), QSize(320, 200));
+}
+
+// A camera's preview is drawn frame after frame into the same picture: nothing
+// of an earlier frame stays, and a copy someone else holds is left alone.
+TEST(DibSection, RawFramesDrawnIntoAPictureInUse) {
+    std::vector<std::uint8_t> first, second;
+    OcumoShow::TestPattern::draw(first, 160, 120, 0);
+    OcumoShow::TestPattern::draw(second, 160, 120, 9);
+    const auto format = OcumoShow::BitmapInfo::rgb24(160, 120, 480);
+    QImage preview;
+    cDIBSection::pictureOfRaw(format, first.data(), first.size(), preview);
+    const QImage held = preview;
+    const QImage firstPicture = preview.copy();
+    cDIBSection::pictureOfRaw(format, second.data(), 480 * 60, preview); // the top half missing
+    EXPECT_EQ(held, firstPicture) << "the held copy is not drawn over";
+    EXPECT_EQ(preview, cDIBSection::pictureOfRaw(format, second.data(), 480 * 60));
+    EXPECT_EQ(preview.pixelColor(5, 5), QColor(Qt::black)) << "nothing of the earlier frame";
+    cDIBSection::pictureOfRaw(format, second.data(), second.size(), preview);
+    EXPECT_EQ(preview, cDIBSection::pictureOfRaw(format, second.data(), second.size()));
+    auto none = format;
+    none.setBiWidth(0);
+    cDIBSection::pictureOfRaw(none, second.data(), second.size(), preview);
+    EXPECT_TRUE(preview.isNull());
 }
 
 } // namespace
