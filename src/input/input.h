@@ -9,6 +9,9 @@ class Client;
 
 namespace input {
 
+// A concealed run of 3n + 2 tiles: the player has drawn and must discard.
+constexpr bool mustDiscard(rt::Integer concealedCount) { return (concealedCount - 2) % 3 == 0; }
+
 class Input {
 public:
     explicit Input(Client& client);
@@ -37,6 +40,18 @@ public:
     void UnloadDealerCall();
     // -1 once the ready button was clicked for the coming hand.
     rt::Integer g_bReadyClicked = 0;
+
+    // --- Local play: hand tiles, claim buttons, time-out, reveal after a win ----------
+    // The reveal part of a tile press: after a win, a face-down concealed kong of another
+    // seat or a wall tile named at the end of the hand turns face up (win_reveal.cpp).
+    void RevealAfterWin(rt::Integer index);
+    // Disables and hides every claim button with its inactive picture.
+    void ResetClaimButtons();
+    // Queues the pass for the current prompt unless something was sent for it already.
+    void SendPassOnce();
+    // Moves a discarded own tile picture to the middle of the table in the discard size
+    // and behind the others; its face shows the plain upright tile.
+    void PlaceOwnDiscard(rt::Integer image, rt::Integer code);
 
 private:
     [[maybe_unused]] Client& m_client;
