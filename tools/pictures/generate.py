@@ -526,7 +526,9 @@ def speak_bubble(w, h, tail):
     return p.final()
 
 
-def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=None):
+def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=None, text_width=None):
+    """A wooden plaque; its lines are centred in the left text_width pixels (the whole width by
+    default), leaving the rest for a value that the table lays over it."""
     p = Pic(w, h)
     p.rect((0, 0, w, h), fill=(40, 20, 6, 255), radius=6)
     p.vgradient((1.5, 1.5, w - 1.5, h - 1.5), top + (255,), bottom + (255,), radius=5)
@@ -534,9 +536,10 @@ def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=N
     n = len(lines)
     if n == 0:
         return p
-    size = size or min(h * 0.8 / n, (w - 10) / max(len(s) for s in lines))
+    tw = text_width or w
+    size = size or min(h * 0.8 / n, (tw - 10) / max(len(s) for s in lines))
     for k, s in enumerate(lines):
-        p.text(w / 2, h * (k + 0.5) / n, s, size, ink, stroke=size * 0.08, stroke_fill=(40, 20, 6, 255))
+        p.text(tw / 2, h * (k + 0.5) / n, s, size, ink, stroke=size * 0.08, stroke_fill=(40, 20, 6, 255))
     return p
 
 
@@ -1040,9 +1043,10 @@ def design_pictures():
         "board": ("gif", board()),
         "location": ("gif", location_panel()),
         "time": ("gif", time_plaque()),
-        "host": ("gif", plaque(71, 25, ["庄家"], top=(200, 40, 30), bottom=(120, 10, 10), size=15).final()),
-        "beishu": ("gif", plaque(80, 29, ["骰子倍数"], size=15).final()),
-        "wealth": ("gif", plaque(80, 29, ["财富倍数"], size=15).final()),
+        "host": ("gif", plaque(71, 25, ["庄家"], top=(200, 40, 30), bottom=(120, 10, 10), size=14,
+                                text_width=42).final()),
+        "beishu": ("gif", plaque(80, 29, ["骰子倍数"], size=12, text_width=54).final()),
+        "wealth": ("gif", plaque(80, 29, ["财富倍数"], size=12, text_width=54).final()),
         "shuffle": ("gif", plaque(185, 35, ["随机换座中"], top=(40, 90, 160), bottom=(16, 40, 90), size=20).final()),
         "ready": ("gif", ready_mark()),
         "video_frame": ("jpeg", video_frame()),
