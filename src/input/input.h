@@ -2,6 +2,7 @@
 // buttons and of the local player's prompt that their handlers keep.
 #pragma once
 
+#include "input/dealer_call.h"
 #include "runtime/runtime.h"
 
 class Client;
@@ -29,6 +30,8 @@ public:
     // The dealer's call waits for the local choice (-1), and its answer was sent.
     rt::Integer g_bCallOpen = 0;
     rt::Integer g_iCallAnswered = 0;
+    // The dealer's call dialog (dealer_call.cpp).
+    ui::FormSlot<DealerCallForm> tishi{[this] { return std::make_unique<DealerCallForm>(m_client); }};
 
     // The move played for the player when the turn countdown runs out. Completed
     // by the table input's work.

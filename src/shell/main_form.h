@@ -170,6 +170,15 @@ public:
     // drag strip's and the window's mouse moves).
     void RestoreTitleButtons();
 
+    // --- Window state and shutdown (window_state.cpp) -------------------------------
+    // The pointer over the window outside its controls: the title buttons' normal pictures.
+    void Form_MouseMove(int Button, int Shift, double X, double Y);
+    // Minimised: the zoom windows close and the bubbles hide. Restored: the lobby goes
+    // down, boss mode ends, sound is on again and the bubbles wait invisible on top.
+    void Form_Resize() override;
+    // Shutdown in its fixed order; the program ends.
+    void Form_Unload(int& cancel) override;
+
     // --- Table input ---------------------------------------------------------------
     // The table's key handler (src/input/main_form_input.cpp).
     void Pic1_KeyDown(int KeyCode, int Shift);
@@ -190,6 +199,7 @@ private:
     void designTable();
     void designVideoPanes();
     void wireWindowShell();
+    void wireWindowState();
     // The result and history windows' hiders of the drag strip (src/results/main_form_results.cpp).
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
