@@ -33,8 +33,8 @@ public:
     // The dealer's call dialog (dealer_call.cpp).
     ui::FormSlot<DealerCallForm> tishi{[this] { return std::make_unique<DealerCallForm>(m_client); }};
 
-    // The move played for the player when the turn countdown runs out. Completed
-    // by the table input's work.
+    // The move played for the player when the turn countdown runs out: the pass, and
+    // on the own turn the discard of the last concealed tile (timeout_play.cpp).
     void AITimeoutPlay();
     // Unloads the dealer's call dialog when it is open. Completed by the table input's work.
     void UnloadDealerCall();

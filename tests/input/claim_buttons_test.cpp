@@ -166,8 +166,8 @@ TEST_F(ClaimButtons, EitherPictureOfAChowPairSendsThatChow) {
 // concealed, exposed; the first that holds is sent, none sends nothing.
 TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
     // Slots: 0-3 four 1 circles, 4-6 three 5 characters, 7 one 3 bamboo (a pung of it
-    // lies in the melds), then others.
-    const std::initializer_list<rt::Integer> run = {0x81, 0x81, 0x81, 0x81, 0x45, 0x45, 0x45, 0x23, 0x26, 0x27, 0x28};
+    // lies in the melds), then others ending in a pair.
+    const std::initializer_list<rt::Integer> run = {0x81, 0x81, 0x81, 0x81, 0x45, 0x45, 0x45, 0x23, 0x26, 0x28, 0x28};
     const struct {
         const char* name;
         rt::Integer mask;
@@ -182,6 +182,7 @@ TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
         {"exposed", dispatch::OpExposedKong, 4, {claim(dispatch::OpExposedKong, 0x45, 0x45, 0x45)}, 1},
         {"exposed not offered", dispatch::OpConcealedKong, 4, {}, 0},
         {"three tiles for a concealed kong", dispatch::OpConcealedKong, 4, {}, 0},
+        {"the last tile, equal to the one before it", dispatch::OpAddedKong, 10, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
