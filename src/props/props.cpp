@@ -4,6 +4,8 @@ namespace props {
 
 Props::Props(Client& client) : m_client(client) {}
 
+void Props::EndTreasureBoxes() {}
+
 void Props::Rec_MSG(shell::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }

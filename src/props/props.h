@@ -114,6 +114,8 @@ public:
 
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
+    // Ends a running treasure-box round once (completed by the props link's work).
+    void EndTreasureBoxes();
     // Tells the plug-in to exit; its object stays.
     void ExitProps(rt::Integer how);
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.

@@ -182,6 +182,13 @@ public:
     // --- Table input ---------------------------------------------------------------
     // The table's key handler (src/input/main_form_input.cpp).
     void Pic1_KeyDown(int KeyCode, int Shift);
+    // Presses and hovering on the tile pictures (src/input/tile_input.cpp).
+    void MJ_Image_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void MJ_Image_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // The claim buttons and the chow and kong choices (src/input/claim_buttons.cpp).
+    void Operation_Click(int Index);
+    void Chi_Click(int Index);
+    void Gang_Click(int Index);
 
 private:
     void fitToScreen();
@@ -195,6 +202,8 @@ private:
     void wireWindowState();
     // The result and history windows' hiders of the drag strip (src/results/main_form_results.cpp).
     void wireResults();
+    // The table input's handlers (src/input/main_form_input.cpp).
+    void wireTableInput();
 
     Client& m_client;
 };

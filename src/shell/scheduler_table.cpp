@@ -155,7 +155,8 @@ void Shell::schedulerTurnCountdownTask() {
                 call.SeatBit = m_client.table.Players[0].SeatBit;
                 call.value[1] = kTimeoutCallAnswer;
                 call.value[3] = kTimeoutCallAnswer;
-                SendCommand(call);
+                // A watching client never calls in the watched player's name.
+                if (!g_bOnlooker) SendCommand(call);
                 in.UnloadDealerCall();
             }
             form.Time_Img.setVisible(false);
