@@ -46,8 +46,10 @@ WallBreak wallBreak(int dealerPos, const rt::Array<rt::Integer, 0, 3>& dice) {
     return wall;
 }
 
-// The leave dialog frmExit is the window shell's (completed when it lands there).
-void Dispatcher::closeExitDialog() {}
+// A hand starts: the leave dialog goes.
+void Dispatcher::closeExitDialog() {
+    if (shell::ExitForm* dialog = m_client.frmExit.peek()) dialog->Unload();
+}
 
 void Dispatcher::OnRoundSetup(shell::CommandRecord& rec) {
     table::Table& table = m_client.table;

@@ -313,7 +313,9 @@ TEST_F(StartupTest, SoundStartsTheBackgroundLoopOrSwitchesSoundOff) {
     Client quiet(silent.services());
     quiet.shell.Command = kSixFields;
     quiet.MainForm.Load();
-    EXPECT_EQ(quiet.chat.g_bSoundOn, 0);
+    // No background loop without a device. Showing the window switches the effects on
+    // again (its resize handling), but without a device nothing plays.
+    EXPECT_EQ(quiet.chat.g_bSoundOn, -1);
     EXPECT_TRUE(silent.audio.log.isEmpty());
     // Only the sound is off: the client still connects.
     EXPECT_EQ(silent.gameSocket.connects, 1);
