@@ -140,7 +140,8 @@ void MainForm::fitToScreen() {
     if (screenHeight > 768) {
         setHeight(11940);
         setTop(0);
-        PaintSkinFrame();
+        // On a wide screen the width step below paints the frame at its final size.
+        if (screenWidth <= 1024) PaintSkinFrame();
         Pic1.setHeight(Height() - 420);
         Pic1.setTop(300);
     } else {
