@@ -11,7 +11,7 @@ seconds=${1:-60}
 build=build/fuzz
 if [ -z "${ORVANE_FUZZ_NO_BUILD:-}" ]; then
     cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz -j "${ORVANE_JOBS:-$(nproc)}"
+    cmake --build --preset fuzz -j "${ORVANE_JOBS:-$(nproc)}" --target fuzz_harnesses
 fi
 
 shopt -s nullglob

@@ -159,7 +159,9 @@ TEST_F(SchedulerTable, TheReadyCountdownReadiesTheClientAtItsEnd) {
         EXPECT_EQ(in.g_bAnNiuLocked[2], c.tableReady ? 0 : -1);
         ticks(2);
         EXPECT_EQ(sentCommands(), c.sent);
-        if (!c.sent.empty()) EXPECT_EQ(platform.gameSocket.sent[15], 1);
+        if (!c.sent.empty()) {
+            EXPECT_EQ(platform.gameSocket.sent[15], 1);
+        }
     }
 }
 

@@ -3,10 +3,9 @@
 // timers on virtual time, the table's pauses at 0. The demo table checks every
 // frame the client sends against what the protocol allows at that moment.
 //
-// The client follows a hand only as far as its handlers have been built: today
-// the login and the seating. The next step of a whole hand is the client's ready
-// (the start button or the ready countdown sending CmdContinue with value(3) = 1),
-// then its handlers of the hand commands, the time-out play and the result sheet.
+// The client plays by itself: the ready countdown readies it, and with a turn of
+// one second every prompt runs out into the time-out play (a pass, or the discard
+// of the last concealed tile).
 #include "client/client.h"
 #include "platform/qt_socket.h"
 #include "servers/demo_table.h"
@@ -43,7 +42,7 @@ protected:
     }
 
     bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        return fakes::tickUntil(platform, pred, maxTicks, 50, 10000);
+        return fakes::tickUntil(platform, pred, maxTicks, 50, 60000);
     }
 
     loopback::GameServer server;
@@ -67,6 +66,40 @@ TEST_F(WholeHand, ClientLogsInAndIsSeatedWithThreeComputerPlayers) {
     // The frames the client sent: its login, accepted, and nothing the protocol forbids.
     ASSERT_FALSE(server.frames().empty());
     EXPECT_EQ(static_cast<unsigned char>(server.frames()[0][3]), 18);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+bool resultSheetShown(Client& client) {
+    results::ScoreForm* sheet = client.results.Score.peek();
+    return sheet != nullptr && sheet->Visible();
+}
+
+TEST_F(WholeHand, WonHandEndsWithTheResultSheet) {
+    demotable::DemoOptions options;
+    options.seed = 3;
+    options.turnSeconds = 1;
+    start(options);
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Won);
+    ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
+    EXPECT_EQ(client->dispatch.g_bHandRunning, 0);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+TEST_F(WholeHand, DrawnHandEndsWithItsSheetAndTheNextHandStarts) {
+    demotable::DemoOptions options;
+    options.seed = 5;
+    options.turnSeconds = 1;
+    options.computersWin = false; // the time-out play never declares a win: the wall runs out
+    start(options);
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Drawn);
+    ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
+    // The ready countdown readies the client again and the second hand is dealt.
+    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bHandRunning == -1; }, 2000));
+    EXPECT_EQ(table->handsPlayed(), 1);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
 }
