@@ -1,0 +1,220 @@
+// The table snapshot after a reconnect, over loopback: the real client plays at a
+// scripted game server (its own start-up, socket, scheduler and dispatcher, timers on
+// virtual time); mid-hand the server drops it, the client comes back with the
+// reconnect frame, the server accepts and sends the four snapshot frames, and the
+// client's table model is what it was before the drop. A second drop in the same run
+// restores the same way. PNGs of the table before the drop and after the restore.
+#include "client/client.h"
+#include "dispatch/command_catalogue.h"
+#include "platform/qt_socket.h"
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "support/fakes.h"
+#include "support/virtual_ticks.h"
+#include "ui/qt/qt_view.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+namespace server = dispatch::server;
+using Entry = server::SnapshotEntry;
+
+constexpr int kOwnSeat = 1; // seat index of the local player (seat bit 2)
+constexpr int kDealer = 2;  // seat bit 4
+constexpr rt::Integer kOwnDraw = 0x88;
+const char* const kAccounts[4] = {"qingzhu", "alice", "bailu", "laozhou"};
+
+rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
+
+shell::UserInfo profile(int seat) {
+    shell::UserInfo u;
+    u.Account = QString::fromLatin1(kAccounts[seat]);
+    u.Nickname = QString::fromLatin1(kAccounts[seat]).toUpper();
+    u.Title = QStringLiteral("雀友");
+    u.Avatar = QStringLiteral("m%1").arg(seat + 1);
+    u.Sex = static_cast<rt::Byte>(seat % 2);
+    u.Gold = 3000;
+    u.LevelName = QStringLiteral("长工");
+    u.UserId = 500 + seat;
+    return u;
+}
+
+// The table model that a restore must give back: each seat's tiles and counters, the
+// discard spots, the wall pointers and the wild tile. (Pictures are not compared: the
+// snapshot lays every tile on pictures of its own choosing, face down.)
+struct TableModel {
+    std::vector<std::vector<int>> concealed, melds;
+    std::vector<std::array<int, 6>> counters;
+    int head = 0, tail = 0, wild = 0;
+    bool operator==(const TableModel&) const = default;
+};
+
+TableModel modelOf(const Client& client) {
+    TableModel m;
+    const table::Table& t = client.table;
+    for (int p = 0; p <= 3; ++p) {
+        const table::Player& pl = t.Players[p];
+        std::vector<int> hand, meld;
+        for (int s = pl.FirstConcealed; s < pl.FirstConcealed + pl.ConcealedCount; ++s) hand.push_back(pl.Tiles[s].Tile);
+        for (int s = p == 0 ? 3 : 4; s < pl.FirstConcealed; ++s) meld.push_back(pl.Tiles[s].Tile);
+        std::sort(hand.begin(), hand.end());
+        // The other seats' concealed codes are the server's secret while playing.
+        if (p != 0) hand.assign(hand.size(), 0);
+        m.concealed.push_back(hand);
+        m.melds.push_back(meld);
+        m.counters.push_back({pl.ConcealedCount, pl.FirstConcealed, pl.RowCountA, pl.RowCountB, pl.DiscardX, pl.DiscardY});
+    }
+    m.head = t.g_iWallHead;
+    m.tail = t.g_iWallTail;
+    m.wild = t.g_iWildTile;
+    return m;
+}
+
+std::ostream& operator<<(std::ostream& os, const TableModel& m) {
+    for (std::size_t p = 0; p < m.counters.size(); ++p) {
+        os << "\n  pos " << p << " counters";
+        for (int c : m.counters[p]) os << ' ' << c;
+        os << " hand";
+        for (int c : m.concealed[p]) os << ' ' << std::hex << c << std::dec;
+        os << " melds";
+        for (int c : m.melds[p]) os << ' ' << std::hex << c << std::dec;
+    }
+    return os << "\n  head " << m.head << " tail " << m.tail << " wild " << std::hex << m.wild << std::dec;
+}
+
+class ReconnectSnapshot : public ::testing::Test {
+protected:
+    ReconnectSnapshot() {
+        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+        platform::Services services = platform.services();
+        services.gameSocket = &socket;
+        services.views = &views;
+        client = std::make_unique<Client>(services);
+        platform.lobby.windows.insert(QStringLiteral("Wexo山庄"));
+    }
+
+    bool tickUntil(const std::function<bool()>& pred, int maxTicks = 400) {
+        return fakes::tickUntil(platform, pred, maxTicks, 50, 20000);
+    }
+    // Sends the frames and ticks until the client has taken every one of them off its
+    // ring and `done` holds.
+    bool deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done) {
+        QByteArray bytes;
+        for (const shell::CommandFrame& f : frames) bytes += dispatch::frameBytes(f);
+        const shell::Shell& s = client->shell;
+        // Where the client's read position stands once it has taken all of them.
+        const rt::Long end = (s.g_lRecvRead + bytes.size()) % shell::kRingSize;
+        if (!server.send(bytes)) return false;
+        return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
+    }
+    int sent(int command) const {
+        return static_cast<int>(std::count_if(server.frames().begin(), server.frames().end(),
+                                              [&](const QByteArray& f) { return static_cast<unsigned char>(f[3]) == command; }));
+    }
+    void save(const QString& name) {
+        if (folder.isEmpty()) return;
+        QWidget* window = ui::qt::windowOf(client->MainForm);
+        ASSERT_NE(window, nullptr);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
+    }
+
+    QString folder;
+    loopback::GameServer server;
+    fakes::FakePlatform platform;
+    platform::QtTcpSocket socket;
+    ui::qt::QtViewFactory views;
+    std::unique_ptr<Client> client;
+};
+
+TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    client->shell.Command = QStringLiteral("alice$token$127.0.0.1$%1$Room$0$").arg(server.port());
+    client->MainForm.Load();
+    ASSERT_FALSE(platform.terminator.ended);
+    ASSERT_TRUE(tickUntil([&] { return sent(dispatch::CmdEnterTable) == 1; }));
+    table::Table& t = client->table;
+
+    // Accepted, seated at seat 2, and the table's reconnect id handed out.
+    std::vector<shell::CommandFrame> seating{server::enterTableResult(dispatch::EnterAccepted)};
+    for (int s = 0; s < 4; ++s) seating.push_back(server::seatName(bit(s), QString::fromLatin1(kAccounts[s])));
+    seating.push_back(server::userInfo(15, profile(kOwnSeat)));
+    for (int s = 0; s < 4; ++s) seating.push_back(server::userInfo(bit(s), profile(s)));
+    server::ContinueFields next;
+    next.seatBits = bit(kDealer);
+    next.reconnectId = 0x01020304;
+    seating.push_back(server::continueRequest(dispatch::ContinueNextTable, next));
+    ASSERT_TRUE(deliver(seating, [&] { return client->shell.g_lReconnectId == 0x01020304; }));
+    ASSERT_EQ(t.Players[0].SeatBit, bit(kOwnSeat));
+
+    // The hand: round setup and start with the dealer at seat 4, thirteen tiles each.
+    const std::array<std::array<rt::Integer, 13>, 4> hands{{
+        {0x11, 0x12, 0x13, 0x14, 0x16, 0x16, 0x21, 0x24, 0x27, 0x41, 0x44, 0x47, 0x89},
+        {0x21, 0x22, 0x25, 0x26, 0x28, 0x42, 0x43, 0x45, 0x46, 0x48, 0x82, 0x84, 0x86},
+        {0x29, 0x29, 0x43, 0x44, 0x45, 0x49, 0x49, 0x81, 0x81, 0x83, 0x85, 0x87, 0x88},
+        {0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87},
+    }};
+    std::vector<shell::CommandFrame> hand{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
+                                          server::handStart(bit(kDealer), {3, 4, 2, 5})};
+    for (int round = 0; round < 3; ++round)
+        for (int step = 0; step < 4; ++step) {
+            const int seat = (kDealer + step) % 4;
+            const auto& h = hands[static_cast<std::size_t>(seat)];
+            const bool own = seat == kOwnSeat;
+            std::array<rt::Integer, 4> four{};
+            if (own)
+                for (int k = 0; k < 4; ++k) four[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(4 * round + k)];
+            hand.push_back(server::dealFour(bit(seat), four));
+        }
+    for (int step = 0; step < 4; ++step) {
+        const int seat = (kDealer + step) % 4;
+        hand.push_back(server::drawTile(bit(seat), seat == kOwnSeat ? hands[kOwnSeat][12] : 0));
+    }
+    // The dealer draws and discards, then seats 8 and 1 draw and discard.
+    for (int seat : {kDealer, 3, 0}) {
+        hand.push_back(server::drawTile(bit(seat), 0));
+        hand.push_back(server::discard(bit(seat), 0x40 + seat + 1));
+    }
+    // The local player draws (which settles seat 1's discard into its row); the turn
+    // prompt has not come yet when the connection drops.
+    hand.push_back(server::drawTile(bit(kOwnSeat), kOwnDraw));
+    ASSERT_TRUE(deliver(hand, [&] { return t.Players[0].ConcealedCount == 14; }));
+    const TableModel before = modelOf(*client);
+    ASSERT_EQ(before.concealed[0].size(), 14u) << before;
+    save(QStringLiteral("reconnect_before_drop.png"));
+
+    // The series the server sends after a reconnect: thirteen tiles a seat and the local
+    // player's draw, one discard for each of the three seats that played: 52 + 4 wall
+    // images in use, no replacement tile drawn from the tail.
+    std::vector<shell::CommandFrame> snapshot{server::reconnectResult(true)};
+    for (int s = 0; s < 4; ++s) {
+        std::vector<Entry> entries;
+        for (rt::Integer code : hands[static_cast<std::size_t>(s)])
+            entries.push_back({dispatch::layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == kOwnSeat ? code : 0)});
+        if (s == kOwnSeat) entries.push_back({dispatch::layout::kSnapshotConcealedTag, kOwnDraw});
+        snapshot.push_back(server::tableSnapshot(bit(s), s == kOwnSeat ? 0 : 1, 56, 111, entries));
+    }
+
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        server.dropClient();
+        ASSERT_TRUE(tickUntil([&] { return sent(dispatch::CmdReconnect) == drop; }, 600));
+        EXPECT_EQ(server.frames().back().mid(268, 4).toHex(), "04030201");
+        ASSERT_TRUE(deliver(snapshot, [&] { return client->onlooker.snapshotSeriesSeats == 0; }));
+        EXPECT_EQ(modelOf(*client), before);
+        EXPECT_EQ(client->onlooker.g_bSnapshotLoaded, -1);
+        EXPECT_FALSE(platform.terminator.ended);
+        if (drop == 1) save(QStringLiteral("reconnect_after_restore.png"));
+    }
+}
+
+} // namespace
