@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "props/props.h"
 #include "results/results.h"
+#include "shell/exit_form.h"
 #include "shell/main_form.h"
 #include "shell/other_exit_form.h"
 #include "shell/reconnect_form.h"
@@ -46,4 +47,6 @@ public:
     ui::FormSlot<shell::ReconnectForm> frmReconnect;
     // The notice that the game at the table ended, filled and shown by the dispatcher.
     ui::FormSlot<shell::OtherExitForm> frmOtherExit;
+    // The player's confirmation to leave the table (Shell::ShowExitDialog opens it).
+    ui::FormSlot<shell::ExitForm> frmExit;
 };

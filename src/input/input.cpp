@@ -10,4 +10,7 @@ void Input::AITimeoutPlay() {}
 // Completed by the table input's work (the dialog tishi).
 void Input::UnloadDealerCall() {}
 
+// Completed by the dealer's call dialog's work (the dialog tishi).
+void Input::HideDealerCall() {}
+
 } // namespace input

@@ -29,6 +29,8 @@ public:
     void AITimeoutPlay();
     // Unloads the dealer's call dialog when it is open. Completed by the table input's work.
     void UnloadDealerCall();
+    // Hides the dealer's call dialog tishi. Completed by the dealer's call dialog's work.
+    void HideDealerCall();
     // -1 once the ready button was clicked for the coming hand.
     rt::Integer g_bReadyClicked = 0;
 

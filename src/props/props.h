@@ -39,6 +39,11 @@ public:
     }
     // A hand ended: the plug-in starts its settlement of the hand.
     virtual void InitShowEnd() {}
+    // The keys F1..F6 pressed on the main window.
+    virtual void SetKeyDown(rt::Integer keyCode) { (void)keyCode; }
+    // The warehouse state: 0 from the warehouse button, 2 when the table opens one
+    // of its own windows over the table.
+    virtual void setbankstate(rt::Integer state) { (void)state; }
 };
 
 class Props {

@@ -128,6 +128,7 @@ MainForm::MainForm(Client& client)
     designVideoPanes();
     wireWindowShell();
     wireResults();
+    wireTableInput();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }

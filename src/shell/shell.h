@@ -293,6 +293,9 @@ public:
     void LeaveTable();
     // Closes the socket and returns the table to its empty state.
     void ResetTableToIdle();
+    // The exit button, the Esc key and the title bar's close button: hides the leave
+    // dialog frmExit when it is shown, else shows it centred over the table on top.
+    void ShowExitDialog();
 
 private:
     void schedulerSendTask();
