@@ -62,6 +62,11 @@ void Chat::PutNewestSystemLine(const QString& text) {
     }
 }
 
+void Chat::AddSystemMessage(const QString& text) {
+    AddHistoryLines(text, 44);
+    PutSystemMessageLine(text);
+}
+
 void Chat::AddHistoryLines(const QString& text, int width) {
     ui::ListBox& list = Talk().Text1;
     shell::AddWrappedLines(list, text, static_cast<rt::Integer>(width));

@@ -100,6 +100,8 @@ public:
     void PutNewestSystemLine(const QString& text);
     // Adds text to the history as lines of the given display width, scrolled to the end.
     void AddHistoryLines(const QString& text, int width);
+    // One system line: into the history (44 wide) and the two-line box (cut to 45).
+    void AddSystemMessage(const QString& text);
 
     // --- Speech bubbles --------------------------------------------------------------
     // Creates the bubble window of a display position, shaped, parked just outside the

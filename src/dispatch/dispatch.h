@@ -22,6 +22,14 @@ struct RoundNameRecord {
 // digits, or the number 0, gives the first portrait of its kind.
 rt::Integer AvatarIndex(const QString& code);
 
+// The wall images where a hand's deal begins (head) and where replacement tiles are
+// taken (tail), from the dealer's display position and the four dice of the hand start.
+struct WallBreak {
+    rt::Integer head = 0;
+    rt::Integer tail = 0;
+};
+WallBreak wallBreak(int dealerPos, const rt::Array<rt::Integer, 0, 3>& dice);
+
 class Dispatcher {
 public:
     explicit Dispatcher(Client& client);
@@ -96,6 +104,11 @@ public:
     // multiple, the font and place by its width (the plaque rows of commands 16 and 21).
     void ShowWealthPlaque();
 
+    // --- Round setup (command 41) --------------------------------------------------------
+    // The dealer's seat bit and the two wall-break values of the running round.
+    rt::Byte g_byDealerSeat = 0;
+    rt::Array<rt::Integer, 0, 1> g_iRoundBreak;
+
     // --- Seating ------------------------------------------------------------------------
     // While watching: the four user-information frames of the watched table, filled in
     // arrival order (byte 3 marks a used slot) and emptied by a seat-name frame.
@@ -166,6 +179,10 @@ private:
     void clearSeat(int p);
     // Takes the video pane of display position p (1..3) down.
     void clearVideoPane(int p);
+    // The hand commands: unloads the leave dialog when it is shown (hand start); the
+    // follow-the-dealer bubble beside display position pos (1..3).
+    void closeExitDialog();
+    void showFollowBubble(int pos);
 
     Client& m_client;
 };

@@ -86,6 +86,9 @@ void Dispatcher::OnReconnectResult(shell::CommandRecord&) {
         s.g_bInGame = -1;
         s.g_bReconnected = -1;
         s.g_vSendOn = true;
+        // A snapshot series cut short by the drop is abandoned: the series the server
+        // sends now starts afresh whatever seat it begins with.
+        m_client.onlooker.snapshotSeriesSeats = 0;
         if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->rec_state(3, true);
         return;
     }

@@ -2,11 +2,15 @@
 // buttons and of the local player's prompt that their handlers keep.
 #pragma once
 
+#include "input/dealer_call.h"
 #include "runtime/runtime.h"
 
 class Client;
 
 namespace input {
+
+// A concealed run of 3n + 2 tiles: the player has drawn and must discard.
+constexpr bool mustDiscard(rt::Integer concealedCount) { return (concealedCount - 2) % 3 == 0; }
 
 class Input {
 public:
@@ -18,21 +22,36 @@ public:
     rt::Array<rt::Integer, 0, 8> g_bAnNiuHover;
     // 0 after a prompt, 1 or 2 after the player acted, 3 after a time-out.
     rt::Integer g_iActionState = 0;
+    // 2 for each claim button (0 chow, 1 pung, 2 kong, 3 win, 4 pass) that the last
+    // prompt offered; 0 otherwise.
+    rt::Array<rt::Integer, 0, 4> g_iOperationState;
     // Turn time-outs in a row.
     rt::Integer g_iTimeoutCount = 0;
     // The dealer's call waits for the local choice (-1), and its answer was sent.
     rt::Integer g_bCallOpen = 0;
     rt::Integer g_iCallAnswered = 0;
+    // The dealer's call dialog (dealer_call.cpp).
+    ui::FormSlot<DealerCallForm> tishi{[this] { return std::make_unique<DealerCallForm>(m_client); }};
 
     // The move played for the player when the turn countdown runs out. Completed
     // by the table input's work.
     void AITimeoutPlay();
     // Unloads the dealer's call dialog when it is open. Completed by the table input's work.
     void UnloadDealerCall();
-    // Hides the dealer's call dialog tishi. Completed by the dealer's call dialog's work.
-    void HideDealerCall();
     // -1 once the ready button was clicked for the coming hand.
     rt::Integer g_bReadyClicked = 0;
+
+    // --- Local play: hand tiles, claim buttons, time-out, reveal after a win ----------
+    // The reveal part of a tile press: after a win, a face-down concealed kong of another
+    // seat or a wall tile named at the end of the hand turns face up (win_reveal.cpp).
+    void RevealAfterWin(rt::Integer index);
+    // Disables and hides every claim button with its inactive picture.
+    void ResetClaimButtons();
+    // Queues the pass for the current prompt unless something was sent for it already.
+    void SendPassOnce();
+    // Moves a discarded own tile picture to the middle of the table in the discard size
+    // and behind the others; its face shows the plain upright tile.
+    void PlaceOwnDiscard(rt::Integer image, rt::Integer code);
 
 private:
     [[maybe_unused]] Client& m_client;

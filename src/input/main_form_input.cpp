@@ -6,6 +6,13 @@
 namespace shell {
 
 void MainForm::wireTableInput() {
+    // The hand tiles, the claim buttons and the chow and kong choices.
+    MJ_Image.MouseDown = [this](int i, int b, int s, double x, double y) { MJ_Image_MouseDown(i, b, s, x, y); };
+    MJ_Image.MouseMove = [this](int i, int b, int s, double x, double y) { MJ_Image_MouseMove(i, b, s, x, y); };
+    Operation.Click = [this](int i) { Operation_Click(i); };
+    Chi.Click = [this](int i) { Chi_Click(i); };
+    Gang.Click = [this](int i) { Gang_Click(i); };
+
     // The table buttons; the window's close button runs button 8 through AnNiu.Click.
     AnNiu.Click = [this](int i) { AnNiu_Click(i); };
     AnNiu.MouseMove = [this](int i, int b, int s, double x, double y) { AnNiu_MouseMove(i, b, s, x, y); };
@@ -28,7 +35,8 @@ void MainForm::wireTableInput() {
     Cash.MouseMove = [this](int i, int b, int s, double x, double y) { Cash_MouseMove(i, b, s, x, y); };
     Level.MouseMove = [this](int i, int b, int s, double x, double y) { Level_MouseMove(i, b, s, x, y); };
 
-    // The table's keys.
+    // The main window's and the table's keys.
+    KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
     Pic1.KeyDown = [this](int& key, int shift) { Pic1_KeyDown(key, shift); };
     Pic2.KeyDown = [this](int& key, int shift) { Pic2_KeyDown(key, shift); };
 }

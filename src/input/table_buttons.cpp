@@ -166,9 +166,9 @@ void MainForm::AnNiu_Click(int Index) {
         c.chat.Talk->setVisible(false);
         c.chat.VosSet->setVisible(false);
         c.chat.huifu->setVisible(false);
-        // The main window's own key handler with F1, its boss key: unlike F1 on the table
-        // it keeps the turn length and the sound.
-        fireKeyDown(kBossKey, 0);
+        // The main window's own boss key: unlike F1 on the table it keeps the turn
+        // length and the sound.
+        Form_KeyDown(kBossKey, 0);
         return;
 
     case kResult: {
@@ -215,7 +215,7 @@ void MainForm::AnNiu_Click(int Index) {
         }
         c.results.Score->setVisible(false);
         c.results.Hero->setVisible(false);
-        in.HideDealerCall();
+        in.tishi->setVisible(false);
         s.ShowExitDialog();
         return;
 

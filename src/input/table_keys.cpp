@@ -106,6 +106,29 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 
 } // namespace
 
+// A key while the main window itself has the keyboard; each statement is guarded.
+// F1..F6 go to the props plug-in, F2..F6 only while the chat box has no focus (the
+// chat box passes its own); F1 is the boss key, which leaves the turn length and the
+// sound as they are.
+void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
+    using input::skipOnError;
+    constexpr int kKeyF6 = 117;
+    skipOnError([&] {
+        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 && (KeyCode == kKeyF1 || !Chat.hasFocus()))
+            input::PassKeyToProps(m_client, KeyCode);
+    });
+    if (KeyCode != kKeyF1) return;
+    skipOnError([&] { m_client.shell.g_bBossMode = -1; });
+    skipOnError([&] {
+        if (results::InformationForm* info = m_client.results.Information.peek()) info->Unload();
+    });
+    skipOnError([&] { m_client.chat.Talk->setVisible(false); });
+    skipOnError([&] { m_client.chat.huifu->setVisible(false); });
+    skipOnError([&] { setWindowState(1); });
+    // A lobby window that is gone ends the program here.
+    skipOnError([&] { m_client.shell.MinimizeLobbyWindow(); });
+}
+
 // Also pressed by the scheduler (F1 after too many time-outs) and the props plug-in's items.
 void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) { tableKeyDown(m_client, Surface::Pic1, KeyCode); }
 

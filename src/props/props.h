@@ -3,10 +3,13 @@
 
 #include "runtime/runtime.h"
 #include "shell/command_frame.h"
+#include "ui/picture.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Client;
 
@@ -39,8 +42,27 @@ public:
     }
     // A hand ended: the plug-in starts its settlement of the hand.
     virtual void InitShowEnd() {}
+    // The number of items waiting for the client.
+    virtual rt::Integer CheckSendBuff() { return 0; }
+    // Fills its arguments with the next waiting item (see Props::Prop_ItemType).
+    virtual void GetSendBuff(ui::Picture& picture, QString& text, QByteArray& frame, rt::Integer& itemType,
+                             std::vector<rt::Long>& layout, std::vector<rt::Long>& params) {
+        (void)picture, (void)text, (void)frame, (void)itemType, (void)layout, (void)params;
+    }
+    // 1 once the three settlement arrays are filled and ready.
+    virtual rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>& texts, rt::Array<double, 0, 3>& amounts,
+                                     rt::Array<QString, 0, 3>& types) {
+        (void)texts, (void)amounts, (void)types;
+        return 0;
+    }
+    // Told false after the result sheet was shown.
+    virtual void InitShowNext(bool flag) { (void)flag; }
     // The keys F1..F6 pressed on the main window.
     virtual void SetKeyDown(rt::Integer keyCode) { (void)keyCode; }
+    // The table window was restored.
+    virtual void FixBuffPos() {}
+    // Told false before the player leaves through the exit dialog.
+    virtual void UpdataMyProp(bool flag) { (void)flag; }
     // The warehouse state: 0 from the warehouse button, 2 when the table opens one
     // of its own windows over the table.
     virtual void setbankstate(rt::Integer state) { (void)state; }
@@ -75,14 +97,41 @@ public:
     rt::Array<QString, 0, 3> Prop_ScoreText;
     rt::Array<QString, 0, 3> Prop_ScoreType;
 
+    // -1 once the plug-in has initialised: the scheduler pumps its items, runs the
+    // settlement and the treasure-box countdown; 0 again after ExitProps.
+    rt::Integer Prop_PumpOn = 0;
+    // The treasure-box round: running, its ticks (20 a second), the seconds left, and
+    // the local player has clicked a box.
+    rt::Integer Prop_BoxRoundOn = 0;
+    rt::Integer Prop_BoxTicks = 0;
+    rt::Integer Prop_BoxSeconds = 0;
+    rt::Integer Prop_BoxChosen = 0;
+    // The item that GetSendBuff handed over last: 0 a text line, 1 a banner, 2 a frame
+    // for the server, 3 a click on an avatar, 4 a table key, 5 the pointer over an avatar.
+    ui::Picture Prop_ItemPicture;
+    QString Prop_ItemText;
+    QByteArray Prop_ItemFrame;
+    rt::Integer Prop_ItemType = 0;
+    std::vector<rt::Long> Prop_ItemLayout;
+    std::vector<rt::Long> Prop_ItemParams;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
+    // Ends a running treasure-box round once (completed by the props link's work).
+    void EndTreasureBoxes();
     // Tells the plug-in to exit; its object stays.
     void ExitProps(rt::Integer how);
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
     // Creates and initialises the plug-in (completed by the props link's work).
     void InitProps();
+    // Starts the treasure-box round after a hand (completed by the props link's work).
+    bool StartTreasureBoxes();
+    // Opens box for the local player, -1 none chosen (completed by the props link's work).
+    void OpenTreasureBox(rt::Integer box);
+    // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (elements
+    // 0..3) and timed by params (completed by the props link's work).
+    void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout, const std::vector<rt::Long>& params);
 
 private:
     [[maybe_unused]] Client& m_client;

@@ -1,34 +1,110 @@
 #include "shell/exit_form.h"
 
 #include "client/client.h"
+#include "shell/pictures.h"
 #include "ui/window_effects.h"
 
 namespace shell {
+
+namespace {
+
+constexpr double kTwips = 15;
+constexpr rt::Long kText = ui::rgb(70, 36, 10);
+constexpr rt::Long kWarning = ui::rgb(200, 16, 16);
+// The dialog buttons' pictures in g_sPicDialogButton: "确定" and "取消".
+constexpr int kLeavePicture = 0;
+constexpr int kStayPicture = 2;
+
+ui::Font dialogFont(double size) {
+    ui::Font f;
+    f.size = size;
+    f.bold = true;
+    return f;
+}
+
+} // namespace
 
 ExitForm::ExitForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmExit")),
       Label1(*this, QStringLiteral("Label1")),
       Label2(*this, QStringLiteral("Label2")),
+      pbCloseMe(*this, QStringLiteral("pbCloseMe")),
+      pbCancel(*this, QStringLiteral("pbCancel")),
       m_client(client) {
     setCaption(QStringLiteral("退出"));
     setBorderStyle(0);
-    Move(0, 0, 300 * 15, 150 * 15);
+    Move(0, 0, 300 * kTwips, 150 * kTwips);
+    setPicture(ui::Picture(designPicture(QStringLiteral("exit"))));
+    Label1.Move(20 * kTwips, 42 * kTwips, 260 * kTwips, 20 * kTwips);
+    Label1.setCaption(QStringLiteral("您真的要退出吗？"));
+    Label1.setAlignment(2);
+    Label1.setBackStyle(0);
+    Label1.setForeColor(kText);
+    Label1.setFont(dialogFont(12));
+    Label2.Move(20 * kTwips, 68 * kTwips, 260 * kTwips, 20 * kTwips);
     Label2.setCaption(QStringLiteral("游戏正在进行，逃跑会扣分！"));
+    Label2.setAlignment(2);
+    Label2.setBackStyle(0);
+    Label2.setForeColor(kWarning);
+    Label2.setFont(dialogFont(10.5));
+    pbCloseMe.Move(70 * kTwips, 108 * kTwips);
+    pbCancel.Move(165 * kTwips, 108 * kTwips);
+    pbCloseMe.Click = [this] { pbCloseMe_Click(); };
+    pbCancel.Click = [this] { pbCancel_Click(); };
 }
 
-// Completed by the leave dialog's own work.
-void Shell::ShowExitDialog() {
-    if (ExitForm* shown = m_client.frmExit.peek(); shown && shown->Visible()) {
-        shown->Hide();
-        return;
+void ExitForm::Form_Load() {
+    ui::MakeDialogTranslucent(*this);
+    Shell& s = m_client.shell;
+    const struct {
+        ui::Image& button;
+        int picture;
+    } buttons[] = {{pbCloseMe, kLeavePicture}, {pbCancel, kStayPicture}};
+    for (const auto& b : buttons) {
+        b.button.setStretch(true);
+        b.button.setWidth(65 * kTwips);
+        b.button.setHeight(30 * kTwips);
+        s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[b.picture]), QStringLiteral("GIF"), b.button);
     }
-    ExitForm& dialog = m_client.frmExit.get();
-    ui::SetTopMost(dialog, -1);
+    showWarningForState();
+    // The seat-shuffle display shows through the dialog.
+    if (m_client.dispatch.g_bShuffleOn) setPicture(ui::Picture());
+}
+
+void ExitForm::showWarningForState() {
+    Label2.setVisible(m_client.dispatch.g_bHandRunning != 0 && m_client.shell.g_bOnlooker == 0);
+}
+
+void ExitForm::showOverMainWindow() {
+    ui::SetTopMost(*this, -1);
     const MainForm& main = m_client.MainForm;
-    dialog.Move(main.Left() + (main.Width() - dialog.Width()) / 2, main.Top() + (main.Height() - dialog.Height()) / 2);
-    dialog.Label2.setVisible(m_client.dispatch.g_bHandRunning != 0 && m_client.shell.g_bOnlooker == 0);
-    dialog.Show();
-    dialog.ZOrder(0);
+    Move(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2);
+    showWarningForState();
+    Show();
+    ZOrder(0);
+}
+
+void ExitForm::pbCancel_Click() { Unload(); }
+
+void ExitForm::pbCloseMe_Click() {
+    Shell& s = m_client.shell;
+    props::Props& props = m_client.props;
+    if (props.Prop_GameDllState > 0 && props.Prop_Obj) {
+        props.Prop_Obj->UpdataMyProp(false);
+        s.WaitSeconds(0.25f);
+    }
+    if (m_client.services().gameSocket->State() == platform::TcpSocket::Connected) {
+        s.g_vWatchdogOn = false;
+        s.g_vWatchdogTicks = 0;
+        s.LeaveTable();
+    }
+    s.g_bTableReady = 0;
+    s.ResetTableToIdle();
+    m_client.table.ResetHandData();
+    m_client.table.ResetTableDisplay();
+    m_client.MainForm.Chat.setText(QString());
+    Unload();
+    s.ReturnToLobby();
 }
 
 } // namespace shell

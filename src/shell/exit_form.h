@@ -1,5 +1,5 @@
 // frmExit: the player's confirmation to leave the table, with the warning that
-// leaving a running hand costs points. Completed by the leave dialog's own work.
+// leaving a running hand costs points, and "leave" and "stay" buttons.
 #pragma once
 
 #include "ui/controls.h"
@@ -16,6 +16,19 @@ public:
     ui::Label Label1;
     // The running-game warning, shown only while the own hand runs.
     ui::Label Label2;
+    ui::Image pbCloseMe;
+    ui::Image pbCancel;
+
+    void Form_Load() override;
+    // Shows the warning while a hand runs and the client plays (not when it watches).
+    void showWarningForState();
+    // Centres the dialog over the main window, on top of the other windows, with the
+    // warning as the table's state asks, shows it and brings it to the front.
+    void showOverMainWindow();
+    // Leave: goodbye to the server, the table goes idle and the lobby comes back.
+    void pbCloseMe_Click();
+    // Stay: the dialog goes, nothing else changes.
+    void pbCancel_Click();
 
 private:
     Client& m_client;

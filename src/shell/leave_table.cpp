@@ -46,19 +46,35 @@ void Shell::LeaveTable() {
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
     const QByteArray frame = dispatch::frameBytes(dispatch::leaveFrame(m_client.table.Players[0].SeatBit));
 
-    // Video chat ends with the table: the other seats' panes go, and their names.
+    // Video chat ends with the table: the own camera stops, the other seats' panes,
+    // links and names go, and the client logs out of the video server.
+    video::VideoChat& video = m_client.video;
     if (g_bVideoOn) {
+        if (video.g_bCameraOn) {
+            video.ocumo1->StopCapture();
+            form.ocumo1.setVisible(false);
+            form.PicLocal[0].setVisible(false);
+            form.Tiplbl.setVisible(false);
+        }
         for (int i = 1; i <= 3; ++i) {
+            video.g_iPeerPacing[i] = 0;
+            video.g_bPaneClosed[i] = false;
+            video.g_bPeerShown[i] = false;
             form.PicLocal[i].setVisible(false);
             form.ImgShow[i].setVisible(false);
             form.ImgKuang[i].setVisible(false);
             form.vshow1[i].setVisible(false);
+            video.P2PSocket1->Quit(i);
             m_client.table.Players[i].Name.clear();
+            video.UnloadZoomWindow(i, false);
         }
+        for (int i = 1; i <= 3; ++i) video.ClearRemoteFrame(i);
+        video.P2PSocket1->UserExit();
     }
 
+    // A watching client speaks for nobody: it leaves by closing the socket.
     platform::TcpSocket& socket = *m_client.services().gameSocket;
-    if (socket.State() == platform::TcpSocket::Connected) socket.SendData(frame);
+    if (socket.State() == platform::TcpSocket::Connected && !g_bOnlooker) socket.SendData(frame);
 
     stopTableTasks(m_client);
 
@@ -73,6 +89,11 @@ void Shell::LeaveTable() {
     form.TimerShuffle.setEnabled(false);
     m_client.dispatch.g_bShufflePending = 0;
     m_client.dispatch.g_bShuffleOn = 0;
+
+    video.g_bCameraOn = 0;
+    video.g_iLocalVideoTicks = 0;
+    video.g_bLocalVideoPending = 0;
+    video.g_bVideoFlags.fill(false);
     form.WebBrowser2.setVisible(false);
 }
 
@@ -120,6 +141,7 @@ void Shell::ResetTableToIdle() {
     form.QX_Image.setVisible(false);
     forLoaded(form.imgKoupai, 0, 1, [](ui::Image& notice) { notice.setVisible(false); });
     form.Label3.setCaption(QString());
+    m_client.input.g_iTimeoutCount = 0;
     g_bAwaitFirstReady = -1;
 
     // The rounds of the last table are not kept; no file is no error.
@@ -143,6 +165,20 @@ void Shell::ResetTableToIdle() {
 
     forLoaded(form.PicLocal, 0, 3, [](ui::PictureBox& strip) { strip.setVisible(false); });
     forLoaded(form.ImgKuang, 1, 3, [](ui::Image& frame) { frame.setVisible(false); });
+}
+
+void Shell::ShowExitDialog() {
+    if (ExitForm* shown = m_client.frmExit.peek(); shown && shown->Visible()) {
+        shown->Hide();
+        return;
+    }
+    m_client.frmExit.get().showOverMainWindow();
+}
+
+void Shell::ReturnToLobby() {
+    if (FindLobbyWindow() == 0) m_client.services().terminator->end(0);
+    m_client.MainForm.setWindowState(1);
+    RestoreLobbyWindow();
 }
 
 } // namespace shell

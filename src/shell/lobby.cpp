@@ -87,7 +87,8 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             g_vLoginOn = false;
             ConnectViaProxy();
         }
-        // The ready button shows "start" again; the countdown is put away.
+        // The ready button is free again and shows "start"; the countdown is put away.
+        m_client.input.g_bAnNiuLocked[2] = 0;
         LoadGifResource(rt::CIntText(g_sPicAnNiu[4]), QStringLiteral("GIF"), m_client.MainForm.AnNiu[2]);
         m_client.MainForm.Time_Img.setVisible(false);
         m_client.MainForm.Number.setVisible(false);

@@ -127,6 +127,7 @@ MainForm::MainForm(Client& client)
     designTable();
     designVideoPanes();
     wireWindowShell();
+    wireWindowState();
     wireResults();
     wireTableInput();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
@@ -219,7 +220,8 @@ void MainForm::designTable() {
     const ui::Font plain18 = fontOf("宋体", 18, false);
     label(Number, 250, 240, 24, 24, kHidden, QStringLiteral("9"), ui::rgb(0, 255, 0), &plain18);
     Number.setAlignment(2);
-    for (int i = 0; i <= 2; ++i) image(Speak[i], 344 + 88 * i, 40, 81, 81, kStretch, kHidden);
+    for (int i = 0; i <= 2; ++i)
+        image(Speak[i], 344 + 88 * i, 40, 81, 81, kStretch, kHidden, design("claimbubble"));
     image(Words, 360, 56, 49, 49, kStretch, kShown);
     const double tsPlaces[3][3] = {{328, 352, 85}, {440, 352, 81}, {616, 376, 83}};
     for (int i = 0; i <= 2; ++i) image(tsSpeak[i], tsPlaces[i][0], tsPlaces[i][1], tsPlaces[i][2], 85, kStretch, kHidden);

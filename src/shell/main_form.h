@@ -170,6 +170,15 @@ public:
     // drag strip's and the window's mouse moves).
     void RestoreTitleButtons();
 
+    // --- Window state and shutdown (window_state.cpp) -------------------------------
+    // The pointer over the window outside its controls: the title buttons' normal pictures.
+    void Form_MouseMove(int Button, int Shift, double X, double Y);
+    // Minimised: the zoom windows close and the bubbles hide. Restored: the lobby goes
+    // down, boss mode ends, sound is on again and the bubbles wait invisible on top.
+    void Form_Resize() override;
+    // Shutdown in its fixed order; the program ends.
+    void Form_Unload(int& cancel) override;
+
     // --- Table input ---------------------------------------------------------------
     // (src/input: table_buttons.cpp, table_surface.cpp, player_info.cpp, table_keys.cpp)
     // -1 while the warehouse button Bank shows its highlighted picture (set by its own
@@ -194,9 +203,18 @@ public:
     void Nid_MouseMove(int Index, int Button, int Shift, double X, double Y);
     void Cash_MouseMove(int Index, int Button, int Shift, double X, double Y);
     void Level_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // The main window's own keys: F1..F6 to the props plug-in, F1 the boss key.
+    void Form_KeyDown(int KeyCode, int Shift);
     // The table's keys: F1 the boss key, Esc the leave dialog, Alt then C the chat window.
     void Pic1_KeyDown(int KeyCode, int Shift);
     void Pic2_KeyDown(int KeyCode, int Shift);
+    // Presses and hovering on the tile pictures (src/input/tile_input.cpp).
+    void MJ_Image_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void MJ_Image_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // The claim buttons and the chow and kong choices (src/input/claim_buttons.cpp).
+    void Operation_Click(int Index);
+    void Chi_Click(int Index);
+    void Gang_Click(int Index);
 
 private:
     void fitToScreen();
@@ -207,6 +225,7 @@ private:
     void designTable();
     void designVideoPanes();
     void wireWindowShell();
+    void wireWindowState();
     // The result and history windows' hiders of the drag strip (src/results/main_form_results.cpp).
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).

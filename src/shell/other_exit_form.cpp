@@ -1,11 +1,17 @@
 #include "shell/other_exit_form.h"
 
 #include "client/client.h"
+#include "shell/pictures.h"
+#include "ui/window_effects.h"
 
 namespace shell {
 
 namespace {
 constexpr double kTwips = 15;
+constexpr rt::Long kText = ui::rgb(70, 36, 10);
+// The buttons' pictures in g_sPicDialogButton: "确定" and "取消".
+constexpr int kLeavePicture = 0;
+constexpr int kStayPicture = 2;
 } // namespace
 
 void centreOverMainWindow(const MainForm& main, ui::Form& window) {
@@ -19,16 +25,30 @@ OtherExitForm::OtherExitForm(Client& client)
       imgCancel(*this, QStringLiteral("imgCancel")),
       m_client(client) {
     setCaption(QStringLiteral("退出"));
+    setBorderStyle(0);
     Move(0, 0, 300 * kTwips, 150 * kTwips);
-    Label1.Move(20 * kTwips, 20 * kTwips, 260 * kTwips, 60 * kTwips);
+    setPicture(ui::Picture(designPicture(QStringLiteral("exit"))));
+    Label1.Move(20 * kTwips, 38 * kTwips, 260 * kTwips, 54 * kTwips);
+    Label1.setAlignment(2);
+    Label1.setBackStyle(0);
+    Label1.setForeColor(kText);
+    ui::Font font;
+    font.size = 10.5;
+    font.bold = true;
+    Label1.setFont(font);
     imgOK.Click = [this] { imgOK_Click(); };
     imgCancel.Click = [this] { imgCancel_Click(); };
 }
 
 void OtherExitForm::Form_Load() {
-    setAlpha(200);
-    imgOK.Move(60 * kTwips, 100 * kTwips, 70 * kTwips, 30 * kTwips);
-    imgCancel.Move(170 * kTwips, 100 * kTwips, 70 * kTwips, 30 * kTwips);
+    ui::MakeDialogTranslucent(*this);
+    Shell& s = m_client.shell;
+    imgOK.setStretch(true);
+    imgCancel.setStretch(true);
+    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kLeavePicture]), QStringLiteral("GIF"), imgOK);
+    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kStayPicture]), QStringLiteral("GIF"), imgCancel);
+    imgOK.Move(68 * kTwips, 108 * kTwips, 70 * kTwips, 30 * kTwips);
+    imgCancel.Move(162 * kTwips, 108 * kTwips, 70 * kTwips, 30 * kTwips);
     m_client.shell.g_bGameOver = -1;
     m_client.MainForm.Chat.setText(QString());
 }
@@ -48,12 +68,7 @@ void OtherExitForm::imgOK_Click() {
     m_client.table.ResetTableDisplay();
     m_client.MainForm.Chat.setText(QString());
     Unload();
-    if (s.FindLobbyWindow() != 0) {
-        m_client.MainForm.setWindowState(1);
-        s.RestoreLobbyWindow();
-    } else {
-        m_client.services().terminator->end(0);
-    }
+    s.ReturnToLobby();
 }
 
 void OtherExitForm::imgCancel_Click() {

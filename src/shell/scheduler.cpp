@@ -197,9 +197,6 @@ void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 40) g_vWatchdogTicks = 0;
 }
 
-// The table tasks of the pass are in scheduler_table.cpp. The props steps and the
-// deferred local video keep their places here until their owners are built.
-bool Shell::schedulerPropsTasks() { return true; }
-void Shell::schedulerLocalVideoTask() {}
+// The table tasks of the pass are in scheduler_table.cpp.
 
 } // namespace shell

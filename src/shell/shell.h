@@ -296,6 +296,9 @@ public:
     // The exit button, the Esc key and the title bar's close button: hides the leave
     // dialog frmExit when it is shown, else shows it centred over the table on top.
     void ShowExitDialog();
+    // After a leave from a dialog: the table window minimised and the lobby window
+    // restored; without a lobby window the program ends.
+    void ReturnToLobby();
 
 private:
     void schedulerSendTask();

@@ -111,7 +111,9 @@ void MainForm::Form_Load() {
         }
 
         s.RestoreLobbyWindow();
+        // Showing the window runs its resize handling, which minimises the lobby again.
         Show();
+        Form_Resize();
 
         if (s.CustomLobby) {
             setCaption(s.CustomCaption);
@@ -140,7 +142,8 @@ void MainForm::fitToScreen() {
     if (screenHeight > 768) {
         setHeight(11940);
         setTop(0);
-        PaintSkinFrame();
+        // On a wide screen the width step below paints the frame at its final size.
+        if (screenWidth <= 1024) PaintSkinFrame();
         Pic1.setHeight(Height() - 420);
         Pic1.setTop(300);
     } else {

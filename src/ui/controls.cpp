@@ -342,9 +342,16 @@ void Frame::setCaption(const QString& v) {
     changed(Aspect::Text);
 }
 
+void Frame::setBorderStyle(int v) {
+    if (m_borderStyle == v) return;
+    m_borderStyle = v;
+    changed(Aspect::Text);
+}
+
 void Frame::copyPropertiesFrom(const Control& source) {
     Control::copyPropertiesFrom(source);
     m_caption = static_cast<const Frame&>(source).m_caption;
+    m_borderStyle = static_cast<const Frame&>(source).m_borderStyle;
     changed(Aspect::Text);
 }
 

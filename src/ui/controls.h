@@ -203,10 +203,14 @@ public:
     Frame(Form& form, QString name);
     const QString& Caption() const { return m_caption; }
     void setCaption(const QString& v);
+    // 1 a single line around the frame (the default), 0 none.
+    int BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int v);
     void copyPropertiesFrom(const Control& source) override;
 
 private:
     QString m_caption;
+    int m_borderStyle = 1;
 };
 
 // A web page area. The toolkit keeps the address asked for and raises the page's

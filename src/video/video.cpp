@@ -37,6 +37,8 @@ void VideoChat::ConnectVideoPeers() {}
 void VideoChat::LoginVideoServer() {}
 void VideoChat::StartLocalCamera() {}
 void VideoChat::StopVideoChat() {}
+// The zoom windows are completed by the video chat's own work; none exists yet.
+void VideoChat::UnloadZoomWindow(rt::Integer, bool) {}
 
 void VideoChat::SetLocalVideo(rt::Integer cameraOn, rt::Integer hide) {
     props::Props& props = m_client.props;

@@ -28,6 +28,8 @@ public:
     virtual void Connect(rt::Integer i, const QString& userId) = 0;
     // Drops the link of slot i and frees it.
     virtual void Quit(rt::Integer i) = 0;
+    // Logs out of the video server.
+    virtual void UserExit() {}
 };
 
 // The members of the camera capture control that the table uses.
@@ -38,6 +40,8 @@ public:
     // 0 on success; non-zero when no camera is available or it is in use.
     virtual rt::Integer StartCapture() = 0;
     virtual void StopCapture() = 0;
+    // Releases the camera.
+    virtual void Destroy() {}
     bool AutoResize = false;
     bool useJPG = false;
     rt::Integer rate = 0;
@@ -53,6 +57,11 @@ public:
     rt::Integer g_bVideoReady = 0;
     // -1 while the own camera captures.
     rt::Integer g_bCameraOn = 0;
+    // The own pane's display deferred by the scheduler: asked for, and its ticks.
+    rt::Integer g_bLocalVideoPending = 0;
+    rt::Integer g_iLocalVideoTicks = 0;
+    // Camera, login, peers and stopped state of the current hand's video chat.
+    rt::Array<bool, 1, 4> g_bVideoFlags;
     // Per remote pane 1..3: its first frame arrived; the user closed it; the pacing counter.
     rt::Array<bool, 1, 3> g_bPeerShown;
     rt::Array<bool, 1, 3> g_bPaneClosed;
@@ -78,6 +87,9 @@ public:
     void StopVideoChat();
     // Erases the last frame of remote pane i (1..3).
     void ClearRemoteFrame(rt::Integer i);
+    // Unloads the zoom window of pane i (0 frm_Local, 1..3 frm_Remote1..3), only when it
+    // is visible if onlyVisible is set.
+    void UnloadZoomWindow(rt::Integer i, bool onlyVisible);
 
 private:
     Client& m_client;

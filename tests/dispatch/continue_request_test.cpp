@@ -33,8 +33,9 @@ protected:
     }
 };
 
-// Which flags the continue request sets, and whether it lays out and shows the
-// seat change, by freshness, watching, byte 11 and value(2).
+// Which flags the continue request sets, whether it lays out and shows the seat
+// change and whether it takes the wealth multiple, by freshness, watching, byte 11
+// and value(2).
 TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
     struct Case {
         bool fresh, watching;
@@ -47,6 +48,7 @@ TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
         {true, false, 0, false, 0, -1, 0, true, false},
         {true, false, 1, false, -1, -1, 0, true, false},
         {true, true, 1, true, 0, 0, 0, false, false},
+        {true, true, 0, false, 0, 0, 0, false, false},
         {false, false, 1, true, 0, 0, 0, false, false},
     };
     shell::MainForm& f = client.MainForm;
@@ -62,7 +64,8 @@ TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
         cl.table.g_bTableFresh = c.fresh ? -1 : 0;
         cl.shell.g_bOnlooker = c.watching ? -1 : 0;
         cl.dispatch.g_bHandRunning = -1;
-        ASSERT_TRUE(ask(c.byte11, c.showNow));
+        cl.dispatch.g_lWealthMultiple = 5;
+        ASSERT_TRUE(ask(c.byte11, c.showNow, 120));
 
         const QString at = QStringLiteral("fresh %1 watching %2 byte11 %3 now %4")
                                .arg(c.fresh).arg(c.watching).arg(c.byte11).arg(c.showNow);
@@ -76,6 +79,8 @@ TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
         EXPECT_EQ(f.LblShuffle.Visible(), c.shown) << at.toStdString();
         EXPECT_EQ(f.WebBrowser2.Visible(), c.shown) << at.toStdString();
         EXPECT_EQ(f.TimerShuffle.Enabled(), c.shown) << at.toStdString();
+        // Only a message that does not start the seat change takes the multiple, watching or not.
+        EXPECT_EQ(cl.dispatch.g_lWealthMultiple, c.showNow ? 5 : 120) << at.toStdString();
         if (c.moved) {
             EXPECT_EQ(f.Number.Left(), 88);
             EXPECT_EQ(f.Number.Top(), 805);

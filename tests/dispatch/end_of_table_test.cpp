@@ -141,6 +141,35 @@ TEST_F(EndOfTable, WatchingEndsAfterTheMessage) {
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
 }
 
+// The own player short of gold at a table with a wealth multiple: the plaque shows
+// the smallest positive multiple left, sized by it and the screen, and keeps its place.
+TEST_F(EndOfTable, GoldCheckSizesTheWealthPlaqueByTheScreenAndTheMultipleLeft) {
+    struct Case {
+        float scale;
+        rt::Long ownWealth;
+        double fontSize;
+    } cases[] = {{1.0f, 100, 12}, {1.0f, 99, 16}, {0.78125f, 150, 11}, {0.78125f, 40, 15}};
+    for (const Case& c : cases) {
+        Client& cl = client;
+        cl.shell.g_fScaleX = c.scale;
+        cl.shell.g_fScaleY = c.scale;
+        cl.dispatch.g_lWealthMultiple = 5;
+        cl.shell.g_lSeatWealth = {};
+        cl.shell.g_lSeatWealth[0] = c.ownWealth;
+        cl.shell.g_lSeatWealth[3] = 20; // cleared with its seat
+        cl.MainForm.lbwealth.Move(77, 555);
+        ASSERT_TRUE(receive(3, 15 - 4));
+        shell::MainForm& f = cl.MainForm;
+        EXPECT_EQ(f.lbwealth.Caption(), QString::number(c.ownWealth));
+        EXPECT_EQ(f.lbwealth.font().size, c.fontSize) << c.scale << " " << c.ownWealth;
+        EXPECT_EQ(f.lbwealth.Left(), 77);
+        EXPECT_EQ(f.lbwealth.Top(), 555);
+        EXPECT_EQ(cl.shell.g_lSeatWealth[3], 0);
+        EXPECT_TRUE(f.lbwealth.Visible());
+        EXPECT_TRUE(f.Imgwealth.Visible());
+    }
+}
+
 // The gold check, by who is short and the state of the table.
 struct GoldCase {
     const char* name;

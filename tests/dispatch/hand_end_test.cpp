@@ -171,11 +171,49 @@ TEST_F(HandEndTest, DrawnHandWithoutThePlugIn) {
                 }()).contains(QStringLiteral("[juNum:2]")));
     EXPECT_EQ(client.MainForm.Sysmsg[0].items(), QStringList{"请点击【继续】按钮继续游戏！"});
     EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
+    EXPECT_EQ(client.shell.g_bTableReady, 0);
     EXPECT_TRUE(client.shell.g_vReadyCountOn);
     EXPECT_EQ(client.shell.g_iCountdown, 15);
+    EXPECT_EQ(client.MainForm.Number.Caption(), QStringLiteral("15"));
+    EXPECT_EQ(client.MainForm.Number.ForeColor(), 0xFF00);
+    EXPECT_TRUE(client.MainForm.Number.Visible());
+    EXPECT_TRUE(client.MainForm.Time_Img.Visible());
     EXPECT_EQ(client.dispatch.g_bHandRunning, 0);
     EXPECT_EQ(client.dispatch.g_bHoldLeave, 0);
     EXPECT_EQ(client.table.g_iResultCount, 0);
+}
+
+// A seat without a usable avatar index at a drawn hand's fourth frame ends the
+// client through the dispatcher's error path, with and without the plug-in.
+TEST_F(HandEndTest, DrawnHandWithoutAnAvatarIndexTakesTheErrorPath) {
+    for (const bool withPlugin : {false, true}) {
+        for (const char* index : {"", "x", "20", "-1"}) {
+            fakes::FakePlatform fresh;
+            Client other(fresh.services());
+            other.shell.BuildImageIdTables();
+            other.table.Players[0].SeatBit = 1;
+            if (withPlugin) other.props.Prop_GameDllState = 1;
+            for (int s = 0; s < 4; ++s) other.dispatch.RoundNames[s] = {QStringLiteral("p"), QStringLiteral("3")};
+            other.dispatch.RoundNames[2].PicIndex = QString::fromLatin1(index);
+            bool ended = false;
+            for (int t = 0; t < 4 && !ended; ++t) {
+                const shell::CommandFrame frame = handEndFrame(static_cast<rt::Byte>(1 << t), 0);
+                QByteArray bytes(shell::kFrameSize, '\0');
+                for (int i = 0; i < shell::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
+                other.shell.AppendToReceiveRing(bytes);
+                other.shell.ReceiveFrame(other.shell.ReceiveRing);
+                try {
+                    other.dispatch.DispatchCommand(other.shell.info);
+                } catch (const platform::ProgramEnded&) {
+                    ended = true;
+                    EXPECT_EQ(t, 3) << "only the fourth frame shows the sheet";
+                }
+            }
+            EXPECT_TRUE(ended) << '"' << index << "\" plug-in " << withPlugin;
+            EXPECT_TRUE(fresh.terminator.ended);
+        }
+    }
 }
 
 TEST_F(HandEndTest, DrawnHandInBossModeWhileWatching) {

@@ -268,4 +268,24 @@ TEST_F(Snapshot, SeriesAfterAUserInfoSeriesAndAgainLaysTheSameTable) {
     EXPECT_EQ(onlooker.g_iSnapshotTaken, 8 + 4 + 5 + 5 + 1 + 10);
 }
 
+// A series cut short by a drop may have laid any seats; after the accepted reconnect the
+// server's series starts afresh even when its first seat was not laid before the drop.
+TEST_F(Snapshot, SeriesAfterAnAcceptedReconnectStartsAfreshWhateverWasLaid) {
+    newHand(30);
+    const auto series = [&] {
+        for (int pos = 0; pos <= 3; ++pos)
+            ASSERT_TRUE(frame(pos, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x85}), 2, 40, 111));
+    };
+    series();
+    const TableState laid = stateOf(client);
+    for (int drop = 0; drop < 2; ++drop) {
+        ASSERT_TRUE(frame(2, entries(kHidden, {0x11, 0x12, 0x13})));
+        ASSERT_TRUE(frame(3, entries(kHidden, {0x11})));
+        ASSERT_TRUE(receive(server::reconnectResult(true)));
+        series();
+        EXPECT_EQ(onlooker.snapshotSeriesSeats, 0) << drop;
+        EXPECT_TRUE(stateOf(client) == laid) << drop;
+    }
+}
+
 } // namespace

@@ -384,7 +384,7 @@ TEST_F(TableButtons, ResultButtonShowsThePreviousHandDuringAHand) {
     }
 }
 
-TEST_F(TableButtons, MinimiseButtonHidesTheWindowsAndPressesTheMainWindowsBossKey) {
+TEST_F(TableButtons, MinimiseButtonHidesTheWindowsAndTheLobbyButKeepsTurnAndSound) {
     client.chat.Talk->Show();
     client.chat.huifu->Show();
     client.chat.VosSet->Show();
@@ -392,9 +392,7 @@ TEST_F(TableButtons, MinimiseButtonHidesTheWindowsAndPressesTheMainWindowsBossKe
     client.results.Hero->Show();
     s.g_iTurnSeconds = 8;
     const rt::Integer soundBefore = client.chat.g_bSoundOn;
-    // The main window's own key handler (the window shell's) gets F1 with no shift keys.
-    std::vector<std::pair<int, int>> keys;
-    form.KeyDown = [&](int& key, int shift) { keys.emplace_back(key, shift); };
+    const int minimisesBefore = lobbyCalls(fakes::FakeLobbyLink::Call::Minimize);
     form.AnNiu[4].fireClick();
     EXPECT_EQ(form.WindowState(), 1);
     for (const ui::Form* w : {static_cast<ui::Form*>(&client.chat.Talk()), static_cast<ui::Form*>(&client.chat.huifu()),
@@ -402,7 +400,9 @@ TEST_F(TableButtons, MinimiseButtonHidesTheWindowsAndPressesTheMainWindowsBossKe
                               static_cast<ui::Form*>(&client.results.Score()),
                               static_cast<ui::Form*>(&client.results.Hero())})
         EXPECT_FALSE(w->Visible()) << w->Name().toStdString();
-    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{112, 0}}));
+    // The main window's own F1: boss mode and the lobby minimised too.
+    EXPECT_EQ(s.g_bBossMode, -1);
+    EXPECT_EQ(lobbyCalls(fakes::FakeLobbyLink::Call::Minimize), minimisesBefore + 1);
     EXPECT_EQ(s.g_iTurnSeconds, 8);
     EXPECT_EQ(client.chat.g_bSoundOn, soundBefore);
 }

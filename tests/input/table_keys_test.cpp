@@ -178,6 +178,43 @@ TEST_F(TableKeys, KeysOnTheBackgroundMoveTheFocusToTheChatBox) {
     EXPECT_TRUE(form.Chat.hasFocus());
 }
 
+TEST_F(TableKeys, MainWindowKeysGoToThePluginAndF1IsTheBossKey) {
+    struct Case {
+        const char* name;
+        int key;
+        bool chatFocused;
+        QStringList plugin;
+        bool boss;
+    };
+    const Case cases[] = {
+        {"F1", kF1, false, {"SetKeyDown 112"}, true},
+        {"F1 in the chat box", kF1, true, {"SetKeyDown 112"}, true},
+        {"F6", kF6, false, {"SetKeyDown 117"}, false},
+        {"F2 in the chat box", kF2, true, {}, false},
+        {"a letter", kA, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_test::RecordingPlugin& plugin = loadPlugin();
+        form.setWindowState(0);
+        s.g_bBossMode = 0;
+        s.g_iTurnSeconds = 8;
+        client.chat.Talk->Show();
+        client.results.Information->Show();
+        if (c.chatFocused) form.Chat.SetFocus();
+        else form.Pic1.SetFocus();
+        const int before = minimises();
+        form.fireKeyDown(c.key, 0);
+        EXPECT_EQ(plugin.calls, c.plugin);
+        EXPECT_EQ(s.g_bBossMode, c.boss ? -1 : 0);
+        EXPECT_EQ(form.WindowState(), c.boss ? 1 : 0);
+        EXPECT_EQ(minimises(), before + (c.boss ? 1 : 0));
+        EXPECT_EQ(client.chat.Talk->Visible(), !c.boss);
+        EXPECT_EQ(client.results.Information.isLoaded(), !c.boss);
+        EXPECT_EQ(s.g_iTurnSeconds, 8);
+    }
+}
+
 // --- Real input ------------------------------------------------------------------------
 // Events delivered to the realised window's widgets, as the user's mouse and keys are.
 

@@ -171,7 +171,8 @@ TEST_P(LobbyMessages, ActAndAnswerAsTheLobbyExpects) {
         EXPECT_TRUE(client.MainForm.TimerKeepAlive.Enabled());
     }
     if (c.msg == Shell::LobbyMsgConnect) {
-        // In every mode the ready button shows "start" and the countdown goes.
+        // In every mode the ready button is free, shows "start", and the countdown goes.
+        EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
         EXPECT_EQ(client.MainForm.AnNiu[2].picture().resourceId(), rt::CIntText(client.shell.g_sPicAnNiu[4]));
         EXPECT_FALSE(client.MainForm.Time_Img.Visible());
         EXPECT_FALSE(client.MainForm.Number.Visible());
@@ -197,6 +198,7 @@ const auto afterReconnect = [](Client& client, fakes::FakePlatform&) {
     client.shell.g_lSendWrite = 544;
     client.MainForm.Time_Img.setVisible(true);
     client.MainForm.Number.setVisible(true);
+    client.input.g_bAnNiuLocked[2] = -1;
 };
 auto inMode(rt::Integer mode) {
     return [mode](Client& client, fakes::FakePlatform& platform) {

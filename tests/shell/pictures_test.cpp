@@ -182,7 +182,8 @@ TEST_F(PicturesTest, DesignPicturesHaveTheirSizes) {
                          Row{"close_pressed", 16, 16}, Row{"min_normal", 16, 16}, Row{"min_hover", 16, 16},
                          Row{"min_pressed", 16, 16}, Row{"hand_cursor", 32, 32}, Row{"board", 100, 105},
                          Row{"location", 394, 39}, Row{"ready", 142, 158}, Row{"video_frame", 126, 105},
-                         Row{"own_strip", 85, 16}, Row{"pane_strip", 145, 17}, Row{"table", 1024, 768}}) {
+                         Row{"own_strip", 85, 16}, Row{"pane_strip", 145, 17}, Row{"table", 1024, 768},
+                         Row{"claimbubble", 81, 81}}) {
         const QImage image = shell::designPicture(r.name);
         EXPECT_EQ(image.size(), QSize(r.w, r.h)) << r.name;
     }

@@ -483,6 +483,14 @@ def bubble(w, h, label, tail):
     return p.final()
 
 
+def claim_bubble():
+    """The round bubble behind another seat's claim word (Speak): ivory body, brown
+    edge, transparent corners; the word lies on it a quarter down, a sixth in."""
+    p = Pic(81, 81)
+    p.ellipse((2, 3, 78, 78), fill=(255, 252, 236, 255), outline=(90, 60, 20, 255), width=2.2)
+    return p.final()
+
+
 def speak_bubble(w, h, tail):
     """A chat bubble with an empty body and a tail towards the speaker's seat:
     'down-left', 'left', 'up-left' or 'right'. The body is ivory with a brown edge;
@@ -530,6 +538,15 @@ def plaque(w, h, lines, top=(120, 70, 30), bottom=(70, 36, 12), ink=GOLD, size=N
     for k, s in enumerate(lines):
         p.text(w / 2, h * (k + 0.5) / n, s, size, ink, stroke=size * 0.08, stroke_fill=(40, 20, 6, 255))
     return p
+
+
+def time_plaque():
+    """The countdown plaque: 时间 on its left part and a dark window on the right,
+    where the seconds (the label Number, 48 px in, 24 x 24) stand."""
+    p = plaque(81, 38, [])
+    p.text(25, 19, "时间", 17, GOLD, stroke=1.4, stroke_fill=(40, 20, 6, 255))
+    p.rect((46, 5, 76, 33), fill=(30, 14, 4, 255), outline=(230, 190, 110, 255), width=0.8, radius=3)
+    return p.final()
 
 
 def level_plaque(label, up):
@@ -984,6 +1001,36 @@ def information_panel():
     return p.final()
 
 
+def dealer_call_panel():
+    """The dealer's call dialog's background, 320 x 150: a brown panel of RGB(181,148,107)
+    (the colour its option rows are filled with) inside an ornamented frame."""
+    w, h = 320, 150
+    panel = (181, 148, 107, 255)
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(96, 58, 22, 255))
+    p.rect((3, 3, w - 3, h - 3), fill=(150, 104, 52, 255), outline=(236, 200, 120, 255), width=1.2)
+    p.rect((7, 7, w - 7, h - 7), fill=panel, outline=(110, 70, 30, 255), width=1)
+    for cx, cy in ((7, 7), (w - 7, 7), (7, h - 7), (w - 7, h - 7)):
+        p.polygon([(cx, cy - 5), (cx + 5, cy), (cx, cy + 5), (cx - 5, cy)], fill=GOLD)
+    for x in range(24, w - 20, 16):
+        p.circle(x, 4.6, 1.2, fill=(236, 200, 120, 255))
+        p.circle(x, h - 4.6, 1.2, fill=(236, 200, 120, 255))
+    p.text(w / 2, 24, "叫 头", 16, GOLD, stroke=0.8, stroke_fill=(70, 36, 8, 255))
+    return p.final()
+
+
+def exit_dialog():
+    """The leave dialogs' background, 300 x 150: a wooden title band over a parchment face."""
+    w, h = 300, 150
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
+    p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
+    p.vgradient((3, 3, w - 3, 30), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
+    p.text(w / 2, 17, "退出", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
+    p.line([(14, 96), (w - 14, 96)], fill=(190, 150, 90, 255), width=0.8)
+    return p.final()
+
+
 def design_pictures():
     """The fixed pictures of the window designs: name -> ('gif'|'jpeg', image)."""
     out = {
@@ -992,7 +1039,7 @@ def design_pictures():
         "table": ("gif", table_background()),
         "board": ("gif", board()),
         "location": ("gif", location_panel()),
-        "time": ("gif", plaque(81, 38, ["时间"], size=20).final()),
+        "time": ("gif", time_plaque()),
         "host": ("gif", plaque(71, 25, ["庄家"], top=(200, 40, 30), bottom=(120, 10, 10), size=15).final()),
         "beishu": ("gif", plaque(80, 29, ["骰子倍数"], size=15).final()),
         "wealth": ("gif", plaque(80, 29, ["财富倍数"], size=15).final()),
@@ -1008,11 +1055,14 @@ def design_pictures():
         "score": ("gif", score_board()),
         "hero": ("gif", hero_board()),
         "information": ("gif", information_panel()),
+        "tishi": ("gif", dealer_call_panel()),
+        "exit": ("gif", exit_dialog()),
         # The speech bubbles of the four display positions (own seat, left, across, right).
         "speakbox0": ("gif", speak_bubble(174, 92, "down-left")),
         "speakbox1": ("gif", speak_bubble(198, 92, "left")),
         "speakbox2": ("gif", speak_bubble(208, 104, "up-left")),
         "speakbox3": ("gif", speak_bubble(208, 104, "right")),
+        "claimbubble": ("gif", claim_bubble()),
     }
     for kind in ("close", "min"):
         for state, name in enumerate(("normal", "hover", "pressed")):

@@ -172,7 +172,7 @@ protected:
             const auto* frame = static_cast<Frame*>(m_container);
             p.fillRect(rect(), toQColor(frame->BackColor()));
             p.setPen(QColor(128, 128, 128));
-            p.drawRect(rect().adjusted(0, 6, -1, -1));
+            if (frame->BorderStyle() != 0) p.drawRect(rect().adjusted(0, 6, -1, -1));
             if (!frame->Caption().isEmpty()) {
                 p.setFont(toQFont(frame->font()));
                 const QRect text = p.fontMetrics().boundingRect(frame->Caption()).translated(8, p.fontMetrics().ascent());
@@ -325,7 +325,9 @@ private:
         const int align = label.Alignment() == 1 ? Qt::AlignRight : label.Alignment() == 2 ? Qt::AlignHCenter
                                                                                              : Qt::AlignLeft;
         // An autosized label is exactly as wide as its text: rounding must not wrap it.
-        const int wrap = label.AutoSize() ? 0 : Qt::TextWrapAnywhere;
+        // Others break lines only where text may break (between words, between CJK
+        // characters), so a count such as "15" stays on one line in a tight box.
+        const int wrap = label.AutoSize() ? 0 : Qt::TextWordWrap;
         p.drawText(r, align | Qt::AlignTop | wrap, label.Caption());
     }
 

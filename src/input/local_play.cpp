@@ -1,0 +1,46 @@
+// Steps the local play shares: the claim buttons withdrawn, the one pass of a
+// prompt, and the own discarded tile laid in the middle of the table.
+#include "input/input.h"
+
+#include "client/client.h"
+#include "dispatch/command_catalogue.h"
+#include "table/table.h"
+
+namespace input {
+
+void Input::ResetClaimButtons() {
+    shell::Shell& s = m_client.shell;
+    shell::MainForm& f = m_client.MainForm;
+    for (int i = 0; i <= 4; ++i) {
+        ui::Image& button = f.Operation[i];
+        button.setEnabled(false);
+        button.setVisible(false);
+        s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * i]), QStringLiteral("GIF"), button);
+    }
+}
+
+void Input::SendPassOnce() {
+    dispatch::Dispatcher& d = m_client.dispatch;
+    // A watching client answers nothing for the watched player.
+    if (d.g_bOperationSent != 0 || m_client.shell.g_bOnlooker != 0) return;
+    m_client.shell.SendCommand(dispatch::passRecord(m_client.table.Players[0].SeatBit));
+    d.g_bOperationSent = -1;
+}
+
+void Input::PlaceOwnDiscard(rt::Integer image, rt::Integer code) {
+    shell::Shell& s = m_client.shell;
+    table::Table& t = m_client.table;
+    shell::MainForm& f = m_client.MainForm;
+    t.g_iTileWidth[0] = rt::CInt(36 * s.g_fScaleX);
+    t.g_iTileHeight[0] = rt::CInt(50 * s.g_fScaleY);
+    ui::Image& tile = f.MJ_Image[image];
+    // The middle is measured with the tile's hand size, before it takes the discard size.
+    const double handWidth = tile.Width();
+    const double handHeight = tile.Height();
+    t.ShowTileImage(image, static_cast<rt::Integer>(table::facePicture(0, code)));
+    tile.Move((f.Pic1.Width() / ui::kTwipsPerPixel - handWidth) / 2,
+              (f.Pic1.Height() / ui::kTwipsPerPixel - handHeight) / 2, t.g_iTileWidth[0], t.g_iTileHeight[0]);
+    tile.ZOrder(1);
+}
+
+} // namespace input

@@ -1,0 +1,68 @@
+// Real input under the offscreen platform: a mouse press on a tile of the shown
+// table queues the discard, a click on an offered claim button queues its claim,
+// through the window's own input path.
+#include "local_play_fixture.h"
+#include "table/table.h"
+#include "ui/qt/qt_view.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+using namespace inputtest;
+
+struct Views {
+    ui::qt::QtViewFactory views;
+};
+
+class InputView : public Views, public LocalPlayFixture, public ::testing::Test {
+protected:
+    InputView() : LocalPlayFixture(1.0f, &views) {
+        s.g_bInGame = -1;
+        t.ClearTable();
+        t.ResetTableDisplay();
+        t.ResetHandData();
+        const rt::Byte bits[4] = {kOwnSeat, 2, 1, 8};
+        for (int p = 0; p <= 3; ++p) t.Players[p].SeatBit = bits[p];
+        pic1 = ui::qt::widgetOf(form.Pic1);
+    }
+    // The centre of a control on the table surface, in the surface's pixels.
+    QPoint centreOf(const ui::Control& c) const { return c.pixelRect().center(); }
+
+    void save(const QString& name) {
+        const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        ASSERT_TRUE(ui::qt::windowOf(form)->grab().toImage().save(folder + "/" + name));
+    }
+
+    QWidget* pic1 = nullptr;
+};
+
+TEST_F(InputView, APressOnATileDiscardsItAndAClickOnAButtonClaims) {
+    ASSERT_NE(pic1, nullptr);
+    hand({0x81, 0x82, 0x83, 0x41, 0x42, 0x43, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x16, 0x16});
+    prompt(dispatch::OpPass | dispatch::OpWin);
+    // The pointer over the fifth tile lifts it; the press discards it.
+    QTest::mouseMove(pic1, centreOf(form.MJ_Image[44]));
+    QTest::mousePress(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[44]));
+    QTest::mouseRelease(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[44]));
+    EXPECT_EQ(queued(), (std::vector<Frame>{pass(), discard(0x42)}));
+    EXPECT_EQ(t.Players[0].ConcealedCount, 13);
+    save(QStringLiteral("local_play_discard.png"));
+
+    // Another seat's 5 characters offered for a pung: a click on the pung button.
+    clearQueue();
+    hand({0x81, 0x82, 0x83, 0x45, 0x45, 0x49, 0x23, 0x24, 0x26, 0x27, 0x29, 0x16, 0x16});
+    t.g_iLastDiscard = 0x45;
+    t.g_iLastDiscardImage = 90;
+    prompt(dispatch::OpPass | dispatch::OpPung);
+    save(QStringLiteral("local_play_claim_offer.png"));
+    QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
+    EXPECT_EQ(queued(), std::vector<Frame>{claim(dispatch::OpPung, 0x45, 0x45, 0x45)});
+    EXPECT_FALSE(form.Operation[1].Visible());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The props steps and the deferred local video of the scheduler's pass on virtual
+// time: the item pump, the settlement of a hand's result, the treasure-box
+// countdown, a pass ended early, and the own camera pane shown four passes later.
+#include "client/client.h"
+#include "support/fakes.h"
+#include "support/laid_out_table.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kTickMs = 50;
+
+struct Item {
+    rt::Integer type;
+    QString text;
+    QByteArray frame;
+    std::vector<rt::Long> layout;
+};
+
+// A plug-in whose waiting items and settlement answers the test sets.
+struct PumpPlugin : props::Plugin {
+    void Rec_MSG(shell::CommandFrame&) override {}
+    rt::Integer CheckSendBuff() override {
+        ++checks;
+        return static_cast<rt::Integer>(items.size());
+    }
+    void GetSendBuff(ui::Picture&, QString& text, QByteArray& frame, rt::Integer& itemType,
+                     std::vector<rt::Long>& layout, std::vector<rt::Long>& params) override {
+        ++gets;
+        if (onGet) onGet();
+        if (items.empty()) return;
+        const Item item = items.front();
+        items.pop_front();
+        itemType = item.type;
+        text = item.text;
+        frame = item.frame;
+        layout = item.layout;
+        params = {7};
+    }
+    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts,
+                             rt::Array<QString, 0, 3>&) override {
+        ++scoreAsks;
+        amounts[0] = 0;
+        return scoreReady;
+    }
+    void InitShowNext(bool flag) override { showNext.push_back(flag); }
+    std::deque<Item> items;
+    std::function<void()> onGet;
+    int checks = 0;
+    int gets = 0;
+    int scoreAsks = 0;
+    rt::Integer scoreReady = 0;
+    std::vector<bool> showNext;
+};
+
+class SchedulerProps : public ::testing::Test {
+protected:
+    SchedulerProps() {
+        support::layOutTable(client);
+        client.table.Players[0].SeatBit = 4;
+        // The seats of the hand that ended, as the result sheet names them.
+        for (int k = 0; k < 4; ++k) client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+        auto owned = std::make_unique<PumpPlugin>();
+        plugin = owned.get();
+        p.Prop_Obj = std::move(owned);
+        p.Prop_GameDllState = 1;
+        p.Prop_PumpOn = -1;
+        client.MainForm.TimerBong.setEnabled(true);
+    }
+    void passes(int n) { platform.timers.advance(static_cast<std::int64_t>(n) * kTickMs); }
+    int resultsShown() { return client.results.Hero->Num.ListCount(); }
+    // Step 14 runs only when the pass was not ended early: a pending pane whose
+    // counter moves tells which.
+    void armLocalVideo() {
+        client.video.g_bLocalVideoPending = -1;
+        client.video.g_iLocalVideoTicks = 0;
+    }
+
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    props::Props& p = client.props;
+    PumpPlugin* plugin = nullptr;
+};
+
+TEST_F(SchedulerProps, NothingRunsBeforeThePlugInHasInitialised) {
+    p.Prop_PumpOn = 0;
+    plugin->items.push_back({0, QStringLiteral("道具"), {}, {}});
+    p.Prop_ResultPending = -1;
+    p.Prop_BoxRoundOn = -1;
+    passes(40);
+    EXPECT_EQ(plugin->checks, 0);
+    EXPECT_EQ(p.Prop_ResultPending, -1);
+    EXPECT_EQ(p.Prop_BoxTicks, 0);
+    EXPECT_EQ(resultsShown(), 0);
+}
+
+struct PumpCase {
+    const char* name;
+    Item item;
+    std::function<void(Client&, const std::vector<int>& clicks, const std::vector<int>& hovers)> check;
+};
+
+class SchedulerPropsPump : public SchedulerProps, public ::testing::WithParamInterface<PumpCase> {};
+
+TEST_P(SchedulerPropsPump, ActsOnEachKindOfItem) {
+    std::vector<int> clicks, hovers;
+    client.MainForm.Tou.Click = [&](int i) { clicks.push_back(i); };
+    client.MainForm.Tou.MouseMove = [&](int i, int, int, double, double) { hovers.push_back(i); };
+    plugin->items.push_back(GetParam().item);
+    passes(1);
+    EXPECT_EQ(plugin->gets, 1);
+    GetParam().check(client, clicks, hovers);
+}
+
+QByteArray propsFrame(int size) {
+    QByteArray frame(size, '\0');
+    if (size > 3) frame[3] = 45;
+    return frame;
+}
+
+const auto nothingQueued = [](Client& c, const std::vector<int>& clicks, const std::vector<int>& hovers) {
+    EXPECT_EQ(c.shell.g_lSendWrite, 0);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(hovers.empty());
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Props, SchedulerPropsPump,
+    ::testing::Values(
+        PumpCase{"text_line", {0, QStringLiteral("获得道具：鲜花"), {}, {}},
+                 [](Client& c, auto&, auto&) {
+                     EXPECT_EQ(c.MainForm.Sysmsg[0].List(0), QStringLiteral("获得道具：鲜花"));
+                     EXPECT_EQ(c.chat.Talk().Text1.ListCount(), 1);
+                     EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
+                 }},
+        PumpCase{"empty_text_line", {0, QString(), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.MainForm.Sysmsg[0].ListCount(), 0); }},
+        PumpCase{"banner", {1, QStringLiteral("横幅"), {}, {1, 2, 3, 4}},
+                 [](Client& c, auto&, auto&) {
+                     EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
+                     EXPECT_TRUE(c.props.Prop_ItemLayout.empty());
+                     EXPECT_TRUE(c.props.Prop_ItemParams.empty());
+                 }},
+        PumpCase{"banner_short_layout", {1, QStringLiteral("横幅"), {}, {1, 2, 3}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.props.Prop_ItemText, QStringLiteral("横幅")); }},
+        PumpCase{"frame", {2, QString(), propsFrame(272), {}},
+                 [](Client& c, auto&, auto&) {
+                     EXPECT_EQ(c.shell.g_lSendWrite, 272);
+                     EXPECT_TRUE(c.shell.g_vSendOn);
+                     EXPECT_EQ(c.shell.SendRing[3], 45);
+                 }},
+        PumpCase{"short_frame", {2, QString(), propsFrame(271), {}}, nothingQueued},
+        PumpCase{"avatar_click", {3, QStringLiteral("2"), {}, {}},
+                 [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{2}); }},
+        PumpCase{"avatar_click_own", {3, QStringLiteral("0"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_click_past", {3, QStringLiteral("4"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_hover_own", {5, QStringLiteral("0"), {}, {}},
+                 [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{0}); }},
+        PumpCase{"avatar_hover_last", {5, QStringLiteral("3"), {}, {}},
+                 [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{3}); }},
+        PumpCase{"avatar_hover_past", {5, QStringLiteral("4"), {}, {}}, nothingQueued},
+        PumpCase{"table_key", {4, QStringLiteral("112"), {}, {}},
+                 [](Client& c, auto&, auto&) {
+                     EXPECT_EQ(c.shell.g_bBossMode, -1);
+                     EXPECT_EQ(c.MainForm.WindowState(), 1);
+                 }},
+        PumpCase{"unknown", {9, QStringLiteral("1"), {}, {}}, nothingQueued}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerProps, APlugInGoneInTheMiddleOfThePumpEndsThePass) {
+    for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
+    plugin->onGet = [&] { p.Prop_GameDllState = 0; };
+    armLocalVideo();
+    passes(1);
+    EXPECT_EQ(plugin->gets, 1);
+    EXPECT_EQ(client.video.g_iLocalVideoTicks, 0);
+    // The scheduler keeps running.
+    EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
+}
+
+// --- Settlement ----------------------------------------------------------------------
+
+TEST_F(SchedulerProps, WithoutThePlugInAPendingResultShowsOnceAndEndsThePass) {
+    p.Prop_GameDllState = 0;
+    p.Prop_ResultPending = -1;
+    armLocalVideo();
+    passes(1);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(p.Prop_ResultPending, 0);
+    EXPECT_EQ(client.video.g_iLocalVideoTicks, 0);
+    EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
+    // The next passes run to their end: shown once, the pane's four passes counted.
+    passes(4);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(client.video.g_bLocalVideoPending, 0);
+}
+
+TEST_F(SchedulerProps, ScoreNotComingShowsTheResultAndTellsThePlugIn) {
+    p.Prop_ResultPending = -1;
+    passes(1);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(plugin->scoreAsks, 0);
+    EXPECT_EQ(plugin->showNext, std::vector<bool>{false});
+}
+
+TEST_F(SchedulerProps, TheArrivedScoreIsAskedForUntilItIsReady) {
+    p.Prop_ResultPending = -1;
+    p.Prop_ScoreArrived = -1;
+    p.Prop_BoxChosen = -1;
+    passes(3);
+    EXPECT_EQ(plugin->scoreAsks, 3);
+    EXPECT_EQ(resultsShown(), 0);
+    plugin->scoreReady = 1;
+    passes(2);
+    EXPECT_EQ(plugin->scoreAsks, 4);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(p.Prop_ResultPending, 0);
+    EXPECT_EQ(p.Prop_ScoreArrived, 0);
+    EXPECT_EQ(p.Prop_BoxChosen, 0);
+    EXPECT_EQ(plugin->showNext, std::vector<bool>{false});
+}
+
+TEST_F(SchedulerProps, InTreasureBoxModeTheBoxesComeInsteadOfTheResult) {
+    p.Prop_GameDllState = 2;
+    p.Prop_ResultPending = -1;
+    p.Prop_ScoreArrived = -1;
+    plugin->scoreReady = 1;
+    passes(1);
+    EXPECT_EQ(p.Prop_ResultPending, 0);
+    EXPECT_EQ(resultsShown(), 0);
+    EXPECT_TRUE(plugin->showNext.empty());
+}
+
+TEST_F(SchedulerProps, ADrawnHandShowsTheDrawnSheet) {
+    p.Prop_ResultPending = -1;
+    p.Prop_DrawHand = -1;
+    passes(1);
+    EXPECT_EQ(client.results.Score->State[0].List(0), QStringLiteral("      黄  庄"));
+}
+
+// --- Treasure boxes ----------------------------------------------------------------------
+
+// 5 seconds of 20 passes each: the banner counts down; a player who gained nothing
+// waits for the others and the round ends at 2, one who gained chooses until 0; a
+// chosen box ends the round at the next second.
+TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
+    const struct {
+        const char* name;
+        double score;
+        QString items;
+        rt::Integer chosen;
+        QString banner; // after the first second
+        int endsAfter;  // seconds
+    } cases[] = {
+        {"waits", 0, QString(), 0, QStringLiteral("请等待玩家打开宝箱\n4"), 3},
+        {"has_items", 0, QStringLiteral("鲜花"), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
+        {"gained", 12, QString(), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
+        {"chosen", 12, QString(), -1, QString(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.MainForm.LbProp.setCaption(QString());
+        p.Prop_Score[0] = c.score;
+        p.Prop_ScoreType[0] = c.items;
+        p.Prop_BoxChosen = c.chosen;
+        p.Prop_BoxRoundOn = -1;
+        p.Prop_BoxSeconds = 5;
+        p.Prop_BoxTicks = 0;
+        passes(19);
+        EXPECT_EQ(p.Prop_BoxSeconds, 5);
+        passes(1);
+        EXPECT_EQ(client.MainForm.LbProp.Caption(), c.banner);
+        passes(20 * (c.endsAfter - 1) - 1);
+        EXPECT_EQ(p.Prop_BoxRoundOn, c.endsAfter == 1 ? 0 : -1);
+        passes(1);
+        EXPECT_EQ(p.Prop_BoxRoundOn, 0);
+        EXPECT_EQ(p.Prop_BoxSeconds, 5 - c.endsAfter);
+    }
+}
+
+// --- Deferred local video ------------------------------------------------------------------
+
+TEST_F(SchedulerProps, TheOwnCameraPaneShowsFourPassesLater) {
+    p.Prop_PumpOn = 0;
+    client.video.g_bCameraOn = -1;
+    client.MainForm.ocumo1.setVisible(false);
+    armLocalVideo();
+    passes(3);
+    EXPECT_FALSE(client.MainForm.ocumo1.Visible());
+    EXPECT_EQ(client.video.g_iLocalVideoTicks, 3);
+    passes(1);
+    EXPECT_TRUE(client.MainForm.ocumo1.Visible());
+    EXPECT_EQ(client.video.g_bLocalVideoPending, 0);
+    EXPECT_EQ(client.video.g_iLocalVideoTicks, 0);
+}
+
+} // namespace
