@@ -31,6 +31,7 @@ Chat::Chat(Client& client)
           return std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()),
                                              folder ? folder->resolve(QStringLiteral("chat.ini")) : QString());
       }),
+      VosSet([this] { return std::make_unique<VosSetForm>(ui::Toolkit::from(m_client.services())); }),
       Talk([this] { return std::make_unique<TalkForm>(ui::Toolkit::from(m_client.services())); }),
       m_client(client) {}
 

@@ -77,6 +77,19 @@ public:
     // The quick-phrase window, loaded (not shown) on first use: huifu() or huifu.get().
     ui::FormSlot<HuifuForm> huifu;
 
+    // --- Sound settings ------------------------------------------------------------
+    // The sound settings window, loaded (not shown) on first use: VosSet() or VosSet.get().
+    ui::FormSlot<VosSetForm> VosSet;
+
+    // --- Chat input --------------------------------------------------------------------
+    // The private-chat prefix "你对" & nickname & "说: " that an avatar click puts at the
+    // front of the chat box ("" when none), and the partner's seat bit.
+    QString g_sPrivatePrefix;
+    rt::Integer g_iPrivateTarget = 0;
+    // The table keys' sequence state, shared with the chat window's key handler:
+    // element 0 is 1 after Alt, element 1 is 1 after the C key.
+    rt::Array<rt::Integer, 0, 1> g_iAltKeyState;
+
     // --- Chat history window and system messages ------------------------------
     // The chat history window, loaded (not shown) on first use: Talk() or Talk.get().
     ui::FormSlot<TalkForm> Talk;

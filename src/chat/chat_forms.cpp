@@ -19,6 +19,12 @@ TalkForm::TalkForm(const ui::Toolkit& toolkit)
     Label1.setMousePointer(ui::kPointerCustom);
 }
 
+VosSetForm::VosSetForm(const ui::Toolkit& toolkit) : ui::Form(toolkit, QStringLiteral("VosSet")) {
+    setCaption(QStringLiteral("音效设置"));
+    setBorderStyle(0);
+    Move(0, 0, 220 * ui::kTwipsPerPixel, 330 * ui::kTwipsPerPixel);
+}
+
 HuifuForm::HuifuForm(const ui::Toolkit& toolkit, QString chatIniPath)
     : ui::Form(toolkit, QStringLiteral("huifu")), List1(*this, QStringLiteral("List1")),
       List2(*this, QStringLiteral("List2")), Label1(*this, QStringLiteral("Label1")),

@@ -33,4 +33,11 @@ private:
     QString m_chatIniPath;
 };
 
+// The sound settings window (音效设置): a framed panel of 220 x 330 pixels. Its rows and
+// buttons are completed by the sound settings' own work.
+class VosSetForm : public ui::Form {
+public:
+    explicit VosSetForm(const ui::Toolkit& toolkit);
+};
+
 } // namespace chat

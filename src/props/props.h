@@ -63,6 +63,9 @@ public:
     virtual void FixBuffPos() {}
     // Told false before the player leaves through the exit dialog.
     virtual void UpdataMyProp(bool flag) { (void)flag; }
+    // The warehouse state: 0 from the warehouse button, 2 when the table opens one
+    // of its own windows over the table.
+    virtual void setbankstate(rt::Integer state) { (void)state; }
 };
 
 class Props {

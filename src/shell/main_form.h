@@ -180,8 +180,34 @@ public:
     void Form_Unload(int& cancel) override;
 
     // --- Table input ---------------------------------------------------------------
-    // The table's key handler (src/input/main_form_input.cpp).
+    // (src/input: table_buttons.cpp, table_surface.cpp, player_info.cpp, table_keys.cpp)
+    // -1 while the warehouse button Bank shows its highlighted picture (set by its own
+    // mouse move, cleared by the table surface's).
+    rt::Integer g_bBankHover = 0;
+    // The nine table buttons AnNiu(0..8) and the seat-change captions.
+    void AnNiu_Click(int Index);
+    void AnNiu_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void TimerShuffle_Timer();
+    // The bare table surface Pic1 and its background Pic2.
+    void Pic1_Click();
+    void Pic2_Click();
+    void Pic1_MouseMove(int Button, int Shift, double X, double Y);
+    void Pic1_MouseUp(int Button, int Shift, double X, double Y);
+    void Pic2_MouseUp(int Button, int Shift, double X, double Y);
+    // The doubling plaques' tooltips and the player-information pop-up.
+    void imgBeishu_MouseMove(int Button, int Shift, double X, double Y);
+    void lblDifen_MouseMove(int Button, int Shift, double X, double Y);
+    void Imgwealth_MouseMove(int Button, int Shift, double X, double Y);
+    void lbwealth_MouseMove(int Button, int Shift, double X, double Y);
+    void Tou_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void Nid_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void Cash_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void Level_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // The main window's own keys: F1..F6 to the props plug-in, F1 the boss key.
+    void Form_KeyDown(int KeyCode, int Shift);
+    // The table's keys: F1 the boss key, Esc the leave dialog, Alt then C the chat window.
     void Pic1_KeyDown(int KeyCode, int Shift);
+    void Pic2_KeyDown(int KeyCode, int Shift);
     // Presses and hovering on the tile pictures (src/input/tile_input.cpp).
     void MJ_Image_MouseDown(int Index, int Button, int Shift, double X, double Y);
     void MJ_Image_MouseMove(int Index, int Button, int Shift, double X, double Y);
