@@ -3,9 +3,9 @@
 // timers on virtual time, the table's pauses at 0. The demo table checks every
 // frame the client sends against what the protocol allows at that moment.
 //
-// The client plays by itself: the ready countdown readies it, and with a turn of
-// one second every prompt runs out into the time-out play (a pass, or the discard
-// of the last concealed tile).
+// The client plays by itself: the end of the ready countdown readies it, and with a
+// turn of one second every prompt runs out into the time-out play (a pass, or the
+// discard of the last concealed tile).
 #include "client/client.h"
 #include "platform/qt_socket.h"
 #include "servers/demo_table.h"
@@ -39,6 +39,16 @@ protected:
         client->shell.Command = QStringLiteral("demo$token$127.0.0.1$%1$演示桌$0$").arg(server.port());
         client->MainForm.Load();
         ASSERT_FALSE(platform.terminator.ended);
+    }
+
+    // Seated with the three computer players; the ready countdown (which a person
+    // would cut short with the start button) runs out and readies the player.
+    void seatAndStart() {
+        ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::AwaitReady; }, 400));
+        ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
+        client->shell.g_iCountdown = 0;
+        client->shell.g_vReadyCountOn = true;
+        ASSERT_TRUE(tickUntil([&] { return table->phase() != demotable::DemoTable::Phase::AwaitReady; }, 100));
     }
 
     bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
@@ -80,6 +90,7 @@ TEST_F(WholeHand, WonHandEndsWithTheResultSheet) {
     options.seed = 3;
     options.turnSeconds = 1;
     start(options);
+    seatAndStart();
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Won);
     ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
@@ -94,6 +105,7 @@ TEST_F(WholeHand, DrawnHandEndsWithItsSheetAndTheNextHandStarts) {
     options.turnSeconds = 1;
     options.computersWin = false; // the time-out play never declares a win: the wall runs out
     start(options);
+    seatAndStart();
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Drawn);
     ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
