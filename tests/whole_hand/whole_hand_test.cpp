@@ -13,6 +13,10 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/virtual_ticks.h"
+#include "ui/qt/qt_view.h"
+
+#include <QDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@ protected:
     WholeHand() {
         platform::Services services = platform.services();
         services.gameSocket = &socket;
+        services.views = &views;
         client = std::make_unique<Client>(services);
     }
 
@@ -55,8 +60,26 @@ protected:
         return fakes::tickUntil(platform, pred, maxTicks, 50, 60000);
     }
 
+    // Saves the table window as the player sees it, when screenshots are asked for.
+    void save(const QString& name, const ui::Form* form = nullptr) {
+        const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QWidget* window = ui::qt::windowOf(form != nullptr ? *form : client->MainForm);
+        ASSERT_NE(window, nullptr);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
+    }
+
+    bool anyMeld() const {
+        for (int seat = 0; seat < 4; ++seat) {
+            if (!table->hand(seat).melds.empty()) return true;
+        }
+        return false;
+    }
+
     loopback::GameServer server;
     fakes::FakePlatform platform;
+    ui::qt::QtViewFactory views;
     platform::QtTcpSocket socket;
     std::unique_ptr<Client> client;
     std::unique_ptr<demotable::DemoTable> table;
@@ -91,9 +114,20 @@ TEST_F(WholeHand, WonHandEndsWithTheResultSheet) {
     options.turnSeconds = 1;
     start(options);
     seatAndStart();
+    // Three moments of the hand as the player sees them: the deal, a meld on the
+    // table, the result sheet.
+    ASSERT_TRUE(tickUntil([&] { return client->table.Players[0].ConcealedCount >= 13; }, 2000));
+    tickUntil([&] { return false; }, 4);
+    save(QStringLiteral("whole_hand_dealt.png"));
+    if (tickUntil([&] { return anyMeld() || table->handsPlayed() == 1; }, 20000) && anyMeld()) {
+        tickUntil([&] { return false; }, 4);
+        save(QStringLiteral("whole_hand_meld.png"));
+    }
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Won);
     ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
+    save(QStringLiteral("whole_hand_end.png"));
+    save(QStringLiteral("whole_hand_result_sheet.png"), client->results.Score.peek());
     EXPECT_EQ(client->dispatch.g_bHandRunning, 0);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
