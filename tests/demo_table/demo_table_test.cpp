@@ -76,13 +76,14 @@ TEST_F(DemoTableTest, SeatsThePlayerAndDealsAFullHandInTheProtocolsOrder) {
     start(options);
     ASSERT_TRUE(waitHands(1));
     const auto& f = client.received;
-    // Login result, own profile, four seat names, four profiles.
+    // Login result, four seat names, the own profile (which frees the ready button
+    // that the seat names lock), four profiles.
     ASSERT_GE(f.size(), 10u);
     EXPECT_EQ(commandOf(f[0]), CmdEnterTable);
     EXPECT_EQ(valueOf(f[0], 3), EnterAccepted);
-    EXPECT_EQ(commandOf(f[1]), CmdUserInfo);
-    EXPECT_EQ(seatOf(f[1]), 15);
-    for (int i = 2; i < 6; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName);
+    EXPECT_EQ(commandOf(f[5]), CmdUserInfo);
+    EXPECT_EQ(seatOf(f[5]), 15);
     for (int i = 6; i < 10; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo);
     shell::UserInfo bot;
     CommandFrame profile;

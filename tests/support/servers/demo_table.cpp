@@ -246,9 +246,11 @@ void DemoTable::login(const CommandFrame& frame) {
     m_lastOutcome = HandOutcome::None;
 
     send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
-    // The own profile, then the seat names and one profile per seat.
-    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
+    // The seat names, then the own profile and one profile per seat. The seat-name
+    // series locks the ready button and the own profile frees it, so the own
+    // profile comes after the seat names, as a game server sends them.
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
+    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
     for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
     report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
     endHand();
