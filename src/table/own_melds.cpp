@@ -44,16 +44,32 @@ void Table::moveOwnSlot(int from, int to, int steps) {
     picture.setLeft(picture.Left() + steps * g_iTileWidth[0]);
 }
 
-void Table::LayPeng(ClaimTiles& tiles) {
+void Table::layOwnMeldFaces(const ClaimTiles& tiles) {
     Player& own = Players[0];
     setOwnTileSizes(kMeldWidth, kMeldHeight);
     placeOwnMeldGroup(true);
+    // The faces follow the server's order; the booked pictures only serve as boxes.
     for (int k = 0; k <= 2; ++k) {
         const TileSlot& slot = own.Tiles[own.NextMeldSlot - 2 + k];
         ShowTileImage(slot.Image, rt::CInt(facePicture(0, tiles[k])));
         form().MJ_Image[slot.Image].ZOrder(0);
     }
     setOwnTileSizes(kHandWidth, kHandHeight);
+}
+
+void Table::raiseOwnFourthTile(rt::Integer face) {
+    shell::MainForm& f = form();
+    const Player& own = Players[0];
+    ui::Image& fourth = f.MJ_Image[g_iLastDiscardImage];
+    fourth.Move(f.MJ_Image[own.Tiles[own.NextMeldSlot - 1].Image].Left(), own.HandY - 18 * m_client.shell.g_fScaleY,
+                g_iTileWidth[0], g_iTileHeight[0]);
+    fourth.ZOrder(0);
+    ShowTileImage(g_iLastDiscardImage, face);
+}
+
+void Table::LayPeng(ClaimTiles& tiles) {
+    Player& own = Players[0];
+    layOwnMeldFaces(tiles);
 
     // The pair the sender booked, found by the sender's rule; 0 without one.
     const int first = own.FirstConcealed, count = own.ConcealedCount;
@@ -69,15 +85,7 @@ void Table::LayPeng(ClaimTiles& tiles) {
 
 void Table::LayChi(rt::Integer slotA, rt::Integer slotB, ClaimTiles& tiles) {
     Player& own = Players[0];
-    setOwnTileSizes(kMeldWidth, kMeldHeight);
-    placeOwnMeldGroup(true);
-    // The faces follow the server's order; the booked pictures only serve as boxes.
-    for (int k = 0; k <= 2; ++k) {
-        const TileSlot& slot = own.Tiles[own.NextMeldSlot - 2 + k];
-        ShowTileImage(slot.Image, rt::CInt(facePicture(0, tiles[k])));
-        form().MJ_Image[slot.Image].ZOrder(0);
-    }
-    setOwnTileSizes(kHandWidth, kHandHeight);
+    layOwnMeldFaces(tiles);
 
     const int first = own.FirstConcealed, count = own.ConcealedCount;
     for (int i = slotB; i >= slotA + 2; --i) moveOwnSlot(i - 1, i, 1);
@@ -86,7 +94,6 @@ void Table::LayChi(rt::Integer slotA, rt::Integer slotB, ClaimTiles& tiles) {
 }
 
 void Table::LayExposedKong(rt::Integer slot, ClaimTiles& tiles) {
-    shell::MainForm& f = form();
     Player& own = Players[0];
     setOwnTileSizes(kMeldWidth, kMeldHeight);
     // The claim sized these pictures already.
@@ -95,11 +102,7 @@ void Table::LayExposedKong(rt::Integer slot, ClaimTiles& tiles) {
     for (int s = own.NextMeldSlot - 2; s <= own.NextMeldSlot; ++s) ShowTileImage(own.Tiles[s].Image, face);
 
     // The claimed discard is the fourth tile, raised over the middle one.
-    ui::Image& fourth = f.MJ_Image[g_iLastDiscardImage];
-    fourth.Move(f.MJ_Image[own.Tiles[own.NextMeldSlot - 1].Image].Left(), own.HandY - 18 * m_client.shell.g_fScaleY,
-                g_iTileWidth[0], g_iTileHeight[0]);
-    fourth.ZOrder(0);
-    ShowTileImage(g_iLastDiscardImage, face);
+    raiseOwnFourthTile(face);
     setOwnTileSizes(kHandWidth, kHandHeight);
 
     // The tiles before the kong move up over it; those after it stay.
@@ -119,11 +122,7 @@ void Table::LayConcealedKong(rt::Integer slot, ClaimTiles& tiles) {
 
     // The hand's fourth equal tile lies face down over the middle one.
     g_iLastDiscardImage = own.Tiles[slot + 3].Image;
-    ui::Image& fourth = f.MJ_Image[g_iLastDiscardImage];
-    fourth.Move(f.MJ_Image[own.Tiles[n - 1].Image].Left(), own.HandY - 18 * m_client.shell.g_fScaleY,
-                g_iTileWidth[0], g_iTileHeight[0]);
-    fourth.ZOrder(0);
-    ShowTileImage(g_iLastDiscardImage, kOwnBack);
+    raiseOwnFourthTile(kOwnBack);
     setOwnTileSizes(kHandWidth, kHandHeight);
 
     // The records close over the four tiles; then the run is relaid slot by slot.

@@ -337,6 +337,12 @@ private:
     void setOwnTileSizes(double width, double height);
     // Copies own slot `from` into `to` and shifts its picture by `steps` hand widths.
     void moveOwnSlot(int from, int to, int steps);
+    // Lays a claimed chow or pung: the group's three pictures at meld size, showing the
+    // server's faces in order, brought to the front.
+    void layOwnMeldFaces(const ClaimTiles& tiles);
+    // Raises the kong's fourth tile (g_iLastDiscardImage) over the group's middle one,
+    // showing `face`; the meld sizes are in force.
+    void raiseOwnFourthTile(rt::Integer face);
     // Lying sizes of all four views (reveal.cpp).
     void setLyingTileSizes();
     void showRevealedHands();
