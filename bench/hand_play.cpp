@@ -5,6 +5,7 @@
 #include "../tests/support/fakes.h"
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
+#include "results/result_forms.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/scripted_player.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -24,14 +26,24 @@ QApplication& application() {
     static char name[] = "bench_hand_play";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns at every raise of a window; the figures need no such lines.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg || !text.contains(QLatin1String("does not support raise")))
+            fprintf(stderr, "%s\n", qPrintable(text));
+    });
     static QApplication app(argc, argv);
     return app;
 }
 
-// The server frames of the first won hand that the demo table plays with a seed,
-// from its round setup to its continue request.
-const std::vector<QByteArray>& wonHand() {
-    static const std::vector<QByteArray> frames = [] {
+// The server frames of the first won hand that the demo table plays with a seed:
+// the seating that precedes it, and the hand from its round setup to its continue request.
+struct RecordedHand {
+    std::vector<QByteArray> seating;
+    std::vector<QByteArray> hand;
+};
+
+const RecordedHand& wonHand() {
+    static const RecordedHand recorded = [] {
         application();
         loopback::GameServer server;
         server.listen();
@@ -52,51 +64,65 @@ const std::vector<QByteArray>& wonHand() {
         const auto ask = std::find_if(setup, got.end(),
                                       [](const QByteArray& f) { return demotable::commandOf(f) == dispatch::CmdContinue; });
         if (table.lastOutcome() != demotable::HandOutcome::Won || ask == got.end()) std::abort();
-        return std::vector<QByteArray>(setup, ask + 1);
+        return RecordedHand{std::vector<QByteArray>(got.begin(), setup), std::vector<QByteArray>(setup, ask + 1)};
     }();
-    return frames;
+    return recorded;
 }
 
-struct HeadlessTable {
-    explicit HeadlessTable(const platform::Services& services) : client(services) {
-        client.shell.g_bLinkReady = -1;
-        client.table.Players[0].Name = QStringLiteral("demo");
+// A client started as the lobby starts it (its connection stays with the fake
+// socket) and seated by the recorded frames.
+struct SeatedTable {
+    explicit SeatedTable(const platform::Services& services, fakes::FakePlatform& platform)
+        : platform(platform), client(services) {
+        client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$0$");
+        client.MainForm.Load();
+        for (const QByteArray& f : wonHand().seating) receive(f);
     }
     // Takes one frame off the wire and acts on it, as the scheduler's receive task does.
-    void receive(fakes::FakePlatform& platform, const QByteArray& frame) {
+    void receive(const QByteArray& frame) {
         platform.gameSocket.deliver(frame);
         shell::Shell& sh = client.shell;
         sh.ReceiveFrame(sh.ReceiveRing);
         client.dispatch.DispatchCommand(sh.info);
     }
+    // Receives a frame and plays the own turn as the recorded player did: it passed
+    // every claim and discarded its drawn tile, which is the client's time-out move.
+    void play(const QByteArray& frame) {
+        receive(frame);
+        if (demotable::commandOf(frame) == dispatch::CmdTurnPrompt &&
+            demotable::seatOf(frame) == client.table.Players[0].SeatBit)
+            client.input.AITimeoutPlay();
+    }
+    fakes::FakePlatform& platform;
     Client client;
 };
 
 void BM_WonHandThroughTheDispatcher(benchmark::State& state) {
-    const auto& frames = wonHand();
+    const auto& frames = wonHand().hand;
     fakes::FakePlatform platform;
-    HeadlessTable table(platform.services());
+    SeatedTable table(platform.services(), platform);
+    // The replayed hand must end as it was played: with its result sheet, no message shown.
+    for (const QByteArray& f : frames) table.play(f);
+    const results::ScoreForm* sheet = table.client.results.Score.peek();
+    if (sheet == nullptr || !sheet->Visible() || !platform.dialogs.shown.empty()) {
+        state.SkipWithError("the replayed hand did not reach its result sheet");
+        return;
+    }
     for (auto _ : state)
-        for (const QByteArray& f : frames) table.receive(platform, f);
+        for (const QByteArray& f : frames) table.play(f);
     state.SetItemsProcessed(state.iterations());
     state.counters["frames"] = static_cast<double>(frames.size());
 }
 BENCHMARK(BM_WonHandThroughTheDispatcher)->Unit(benchmark::kMicrosecond);
 
 void BM_RepaintAfterDiscard(benchmark::State& state) {
-    const auto& frames = wonHand();
+    const auto& frames = wonHand().hand;
     fakes::FakePlatform platform;
     ui::qt::QtViewFactory views;
     platform::Services services = platform.services();
     services.views = &views;
-    HeadlessTable table(services);
-    shell::MainForm& form = table.client.MainForm;
-    form.Move(0, 0, 15600, 11940);
-    form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
-    // Showing the window runs the start-up: a line whose connection stays with the fake socket.
-    table.client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
-    form.Show();
-    QWidget* window = ui::qt::windowOf(form);
+    SeatedTable table(services, platform);
+    QWidget* window = ui::qt::windowOf(table.client.MainForm);
     if (window == nullptr || !window->isVisible()) {
         state.SkipWithError("the table window is not shown");
         return;
@@ -104,11 +130,11 @@ void BM_RepaintAfterDiscard(benchmark::State& state) {
     // The hand up to its first discard, then that discard again and again.
     const auto discard = std::find_if(frames.begin(), frames.end(),
                                       [](const QByteArray& f) { return demotable::commandOf(f) == dispatch::CmdDiscard; });
-    for (auto f = frames.begin(); f != discard; ++f) table.receive(platform, *f);
+    for (auto f = frames.begin(); f != discard; ++f) table.play(*f);
     QCoreApplication::processEvents();
     // The whole window painted as the screen would show it, picture boxes and tiles included.
     for (auto _ : state) {
-        table.receive(platform, *discard);
+        table.receive(*discard);
         benchmark::DoNotOptimize(window->grab());
     }
     state.SetItemsProcessed(state.iterations());
