@@ -12,6 +12,7 @@
 #include "ui/qt/qt_view.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -108,8 +109,16 @@ void BM_WonHandThroughTheDispatcher(benchmark::State& state) {
         state.SkipWithError("the replayed hand did not reach its result sheet");
         return;
     }
-    for (auto _ : state)
+    // Each hand adds its rows to the table's round history; starting every hand
+    // from an empty history keeps the figure that of one hand, not of a table's
+    // hundreds of them.
+    const QString history = table.client.results.RoundHistoryFile();
+    for (auto _ : state) {
         for (const QByteArray& f : frames) table.play(f);
+        state.PauseTiming();
+        QFile::remove(history);
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations());
     state.counters["frames"] = static_cast<double>(frames.size());
 }
