@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark of the client (release build): over several runs, the time
-# from starting the process to its login frame arriving at the demo server; then,
-# on the last run, the client's peak memory (RSS) and CPU use while it sits idle
-# at the table for 10 seconds. Runs on the offscreen platform.
+# from starting the process to its login frame arriving at the demo server, and
+# that time less the login task's wait of four scheduler passes (200 ms), which is
+# the client's own start-up work; then, on the last run, the client's peak memory
+# (RSS) and CPU use while it sits idle at the table for 10 seconds. Runs on the
+# offscreen platform with a 1280 x 1024 screen, so the window takes the layout of
+# a desktop screen.
 #   scripts/bench_startup.sh [runs]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +15,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j 4 >/dev/null
 
 bin=build/release
-export QT_QPA_PLATFORM=offscreen
 home=$(mktemp -d -t orvane-bench.XXXXXX)
 export ORVANE_HOME="$home"
+echo '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96, "dpr": 1}]}' \
+    >"$home/screen.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$home/screen.json"
+login_wait=200
 server_log="$home/server.log"
 "$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
 server_pid=$!
@@ -40,7 +46,8 @@ clk_tck=$(getconf CLK_TCK)
 total=0
 for run in $(seq "$runs"); do
     before=$(grep -c 'frame: command 18 ' "$server_log" || true)
-    start=$(date +%s%3N)
+    # The shell's clock, read without starting a process of its own.
+    start=$(( ${EPOCHREALTIME/./} / 1000 ))
     "$bin/src/app/orvane" "$line" >/dev/null 2>&1 &
     client_pid=$!
     arrived=""
@@ -54,7 +61,7 @@ for run in $(seq "$runs"); do
     [ -n "$arrived" ] || { echo "run $run: no login frame within 10 s" >&2; exit 1; }
     ms=$((arrived - start))
     total=$((total + ms))
-    echo "run $run: login frame after $ms ms"
+    echo "run $run: login frame after $ms ms (own start-up work $((ms - login_wait)) ms)"
 
     if [ "$run" -eq "$runs" ]; then
         sleep 1 # let the table settle after the enter-table answer
@@ -70,4 +77,5 @@ for run in $(seq "$runs"); do
     wait "$client_pid" 2>/dev/null || true
     client_pid=""
 done
-echo "mean time to the login frame over $runs runs: $((total / runs)) ms"
+echo "mean time to the login frame over $runs runs: $((total / runs)) ms" \
+    "(own start-up work $((total / runs - login_wait)) ms)"

@@ -11,15 +11,6 @@
 
 namespace dispatch {
 
-namespace {
-
-void putLine(ui::ListBox& list, const QString& line) {
-    list.Clear();
-    list.AddItem(line);
-}
-
-} // namespace
-
 void Dispatcher::OnEnterTable(shell::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;

@@ -137,13 +137,14 @@ MainForm::MainForm(Client& client)
 void MainForm::designTitleBand() {
     // The table surface fills the window inside the frame; start-up sets its place.
     place(Pic1, 120, 300, 15600 - 240, 11940 - 420);
-    Pic1.setPicture(design("table"));
-    // The small layout's background, painted onto Pic1 on small screens.
+    // The largest picture of the window, decoded when the table is first drawn.
+    Pic1.setPicture(designPictureOnFirstUse(QStringLiteral("table")));
+    // The small layout's background, painted onto Pic1 on small screens scaled to
+    // Pic2's 800 x 600 (it is never shown itself, so it shares the one table picture).
     Pic2.setContainer(&Pic1);
     Pic2.setVisible(false);
     place(Pic2, 0, 0, 800, 600);
-    Pic2.setPicture(ui::Picture(designPicture("table").scaled(800, 600, Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation)));
+    Pic2.setPicture(designPictureOnFirstUse(QStringLiteral("table")));
 
     Skin.setVisible(false);
     Skin.setPicture(design("skin"));

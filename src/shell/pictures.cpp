@@ -51,27 +51,34 @@ ui::Picture pictureResource(int id, const QString& type) {
         // Decoded straight from the resource bytes; the format comes from the content,
         // so the JPEG backgrounds stored under the GIF type load too. A missing id or
         // undecodable data is remembered as a null picture.
-        it = cache.emplace(id, QImage::fromData(pictureResourceBytes(id, type))).first;
+        it = cache.emplace(id, ui::drawableImage(QImage::fromData(pictureResourceBytes(id, type)))).first;
     }
     if (it->second.isNull()) return {};
     return ui::Picture(it->second, id);
 }
 
-QImage designPicture(const QString& name) {
+// The stored bytes of a design picture (GIF or JPEG); empty when there is none.
+QByteArray designPictureBytes(const QString& name) {
     initPictureResources();
+    for (const char* ext : {".gif", ".jpg"}) {
+        QFile file(QStringLiteral(":/design/") + name + QLatin1String(ext));
+        if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    }
+    return {};
+}
+
+QImage designPicture(const QString& name) {
     auto& cache = decodedDesigns();
     auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    QImage image;
-    for (const char* ext : {".gif", ".jpg"}) {
-        const QString path = QStringLiteral(":/design/") + name + QLatin1String(ext);
-        if (QFile::exists(path)) {
-            image = QImage(path);
-            break;
-        }
-    }
-    cache.emplace(name, image);
-    return image;
+    if (it == cache.end()) it = cache.emplace(name, ui::drawableImage(QImage::fromData(designPictureBytes(name)))).first;
+    return it->second;
+}
+
+ui::Picture designPictureOnFirstUse(const QString& name) {
+    static std::unordered_map<QString, ui::Picture> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) it = cache.emplace(name, ui::Picture::decodedOnFirstUse(designPictureBytes(name))).first;
+    return it->second;
 }
 
 namespace {

@@ -32,5 +32,8 @@ ui::Picture pictureResource(int id, const QString& type = QStringLiteral("GIF"))
 // A fixed picture of the window designs by name ("skin", "close_hover", ...);
 // null when there is none.
 QImage designPicture(const QString& name);
+// The same picture decoded when it is first drawn (for large backgrounds that need
+// not be decoded before the window shows); every call shares the one decode.
+ui::Picture designPictureOnFirstUse(const QString& name);
 
 } // namespace shell

@@ -19,16 +19,24 @@ QFont toQFont(const Font& font) {
 }
 
 QImage& DrawingSurface::ensureSurface() {
-    if (m_surface.isNull() || m_surface.size() != surfacePixelSize()) {
-        if (m_surface.isNull()) restartSurface();
-        else resizeSurface();
-    }
+    if (m_surface.isNull()) makeSurface();
+    else if (m_surface.size() != surfacePixelSize()) resizeSurface();
     return m_surface;
 }
 
 const QImage& DrawingSurface::surfaceImage() { return ensureSurface(); }
 
-void DrawingSurface::restartSurface() {
+void DrawingSurface::paintSurface(QPainter& painter, const QSize& size) {
+    if (!m_surface.isNull()) {
+        painter.drawImage(0, 0, ensureSurface());
+        return;
+    }
+    painter.fillRect(QRect(QPoint(0, 0), size), toQColor(surfaceBackColor()));
+    const Picture& picture = surfacePicture();
+    if (!picture.isNull()) painter.drawImage(0, 0, picture.image());
+}
+
+void DrawingSurface::makeSurface() {
     const QSize size = surfacePixelSize();
     if (size.isEmpty()) {
         m_surface = QImage();
@@ -44,10 +52,16 @@ void DrawingSurface::restartSurface() {
     surfaceChanged();
 }
 
+void DrawingSurface::restartSurface() {
+    // Made on first use, from the picture and colour of that moment.
+    if (m_surface.isNull()) return;
+    makeSurface();
+}
+
 void DrawingSurface::resizeSurface() {
     if (m_surface.isNull()) return; // made on first use
     const QImage old = m_surface;
-    restartSurface();
+    makeSurface();
     if (m_surface.isNull()) return;
     QPainter p(&m_surface);
     p.drawImage(0, 0, old);
@@ -59,7 +73,8 @@ QPointF DrawingSurface::toPixels(double x, double y) const {
 }
 
 void DrawingSurface::Cls() {
-    restartSurface();
+    if (hasSurface()) makeSurface();
+    else surfaceChanged();
     CurrentX = 0;
     CurrentY = 0;
 }

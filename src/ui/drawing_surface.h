@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+class QPainter;
+
 namespace ui {
 
 class DrawingSurface {
@@ -39,6 +41,10 @@ public:
     // The drawn pixels; created on first use at the owner's size in pixels.
     const QImage& surfaceImage();
     bool hasSurface() const { return !m_surface.isNull(); }
+    // Paints what the owner shows at `size` pixels: the drawn pixels when anything
+    // made a surface, else the back colour and the picture at (0, 0), so owners
+    // that are never drawn on need no surface of their own.
+    void paintSurface(QPainter& painter, const QSize& size);
 
 protected:
     virtual double surfaceUnitsPerPixel() const = 0;
@@ -49,12 +55,14 @@ protected:
     virtual const Picture& surfacePicture() const = 0;
     virtual void surfaceChanged() = 0;
     // Called by the owner when its size or picture changed: the surface grows
-    // (keeping what was drawn) or is restarted from the picture.
+    // (keeping what was drawn) or is restarted from the picture. Neither makes a
+    // surface that does not exist yet.
     void resizeSurface();
     void restartSurface();
 
 private:
     QImage& ensureSurface();
+    void makeSurface();
     QPointF toPixels(double x, double y) const;
     QImage m_surface;
 };

@@ -215,7 +215,9 @@ TEST_P(GoldCheck, NamesTheShortAndLeavesWhenTheOwnPlayerIsShort) {
     EXPECT_EQ(s.g_bTableReady, 0);
     results::ScoreForm* score = client.results.Score.peek();
     EXPECT_EQ(score && score->Visible(), c.scoreShown);
-    if (c.scoreShown) EXPECT_TRUE(centred(*score));
+    if (c.scoreShown) {
+        EXPECT_TRUE(centred(*score));
+    }
 
     if (!c.dialog) {
         EXPECT_EQ(notice(), nullptr);

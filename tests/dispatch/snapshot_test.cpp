@@ -153,7 +153,9 @@ TEST_F(Snapshot, RestoreMovesTheTailAndLaysTheWall) {
             EXPECT_TRUE(form.MJ_Image[c.shown].Visible());
             EXPECT_EQ(shownId(c.shown), tileId(116));
         }
-        if (c.hidden >= 0) EXPECT_FALSE(form.MJ_Image[c.hidden].Visible());
+        if (c.hidden >= 0) {
+            EXPECT_FALSE(form.MJ_Image[c.hidden].Visible());
+        }
         EXPECT_EQ(table.g_iWallHead, 15);
         EXPECT_EQ(onlooker.g_iRestoreWallPos, 10);
         EXPECT_EQ(table.g_iFrameCount, 0);

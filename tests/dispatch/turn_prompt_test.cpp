@@ -132,7 +132,9 @@ TEST_F(TurnPromptTest, PlaquePlacedBesideThePromptedSeat) {
             EXPECT_DOUBLE_EQ(f.Number.Left(), p.left + 48 * scale) << p.pos;
             EXPECT_DOUBLE_EQ(f.Number.Top(), p.top + 5 * scale) << p.pos;
             // Another seat's prompt leaves its position in the record.
-            if (p.pos != 0) EXPECT_EQ(client.shell.info.SeatBit, p.pos);
+            if (p.pos != 0) {
+                EXPECT_EQ(client.shell.info.SeatBit, p.pos);
+            }
         }
     }
 }

@@ -166,8 +166,9 @@ TEST_P(Gold, ChangesTheNamedPlayersGoldNeverBelowZero) {
         EXPECT_EQ(s.Users[p].Gold, p == c.pos ? c.after : c.before) << p;
         EXPECT_EQ(client.MainForm.Cash[p].Caption().isEmpty(), p != c.pos) << p;
     }
-    if (c.pos >= 0 && c.after < 1e15)
+    if (c.pos >= 0 && c.after < 1e15) {
         EXPECT_EQ(client.MainForm.Cash[c.pos].Caption(), QString::number(c.after, 'f', 0) + QStringLiteral("金币"));
+    }
 }
 
 shell::CommandFrame allOnes() {

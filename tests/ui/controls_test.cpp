@@ -3,6 +3,8 @@
 #include "support/fakes.h"
 #include "ui/ui.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -498,6 +500,51 @@ TEST_F(ToolkitTest, DrawingSurfaceKeepsWhatIsDrawn) {
     pic.Cls();
     EXPECT_EQ(pic.Point(10, 10), ui::rgb(0, 128, 0));
     EXPECT_EQ(pic.CurrentX, 0);
+}
+
+TEST_F(ToolkitTest, SurfaceIsMadeAtTheFirstDrawingFromThePictureOfThatMoment) {
+    ui::PictureBox& pic = form.Pic1;
+    pic.setBackColor(ui::rgb(0, 128, 0));
+    pic.setPicture(solidPicture(4, 4, Qt::red));
+    pic.Move(0, 0, 15000, 11000);
+    pic.setPicture(solidPicture(4, 4, Qt::blue));
+    EXPECT_FALSE(pic.hasSurface()); // shown straight from its picture until drawn on
+
+    pic.PSet(100, 100, ui::rgb(255, 255, 0));
+    ASSERT_TRUE(pic.hasSurface());
+    EXPECT_EQ(pic.surfaceImage().size(), QSize(1000, 733));
+    EXPECT_EQ(pic.Point(0, 0), ui::rgb(0, 0, 255));
+    EXPECT_EQ(pic.Point(10, 10), ui::rgb(0, 128, 0));
+    EXPECT_EQ(pic.Point(100, 100), ui::rgb(255, 255, 0));
+
+    // Growing keeps the drawing; a new picture starts the surface again.
+    pic.Move(0, 0, 15360, 11520);
+    EXPECT_EQ(pic.Point(100, 100), ui::rgb(255, 255, 0));
+    EXPECT_EQ(pic.surfaceImage().size(), QSize(1024, 768));
+    pic.setPicture(solidPicture(4, 4, Qt::red));
+    EXPECT_EQ(pic.Point(0, 0), ui::rgb(255, 0, 0));
+    EXPECT_EQ(pic.Point(100, 100), ui::rgb(0, 128, 0));
+}
+
+TEST(DeferredPicture, KnowsItsSizeBeforeTheDecodeAndDecodesOnceForEveryCopy) {
+    QImage source(6, 3, QImage::Format_RGB32);
+    source.fill(QColor(20, 40, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "PNG"));
+
+    const ui::Picture picture = ui::Picture::decodedOnFirstUse(png, 7);
+    const ui::Picture copy = picture;
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 6);
+    EXPECT_EQ(picture.height(), 3);
+    EXPECT_EQ(picture.resourceId(), 7);
+    EXPECT_EQ(copy.image().pixelColor(5, 2), QColor(20, 40, 60));
+    EXPECT_EQ(picture.image().cacheKey(), copy.image().cacheKey());
+
+    for (const QByteArray& bad : {QByteArray(), QByteArray("not a picture")})
+        EXPECT_TRUE(ui::Picture::decodedOnFirstUse(bad).isNull()) << bad.constData();
 }
 
 TEST_F(ToolkitTest, ContainerErrors) {

@@ -1039,7 +1039,7 @@ def design_pictures():
     out = {
         "skin": ("gif", skin()),
         "hand_cursor": ("gif", hand_cursor()),
-        "table": ("gif", table_background()),
+        "table": ("jpeg", table_background().convert("RGB")),
         "board": ("gif", board()),
         "location": ("gif", location_panel()),
         "time": ("gif", time_plaque()),

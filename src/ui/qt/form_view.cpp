@@ -161,13 +161,9 @@ protected:
         QPainter p(this);
         Form& form = *m_link->form;
         if (!m_container) {
-            const QImage& img = form.surfaceImage();
-            if (img.isNull()) p.fillRect(rect(), toQColor(form.BackColor()));
-            else p.drawImage(0, 0, img);
+            form.paintSurface(p, size());
         } else if (m_container->kind() == Control::Kind::PictureBox) {
-            const QImage& img = static_cast<PictureBox*>(m_container)->surfaceImage();
-            if (img.isNull()) p.fillRect(rect(), toQColor(m_container->BackColor()));
-            else p.drawImage(0, 0, img);
+            static_cast<PictureBox*>(m_container)->paintSurface(p, size());
         } else {
             const auto* frame = static_cast<Frame*>(m_container);
             p.fillRect(rect(), toQColor(frame->BackColor()));
