@@ -43,7 +43,7 @@ done
 
 line="bench\$bench-token\$127.0.0.1\$$port\$bench table\$0\$"
 clk_tck=$(getconf CLK_TCK)
-total=0
+times=()
 for run in $(seq "$runs"); do
     before=$(grep -c 'frame: command 18 ' "$server_log" || true)
     # The shell's clock, read without starting a process of its own.
@@ -60,7 +60,7 @@ for run in $(seq "$runs"); do
     done
     [ -n "$arrived" ] || { echo "run $run: no login frame within 10 s" >&2; exit 1; }
     ms=$((arrived - start))
-    total=$((total + ms))
+    times+=("$ms")
     echo "run $run: login frame after $ms ms (own start-up work $((ms - login_wait)) ms)"
 
     if [ "$run" -eq "$runs" ]; then
@@ -77,5 +77,8 @@ for run in $(seq "$runs"); do
     wait "$client_pid" 2>/dev/null || true
     client_pid=""
 done
-echo "mean time to the login frame over $runs runs: $((total / runs)) ms" \
-    "(own start-up work $((total / runs - login_wait)) ms)"
+# The median speaks for the runs; the minimum and maximum show how noisy the machine was.
+read -r min median max < <(printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)], t[NR] }')
+echo "time to the login frame over $runs runs: median $median ms (min $min, max $max)"
+echo "own start-up work: median $((median - login_wait)) ms (min $((min - login_wait)), max $((max - login_wait)))"
