@@ -3,9 +3,8 @@
 #include "chat/chat.h"
 #include "client/client.h"
 #include "support/fakes.h"
-#include "ui/qt/qt_view.h"
+#include "support/screen.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QWidget>
 
@@ -128,15 +127,11 @@ TEST_F(SpeakBoxes, PlacesShrinkOnASmallScreenAndAnUnknownSeatStaysParked) {
     EXPECT_NE(chat.findSpeakBox(QStringLiteral("speak7")), nullptr);
 }
 
-TEST(SpeakBoxScreen, BubblesBesideTheSeats) {
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    platform::Services services = platform.services();
-    services.views = &views;
-    Client client(services);
-    client.MainForm.Move(0, 0, 15360, 11520);
+using SpeakBoxScreen = support::ScreenTest;
+
+TEST_F(SpeakBoxScreen, BubblesBesideTheSeats) {
+    open();
+    client->MainForm.Move(0, 0, 15360, 11520);
     // Each bubble as it holds, laid over a table-green sheet at its place beside the main window.
     QImage sheet(1024, 768, QImage::Format_ARGB32);
     sheet.fill(QColor(20, 90, 50));
@@ -144,8 +139,8 @@ TEST(SpeakBoxScreen, BubblesBesideTheSeats) {
     const QString phrases[4] = {QStringLiteral("你好"), QStringLiteral("快点吧，等到花儿都谢了"),
                                 QStringLiteral("再见"), QStringLiteral("好牌！")};
     for (int seat = 0; seat < 4; ++seat) {
-        client.chat.ShowSpeakBox(static_cast<rt::Integer>(seat));
-        chat::SpeakBoxForm& box = *client.chat.findSpeakBox(QStringLiteral("speak") + QString::number(seat));
+        client->chat.ShowSpeakBox(static_cast<rt::Integer>(seat));
+        chat::SpeakBoxForm& box = *client->chat.findSpeakBox(QStringLiteral("speak") + QString::number(seat));
         box.showMe(static_cast<rt::Integer>(seat), phrases[seat], 210, 8, 4, 2000);
         platform.timers.advance(30 * ui::kTimerResolutionMs);
         QWidget* window = ui::qt::windowOf(box);
@@ -159,8 +154,7 @@ TEST(SpeakBoxScreen, BubblesBesideTheSeats) {
         painter.drawImage(box.pixelGeometry().topLeft(), shot);
     }
     painter.end();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(sheet.save(folder + "/speech_bubbles.png"));
+    save(sheet, QStringLiteral("speech_bubbles.png"));
 }
 
 } // namespace

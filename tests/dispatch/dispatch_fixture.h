@@ -5,7 +5,9 @@
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
 #include "shell/general.h"
+#include "support/dispatch_frames.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,10 +65,8 @@ protected:
         platform.lobby.windows.insert(kLobbyTitle);
         client.shell.g_sLobbyTitle = kLobbyTitle;
         client.shell.g_bLinkReady = -1;
-        client.shell.BuildImageIdTables();
         // The player panels as the start-up layout leaves them.
-        client.table.LayoutPlayerPanels();
-        client.table.LayoutTable();
+        support::layOutTable(client);
         shell::MainForm& f = client.MainForm;
         for (int k = 1; k <= 3; ++k) {
             if (!f.Tou.exists(k)) f.Tou.Load(k);
@@ -98,15 +98,7 @@ protected:
 
     // Takes frame off the receive ring and dispatches it. False when the program ended.
     bool dispatch(const shell::CommandFrame& frame) {
-        shell::Shell& s = client.shell;
-        s.AppendToReceiveRing(dispatch::frameBytes(frame));
-        try {
-            s.ReceiveFrame(s.ReceiveRing);
-            client.dispatch.DispatchCommand(s.info);
-        } catch (const platform::ProgramEnded&) {
-            return false;
-        }
-        return true;
+        return support::receiveFrameUnlessEnded(client, frame);
     }
 
     // Whether the lobby window was restored.

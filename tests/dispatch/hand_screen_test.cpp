@@ -1,13 +1,8 @@
 // Screen tests of the hand commands on real windows (offscreen): the turn prompt with
 // its offered claim buttons and countdown plaque, and the dealer's call dialog over the
 // table, chosen with real clicks. Saved as PNGs for people to judge.
-#include "client/client.h"
-#include "dispatch/command_catalogue.h"
-#include "support/fakes.h"
-#include "ui/qt/qt_view.h"
+#include "support/screen.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
@@ -22,53 +17,24 @@ namespace server = dispatch::server;
 // Seat bits of display positions 0..3 (the own seat is 4).
 constexpr rt::Byte kSeatOfPos[4] = {4, 2, 1, 8};
 
-class HandScreen : public ::testing::Test {
+class HandScreen : public support::ScreenTest {
 protected:
     void SetUp() override {
-        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
-        QDir().mkpath(folder);
-        platform::Services services = platform.services();
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-        client->shell.Command = QStringLiteral("ann$token$127.0.0.1$2000$雀友大厅一号桌$3$");
-        client->MainForm.Show();
-        ASSERT_FALSE(platform.terminator.ended);
+        support::ScreenTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(start(support::sampleCommandLine(QStringLiteral("ann"))));
         seat();
-    }
-
-    void receive(const shell::CommandFrame& frame) {
-        shell::Shell& s = client->shell;
-        s.AppendToReceiveRing(dispatch::frameBytes(frame));
-        s.ReceiveFrame(s.ReceiveRing);
-        client->dispatch.DispatchCommand(s.info);
-        ASSERT_FALSE(platform.terminator.ended);
     }
 
     // Four players seated through their seat-name and user-information frames.
     void seat() {
-        const QString accounts[4] = {"ann", "bob", "cat", "dan"};
-        const QString nicknames[4] = {"阿丽丝", "小王", "老李", "丹丹"};
-        const auto profile = [&](int i) {
-            server::UserInfoFields u;
-            u.account = accounts[i];
-            u.nickname = nicknames[i];
+        auto profiles = support::sampleProfiles();
+        for (server::UserInfoFields& u : profiles) {
             u.title = QStringLiteral("雀友");
-            u.avatar = (i % 2 ? QStringLiteral("w") : QStringLiteral("m")) + QString::number(2 * i + 1);
-            u.sex = i % 2 ? 0 : 1;
-            u.gold = 12000 + 1500 * i;
-            u.levelName = QStringLiteral("长工");
             u.wealthMultiple = 10;
-            return u;
-        };
-        // The own seat is bit 4 (index 2): seat index i holds account (i + 2) mod 4... kept simple:
-        // the seat-name frames name the account of each seat bit.
-        const int accountOfSeatIndex[4] = {2, 1, 0, 3};
-        receive(server::userInfo(15, profile(0)));
-        for (int i = 0; i < 4; ++i)
-            receive(server::seatName(static_cast<rt::Byte>(1 << i), accounts[accountOfSeatIndex[i]]));
-        for (int i = 0; i < 4; ++i)
-            receive(server::userInfo(static_cast<rt::Byte>(1 << i), profile(accountOfSeatIndex[i])));
+        }
+        // The own seat is bit 4 (index 2): the seat-name frames name the account of each seat bit.
+        seatThroughFrames(profiles, {2, 1, 0, 3});
     }
 
     // Round setup, hand start and a dealt hand of 13 tiles each, 14 for the dealer (own seat).
@@ -84,28 +50,6 @@ protected:
         for (int pos = 0; pos <= 3; ++pos) receive(server::drawTile(kSeatOfPos[pos], 0x16));
         receive(server::drawTile(kSeatOfPos[0], 0x29));
     }
-
-    QImage grab(const ui::Form& form) {
-        QWidget* window = ui::qt::windowOf(form);
-        EXPECT_NE(window, nullptr);
-        return window ? window->grab().toImage() : QImage();
-    }
-
-    // The table with a dialog painted over it where it stands on the screen.
-    QImage tableWith(const ui::Form& dialog) {
-        QImage table = grab(client->MainForm);
-        const QImage over = grab(dialog);
-        QPainter p(&table);
-        const QPoint at = dialog.pixelGeometry().topLeft() - client->MainForm.pixelGeometry().topLeft();
-        p.setOpacity(dialog.alpha() / 255.0);
-        p.drawImage(at, over);
-        return table;
-    }
-
-    QString folder;
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    std::unique_ptr<Client> client;
 };
 
 TEST_F(HandScreen, TurnPromptOffersButtonsAndShowsTheCountdown) {
@@ -118,12 +62,12 @@ TEST_F(HandScreen, TurnPromptOffersButtonsAndShowsTheCountdown) {
     EXPECT_EQ(client->dispatch.g_bClaimPrompt, -1);
     EXPECT_TRUE(f.Time_Img.Visible());
     EXPECT_EQ(f.Number.Caption(), QStringLiteral("10"));
-    ASSERT_TRUE(grab(f).save(folder + "/turn_prompt_own.png"));
+    save(grab(f), QStringLiteral("turn_prompt_own.png"));
 
     // Another seat's prompt moves the plaque beside that player (position 2, across).
     receive(server::turnPrompt(kSeatOfPos[2], 0, 7));
     EXPECT_EQ(f.Number.Caption(), QStringLiteral("7"));
-    ASSERT_TRUE(grab(f).save(folder + "/turn_prompt_across.png"));
+    save(grab(f), QStringLiteral("turn_prompt_across.png"));
 }
 
 TEST_F(HandScreen, DealerCallDialogChosenWithRealClicks) {
@@ -132,7 +76,7 @@ TEST_F(HandScreen, DealerCallDialogChosenWithRealClicks) {
     input::DealerCallForm* dialog = client->input.tishi.peek();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->Visible());
-    ASSERT_TRUE(tableWith(*dialog).save(folder + "/dealer_call_dialog.png"));
+    save(tableWith({dialog}), QStringLiteral("dealer_call_dialog.png"));
 
     // The player picks 3 头 and 1 摸 with the mouse, then OK.
     auto* three = qobject_cast<QRadioButton*>(ui::qt::widgetOf(dialog->Option1[3]));
@@ -156,7 +100,7 @@ TEST_F(HandScreen, DealerCallDialogChosenWithRealClicks) {
     // The server's later frame shows the call on the board.
     receive(server::dealerCall(kSeatOfPos[0], 3, 1));
     EXPECT_EQ(client->MainForm.Label3.Caption(), QStringLiteral("3头1摸"));
-    ASSERT_TRUE(grab(client->MainForm).save(folder + "/dealer_call_made.png"));
+    save(grab(client->MainForm), QStringLiteral("dealer_call_made.png"));
 }
 
 TEST_F(HandScreen, DealerCallWaitingNoticeOfAnotherSeat) {
@@ -166,7 +110,7 @@ TEST_F(HandScreen, DealerCallWaitingNoticeOfAnotherSeat) {
     input::DealerCallForm* dialog = client->input.tishi.peek();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->Label1.Visible());
-    ASSERT_TRUE(tableWith(*dialog).save(folder + "/dealer_call_waiting.png"));
+    save(tableWith({dialog}), QStringLiteral("dealer_call_waiting.png"));
 }
 
 } // namespace

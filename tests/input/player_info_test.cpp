@@ -3,6 +3,7 @@
 // of the pop-up over the table.
 #include "input_fixture.h"
 
+#include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
 #include <QDir>
@@ -151,14 +152,9 @@ protected:
 
 TEST_F(PlayerInfoScreen, PopUpOverTheTable) {
     shell::Shell& s = client.shell;
-    const char* levels[4] = {"雀圣", "新手", "高手", ""};
+    const QString levels[3] = {"雀圣", "新手", "高手"};
     s.Users[2].Points = 4860;
-    for (int k = 0; k <= 2; ++k) {
-        s.LoadGifResource(rt::CIntText(s.g_sPicAvatar[k * 6]), QStringLiteral("GIF"), form.Tou[k]);
-        form.Nid[k].setCaption(s.Users[k].Nickname);
-        form.Cash[k].setCaption(QStringLiteral("金币:%1").arg(12000 + 1500 * k));
-        form.Level[k].setCaption(QString::fromUtf8(levels[k]));
-    }
+    for (int k = 0; k <= 2; ++k) support::showPanel(client, k, k * 6, s.Users[k].Nickname, 12000 + 1500 * k, levels[k]);
     form.Nid[2].fireMouseMove(0, 0, 1, 1);
     ASSERT_TRUE(info().Visible());
 

@@ -6,7 +6,9 @@
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
 #include "shell/general.h"
+#include "support/dispatch_frames.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <QString>
 
@@ -19,9 +21,7 @@ protected:
     OnlookerFixture() {
         platform.lobby.windows.insert(kLobbyTitle);
         client.shell.g_sLobbyTitle = kLobbyTitle;
-        client.shell.BuildImageIdTables();
-        client.table.LayoutPlayerPanels();
-        client.table.LayoutTable();
+        support::layOutTable(client);
         seatAt(1);
         newHand(0);
     }
@@ -46,15 +46,7 @@ protected:
 
     // Dispatches one server frame. False when the program ended.
     bool receive(const shell::CommandFrame& frame) {
-        shell::Shell& s = client.shell;
-        s.AppendToReceiveRing(dispatch::frameBytes(frame));
-        try {
-            s.ReceiveFrame(s.ReceiveRing);
-            client.dispatch.DispatchCommand(s.info);
-        } catch (const platform::ProgramEnded&) {
-            return false;
-        }
-        return true;
+        return support::receiveFrameUnlessEnded(client, frame);
     }
 
     // Runs a routine that may end the program. False when it did.

@@ -1,12 +1,10 @@
 #include "client/client.h"
 #include "shell/pictures.h"
 #include "support/fakes.h"
-#include "ui/qt/qt_view.h"
+#include "support/screen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -325,28 +323,16 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
 
 // --- Screen --------------------------------------------------------------------------
 
-TEST(MainWindowScreen, MainWindowAsLaidOutAtStart) {
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    platform::Services services = platform.services();
-    services.views = &views;
-    Client client(services);
-    shell::MainForm& form = client.MainForm;
-    // The large screen's start: the framed window, the table inside the frame.
-    form.Move(0, 0, 15600, 11940);
-    form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
-    form.PaintSkinFrame();
+using MainWindowScreen = support::ScreenTest;
+
+TEST_F(MainWindowScreen, MainWindowAsLaidOutAtStart) {
+    open();
+    frameLargeScreen();
     // Showing the window runs the start-up: a line that connects nowhere.
-    client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
-    form.Show();
-    QWidget* window = ui::qt::windowOf(form);
-    ASSERT_NE(window, nullptr);
-    const QImage shot = window->grab().toImage();
+    show(QStringLiteral("demo$token$127.0.0.1$2000$Room$3$"));
+    const QImage shot = grab(client->MainForm);
     EXPECT_EQ(shot.size(), QSize(1040, 796));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(folder + "/main_window.png"));
+    save(shot, QStringLiteral("main_window.png"));
 }
 
 } // namespace

@@ -3,11 +3,7 @@
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
 #include "table/table.h"
-#include "support/fakes.h"
-#include "ui/qt/qt_view.h"
-
-#include <QDir>
-#include <QWidget>
+#include "support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -15,49 +11,23 @@ namespace {
 
 constexpr rt::Byte kSeatBits[4] = {1, 8, 4, 2};
 
-class TableScreen : public ::testing::Test {
+class TableScreen : public support::ScreenTest {
 protected:
-    void SetUp() override {
-        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
-    }
-
     // Starts the client as the lobby does, on a screen of the given size (no connection).
     void start(int screenWidth, int screenHeight) {
         platform.screen.width = screenWidth;
         platform.screen.height = screenHeight;
-        platform::Services services = platform.services();
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-        client->shell.Command = QStringLiteral("alice$token$127.0.0.1$2000$雀友大厅一号桌$3$");
-        client->MainForm.Show();
-        ASSERT_FALSE(platform.terminator.ended);
+        ScreenTest::start(support::sampleCommandLine(QStringLiteral("alice")));
     }
 
     // Every seat's panel with a sample profile.
     void seatPlayers() {
-        shell::MainForm& f = client->MainForm;
-        const char* names[4] = {"阿丽丝[雀圣]", "小王", "老李", "Bob"};
-        const char* levels[4] = {"雀圣", "新手", "高手", "大师"};
+        const QString names[4] = {"阿丽丝[雀圣]", "小王", "老李", "Bob"};
+        const QString levels[4] = {"雀圣", "新手", "高手", "大师"};
         for (int k = 0; k <= 3; ++k) {
             client->table.Players[k].SeatBit = kSeatBits[k];
-            client->shell.LoadGifResource(rt::CIntText(client->shell.g_sPicAvatar[k * 6]), QStringLiteral("GIF"),
-                                          f.Tou[k]);
-            f.Nid[k].setCaption(QString::fromUtf8(names[k]));
-            f.Cash[k].setCaption(QStringLiteral("金币:%1").arg(12000 + 1500 * k));
-            f.Level[k].setCaption(QString::fromUtf8(levels[k]));
+            support::showPanel(*client, k, k * 6, names[k], 12000 + 1500 * k, levels[k]);
         }
-    }
-
-    void startHand() {
-        table::Table& t = client->table;
-        t.ClearTable();
-        t.ResetTableDisplay();
-        t.ResetHandData();
-        t.StartHandDisplay();
-        t.g_iWallHead = 30;
-        t.g_iWallTail = 28;
-        t.ShowCompass();
     }
 
     void deal(int pos, std::array<rt::Integer, 4> codes) {
@@ -116,18 +86,7 @@ protected:
         }
     }
 
-    void save(const QString& name) {
-        QWidget* window = ui::qt::windowOf(client->MainForm);
-        ASSERT_NE(window, nullptr);
-        const QImage shot = window->grab().toImage();
-        QDir().mkpath(folder);
-        ASSERT_TRUE(shot.save(folder + "/" + name));
-    }
-
-    QString folder;
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    std::unique_ptr<Client> client;
+    void save(const QString& name) { ScreenTest::save(grab(client->MainForm), name); }
 };
 
 TEST_F(TableScreen, LaidOutTableWithSeatsAndDealtHandsAtBothSizes) {
@@ -139,7 +98,7 @@ TEST_F(TableScreen, LaidOutTableWithSeatsAndDealtHandsAtBothSizes) {
         SCOPED_TRACE(s.file);
         start(s.width, s.height);
         seatPlayers();
-        startHand();
+        startSampleHand();
         dealThirteen();
         for (int pos = 0; pos <= 3; ++pos) EXPECT_EQ(client->table.Players[pos].ConcealedCount, 13);
         save(QString::fromLatin1(s.file));
@@ -150,7 +109,7 @@ TEST_F(TableScreen, LaidOutTableWithSeatsAndDealtHandsAtBothSizes) {
 TEST_F(TableScreen, TableInTheMiddleOfAHand) {
     start(1280, 1024);
     seatPlayers();
-    startHand();
+    startSampleHand();
     dealThirteen();
     table::Table& t = client->table;
     // Six turns round the table: each seat draws and discards; the discards settle into
@@ -180,7 +139,7 @@ TEST_F(TableScreen, TableInTheMiddleOfAHand) {
 TEST_F(TableScreen, ClaimsOfEverySeatOnTheTable) {
     start(1280, 1024);
     seatPlayers();
-    startHand();
+    startSampleHand();
     dealThirteen({0x81, 0x82, 0x83, 0x88, 0x45, 0x45, 0x47, 0x22, 0x23, 0x27, 0x28, 0x29, 0x16});
     table::Table& t = client->table;
     const table::Player& own = t.Players[0];
@@ -231,7 +190,7 @@ TEST_F(TableScreen, ClaimsOfEverySeatOnTheTable) {
 TEST_F(TableScreen, RevealedTableAfterAWonHand) {
     start(1280, 1024);
     seatPlayers();
-    startHand();
+    startSampleHand();
     dealThirteen({0x81, 0x82, 0x83, 0x88, 0x45, 0x45, 0x47, 0x22, 0x23, 0x27, 0x28, 0x29, 0x16});
     table::Table& t = client->table;
     // The left seat pungs; the right seat wins on the own discard.

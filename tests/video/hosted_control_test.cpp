@@ -4,10 +4,7 @@
 #include "client/client.h"
 #include "ocumo/frame_sources.h"
 #include "support/fakes.h"
-#include "ui/qt/qt_view.h"
-
-#include <QDir>
-#include <QWidget>
+#include "support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -111,21 +108,13 @@ TEST(VideoPanesWithoutTheLibrary, AreEmptyAndRaiseError91WhenUsed) {
 
 // --- Screen --------------------------------------------------------------------------
 
-TEST(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+using VideoPanesScreen = support::ScreenTest;
+
+TEST_F(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
     TestPatternCamera camera;
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    platform::Services services = platform.services();
-    services.views = &views;
-    Client client(services);
-    shell::MainForm& form = client.MainForm;
-    form.Move(0, 0, 15600, 11940);
-    form.Pic1.Move(120, 300, 15600 - 240, 11940 - 420);
-    form.PaintSkinFrame();
-    client.shell.Command = QStringLiteral("demo$token$127.0.0.1$2000$Room$3$");
-    form.Show();
+    shell::MainForm& form = open().MainForm;
+    frameLargeScreen();
+    show(QStringLiteral("demo$token$127.0.0.1$2000$Room$3$"));
 
     ByteArray last;
     form.ocumo1->Frame = [&](ByteArray& data) { last = data; };
@@ -142,11 +131,7 @@ TEST(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
     form.vshow1[2].setVisible(true);
     form.vshow1[2].ZOrder(0);
 
-    QWidget* window = ui::qt::windowOf(form);
-    ASSERT_NE(window, nullptr);
-    const QImage shot = window->grab().toImage();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(folder + "/video_panes.png"));
+    save(grab(form), QStringLiteral("video_panes.png"));
 }
 
 } // namespace
