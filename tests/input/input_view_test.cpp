@@ -3,9 +3,9 @@
 // through the window's own input path.
 #include "local_play_fixture.h"
 #include "table/table.h"
+#include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
-#include <QDir>
 #include <QTest>
 #include <QWidget>
 
@@ -32,10 +32,8 @@ protected:
     QPoint centreOf(const ui::Control& c) const { return c.pixelRect().center(); }
 
     void save(const QString& name) {
-        const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        ASSERT_TRUE(ui::qt::windowOf(form)->grab().toImage().save(folder + "/" + name));
+        if (support::screenshotFolder().isEmpty()) return;
+        ASSERT_TRUE(support::saveScreenshot(ui::qt::windowOf(form)->grab().toImage(), name));
     }
 
     QWidget* pic1 = nullptr;

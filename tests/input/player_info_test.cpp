@@ -6,7 +6,6 @@
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QWidget>
 
@@ -144,10 +143,8 @@ class PlayerInfoScreen : private input_test::RealViews, public PlayerInfo {
 protected:
     PlayerInfoScreen() : PlayerInfo(&views) {}
     void SetUp() override {
-        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+        if (support::screenshotFolder().isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
     }
-    QString folder;
 };
 
 TEST_F(PlayerInfoScreen, PopUpOverTheTable) {
@@ -171,8 +168,7 @@ TEST_F(PlayerInfoScreen, PopUpOverTheTable) {
     const QPoint at((info().Left() - form.Left()) / 15, (info().Top() - form.Top()) / 15);
     painter.drawImage(at, pop);
     painter.end();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(folder + QStringLiteral("/player_information.png")));
+    ASSERT_TRUE(support::saveScreenshot(shot, QStringLiteral("player_information.png")));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // handlers do, and screenshots of a full won-hand sheet and of the history window.
 #include "hand_fixture.h"
 
+#include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
-#include <QDir>
 #include <QWidget>
 
 namespace {
@@ -157,8 +157,7 @@ protected:
         for (int y = 0; y < shot.height(); y += 7)
             for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
         EXPECT_GT(colours.size(), 20);
-        QDir().mkpath(folder);
-        return shot.save(folder + u'/' + name);
+        return support::saveScreenshot(shot, name);
     }
 
     // A self-drawn win of the dealer with every kind of item: patterns, four of a kind,
@@ -197,7 +196,7 @@ protected:
     }
 
     ui::qt::QtViewFactory views;
-    QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    QString folder = support::screenshotFolder();
 };
 
 TEST_F(ResultScreenTest, WonHandSheetWithFullBreakdown) {

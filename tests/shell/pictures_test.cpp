@@ -1,8 +1,8 @@
 #include "client/client.h"
 #include "shell/pictures.h"
 #include "support/fakes.h"
+#include "support/screen.h"
 
-#include <QDir>
 #include <QFont>
 #include <QPainter>
 
@@ -193,8 +193,7 @@ TEST_F(PicturesTest, DesignPicturesHaveTheirSizes) {
 // --- Contact sheet ---------------------------------------------------------------
 
 TEST_F(PicturesTest, ContactSheetOfEveryPicture) {
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+    if (support::screenshotFolder().isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
     constexpr int cellW = 120, cols = 12;
     std::vector<ui::Picture> pictures;
     for (int id = 100; id <= 900; ++id) {
@@ -227,9 +226,7 @@ TEST_F(PicturesTest, ContactSheetOfEveryPicture) {
         painter.drawImage(col * cellW + 2, y + 16, image);
     }
     painter.end();
-    QDir().mkpath(folder);
-    const QString path = folder + "/pictures_contact_sheet.png";
-    ASSERT_TRUE(sheet.save(path));
+    ASSERT_TRUE(support::saveScreenshot(sheet, QStringLiteral("pictures_contact_sheet.png")));
     EXPECT_EQ(pictures.size(), 322u);
 }
 

@@ -11,6 +11,13 @@ namespace support {
 
 namespace server = dispatch::server;
 
+QString screenshotFolder() { return qEnvironmentVariable("ORVANE_SCREENSHOTS"); }
+
+bool saveScreenshot(const QImage& shot, const QString& name) {
+    const QString folder = screenshotFolder();
+    return !folder.isEmpty() && QDir().mkpath(folder) && shot.save(folder + u'/' + name);
+}
+
 QString sampleCommandLine(const QString& account) {
     return account + QStringLiteral("$token$127.0.0.1$2000$雀友大厅一号桌$3$");
 }
@@ -40,8 +47,7 @@ std::array<server::UserInfoFields, 4> sampleProfiles() {
 }
 
 void ScreenTest::SetUp() {
-    folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
+    if (screenshotFolder().isEmpty()) GTEST_SKIP() << "ORVANE_SCREENSHOTS not set";
 }
 
 Client& ScreenTest::open() {
@@ -104,11 +110,6 @@ QImage ScreenTest::tableWith(std::initializer_list<const ui::Form*> over) {
     }
     painter.end();
     return sheet;
-}
-
-void ScreenTest::save(const QImage& shot, const QString& name) {
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(folder + u'/' + name)) << name.toStdString();
 }
 
 } // namespace support

@@ -19,6 +19,11 @@
 
 namespace support {
 
+// The folder ORVANE_SCREENSHOTS names; empty when the tests run without one.
+QString screenshotFolder();
+// Saves a picture under `name` in that folder, made when missing. False when it could not.
+bool saveScreenshot(const QImage& shot, const QString& name);
+
 // The lobby's command line for `account` at the sample table (nothing listens at its port).
 QString sampleCommandLine(const QString& account);
 
@@ -60,9 +65,8 @@ protected:
     // The main window with each form painted over it where it stands, translucent as it is.
     QImage tableWith(std::initializer_list<const ui::Form*> over);
     // Saves a picture under `name` in the screenshot folder.
-    void save(const QImage& shot, const QString& name);
+    void save(const QImage& shot, const QString& name) { ASSERT_TRUE(saveScreenshot(shot, name)) << name.toStdString(); }
 
-    QString folder;
     fakes::FakePlatform platform;
     ui::qt::QtViewFactory views;
     std::unique_ptr<Client> client;
