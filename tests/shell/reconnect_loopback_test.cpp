@@ -205,14 +205,12 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
     platform::QtLobbyLink link(folder, 2000);
 
-    loopback::GameServer server;
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    platform::Services services = platform.services();
-    services.gameSocket = &socket;
-    services.lobby = &link;
-    Client client(services);
+    support::LoopbackClient loop({.lobby = &link, .realWindows = false});
+    ASSERT_NO_FATAL_FAILURE(loop.listen());
+    loopback::GameServer& server = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    platform::QtTcpSocket& socket = loop.socket;
+    Client& client = *loop.client;
     shell::Shell& s = client.shell;
     s.g_sLobbyTitle = kTitle;
     s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();

@@ -20,9 +20,12 @@ LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimi
     client = std::make_unique<Client>(services);
 }
 
-void LoopbackClient::start(const QString& account, const QString& token, const QString& rest, bool show) {
-    // The client reads the port as a 16-bit number.
+void LoopbackClient::listen() {
     ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+}
+
+void LoopbackClient::start(const QString& account, const QString& token, const QString& rest, bool show) {
+    ASSERT_NO_FATAL_FAILURE(listen());
     client->shell.Command = QStringLiteral("%1$%2$127.0.0.1$%3$").arg(account, token).arg(server.port()) + rest;
     if (show)
         client->MainForm.Show();

@@ -35,7 +35,9 @@ public:
     LoopbackClient() : LoopbackClient(Options{}) {}
     explicit LoopbackClient(Options options);
 
-    // Listens on a port the client can read and starts the client with the lobby
+    // Listens on 127.0.0.1 on a port the client can read (a 16-bit number).
+    void listen();
+    // Listens (see listen()) and starts the client with the lobby
     // line "account$token$127.0.0.1$port$" + rest. With `show` the main window is
     // shown as the player opens it; else only loaded, as the lobby starts it.
     void start(const QString& account, const QString& token, const QString& rest, bool show = false);
