@@ -9,20 +9,27 @@ namespace shell {
 namespace {
 
 constexpr double kTwips = 15;
-constexpr rt::Long kText = ui::rgb(70, 36, 10);
 constexpr rt::Long kWarning = ui::rgb(200, 16, 16);
-// The dialog buttons' pictures in g_sPicDialogButton: "确定" and "取消".
-constexpr int kLeavePicture = 0;
-constexpr int kStayPicture = 2;
-
-ui::Font dialogFont(double size) {
-    ui::Font f;
-    f.size = size;
-    f.bold = true;
-    return f;
-}
 
 } // namespace
+
+void designLeaveDialog(ui::Form& dialog) {
+    dialog.setCaption(QStringLiteral("退出"));
+    dialog.setBorderStyle(0);
+    dialog.Move(0, 0, 300 * kTwips, 150 * kTwips);
+    dialog.setPicture(ui::Picture(designPicture(QStringLiteral("exit"))));
+}
+
+void designLeaveDialogLabel(ui::Label& label, int top, int height, double fontSize, rt::Long colour) {
+    label.Move(20 * kTwips, top * kTwips, 260 * kTwips, height * kTwips);
+    label.setAlignment(2);
+    label.setBackStyle(0);
+    label.setForeColor(colour);
+    ui::Font font;
+    font.size = fontSize;
+    font.bold = true;
+    label.setFont(font);
+}
 
 ExitForm::ExitForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmExit")),
@@ -31,22 +38,11 @@ ExitForm::ExitForm(Client& client)
       pbCloseMe(*this, QStringLiteral("pbCloseMe")),
       pbCancel(*this, QStringLiteral("pbCancel")),
       m_client(client) {
-    setCaption(QStringLiteral("退出"));
-    setBorderStyle(0);
-    Move(0, 0, 300 * kTwips, 150 * kTwips);
-    setPicture(ui::Picture(designPicture(QStringLiteral("exit"))));
-    Label1.Move(20 * kTwips, 42 * kTwips, 260 * kTwips, 20 * kTwips);
+    designLeaveDialog(*this);
+    designLeaveDialogLabel(Label1, 42, 20, 12);
     Label1.setCaption(QStringLiteral("您真的要退出吗？"));
-    Label1.setAlignment(2);
-    Label1.setBackStyle(0);
-    Label1.setForeColor(kText);
-    Label1.setFont(dialogFont(12));
-    Label2.Move(20 * kTwips, 68 * kTwips, 260 * kTwips, 20 * kTwips);
+    designLeaveDialogLabel(Label2, 68, 20, 10.5, kWarning);
     Label2.setCaption(QStringLiteral("游戏正在进行，逃跑会扣分！"));
-    Label2.setAlignment(2);
-    Label2.setBackStyle(0);
-    Label2.setForeColor(kWarning);
-    Label2.setFont(dialogFont(10.5));
     pbCloseMe.Move(70 * kTwips, 108 * kTwips);
     pbCancel.Move(165 * kTwips, 108 * kTwips);
     pbCloseMe.Click = [this] { pbCloseMe_Click(); };
@@ -59,7 +55,7 @@ void ExitForm::Form_Load() {
     const struct {
         ui::Image& button;
         int picture;
-    } buttons[] = {{pbCloseMe, kLeavePicture}, {pbCancel, kStayPicture}};
+    } buttons[] = {{pbCloseMe, kLeaveButtonPicture}, {pbCancel, kStayButtonPicture}};
     for (const auto& b : buttons) {
         b.button.setStretch(true);
         b.button.setWidth(65 * kTwips);

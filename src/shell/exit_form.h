@@ -9,6 +9,18 @@ class Client;
 
 namespace shell {
 
+// The pictures of the leave dialogs' buttons in g_sPicDialogButton: "确定" and "取消".
+constexpr int kLeaveButtonPicture = 0;
+constexpr int kStayButtonPicture = 2;
+
+// The look both leave dialogs (frmExit and frmOtherExit) share: 300 x 150 pixels
+// without a border on the exit picture, captioned "退出".
+void designLeaveDialog(ui::Form& dialog);
+// A line of a leave dialog: centred bold text of `fontSize` points in `colour`
+// (the dialog's brown when not given), at `top` and `height` pixels across the
+// dialog's width less its margins.
+void designLeaveDialogLabel(ui::Label& label, int top, int height, double fontSize, rt::Long colour = ui::rgb(70, 36, 10));
+
 class ExitForm : public ui::Form {
 public:
     explicit ExitForm(Client& client);

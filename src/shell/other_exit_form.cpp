@@ -1,17 +1,13 @@
 #include "shell/other_exit_form.h"
 
 #include "client/client.h"
-#include "shell/pictures.h"
+#include "shell/exit_form.h"
 #include "ui/window_effects.h"
 
 namespace shell {
 
 namespace {
 constexpr double kTwips = 15;
-constexpr rt::Long kText = ui::rgb(70, 36, 10);
-// The buttons' pictures in g_sPicDialogButton: "确定" and "取消".
-constexpr int kLeavePicture = 0;
-constexpr int kStayPicture = 2;
 } // namespace
 
 void centreOverMainWindow(const MainForm& main, ui::Form& window) {
@@ -24,18 +20,8 @@ OtherExitForm::OtherExitForm(Client& client)
       imgOK(*this, QStringLiteral("imgOK")),
       imgCancel(*this, QStringLiteral("imgCancel")),
       m_client(client) {
-    setCaption(QStringLiteral("退出"));
-    setBorderStyle(0);
-    Move(0, 0, 300 * kTwips, 150 * kTwips);
-    setPicture(ui::Picture(designPicture(QStringLiteral("exit"))));
-    Label1.Move(20 * kTwips, 38 * kTwips, 260 * kTwips, 54 * kTwips);
-    Label1.setAlignment(2);
-    Label1.setBackStyle(0);
-    Label1.setForeColor(kText);
-    ui::Font font;
-    font.size = 10.5;
-    font.bold = true;
-    Label1.setFont(font);
+    designLeaveDialog(*this);
+    designLeaveDialogLabel(Label1, 38, 54, 10.5);
     imgOK.Click = [this] { imgOK_Click(); };
     imgCancel.Click = [this] { imgCancel_Click(); };
 }
@@ -45,8 +31,8 @@ void OtherExitForm::Form_Load() {
     Shell& s = m_client.shell;
     imgOK.setStretch(true);
     imgCancel.setStretch(true);
-    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kLeavePicture]), QStringLiteral("GIF"), imgOK);
-    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kStayPicture]), QStringLiteral("GIF"), imgCancel);
+    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kLeaveButtonPicture]), QStringLiteral("GIF"), imgOK);
+    s.LoadGifResource(rt::CIntText(s.g_sPicDialogButton[kStayButtonPicture]), QStringLiteral("GIF"), imgCancel);
     imgOK.Move(68 * kTwips, 108 * kTwips, 70 * kTwips, 30 * kTwips);
     imgCancel.Move(162 * kTwips, 108 * kTwips, 70 * kTwips, 30 * kTwips);
     m_client.shell.g_bGameOver = -1;

@@ -12,6 +12,13 @@ namespace {
 using namespace dispatch_test;
 using dispatch::Command;
 
+// A record of command cmd with every other field zero.
+shell::CommandRecord bare(rt::Integer cmd) {
+    shell::CommandRecord rec;
+    rec.cmd = cmd;
+    return rec;
+}
+
 class Dispatcher : public DispatchFixture, public testing::Test {};
 
 // Numbers the dispatcher hands to the plug-in: every one without a handler, and
@@ -69,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4));
 TEST_F(Dispatcher, UnhandledNumbersWithoutPluginLeaveNoTrace) {
     for (int cmd : {0, 10, 24, 28, 30, 200}) {
         client.props.Prop_GameDllState = cmd == 200 ? -1 : 0;
-        EXPECT_TRUE(dispatch(dispatch::frameFromRecord({static_cast<rt::Integer>(cmd)})));
+        EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(cmd))));
     }
     EXPECT_TRUE(plugin->frames.empty());
     client.props.Prop_GameDllState = 2;
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({10})));
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(10))));
     EXPECT_EQ(plugin->frames.size(), 1u);
 }
 
@@ -86,11 +93,11 @@ TEST_F(Dispatcher, ByteThreeAloneSelectsTheHandler) {
 }
 
 TEST_F(Dispatcher, PropsScoreOnlyWithThePluginLoaded) {
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({dispatch::CmdPropsScore})));
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(dispatch::CmdPropsScore))));
     EXPECT_EQ(client.props.Prop_ScoreArrived, 0);
     EXPECT_TRUE(plugin->frames.empty());
     client.props.Prop_GameDllState = 1;
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord({dispatch::CmdPropsScore})));
+    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(dispatch::CmdPropsScore))));
     EXPECT_EQ(client.props.Prop_ScoreArrived, -1);
     EXPECT_EQ(plugin->frames.size(), 1u);
 }

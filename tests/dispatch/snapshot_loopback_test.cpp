@@ -6,21 +6,11 @@
 // restores the same way. PNGs of the table before the drop and after the restore.
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
-#include "platform/qt_socket.h"
-#include "servers/game_server.h"
-#include "servers/small_port.h"
-#include "support/fakes.h"
-#include "support/virtual_ticks.h"
-#include "ui/qt/qt_view.h"
-
-#include <QDir>
-#include <QWidget>
+#include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -91,56 +81,13 @@ std::ostream& operator<<(std::ostream& os, const TableModel& m) {
     return os << "\n  head " << m.head << " tail " << m.tail << " wild " << std::hex << m.wild << std::dec;
 }
 
-class ReconnectSnapshot : public ::testing::Test {
+class ReconnectSnapshot : public ::testing::Test, public support::LoopbackClient {
 protected:
-    ReconnectSnapshot() {
-        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        platform::Services services = platform.services();
-        services.gameSocket = &socket;
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-        platform.lobby.windows.insert(QStringLiteral("Wexo山庄"));
-    }
-
-    bool tickUntil(const std::function<bool()>& pred, int maxTicks = 400) {
-        return fakes::tickUntil(platform, pred, maxTicks, 50, 20000);
-    }
-    // Sends the frames and ticks until the client has taken every one of them off its
-    // ring and `done` holds.
-    bool deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done) {
-        QByteArray bytes;
-        for (const shell::CommandFrame& f : frames) bytes += dispatch::frameBytes(f);
-        const shell::Shell& s = client->shell;
-        // Where the client's read position stands once it has taken all of them.
-        const rt::Long end = (s.g_lRecvRead + bytes.size()) % shell::kRingSize;
-        if (!server.send(bytes)) return false;
-        return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
-    }
-    int sent(int command) const {
-        return static_cast<int>(std::count_if(server.frames().begin(), server.frames().end(),
-                                              [&](const QByteArray& f) { return static_cast<unsigned char>(f[3]) == command; }));
-    }
-    void save(const QString& name) {
-        if (folder.isEmpty()) return;
-        QWidget* window = ui::qt::windowOf(client->MainForm);
-        ASSERT_NE(window, nullptr);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
-    }
-
-    QString folder;
-    loopback::GameServer server;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    ui::qt::QtViewFactory views;
-    std::unique_ptr<Client> client;
+    ReconnectSnapshot() { platform.lobby.windows.insert(QStringLiteral("Wexo山庄")); }
 };
 
 TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    client->shell.Command = QStringLiteral("alice$token$127.0.0.1$%1$Room$0$").arg(server.port());
-    client->MainForm.Load();
-    ASSERT_FALSE(platform.terminator.ended);
+    start(QStringLiteral("alice"), QStringLiteral("token"), QStringLiteral("Room$0$"));
     ASSERT_TRUE(tickUntil([&] { return sent(dispatch::CmdEnterTable) == 1; }));
     table::Table& t = client->table;
 

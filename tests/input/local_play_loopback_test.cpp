@@ -5,22 +5,15 @@
 // button and lets one turn run out; the table checks every frame the client sends.
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
-#include "platform/qt_socket.h"
 #include "servers/demo_table.h"
-#include "servers/game_server.h"
 #include "servers/scripted_player.h"
-#include "servers/small_port.h"
-#include "support/fakes.h"
-#include "support/virtual_ticks.h"
+#include "support/loopback_client.h"
 #include "table/table.h"
-#include "ui/qt/qt_view.h"
 
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -36,39 +29,19 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
 }
 using Gots = std::vector<Got>;
 
-class LocalPlayLoopback : public ::testing::Test {
+class LocalPlayLoopback : public ::testing::Test, public support::LoopbackClient {
 protected:
-    LocalPlayLoopback() {
-        platform::Services services = platform.services();
-        services.gameSocket = &socket;
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-    }
-
     void start(std::uint32_t seed) {
         demotable::DemoOptions options;
         options.seed = seed;
         // A computer player deals: no dealer's call for the player.
         options.firstDealer = 1;
-        options.computerDelayMs = 0;
-        options.dealDelayMs = 0;
         options.turnSeconds = 3;
         // The hand runs until the player's moves are done or the wall runs out.
         options.computersWin = false;
-        options.log = [this](const QString& line) {
-            if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
-        };
-        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-        table = std::make_unique<demotable::DemoTable>(server, options);
-        client->shell.Command = QStringLiteral("demo$token$127.0.0.1$%1$演示桌$0$").arg(server.port());
-        client->MainForm.Show();
+        ASSERT_NO_FATAL_FAILURE(startDemo(options, true));
         pic1 = ui::qt::widgetOf(client->MainForm.Pic1);
         ASSERT_NE(pic1, nullptr);
-        ASSERT_FALSE(platform.terminator.ended);
-    }
-
-    bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        return fakes::tickUntil(platform, pred, maxTicks, 50, 20000);
     }
 
     // A prompt of the player that the client has opened and nobody answered yet.
@@ -94,24 +67,13 @@ protected:
 
     QPoint centreOf(const ui::Control& c) const { return c.pixelRect().center(); }
 
-    loopback::GameServer server;
-    ui::qt::QtViewFactory views;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    std::unique_ptr<Client> client;
-    std::unique_ptr<demotable::DemoTable> table;
     QWidget* pic1 = nullptr;
-    std::vector<QString> errorLines;
 };
 
 TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut) {
-    start(5);
+    ASSERT_NO_FATAL_FAILURE(start(5));
     // Seated; the end of the ready countdown readies the player and the hand starts.
-    ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitReady; }, 400));
-    ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
-    client->shell.g_iCountdown = 0;
-    client->shell.g_vReadyCountOn = true;
-    ASSERT_TRUE(tickUntil([&] { return table->phase() != Phase::AwaitReady; }, 100));
+    ASSERT_NO_FATAL_FAILURE(readyAtDemo());
 
     shell::MainForm& form = client->MainForm;
     input::Input& in = client->input;

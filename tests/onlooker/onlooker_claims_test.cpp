@@ -77,7 +77,9 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     EXPECT_EQ(p.Tiles[n - 1].Image, second);
     EXPECT_EQ(p.Tiles[n].Image, kDiscard);
     // A chow keeps the states its slots had; a pung marks its three.
-    if (op == dispatch::OpPung) EXPECT_EQ(p.Tiles[n].State, table::kSlotPung);
+    if (op == dispatch::OpPung) {
+        EXPECT_EQ(p.Tiles[n].State, table::kSlotPung);
+    }
     EXPECT_EQ(p.Tiles[f + 13].Image, third);
     EXPECT_EQ(p.NextMeldSlot, n + 3);
     EXPECT_EQ(p.FirstConcealed, f + 3);
@@ -87,8 +89,11 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     EXPECT_EQ(form.MJ_Image[kDiscard].Top(), top);
     EXPECT_EQ(shownId(kDiscard), tileId(table::facePicture(view, op == dispatch::OpPung ? 0x22 : 0x24)));
     EXPECT_EQ(shownId(first), tileId(table::facePicture(view, 0x22)));
-    if (view == 3) EXPECT_TRUE(inFront(first, kDiscard));
-    if (view == 1) EXPECT_TRUE(inFront(kDiscard, first));
+    if (view == 3) {
+        EXPECT_TRUE(inFront(first, kDiscard));
+    } else if (view == 1) {
+        EXPECT_TRUE(inFront(kDiscard, first));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OperationByView, ChowAndPung,
@@ -118,8 +123,12 @@ TEST_P(Kongs, LayTheFourthTileOverTheMiddleOne) {
     const int face = table::facePicture(view, 0x43);
     EXPECT_EQ(shownId(fourth), tileId(view != 0 && concealed ? back : face));
     EXPECT_EQ(shownId(p.Tiles[n].Image), tileId(view != 0 && concealed ? back : face));
-    if (view == 1 || view == 3) EXPECT_TRUE(inFront(fourth, p.Tiles[n - 1].Image));
-    if (view == 3) EXPECT_TRUE(inFront(p.Tiles[n].Image, p.Tiles[n - 2].Image) == false);
+    if (view == 1 || view == 3) {
+        EXPECT_TRUE(inFront(fourth, p.Tiles[n - 1].Image));
+    }
+    if (view == 3) {
+        EXPECT_FALSE(inFront(p.Tiles[n].Image, p.Tiles[n - 2].Image));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OperationByView, Kongs,

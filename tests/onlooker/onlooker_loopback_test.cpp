@@ -6,23 +6,13 @@
 // and keep-alives. The table in the middle of the hand is saved as a PNG.
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
-#include "platform/qt_socket.h"
 #include "results/result_forms.h"
 #include "results/results.h"
-#include "servers/game_server.h"
-#include "servers/small_port.h"
 #include "shell/general.h"
-#include "support/fakes.h"
-#include "support/virtual_ticks.h"
-#include "ui/qt/qt_view.h"
-
-#include <QDir>
-#include <QWidget>
+#include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -58,63 +48,14 @@ std::vector<Entry> hidden(std::initializer_list<rt::Byte> codes) {
     return out;
 }
 
-class WatchedTable : public ::testing::Test {
+class WatchedTable : public ::testing::Test, public support::LoopbackClient {
 protected:
-    WatchedTable() {
-        folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        platform::Services services = platform.services();
-        services.gameSocket = &socket;
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-    }
-
     // Starts the client with a watching line: five fields and the watched user's id.
     void start() {
-        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-        client->shell.Command =
-            QStringLiteral("watcher$token$127.0.0.1$%1$观战一号桌$%2").arg(server.port()).arg(qint64(kWatchedId));
-        client->MainForm.Load();
-        ASSERT_FALSE(platform.terminator.ended);
+        ASSERT_NO_FATAL_FAILURE(LoopbackClient::start(QStringLiteral("watcher"), QStringLiteral("token"),
+                                                      QStringLiteral("观战一号桌$%1").arg(qint64(kWatchedId))));
         ASSERT_EQ(client->shell.g_bOnlooker, -1);
     }
-
-    bool tickUntil(const std::function<bool()>& pred, int maxTicks = 400) {
-        return fakes::tickUntil(platform, pred, maxTicks, 50, 20000);
-    }
-
-    // Sends the frames and ticks until the client has taken every one of them off its
-    // ring and `done` holds.
-    bool deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done) {
-        QByteArray bytes;
-        for (const shell::CommandFrame& f : frames) bytes += dispatch::frameBytes(f);
-        const shell::Shell& s = client->shell;
-        // Where the client's read position stands once it has taken all of them.
-        const rt::Long end = (s.g_lRecvRead + bytes.size()) % shell::kRingSize;
-        if (!server.send(bytes)) return false;
-        return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
-    }
-
-    void save(const QString& name) {
-        if (folder.isEmpty()) return;
-        QWidget* window = ui::qt::windowOf(client->MainForm);
-        ASSERT_NE(window, nullptr);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
-    }
-
-    // The commands of every frame the client sent.
-    std::vector<int> sentCommands() const {
-        std::vector<int> out;
-        for (const QByteArray& f : server.frames()) out.push_back(static_cast<unsigned char>(f[3]));
-        return out;
-    }
-
-    QString folder;
-    loopback::GameServer server;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    ui::qt::QtViewFactory views;
-    std::unique_ptr<Client> client;
 };
 
 TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothing) {

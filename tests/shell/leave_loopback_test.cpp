@@ -5,12 +5,8 @@
 // the lobby window is asked to come back.
 #include "client/client.h"
 #include "platform/lobby_link.h"
-#include "platform/qt_socket.h"
-#include "servers/game_server.h"
-#include "servers/small_port.h"
-#include "support/fakes.h"
 #include "support/frame_builder.h"
-#include "support/virtual_ticks.h"
+#include "support/loopback_client.h"
 #include "ui/qt/qt_view.h"
 
 #include <QTemporaryDir>
@@ -40,29 +36,21 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
     // The lobby answers from this thread's event loop, so a restore waits out its short limit.
     platform::QtLobbyLink link(folder, 300);
 
-    loopback::GameServer server;
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    ui::qt::QtViewFactory views;
-    platform::Services services = platform.services();
-    services.gameSocket = &socket;
-    services.lobby = &link;
-    services.views = &views;
-    Client client(services);
+    support::LoopbackClient loop({.lobby = &link, .realLimitMs = 5000});
+    loopback::GameServer& server = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    Client& client = *loop.client;
     // A custom lobby: its title and the table's caption come on the line.
-    client.shell.Command =
-        QStringLiteral("alice$tok$127.0.0.1$%1$Room$0$0$0$0$0$1$%2$一号桌$").arg(server.port()).arg(kTitle);
-    client.MainForm.Load();
-    ASSERT_FALSE(platform.terminator.ended);
+    ASSERT_NO_FATAL_FAILURE(
+        loop.start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$0$0$0$0$1$%1$一号桌$").arg(kTitle)));
 
-    ASSERT_TRUE(fakes::tickUntil(platform, [&] { return server.frames().size() == 1; }, 200));
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 1; }, 200));
     EXPECT_EQ(server.frames()[0][3], 18);
     // Seated: the four seat names, alice on the seat of bit 2.
     const char* names[4] = {"bob", "alice", "carol", "dave"};
     for (int i = 0; i < 4; ++i)
         server.send(frames::FrameBuilder(3).seatBit(1 << i).text(16, QString::fromLatin1(names[i])).data());
-    ASSERT_TRUE(fakes::tickUntil(platform, [&] { return client.table.Players[0].SeatBit == 2; }, 100));
+    ASSERT_TRUE(loop.tickUntil([&] { return client.table.Players[0].SeatBit == 2; }, 100));
     // Start-up restored the lobby and the shown table minimised it again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return toLobby.size() >= 2; }, 3000));
     const std::vector<platform::WindowMessage> atStart{{platform::kWmSysCommand, platform::kScRestore, 0},
@@ -88,7 +76,7 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
     goodbye[6] = 2;
     EXPECT_EQ(server.frames()[1].toHex(), goodbye.toHex());
     EXPECT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
-    EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
+    EXPECT_EQ(loop.socket.State(), platform::TcpSocket::Closed);
     EXPECT_FALSE(client.frmExit.isLoaded());
     EXPECT_EQ(client.MainForm.WindowState(), 1);
     EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
@@ -101,7 +89,7 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
                                        platform::lobby::Kind::Post, {shell::Shell::LobbyMsgConnect, 0, 0}),
               platform::lobby::Delivery::Delivered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.input.g_bAnNiuLocked[2] == 0; }, 3000));
-    ASSERT_TRUE(fakes::tickUntil(platform, [&] { return server.frames().size() == 3; }, 200));
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 3; }, 200));
     EXPECT_EQ(server.frames()[2][3], 18);
 }
 

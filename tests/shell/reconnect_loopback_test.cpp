@@ -10,6 +10,7 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/loopback_client.h"
 #include "support/virtual_ticks.h"
 
 #include <QCoreApplication>
@@ -42,31 +43,26 @@ bool tickFor(fakes::FakePlatform& platform, const std::function<bool()>& pred, i
 // server drops it: the watchdog hands over to the retry window, whose first
 // attempt reaches the server again and sends the reconnect frame.
 TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
-    loopback::GameServer server;
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    fakes::FakePlatform platform;
+    support::LoopbackClient loop({.realWindows = false, .realLimitMs = 10000});
+    loopback::GameServer& server = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    Client& client = *loop.client;
     platform.lobby.windows.insert(kTitle);
-    platform::QtTcpSocket socket;
-    platform::Services services = platform.services();
-    services.gameSocket = &socket;
-    Client client(services);
-    client.shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
-    client.MainForm.Load();
-    ASSERT_FALSE(platform.terminator.ended);
+    ASSERT_NO_FATAL_FAILURE(loop.start(QStringLiteral("alice"), QStringLiteral("tok123"), QStringLiteral("Room$0$")));
 
-    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 1; }, 200));
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 1; }, 200));
     EXPECT_EQ(server.connectionsAccepted(), 1);
     EXPECT_EQ(server.frames()[0][3], 18);
     // Accepted, with a reconnect id handed out by a command 16 of value(3) = 2
     // (taken straight into its place: that command's handler is the dispatcher's).
     server.send(frames::FrameBuilder(18).value(3, 1).data());
-    ASSERT_TRUE(tickFor(platform, [&] { return client.shell.g_bCanRecon == -1; }, 40));
+    ASSERT_TRUE(loop.tickUntil([&] { return client.shell.g_bCanRecon == -1; }, 40));
     client.shell.g_lReconnectId = 0x01020304;
 
     server.dropClient();
-    ASSERT_TRUE(tickFor(platform, [&] { return client.frmReconnect.isLoaded(); }, 40));
+    ASSERT_TRUE(loop.tickUntil([&] { return client.frmReconnect.isLoaded(); }, 40));
     const std::int64_t lost = platform.timers.now();
-    ASSERT_TRUE(tickFor(platform, [&] { return server.frames().size() == 2; }, 200));
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 2; }, 200));
     const QByteArray reconnect = server.frames()[1];
     EXPECT_EQ(reconnect[3], 28);
     EXPECT_EQ(reconnect.mid(16, 5), "alice");
@@ -77,7 +73,7 @@ TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
     EXPECT_EQ(server.connectionsAccepted(), 2);
 
     // Connected again: the retry window goes at its next tick and the client plays on.
-    ASSERT_TRUE(tickFor(platform, [&] { return !client.frmReconnect.isLoaded(); }, 80));
+    ASSERT_TRUE(loop.tickUntil([&] { return !client.frmReconnect.isLoaded(); }, 80));
     EXPECT_EQ(client.shell.g_iReconnectAttempts, 1);
     EXPECT_TRUE(client.shell.g_vWatchdogOn);
     EXPECT_FALSE(platform.terminator.ended);
@@ -209,14 +205,12 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
     platform::QtLobbyLink link(folder, 2000);
 
-    loopback::GameServer server;
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    platform::Services services = platform.services();
-    services.gameSocket = &socket;
-    services.lobby = &link;
-    Client client(services);
+    support::LoopbackClient loop({.lobby = &link, .realWindows = false});
+    ASSERT_NO_FATAL_FAILURE(loop.listen());
+    loopback::GameServer& server = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    platform::QtTcpSocket& socket = loop.socket;
+    Client& client = *loop.client;
     shell::Shell& s = client.shell;
     s.g_sLobbyTitle = kTitle;
     s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();

@@ -3,48 +3,23 @@
 // tick and keep-alives every 5 s. Timers run on virtual time; the socket's
 // events come from Qt's event loop between the ticks.
 #include "client/client.h"
-#include "platform/qt_socket.h"
-#include "servers/game_server.h"
-#include "servers/small_port.h"
-#include "support/fakes.h"
-#include "support/virtual_ticks.h"
+#include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
 constexpr int kTickMs = 50;
 
-class StartupLoopback : public ::testing::Test {
+class StartupLoopback : public ::testing::Test, public support::LoopbackClient {
 protected:
-    StartupLoopback() {
-        platform::Services services = platform.services();
-        services.gameSocket = &socket;
-        client = std::make_unique<Client>(services);
-    }
-
-    // Ticks virtual time, letting real socket events run after each tick, until
-    // pred() holds or maxTicks (or 5 s of real time) pass.
-    bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        return fakes::tickUntil(platform, pred, maxTicks, kTickMs);
-    }
+    StartupLoopback() : LoopbackClient({.realWindows = false, .realLimitMs = 5000}) {}
 
     int command(std::size_t i) const { return static_cast<unsigned char>(server.frames().at(i)[3]); }
-
-    loopback::GameServer server;
-    fakes::FakePlatform platform;
-    platform::QtTcpSocket socket;
-    std::unique_ptr<Client> client;
 };
 
 TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
-    // The client reads the port as a 16-bit number.
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-    client->shell.Command = QStringLiteral("alice$tok123$127.0.0.1$%1$Room$0$").arg(server.port());
-    client->MainForm.Load();
-    ASSERT_FALSE(platform.terminator.ended);
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok123"), QStringLiteral("Room$0$")));
 
     ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 1; }, 200));
     const QByteArray login = server.frames()[0];

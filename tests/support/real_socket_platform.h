@@ -23,6 +23,13 @@ struct RealSocketPlatform {
         s.pacer = &pacer;
         return s;
     }
+    // Only the socket real: the clock, pacer and timers stay the fakes', on
+    // virtual time that the test moves (see virtual_ticks.h).
+    platform::Services servicesOnVirtualTime() {
+        platform::Services s = fake.services();
+        s.gameSocket = &socket;
+        return s;
+    }
 };
 
 } // namespace support

@@ -7,68 +7,16 @@
 // turn of one second every prompt runs out into the time-out play (a pass, or the
 // discard of the last concealed tile).
 #include "client/client.h"
-#include "platform/qt_socket.h"
 #include "servers/demo_table.h"
-#include "servers/game_server.h"
-#include "servers/small_port.h"
-#include "support/fakes.h"
-#include "support/virtual_ticks.h"
-#include "ui/qt/qt_view.h"
-
-#include <QDir>
-#include <QWidget>
+#include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
-class WholeHand : public ::testing::Test {
+class WholeHand : public ::testing::Test, public support::LoopbackClient {
 protected:
-    WholeHand() {
-        platform::Services services = platform.services();
-        services.gameSocket = &socket;
-        services.views = &views;
-        client = std::make_unique<Client>(services);
-    }
-
-    void start(demotable::DemoOptions options) {
-        options.computerDelayMs = 0;
-        options.dealDelayMs = 0;
-        options.log = [this](const QString& line) {
-            if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
-        };
-        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
-        table = std::make_unique<demotable::DemoTable>(server, options);
-        client->shell.Command = QStringLiteral("demo$token$127.0.0.1$%1$演示桌$0$").arg(server.port());
-        client->MainForm.Load();
-        ASSERT_FALSE(platform.terminator.ended);
-    }
-
-    // Seated with the three computer players; the ready countdown (which a person
-    // would cut short with the start button) runs out and readies the player.
-    void seatAndStart() {
-        ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::AwaitReady; }, 400));
-        ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
-        client->shell.g_iCountdown = 0;
-        client->shell.g_vReadyCountOn = true;
-        ASSERT_TRUE(tickUntil([&] { return table->phase() != demotable::DemoTable::Phase::AwaitReady; }, 100));
-    }
-
-    bool tickUntil(const std::function<bool()>& pred, int maxTicks) {
-        return fakes::tickUntil(platform, pred, maxTicks, 50, 60000);
-    }
-
-    // Saves the table window as the player sees it, when screenshots are asked for.
-    void save(const QString& name, const ui::Form* form = nullptr) {
-        const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-        if (folder.isEmpty()) return;
-        QWidget* window = ui::qt::windowOf(form != nullptr ? *form : client->MainForm);
-        ASSERT_NE(window, nullptr);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
-    }
+    WholeHand() : LoopbackClient({.realLimitMs = 60000}) {}
 
     bool anyMeld() const {
         for (int seat = 0; seat < 4; ++seat) {
@@ -76,20 +24,12 @@ protected:
         }
         return false;
     }
-
-    loopback::GameServer server;
-    fakes::FakePlatform platform;
-    ui::qt::QtViewFactory views;
-    platform::QtTcpSocket socket;
-    std::unique_ptr<Client> client;
-    std::unique_ptr<demotable::DemoTable> table;
-    std::vector<QString> errorLines;
 };
 
 TEST_F(WholeHand, ClientLogsInAndIsSeatedWithThreeComputerPlayers) {
     demotable::DemoOptions options;
     options.seed = 3;
-    start(options);
+    startDemo(options);
     // Seated: the table waits for the player's ready once the computer players are.
     ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::AwaitReady; }, 200));
     ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 200));
@@ -112,8 +52,8 @@ TEST_F(WholeHand, WonHandEndsWithTheResultSheet) {
     demotable::DemoOptions options;
     options.seed = 3;
     options.turnSeconds = 1;
-    start(options);
-    seatAndStart();
+    startDemo(options);
+    readyAtDemo();
     // Three moments of the hand as the player sees them: the deal, a meld on the
     // table, the result sheet.
     ASSERT_TRUE(tickUntil([&] { return client->table.Players[0].ConcealedCount >= 13; }, 2000));
@@ -138,8 +78,8 @@ TEST_F(WholeHand, DrawnHandEndsWithItsSheetAndTheNextHandStarts) {
     options.seed = 5;
     options.turnSeconds = 1;
     options.computersWin = false; // the time-out play never declares a win: the wall runs out
-    start(options);
-    seatAndStart();
+    startDemo(options);
+    readyAtDemo();
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     EXPECT_EQ(table->lastOutcome(), demotable::HandOutcome::Drawn);
     ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));

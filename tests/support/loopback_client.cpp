@@ -1,0 +1,90 @@
+#include "support/loopback_client.h"
+
+#include "dispatch/command_catalogue.h"
+#include "servers/small_port.h"
+#include "support/virtual_ticks.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace support {
+
+LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimitMs) {
+    platform::Services services = real.servicesOnVirtualTime();
+    if (options.lobby != nullptr) services.lobby = options.lobby;
+    if (options.realWindows) services.views = &views;
+    client = std::make_unique<Client>(services);
+}
+
+void LoopbackClient::listen() {
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+}
+
+void LoopbackClient::start(const QString& account, const QString& token, const QString& rest, bool show) {
+    ASSERT_NO_FATAL_FAILURE(listen());
+    client->shell.Command = QStringLiteral("%1$%2$127.0.0.1$%3$").arg(account, token).arg(server.port()) + rest;
+    if (show)
+        client->MainForm.Show();
+    else
+        client->MainForm.Load();
+    ASSERT_FALSE(platform.terminator.ended);
+}
+
+bool LoopbackClient::tickUntil(const std::function<bool()>& pred, int maxTicks) {
+    return fakes::tickUntil(platform, pred, maxTicks, 50, m_realLimitMs);
+}
+
+bool LoopbackClient::deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done) {
+    QByteArray bytes;
+    for (const shell::CommandFrame& f : frames) bytes += dispatch::frameBytes(f);
+    const shell::Shell& s = client->shell;
+    // Where the client's read position stands once it has taken all of them.
+    const rt::Long end = (s.g_lRecvRead + bytes.size()) % shell::kRingSize;
+    if (!server.send(bytes)) return false;
+    return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
+}
+
+std::vector<int> LoopbackClient::sentCommands() const {
+    std::vector<int> out;
+    for (const QByteArray& f : server.frames()) out.push_back(static_cast<unsigned char>(f[3]));
+    return out;
+}
+
+int LoopbackClient::sent(int command) const {
+    const std::vector<int> commands = sentCommands();
+    return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+}
+
+void LoopbackClient::save(const QString& name, const ui::Form* form) {
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QWidget* window = ui::qt::windowOf(form != nullptr ? *form : client->MainForm);
+    ASSERT_NE(window, nullptr);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
+}
+
+void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
+    options.computerDelayMs = 0;
+    options.dealDelayMs = 0;
+    options.log = [this](const QString& line) {
+        if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
+    };
+    table = std::make_unique<demotable::DemoTable>(server, options);
+    start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
+}
+
+void LoopbackClient::readyAtDemo() {
+    using Phase = demotable::DemoTable::Phase;
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitReady; }, 400));
+    ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
+    client->shell.g_iCountdown = 0;
+    client->shell.g_vReadyCountOn = true;
+    ASSERT_TRUE(tickUntil([&] { return table->phase() != Phase::AwaitReady; }, 100));
+}
+
+} // namespace support
