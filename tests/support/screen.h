@@ -65,7 +65,9 @@ protected:
     // The main window with each form painted over it where it stands, translucent as it is.
     QImage tableWith(std::initializer_list<const ui::Form*> over);
     // Saves a picture under `name` in the screenshot folder.
-    void save(const QImage& shot, const QString& name) { ASSERT_TRUE(saveScreenshot(shot, name)) << name.toStdString(); }
+    void save(const QImage& shot, const QString& name) {
+        ASSERT_TRUE(saveScreenshot(shot, name)) << name.toStdString();
+    }
 
     fakes::FakePlatform platform;
     ui::qt::QtViewFactory views;
