@@ -147,7 +147,7 @@ TEST_F(Watching, DiscardsAreSpokenShownAndLaidIntoTheRow) {
         bool toFront;
         double widthAfter;
     };
-    for (const Case c : {Case{1, 0x45, "85.wav", 58, true, 35}, Case{0, 0x83, "43.wav", 29, false, 48},
+    for (const Case& c : {Case{1, 0x45, "85.wav", 58, true, 35}, Case{0, 0x83, "43.wav", 29, false, 48},
                          Case{2, 0x16, "16.wav", 72 + 5, true, 37}}) {
         newHand(20);
         dealHand(c.view);

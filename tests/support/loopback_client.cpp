@@ -2,9 +2,9 @@
 
 #include "dispatch/command_catalogue.h"
 #include "servers/small_port.h"
+#include "support/screen.h"
 #include "support/virtual_ticks.h"
 
-#include <QDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -60,12 +60,10 @@ int LoopbackClient::sent(int command) const {
 }
 
 void LoopbackClient::save(const QString& name, const ui::Form* form) {
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOTS");
-    if (folder.isEmpty()) return;
+    if (screenshotFolder().isEmpty()) return;
     QWidget* window = ui::qt::windowOf(form != nullptr ? *form : client->MainForm);
     ASSERT_NE(window, nullptr);
-    QDir().mkpath(folder);
-    ASSERT_TRUE(window->grab().toImage().save(folder + "/" + name));
+    ASSERT_TRUE(saveScreenshot(window->grab().toImage(), name)) << name.toStdString();
 }
 
 void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
