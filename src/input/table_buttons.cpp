@@ -96,10 +96,7 @@ void MainForm::AnNiu_Click(int Index) {
         if (s.g_bOnlooker) return;
         if (s.g_bGameOver) {
             // The game at the table is over: back to the lobby.
-            s.g_bTableReady = 0;
-            s.ResetTableToIdle();
-            t.ResetHandData();
-            t.ResetTableDisplay();
+            s.ResetTableAfterLeaving();
             s.g_lLobbyHwnd = s.FindLobbyWindow();
             if (s.g_lLobbyHwnd == 0) c.services().terminator->end(0);
             setWindowState(1);

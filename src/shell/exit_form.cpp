@@ -1,6 +1,7 @@
 #include "shell/exit_form.h"
 
 #include "client/client.h"
+#include "shell/other_exit_form.h"
 #include "shell/pictures.h"
 #include "ui/window_effects.h"
 
@@ -74,7 +75,7 @@ void ExitForm::showWarningForState() {
 void ExitForm::showOverMainWindow() {
     ui::SetTopMost(*this, -1);
     const MainForm& main = m_client.MainForm;
-    Move(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2);
+    centreOverMainWindow(main, *this);
     showWarningForState();
     Show();
     ZOrder(0);
@@ -94,10 +95,7 @@ void ExitForm::pbCloseMe_Click() {
         s.g_vWatchdogTicks = 0;
         s.LeaveTable();
     }
-    s.g_bTableReady = 0;
-    s.ResetTableToIdle();
-    m_client.table.ResetHandData();
-    m_client.table.ResetTableDisplay();
+    s.ResetTableAfterLeaving();
     m_client.MainForm.Chat.setText(QString());
     Unload();
     s.ReturnToLobby();

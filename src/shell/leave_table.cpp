@@ -175,6 +175,13 @@ void Shell::ShowExitDialog() {
     m_client.frmExit.get().showOverMainWindow();
 }
 
+void Shell::ResetTableAfterLeaving() {
+    g_bTableReady = 0;
+    ResetTableToIdle();
+    m_client.table.ResetHandData();
+    m_client.table.ResetTableDisplay();
+}
+
 void Shell::ReturnToLobby() {
     if (FindLobbyWindow() == 0) m_client.services().terminator->end(0);
     m_client.MainForm.setWindowState(1);

@@ -48,10 +48,7 @@ void OtherExitForm::showNotice(const QString& text) {
 
 void OtherExitForm::imgOK_Click() {
     Shell& s = m_client.shell;
-    s.g_bTableReady = 0;
-    s.ResetTableToIdle();
-    m_client.table.ResetHandData();
-    m_client.table.ResetTableDisplay();
+    s.ResetTableAfterLeaving();
     m_client.MainForm.Chat.setText(QString());
     Unload();
     s.ReturnToLobby();

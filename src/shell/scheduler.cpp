@@ -129,10 +129,7 @@ void Shell::schedulerReceiveTask() {
                 if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
                 form.setWindowState(1);
                 RestoreLobbyWindow();
-                g_bTableReady = 0;
-                ResetTableToIdle();
-                m_client.table.ResetHandData();
-                m_client.table.ResetTableDisplay();
+                ResetTableAfterLeaving();
                 // The idle reset empties the system lines; the lost-connection line
                 // is what the player must still see when the window comes back.
                 form.Sysmsg[0].Clear();

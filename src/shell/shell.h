@@ -293,6 +293,8 @@ public:
     void LeaveTable();
     // Closes the socket and returns the table to its empty state.
     void ResetTableToIdle();
+    // The table after a leave: not ready, idle, and its hand data and display reset.
+    void ResetTableAfterLeaving();
     // The exit button, the Esc key and the title bar's close button: hides the leave
     // dialog frmExit when it is shown, else shows it centred over the table on top.
     void ShowExitDialog();
