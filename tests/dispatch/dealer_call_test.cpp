@@ -24,17 +24,6 @@ protected:
         client.shell.g_iTurnSeconds = 8;
         client.MainForm.Move(0, 0, 15600, 11940);
     }
-    // The frames queued for sending.
-    std::vector<shell::CommandFrame> sentFrames() const {
-        std::vector<shell::CommandFrame> out;
-        const shell::Shell& s = client.shell;
-        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + shell::kFrameSize) % shell::kRingSize) {
-            shell::CommandFrame frame;
-            for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
-            out.push_back(frame);
-        }
-        return out;
-    }
     input::DealerCallForm* dialog() { return client.input.tishi.peek(); }
     void openLocalCall() {
         ASSERT_TRUE(dispatch(server::dealerCall(kOwnSeat, 0, 0)));

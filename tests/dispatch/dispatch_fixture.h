@@ -101,6 +101,18 @@ protected:
         return support::receiveFrameUnlessEnded(client, frame);
     }
 
+    // The frames queued for sending, as the shell's send ring holds them.
+    std::vector<shell::CommandFrame> sentFrames() const {
+        std::vector<shell::CommandFrame> out;
+        const shell::Shell& s = client.shell;
+        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + shell::kFrameSize) % shell::kRingSize) {
+            shell::CommandFrame frame;
+            for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
+            out.push_back(frame);
+        }
+        return out;
+    }
+
     // Whether the lobby window was restored.
     bool lobbyRestored() const {
         for (const auto& call : platform.lobby.calls)

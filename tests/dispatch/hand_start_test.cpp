@@ -17,20 +17,7 @@ using dispatch_test::DispatchFixture;
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.
 constexpr rt::Byte kSeatOfPos[4] = {4, 2, 1, 8};
 
-class HandStartTest : public DispatchFixture, public ::testing::Test {
-protected:
-    // The frames a test server queued for sending, as the shell's send ring holds them.
-    std::vector<shell::CommandFrame> sentFrames() const {
-        std::vector<shell::CommandFrame> out;
-        const shell::Shell& s = client.shell;
-        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + shell::kFrameSize) % shell::kRingSize) {
-            shell::CommandFrame frame;
-            for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
-            out.push_back(frame);
-        }
-        return out;
-    }
-};
+class HandStartTest : public DispatchFixture, public ::testing::Test {};
 
 TEST(WallBreak, HeadAndTailFromDealerAndDice) {
     struct Case {
