@@ -2,7 +2,7 @@
 // Client kept between inputs (rebuilt only after the program ended), so runs
 // reach deep into the handlers' state. Every input is a series of whole frames;
 // the first byte picks the plug-in state and the watching mode.
-#include "../tests/support/fakes.h"
+#include "harness_platform.h"
 #include "client/client.h"
 
 #include "dispatch/command_catalogue.h"
@@ -13,18 +13,7 @@
 
 namespace {
 
-// The video panes stay empty: the harness has no window system for the library's
-// controls to draw on, and the frames under test never reach them.
-platform::Services withoutVideoLibrary(platform::Services services) {
-    services.videoLibrary = nullptr;
-    return services;
-}
-
-// Every seam on the test fakes: handlers wait, show dialogs and leave the table.
-struct Harness {
-    fakes::FakePlatform platform;
-    Client client{withoutVideoLibrary(platform.services())};
-};
+using Harness = fuzzing::FakesHarness;
 
 std::unique_ptr<Harness> harness;
 

@@ -27,4 +27,16 @@ struct Harness {
     Client client{platform.services()};
 };
 
+// A Client on every test fake, for inputs whose handlers wait, show dialogs and
+// leave the table. The video panes stay empty: a harness has no window system for
+// the library's controls to draw on, and the inputs never reach them.
+struct FakesHarness {
+    static platform::Services withoutVideoLibrary(platform::Services services) {
+        services.videoLibrary = nullptr;
+        return services;
+    }
+    fakes::FakePlatform platform;
+    Client client{withoutVideoLibrary(platform.services())};
+};
+
 } // namespace fuzzing

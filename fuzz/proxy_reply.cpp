@@ -3,7 +3,7 @@
 // byte reaches the receive ring before the link is up, that what reaches it
 // afterwards is the stream's own tail, and that a refusal is shown once and
 // closes the socket.
-#include "../tests/support/fakes.h"
+#include "harness_platform.h"
 #include "client/client.h"
 
 #include <cstddef>
@@ -12,17 +12,7 @@
 
 namespace {
 
-// The video panes stay empty: the harness has no window system for the library's
-// controls to draw on, and the frames under test never reach them.
-platform::Services withoutVideoLibrary(platform::Services services) {
-    services.videoLibrary = nullptr;
-    return services;
-}
-
-struct Harness {
-    fakes::FakePlatform platform;
-    Client client{withoutVideoLibrary(platform.services())};
-};
+using Harness = fuzzing::FakesHarness;
 
 } // namespace
 

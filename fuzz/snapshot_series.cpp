@@ -10,7 +10,7 @@
 //
 // Besides the sanitizers it checks what a reconnect relies on: the last series that
 // reached its restore, sent again after an accepted reconnect, lays the same table.
-#include "../tests/support/fakes.h"
+#include "harness_platform.h"
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
 #include "shell/general.h"
@@ -27,15 +27,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kRecordSize = 6 + 2 * dispatch::layout::kSnapshotEntries;
 
-platform::Services withoutVideoLibrary(platform::Services services) {
-    services.videoLibrary = nullptr;
-    return services;
-}
-
-struct Harness {
-    fakes::FakePlatform platform;
-    Client client{withoutVideoLibrary(platform.services())};
-};
+using Harness = fuzzing::FakesHarness;
 
 std::unique_ptr<Harness> harness;
 
