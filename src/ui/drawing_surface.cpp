@@ -73,8 +73,7 @@ QPointF DrawingSurface::toPixels(double x, double y) const {
 }
 
 void DrawingSurface::Cls() {
-    if (hasSurface()) makeSurface();
-    else surfaceChanged();
+    restartSurface();
     CurrentX = 0;
     CurrentY = 0;
 }
