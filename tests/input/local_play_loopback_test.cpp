@@ -135,10 +135,9 @@ namespace {
 // carries a wild tile: the dealt hand is sorted, so the pung names its tile, the table
 // takes it, and the hand plays on (every later prompt running out) to its end.
 TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) {
-    const std::uint32_t seed = qEnvironmentVariableIsSet("ORVANE_PROBE_SEED")
-                                   ? qEnvironmentVariable("ORVANE_PROBE_SEED").toUInt()
-                                   : 11;
-    ASSERT_NO_FATAL_FAILURE(start(seed));
+    // Seed 12 offers the player (last in turn) a pung before its first turn, the pair
+    // dealt apart.
+    ASSERT_NO_FATAL_FAILURE(start(12));
     ASSERT_NO_FATAL_FAILURE(readyAtDemo());
     shell::MainForm& form = client->MainForm;
     input::Input& in = client->input;
