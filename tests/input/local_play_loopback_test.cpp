@@ -164,6 +164,10 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
         punged = true;
     }
     ASSERT_TRUE(punged);
+    // The meld lies face up left of the hand once the last discard's blink is over.
+    ASSERT_TRUE(tickUntil([&] { return client->table.g_iBlinkCount == 0; }, 100));
+    tickUntil([] { return false; }, 10);
+    for (int s = 1; s <= 3; ++s) EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
     save(QStringLiteral("local_play_early_pung.png"));
     // Every later prompt runs out into the time-out play, to the hand's end.
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
