@@ -252,7 +252,8 @@ void Snapshot::layOpenTiles(int pos, rt::Array<rt::Integer, 0, kEntries - 1>& op
         const int last = n - 2, gridStart = pos == 0 ? 1 : 2;
         if ((last - gridStart) % 3 == 2 && p.Tiles[last].Tile == p.Tiles[last - 1].Tile &&
             p.Tiles[last].Tile == p.Tiles[last - 2].Tile)
-            for (int j = last - 2; j <= last; ++j) p.Tiles[j].State = table::kSlotPung;
+            for (int j = last - 2; j <= last; ++j)
+                p.Tiles[j].State = table::kSlotPung;
     }
 }
 
@@ -345,7 +346,8 @@ void Snapshot::restore() {
     o.PlaceWildIndicator(indicator);
     o.g_iRestoreWallPos = indicator;
     o.LayoutSnapshotDiscards();
-    for (int v = 0; v <= 3; ++v) t.rowDiscards[v] = o.g_iSnapshotDiscards[v];
+    for (int v = 0; v <= 3; ++v)
+        t.rowDiscards[v] = o.g_iSnapshotDiscards[v];
     const rt::Byte view = t.discardBeforeSnapshot.view;
     t.ReopenLastDiscard(o.snapshotRowEnd[view], o.g_iSnapshotDiscards[view]);
     t.g_iWallHead = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));

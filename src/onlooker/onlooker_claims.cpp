@@ -192,8 +192,10 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
                 t.ShowTileImage(img, view == 0 ? face(2) : concealed ? back : face(2 - k));
             }
             const ui::Image& middle = image(p.Tiles[n - 1].Image);
-            if (fourth && view == 2) fourth->Move(X - (n - 1) * w, Y - 18 * sy);
-            else if (fourth) fourth->Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
+            if (fourth && view == 2)
+                fourth->Move(X - (n - 1) * w, Y - 18 * sy);
+            else if (fourth)
+                fourth->Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
             if (fourth && (view == 1 || view == 3)) fourth->ZOrder(0);
             t.ShowTileImage(t.g_iLastDiscardImage, view != 0 && concealed ? back : face(2));
             if (concealed) p.ConcealedCount = rt::subInt(p.ConcealedCount, 1);

@@ -113,8 +113,8 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
 }
 
 void Table::takeClaimedDiscard(rt::Integer operation) {
-    const bool onDiscard =
-        operation == dispatch::OpChow || operation == dispatch::OpPung || operation == dispatch::OpExposedKong;
+    const bool onDiscard = operation == dispatch::OpChow || operation == dispatch::OpPung ||
+                           operation == dispatch::OpExposedKong;
     if (onDiscard && lastDiscardOpen && rowDiscards[g_byDiscardView] > 0)
         rowDiscards[g_byDiscardView] = rt::subInt(rowDiscards[g_byDiscardView], 1);
     lastDiscardOpen = false;

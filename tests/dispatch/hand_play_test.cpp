@@ -224,7 +224,8 @@ TEST_F(HandPlayTest, CameraStopsAtTheHandStartAndRestartsWithEachDraw) {
 namespace {
 
 rt::Integer valueOf(const shell::CommandFrame& f, int i) {
-    return static_cast<rt::Integer>(f[shell::frame_offset::kValues + 2 * i] << 8 | f[shell::frame_offset::kValues + 2 * i + 1]);
+    return static_cast<rt::Integer>(f[shell::frame_offset::kValues + 2 * i] << 8 |
+                                    f[shell::frame_offset::kValues + 2 * i + 1]);
 }
 
 // A pung before the own first discard: the dealt hand holds the pair apart (and a wild
@@ -248,18 +249,23 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
         for (int round = 0; round < 3; ++round)
             for (int pos = 0; pos <= 3; ++pos) {
                 const auto& four = own[static_cast<std::size_t>(round)];
-                ASSERT_TRUE(dispatch(server::dealFour(kSeatOfPos[pos], pos == 0 ? std::array<rt::Integer, 4>(four)
-                                                                                 : std::array<rt::Integer, 4>{0x11, 0x12, 0x13, 0x14})));
+                ASSERT_TRUE(dispatch(server::dealFour(
+                    kSeatOfPos[pos], pos == 0 ? std::array<rt::Integer, 4>(four)
+                                              : std::array<rt::Integer, 4>{0x11, 0x12, 0x13, 0x14})));
             }
-        for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x44)));
+        for (int pos = 0; pos <= 3; ++pos)
+            ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x44)));
         const table::Player& me = client.table.Players[0];
         ASSERT_EQ(me.ConcealedCount, 13);
         // The dealt hand stands sorted in one row.
         for (int k = me.FirstConcealed; k < me.FirstConcealed + 12; ++k) {
             const rt::Integer a = me.Tiles[k].Tile, b = me.Tiles[k + 1].Tile;
-            EXPECT_TRUE(table::suitOf(a) > table::suitOf(b) || (table::suitOf(a) == table::suitOf(b) && a <= b)) << k;
+            EXPECT_TRUE(table::suitOf(a) > table::suitOf(b) ||
+                        (table::suitOf(a) == table::suitOf(b) && a <= b))
+                << k;
             EXPECT_DOUBLE_EQ(client.MainForm.MJ_Image[me.Tiles[k].Image].Left(),
-                             me.HandX + k * client.table.g_iTileWidth[0]) << k;
+                             me.HandX + k * client.table.g_iTileWidth[0])
+                << k;
         }
 
         // The dealer draws and discards 0x23; the own seat is offered the pung.
@@ -272,7 +278,8 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][shell::frame_offset::kCmdLow], CmdOperation);
         const rt::Integer expected[4] = {OpPung, 0x2023, 0x2023, 0x2023};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;
 
         // The confirmation lays the meld: slots 1..3, the discard's picture the third.
         ASSERT_TRUE(dispatch(server::operation(kSeatOfPos[0], OpPung, 0x23, 0x23, 0x23)));
@@ -285,10 +292,12 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
             const ui::Image& picture = client.MainForm.MJ_Image[me.Tiles[s].Image];
             EXPECT_TRUE(picture.Visible()) << s;
             EXPECT_DOUBLE_EQ(picture.Left(), me.HandX + (s + 1) * step) << s;
-            EXPECT_EQ(picture.picture().resourceId(), rt::CIntText(client.shell.g_sPicTile[table::facePicture(0, 0x23)]))
+            EXPECT_EQ(picture.picture().resourceId(),
+                      rt::CIntText(client.shell.g_sPicTile[table::facePicture(0, 0x23)]))
                 << s;
         }
-        for (int k = me.FirstConcealed; k < me.FirstConcealed + me.ConcealedCount; ++k) EXPECT_NE(me.Tiles[k].Tile, 0x23);
+        for (int k = me.FirstConcealed; k < me.FirstConcealed + me.ConcealedCount; ++k)
+            EXPECT_NE(me.Tiles[k].Tile, 0x23);
         EXPECT_FALSE(platform.terminator.ended);
     }
 }

@@ -299,7 +299,8 @@ TEST_F(Snapshot, SeriesAfterAnAcceptedReconnectStartsAfreshWhateverWasLaid) {
 std::vector<std::pair<rt::Integer, rt::Integer>> queuedClaims(const Client& client) {
     std::vector<std::pair<rt::Integer, rt::Integer>> out;
     const shell::Shell& sh = client.shell;
-    for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite; at = (at + shell::kFrameSize) % shell::kRingSize) {
+    for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite;
+         at = (at + shell::kFrameSize) % shell::kRingSize) {
         const auto value = [&](int i) {
             return static_cast<rt::Integer>(sh.SendRing[at + 8 + 2 * i] << 8 | sh.SendRing[at + 9 + 2 * i]);
         };
@@ -330,7 +331,8 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
         client.shell.g_bInGame = -1;
         const auto series = [&](rt::Byte leftDiscards, rt::Byte leftTiles) {
             std::vector<Entry> left;
-            for (int i = 0; i < leftTiles; ++i) left.push_back({kHidden, 0x11});
+            for (int i = 0; i < leftTiles; ++i)
+                left.push_back({kHidden, 0x11});
             ASSERT_TRUE(frame(0, entries(kHidden, {0x81, 0x45, 0x23, 0x23}), 1, 60));
             ASSERT_TRUE(frame(1, left, leftDiscards, 60));
             ASSERT_TRUE(frame(2, entries(kHidden, {0x12, 0x13, 0x14, 0x15}), 2, 60));
@@ -382,13 +384,16 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
 TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
     newHand(0);
     client.shell.g_bInGame = -1;
-    ASSERT_TRUE(frame(0, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x82, 0x83, 0x42, 0x84}), 0));
+    ASSERT_TRUE(
+        frame(0, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x82, 0x83, 0x42, 0x84}), 0));
     ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12}), 0));
     ASSERT_TRUE(frame(2, entries(kOpen, {0x27, 0x27, 0x27}) + entries(kHidden, {0x11, 0x12, 0x27}), 0));
     ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 0));
     const table::Player& own = player(0);
-    for (int s = 1; s <= 3; ++s) EXPECT_EQ(own.Tiles[s].State, table::kSlotPung) << s;
-    for (int s = 2; s <= 4; ++s) EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_EQ(own.Tiles[s].State, table::kSlotPung) << s;
+    for (int s = 2; s <= 4; ++s)
+        EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
 
     // The own turn offers the added kong: one candidate, sent at once.
     ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), dispatch::OpAddedKong, 15)));
@@ -418,7 +423,8 @@ TEST_F(Snapshot, AHandJoinedUnderWayIsHandOne) {
         SCOPED_TRACE(before);
         client.shell.g_bOnlooker = -1;
         client.dispatch.juNum = before;
-        for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(frame(pos, entries(kHidden, {0x11})));
+        for (int pos = 0; pos <= 3; ++pos)
+            ASSERT_TRUE(frame(pos, entries(kHidden, {0x11})));
         EXPECT_EQ(client.dispatch.juNum, before ? before : 1);
     }
 }

@@ -158,7 +158,8 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
         const rt::Integer tile = client->table.g_iLastDiscard;
         QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
         awaitFrames(before, 1);
-        ASSERT_EQ(receivedFrom(before), (Gots{{dispatch::CmdOperation, dispatch::OpPung, (tile & 0xFFF) | 0x2000}}));
+        ASSERT_EQ(receivedFrom(before),
+                  (Gots{{dispatch::CmdOperation, dispatch::OpPung, (tile & 0xFFF) | 0x2000}}));
         ASSERT_TRUE(tickUntil([&] { return own.ConcealedCount == 11 && own.FirstConcealed == 7; }, 100));
         EXPECT_EQ(own.Tiles[1].State, table::kSlotPung);
         punged = true;
@@ -167,10 +168,12 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
     // The meld lies face up left of the hand once the last discard's blink is over.
     ASSERT_TRUE(tickUntil([&] { return client->table.g_iBlinkCount == 0; }, 100));
     tickUntil([] { return false; }, 10);
-    for (int s = 1; s <= 3; ++s) EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
     save(QStringLiteral("local_play_early_pung.png"));
     // Every later prompt runs out into the time-out play, to the hand's end.
-    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000))
+        << "phase " << int(table->phase());
     EXPECT_TRUE(errorLines.empty()) << (errorLines.empty() ? "" : errorLines.front().toStdString());
     EXPECT_FALSE(platform.terminator.ended);
 }

@@ -127,7 +127,8 @@ TEST_F(ClaimSendersTest, ASenderThatFindsNoTilesSendsNothing) {
         c.send(table);
         EXPECT_TRUE(queued().empty());
         EXPECT_EQ(client.dispatch.g_bOperationSent, 0);
-        for (int k = 1; k <= 3; ++k) EXPECT_EQ(table.Players[0].Tiles[k].State, table::kSlotEmpty) << k;
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(table.Players[0].Tiles[k].State, table::kSlotEmpty) << k;
     }
 }
 
