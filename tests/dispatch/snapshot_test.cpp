@@ -379,6 +379,50 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
     }
 }
 
+// With no discard known after a restore (a watcher joining, or nothing open before the
+// drop), another seat's pung or exposed kong lays its meld from its own tiles in
+// both modes, moves no discard row and never ends the program.
+TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
+    const struct {
+        const char* name;
+        rt::Integer onlooker;
+        rt::Integer operation;
+    } cases[] = {
+        {"playing, pung", 0, dispatch::OpPung},
+        {"playing, exposed kong", 0, dispatch::OpExposedKong},
+        {"watching, pung", -1, dispatch::OpPung},
+        {"watching, exposed kong", -1, dispatch::OpExposedKong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newHand(0);
+        client.shell.g_bOnlooker = c.onlooker;
+        ASSERT_TRUE(frame(0, entries(kHidden, {0x81, 0x82}), 2, 60));
+        ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12}), 3, 60));
+        ASSERT_TRUE(frame(2, entries(kHidden, {0x23, 0x23, 0x23, 0x14, 0x15}), 1, 60));
+        ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 2, 60));
+        ASSERT_EQ(table.g_iLastDiscardImage, -1);
+        std::vector<std::pair<double, double>> rows;
+        for (int v = 0; v <= 3; ++v) rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
+        const rt::Integer leftEnd = onlooker.snapshotRowEnd[1];
+        const double leftEndX = form.MJ_Image[leftEnd].Left();
+
+        ASSERT_TRUE(receive(server::operation(seatOf(2), c.operation, 0x23, 0x23, 0x23)));
+        EXPECT_FALSE(platform.terminator.ended);
+        EXPECT_FALSE(lobbyRestored());
+        const table::Player& p = player(2);
+        EXPECT_EQ(p.NextMeldSlot, 7);
+        EXPECT_GE(p.Tiles[2].Image, 0);
+        EXPECT_TRUE(form.MJ_Image[p.Tiles[2].Image].Visible());
+        for (int v = 0; v <= 3; ++v) {
+            EXPECT_EQ(player(v).DiscardX, rows[static_cast<std::size_t>(v)].first) << v;
+            EXPECT_EQ(player(v).DiscardY, rows[static_cast<std::size_t>(v)].second) << v;
+        }
+        EXPECT_EQ(form.MJ_Image[leftEnd].Left(), leftEndX);
+        EXPECT_EQ(shownId(leftEnd), tileId(table::lyingBackPicture(1)));
+    }
+}
+
 // A pung that the snapshot lays sits on the claims' grid: an added kong onto it is
 // offered, sent and laid like any other (the own seat's and another seat's).
 TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
