@@ -403,7 +403,8 @@ TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
         ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 2, 60));
         ASSERT_EQ(table.g_iLastDiscardImage, -1);
         std::vector<std::pair<double, double>> rows;
-        for (int v = 0; v <= 3; ++v) rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
+        for (int v = 0; v <= 3; ++v)
+            rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
         const rt::Integer leftEnd = onlooker.snapshotRowEnd[1];
         const double leftEndX = form.MJ_Image[leftEnd].Left();
 
