@@ -142,6 +142,9 @@ void Snapshot::applyFrame(shell::CommandRecord& rec, int pos) {
     setSizes(kOpenWidth, kOpenHeight);
     laySideRows(pos, open, k);
     layOpenTiles(pos, open, k);
+    // The own run is kept sorted (its tiles lie face down, so nothing shows it): the
+    // claim senders find their tiles in it as in a dealt hand.
+    if (pos == 0) o.SortTiles(std::span<rt::Integer>(concealed.begin(), concealed.end()), static_cast<rt::Byte>(n));
     layConcealed(pos, concealed, n);
     if (pos == 1 || pos == 3) stackSideSeat(pos);
 }

@@ -333,7 +333,8 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
             std::vector<Entry> left;
             for (int i = 0; i < leftTiles; ++i)
                 left.push_back({kHidden, 0x11});
-            ASSERT_TRUE(frame(0, entries(kHidden, {0x81, 0x45, 0x23, 0x23}), 1, 60));
+            // The own tiles in the server's order: the restore keeps the run sorted.
+            ASSERT_TRUE(frame(0, entries(kHidden, {0x23, 0x81, 0x45, 0x23}), 1, 60));
             ASSERT_TRUE(frame(1, left, leftDiscards, 60));
             ASSERT_TRUE(frame(2, entries(kHidden, {0x12, 0x13, 0x14, 0x15}), 2, 60));
             ASSERT_TRUE(frame(3, entries(kHidden, {0x16, 0x17, 0x18, 0x19}), 1, 60));
@@ -445,7 +446,9 @@ TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
     form.Operation_Click(2);
     using Claims = std::vector<std::pair<rt::Integer, rt::Integer>>;
     EXPECT_EQ(queuedClaims(client), (Claims{{dispatch::OpAddedKong, 0x2042}}));
-    const rt::Integer added = own.Tiles[own.FirstConcealed + 3].Image;
+    // The run is kept sorted: the 0x42 stands last.
+    ASSERT_EQ(own.Tiles[own.FirstConcealed + 4].Tile, 0x42);
+    const rt::Integer added = own.Tiles[own.FirstConcealed + 4].Image;
     ASSERT_TRUE(receive(server::operation(seatOf(0), dispatch::OpAddedKong, 0, 0, 0x42)));
     // Laid raised over the pung's middle tile.
     EXPECT_EQ(form.MJ_Image[added].Left(), form.MJ_Image[own.Tiles[2].Image].Left());
