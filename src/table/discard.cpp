@@ -1,7 +1,8 @@
 // Discards: the tile becomes the claimable last discard, is spoken in the
 // discarder's voice and, for another seat, the last face-down tile of its hand
 // turns into it in the middle of the table. The own seat's tile was already
-// moved there by the click or the time-out play.
+// moved there by the click or the time-out play. Each seat's discards are counted,
+// so that a snapshot restore can tell whether the last one is still up for claims.
 #include "table/table.h"
 
 #include "client/client.h"
@@ -60,10 +61,6 @@ void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
     skipOnError([&] { f.MJ_Image[g_iLastDiscardImage].ZOrder(view == 3 ? 1 : 0); });
     skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
 }
-
-} // namespace table
-
-namespace table {
 
 void Table::RememberOpenDiscard() {
     if (snapshotPending) return;
