@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
+#include "shell/command_frame.h"
 #include "shell/user_info.h"
 #include "chat/chat_forms.h"
 #include "chat/speak_box.h"
@@ -69,6 +70,24 @@ public:
 
     // -1 while the local player may send chat lines (set at start-up).
     rt::Integer g_bChatAllowed = 0;
+
+    // --- Chat receiver (receive_chat.cpp) -------------------------------------------
+    // Shows the chat frame just taken into the shell's Msg and info: a props message
+    // goes to the plug-in; a line goes into the history and the two-line box, with a
+    // bubble and voices for another seat's quick phrase. info.SeatBit becomes the
+    // sender's display position. True when the line came from another seat.
+    bool ReceiveChat();
+    // A props message inside a chat frame (its length 272 or 260 in bytes 236-239):
+    // handed to a loaded plug-in. True when the frame was one.
+    bool HandPropsMessage(shell::CommandFrame& frame);
+    // The text of a chat frame: GBK from byte 16 to byte 215 (216 when a double-byte
+    // character starts at 215), ending at its first NUL.
+    static QString DecodeChatText(const shell::CommandFrame& frame);
+    // Another seat's quick phrase (rec.value(0) list, value(2) second-voice letter,
+    // value(3) number): its bubble and voices.
+    void ShowReceivedPhrase(int pos, const shell::CommandRecord& rec);
+    // The local player's own name in a received line reads as "你".
+    QString ShowOwnNameAsYou(QString text) const;
 
     // --- Chat word filter --------------------------------------------------------
     static QString FilterChat(const QString& text);
