@@ -24,6 +24,9 @@ bool Chat::ReceiveChat() {
     if (HandPropsMessage(sh.Msg)) return false;
 
     QString text = DecodeChatText(sh.Msg);
+    // A control character cannot start a second line in the box or the history.
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = u' ';
     const rt::Byte ownSeatBit = m_client.table.Players[0].SeatBit;
     const int pos = (shell::SeatBitIndex(ownSeatBit) + 4 - shell::SeatBitIndex(sh.info.SeatBit)) & 3;
     // From here on the record holds the sender's display position.
@@ -75,11 +78,12 @@ void Chat::ShowReceivedPhrase(int pos, const shell::CommandRecord& rec) {
             }
         }
     }
-    if (list == 1) {
+    // The second voice of a list-1 phrase: only with the effects on and a letter or
+    // digit to name its file; otherwise the single sound (the loop) plays on.
+    const QString letter(QChar(static_cast<char16_t>(rec.value[2])));
+    if (list == 1 && g_bSoundOn == -1 && isSafeFileNamePart(letter)) {
         StopSound();
-        const QChar letter(static_cast<char16_t>(rec.value[2]));
-        const QString suffix = QString(letter) + QString::number(phraseNo) + QStringLiteral(".wav");
-        PlaySoundFile(isSafeFileNamePart(QString(letter)) ? VoiceFileName(sender, suffix) : QString(), 0);
+        PlaySoundFile(VoiceFileName(sender, letter + QString::number(phraseNo) + QStringLiteral(".wav")), 0);
         SetSoundVolume(3000);
     }
 }

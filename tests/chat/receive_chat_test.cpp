@@ -151,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     Conditions, QuickPhrase,
     ::testing::Values(
         PhraseCase{"list2_speaks_once", 2, 1, 'a', true, false, 1, "27", true, {"v27201300201.wav"}},
-        PhraseCase{
-            "sound_off_keeps_the_second_voice", 1, 1, 'b', false, false, 1, "27", true, {"v272013b1.wav"}},
+        PhraseCase{"sound_off_no_voice", 1, 1, 'b', false, false, 1, "27", true, {}},
         PhraseCase{"minimised_no_bubble", 2, 1, 'a', true, true, 1, "27", false, {}},
         PhraseCase{"missing_entry_is_empty", 1, 5, 'a', true, false, 1, "27", false, {"v272013a5.wav"}},
         PhraseCase{"own_seat_unknown", 2, 1, 'a', true, false, 0, "27", false, {}},
@@ -160,6 +159,32 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"letter_not_alphanumeric", 1, 1, '/', true, false, 1, "27", true, {"v27201300101.wav"}},
         PhraseCase{"voice_group_with_a_path_plays_nothing", 1, 1, 'a', true, false, 1, "../x", true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only a second voice that plays cuts off the single sound: with the effects off or
+// no letter to name the file, the background loop plays on.
+TEST_F(ChatReceive, TheLoopPlaysOnUnlessTheSecondVoiceTakesTheSingleSound) {
+    const struct {
+        bool soundOn;
+        int letter;
+        bool stops;
+    } cases[] = {{true, 'a', true}, {false, 'a', false}, {true, '/', false}, {true, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.soundOn << " letter " << c.letter);
+        client.chat.g_bSoundOn = -1;
+        client.chat.PlaySoundFile(client.chat.g_sSoundFile[1], -1);
+        client.chat.g_bSoundOn = c.soundOn ? -1 : 0;
+        platform.audio.log.clear();
+        receive(frames::chatFrame(2, QStringLiteral("x"), 1, 1).value(2, c.letter));
+        EXPECT_EQ(!platform.audio.log.filter(QStringLiteral("stop ") + client.chat.g_sSoundFile[1]).isEmpty(),
+                  c.stops);
+    }
+}
+
+TEST_F(ChatReceive, ControlCharactersBecomeBlanksSoALineStaysOneLine) {
+    receive(frames::chatFrame(2, QStringLiteral("a\r\nb\tc")));
+    EXPECT_EQ(sysmsg(0), QStringLiteral("a  b c"));
+    EXPECT_EQ(history(), QStringList{QStringLiteral("a  b c ")});
+}
 
 // The phrase lists come from chat.ini in the program folder, read when the receiver
 // first looks a phrase up.
