@@ -1,10 +1,9 @@
 // The chat line under the table: Enter and the send button, the private prefix from
 // the avatars, Backspace into the prefix, the 800 ms pause, the history's trim, the
 // chat box's boss key, and real keys typed into the chat box's window.
+#include "chat/sent_chat.h"
 #include "input/input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
-#include "runtime/gbk.h"
 #include "ui/qt/qt_view.h"
 
 #include <QLineEdit>
@@ -17,13 +16,6 @@ using input_test::kOwnSeat;
 constexpr int kEnter = 13, kBackspace = 8;
 constexpr rt::Byte kLeftSeat = 8;
 
-// One chat frame queued for the server: its values and its text.
-struct ChatFrame {
-    int seatBit = 0;
-    rt::Integer v[4] = {};
-    QString text;
-};
-
 class ChatInput : public input_test::InputFixture {
   protected:
     explicit ChatInput(ui::ViewFactory* views = nullptr) : InputFixture(views) {
@@ -35,25 +27,7 @@ class ChatInput : public input_test::InputFixture {
         s.g_bInGame = -1;
     }
 
-    // The chat frames queued since the fixture started.
-    std::vector<ChatFrame> sent() const {
-        std::vector<ChatFrame> out;
-        for (long long at = s.g_lSendRead; at + shell::kFrameSize <= s.g_lSendWrite;
-             at += shell::kFrameSize) {
-            const auto byte = [&](int i) { return s.SendRing[at + i]; };
-            if (byte(3) != dispatch::CmdChat) continue;
-            ChatFrame f;
-            f.seatBit = byte(6);
-            for (int i = 0; i < 4; ++i)
-                f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
-            QByteArray bytes;
-            for (int i = shell::frame_offset::kPayload; i < 236 && byte(i) != 0; ++i)
-                bytes.append(char(byte(i)));
-            f.text = gbk::decode(bytes);
-            out.push_back(f);
-        }
-        return out;
-    }
+    std::vector<chat_test::ChatFrame> sent() const { return chat_test::sentChatFrames(s); }
 
     void press(int key) { form.Chat.fireKeyPress(key); }
     QStringList history() { return client.chat.Talk().Text1.items(); }
@@ -85,7 +59,7 @@ TEST_P(Enter, FormsTheLineOrSendsNothing) {
     form.Chat.setText(QString(c.box).replace(QStringLiteral("%p"), chat.g_sPrivatePrefix));
     press(kEnter);
 
-    const std::vector<ChatFrame> frames = sent();
+    const std::vector<chat_test::ChatFrame> frames = sent();
     ASSERT_EQ(frames.size(), c.sends ? 1u : 0u);
     if (c.sends) {
         EXPECT_EQ(frames[0].seatBit, kOwnSeat);
@@ -160,7 +134,7 @@ TEST_F(ChatInput, SendButtonSendsTheSameLinesButKeepsABlankBox) {
     form.AnNiu_Click(0);
     form.Chat.setText(QStringLiteral("  "));
     form.AnNiu_Click(0);
-    const std::vector<ChatFrame> frames = sent();
+    const std::vector<chat_test::ChatFrame> frames = sent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].v[1], 1);
     EXPECT_EQ(frames[0].text, QStringLiteral("小明对老王说: 走了"));
@@ -263,7 +237,7 @@ TEST_F(ChatRealInput, TypedLineAndEnterQueueTheChatFrame) {
     QTest::keyClicks(box(), QStringLiteral("hi all"));
     EXPECT_EQ(form.Chat.Text(), chat.g_sPrivatePrefix + QStringLiteral("hi all"));
     QTest::keyClick(box(), Qt::Key_Return);
-    const std::vector<ChatFrame> frames = sent();
+    const std::vector<chat_test::ChatFrame> frames = sent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].v[1], kLeftSeat);
     EXPECT_EQ(frames[0].text, QStringLiteral("小明对阿强说: hi all"));

@@ -1,10 +1,9 @@
 // The chat's floating windows: the quick phrases huifu, the history Talk and the
 // sound settings VosSet; their buttons on the table; a real double-click on a phrase;
 // and pictures of each window over the table.
+#include "chat/sent_chat.h"
 #include "input/input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
-#include "runtime/gbk.h"
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
@@ -48,28 +47,7 @@ class ChatWindows : public input_test::InputFixture {
         platform.audio.log.clear();
     }
 
-    // The chat frames queued so far: values and text.
-    struct Sent {
-        rt::Integer v[4] = {};
-        QString text;
-    };
-    std::vector<Sent> sent() const {
-        std::vector<Sent> out;
-        for (long long at = s.g_lSendRead; at + shell::kFrameSize <= s.g_lSendWrite;
-             at += shell::kFrameSize) {
-            const auto byte = [&](int i) { return s.SendRing[at + i]; };
-            if (byte(3) != dispatch::CmdChat) continue;
-            Sent f;
-            for (int i = 0; i < 4; ++i)
-                f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
-            QByteArray bytes;
-            for (int i = shell::frame_offset::kPayload; i < 236 && byte(i) != 0; ++i)
-                bytes.append(char(byte(i)));
-            f.text = gbk::decode(bytes);
-            out.push_back(f);
-        }
-        return out;
-    }
+    std::vector<chat_test::ChatFrame> sent() const { return chat_test::sentChatFrames(s); }
 
     void doubleClick(int list, int entry) {
         chat::HuifuForm& phrases = chat.huifu();
@@ -112,7 +90,7 @@ TEST_P(PhraseSend, SendsListAndNumberAndDiscardsTheTypedText) {
     chat.huifu().Show();
     doubleClick(c.list, c.entry);
 
-    const std::vector<Sent> frames = sent();
+    const std::vector<chat_test::ChatFrame> frames = sent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].v[0], c.list);
     EXPECT_EQ(frames[0].v[1], c.addressee);
@@ -293,7 +271,7 @@ TEST_F(ChatWindowsReal, ADoubleClickOnAPhraseSendsIt) {
     const QRect item = list->visualItemRect(list->item(2));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-    const std::vector<Sent> frames = sent();
+    const std::vector<chat_test::ChatFrame> frames = sent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].v[3], 3);
     EXPECT_EQ(frames[0].text, QStringLiteral("小明说道: 再见"));

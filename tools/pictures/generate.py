@@ -990,18 +990,22 @@ def hero_board():
     return p.final()
 
 
-def information_panel():
-    """The player-information pop-up's background, 220 x 330: parchment with ruled rows."""
-    w, h = 220, 330
+def ruled_parchment(w, h, title, first_row, row_step, rows):
+    """A parchment dialog under a wooden title band, with ruled rows."""
     p = Pic(w, h, (0, 0, 0, 255))
     p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
     p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
     p.vgradient((3, 3, w - 3, 34), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
-    p.text(w / 2, 19, "玩家信息", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
-    for k in range(10):
-        y = 38 + 32 * k
+    p.text(w / 2, 19, title, 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
+    for k in range(rows):
+        y = first_row + row_step * k
         p.line([(14, y), (w - 14, y)], fill=(190, 150, 90, 255), width=0.8)
     return p.final()
+
+
+def information_panel():
+    """The player-information pop-up's background, 220 x 330: parchment with ruled rows."""
+    return ruled_parchment(220, 330, "玩家信息", 38, 32, 10)
 
 
 def dealer_call_panel():
@@ -1050,17 +1054,8 @@ def chat_panel(title):
 
 
 def sound_settings_panel():
-    """The sound settings dialog's background, 220 x 330: parchment under a wooden title band."""
-    w, h = 220, 330
-    p = Pic(w, h, (0, 0, 0, 255))
-    p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
-    p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
-    p.vgradient((3, 3, w - 3, 34), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
-    p.text(w / 2, 19, "音效设置", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
-    for k in range(5):
-        y = 52 + 46 * k
-        p.line([(14, y), (w - 14, y)], fill=(190, 150, 90, 255), width=0.8)
-    return p.final()
+    """The sound settings dialog's background, 220 x 330: a ruled line above and below each row."""
+    return ruled_parchment(220, 330, "音效设置", 52, 46, 5)
 
 
 def sound_row_caption(label):
