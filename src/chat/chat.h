@@ -3,11 +3,11 @@
 // operations under the system's names.
 #pragma once
 
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "shell/user_info.h"
 #include "chat/chat_forms.h"
 #include "chat/speak_box.h"
+#include "platform/platform.h"
+#include "protocol/user_info.h"
+#include "runtime/runtime.h"
 #include "ui/form.h"
 
 #include <QString>
@@ -65,7 +65,7 @@ public:
     void StopMusic();
     // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
     // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
-    QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;
+    QString VoiceFileName(const protocol::UserInfo& user, const QString& suffix) const;
 
     // -1 while the local player may send chat lines (set at start-up).
     rt::Integer g_bChatAllowed = 0;

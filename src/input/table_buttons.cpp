@@ -4,8 +4,8 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "input/table_windows.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/strings.h"
 #include "ui/window_effects.h"
 
@@ -59,7 +59,7 @@ void MainForm::AnNiu_Click(int Index) {
         // A watching client speaks for nobody: the line stays in the box.
         if (s.g_bOnlooker) return;
         chat::Chat& chat = c.chat;
-        shell::CommandRecord rec = dispatch::chatRecord(t.Players[0].SeatBit, 0, 0);
+        protocol::CommandRecord rec = protocol::chatRecord(t.Players[0].SeatBit, 0, 0);
         QString text = Chat.Text();
         s.g_sChatText = text;
         // Nothing but blanks, or nothing but the private prefix: nothing is sent.
@@ -121,7 +121,7 @@ void MainForm::AnNiu_Click(int Index) {
             t.ResetHandDataOnReady();
             s.g_bTableReady = -1;
         }
-        s.SendCommand(dispatch::readyRecord(t.Players[0].SeatBit));
+        s.SendCommand(protocol::readyRecord(t.Players[0].SeatBit));
         if (d.g_bShufflePending && d.g_bSeatShuffle) {
             // The seats change at random: the seat bits are unknown until the new seating.
             for (table::Player& p : t.Players) p.SeatBit = 0;

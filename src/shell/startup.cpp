@@ -5,7 +5,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -280,7 +280,7 @@ void Shell::ReadVideoSetting() {
 }
 
 void Shell::BuildLoginFrame() {
-    dispatch::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
+    protocol::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
 }
 
 } // namespace shell

@@ -11,7 +11,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 using dispatch_test::DispatchFixture;
 
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.
@@ -180,7 +181,7 @@ TEST_F(HandPlayTest, DrawFrameStopsTheReadyCountdownAndKeepsTheLastDiscardWhenAs
     for (const Case& c : cases) {
         t.g_bDrawNoSettle = 0;
         client.shell.g_vReadyCountOn = true;
-        shell::CommandFrame draw = server::drawTile(kSeatOfPos[2], 0x44);
+        protocol::CommandFrame draw = server::drawTile(kSeatOfPos[2], 0x44);
         draw[layout::kDrawNoSettle] = static_cast<rt::Byte>(c.byte16);
         ASSERT_TRUE(dispatch(draw));
         EXPECT_EQ(t.g_bDrawNoSettle, c.flag) << c.byte16;

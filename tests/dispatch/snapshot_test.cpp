@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 using Entry = server::SnapshotEntry;
 
 constexpr rt::Byte kOpen = 0x20;

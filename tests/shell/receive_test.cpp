@@ -13,14 +13,14 @@
 namespace {
 
 using frames::FrameBuilder;
-using shell::kFrameSize;
-using shell::kRingSize;
+using protocol::kFrameSize;
+using protocol::kRingSize;
 
 class Receive : public ::testing::Test {
 protected:
     Receive() { sh.g_bLinkReady = -1; }
 
-    int bytesWaiting() const { return shell::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead); }
+    int bytesWaiting() const { return protocol::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead); }
 
     // Delivers one frame and takes it, as the scheduler's receive task would.
     void receive(const FrameBuilder& frame) {
@@ -114,7 +114,7 @@ TEST_F(Receive, AFullRingEndsTheProgramAtTheByteThatWouldCatchUpWithTheReadIndex
             EXPECT_THROW(fresh.gameSocket.deliver(QByteArray(c.second, 'y')), platform::ProgramEnded);
         } else {
             fresh.gameSocket.deliver(QByteArray(c.second, 'y'));
-            EXPECT_EQ(shell::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
+            EXPECT_EQ(protocol::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
                       c.first + c.second);
         }
         EXPECT_EQ(fresh.terminator.ended, c.ends);
@@ -137,7 +137,7 @@ TEST_F(Receive, DuringTheProxyHandshakeBytesGoToTheProxyRing) {
 
 TEST_F(Receive, ResetNetBuffersEmptiesBothRings) {
     platform.gameSocket.deliver(QByteArray(300, 'x'));
-    sh.SendCommand(shell::CommandRecord{});
+    sh.SendCommand(protocol::CommandRecord{});
     sh.ResetNetBuffers();
     EXPECT_EQ(sh.g_lRecvRead, 0);
     EXPECT_EQ(sh.g_lRecvWrite, 0);
@@ -205,11 +205,11 @@ protected:
     ChatReceive() {
         client.chat.InitSoundFiles();
         client.table.Players[0].SeatBit = 1;
-        shell::UserInfo& me = sh.Users[0];
+        protocol::UserInfo& me = sh.Users[0];
         me.Nickname = QStringLiteral("小明");
         me.Title = QStringLiteral("高手");
         // The seat with bit 2 sits at display position 3 for a local player with bit 1.
-        shell::UserInfo& right = sh.Users[3];
+        protocol::UserInfo& right = sh.Users[3];
         right.VoiceGroup = QStringLiteral("27");
         right.VoiceNo = QStringLiteral("20");
         right.Sex = 1;
@@ -367,7 +367,7 @@ TEST(ChatReceivePhraseFile, TheCountIsTheLeadingNumberOfNumRounded) {
 
 TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
     struct RecordingPlugin : props::Plugin {
-        void Rec_MSG(shell::CommandFrame& frame) override { frames.push_back(frames::toBytes(frame)); }
+        void Rec_MSG(protocol::CommandFrame& frame) override { frames.push_back(frames::toBytes(frame)); }
         std::vector<QByteArray> frames;
     };
     auto plugin = std::make_unique<RecordingPlugin>();
