@@ -62,6 +62,8 @@ struct CommandEntry {
     std::string_view payload;
 };
 
+// The catalogue itself, in the header so that the dispatcher checks its routes
+// against it at compile time.
 namespace detail {
 inline constexpr auto kToClient = Direction::ToClient;
 inline constexpr auto kToServer = Direction::ToServer;
