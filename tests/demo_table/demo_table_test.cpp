@@ -3,7 +3,7 @@
 // every claim and discards its drawn tile. Whole hands, won and drawn, the next
 // hand after the continue, and the error lines for frames the protocol does not
 // allow at that moment.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/scripted_player.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace dispatch;
+using namespace protocol;
 using demotable::DemoOptions;
 using demotable::DemoTable;
 using demotable::HandOutcome;
@@ -27,8 +27,8 @@ using demotable::commandOf;
 using demotable::seatOf;
 using demotable::valueOf;
 using loopback::GameServer;
-using shell::CommandFrame;
-namespace off = shell::frame_offset;
+using protocol::CommandFrame;
+namespace off = protocol::frame_offset;
 
 class DemoTableTest : public testing::Test {
 protected:
@@ -85,10 +85,10 @@ TEST_F(DemoTableTest, SeatsThePlayerAndDealsAFullHandInTheProtocolsOrder) {
     EXPECT_EQ(commandOf(f[5]), CmdUserInfo);
     EXPECT_EQ(seatOf(f[5]), 15);
     for (int i = 6; i < 10; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo);
-    shell::UserInfo bot;
+    protocol::UserInfo bot;
     CommandFrame profile;
     for (int i = 0; i < 272; ++i) profile[i] = static_cast<rt::Byte>(f[7][i]);
-    shell::DecodeUserInfo(bot, profile);
+    protocol::DecodeUserInfo(bot, profile);
     EXPECT_EQ(bot.Nickname, QStringLiteral("青竹"));
     EXPECT_EQ(bot.Title, QStringLiteral("雀友"));
     EXPECT_EQ(bot.LevelName, QStringLiteral("三段"));
@@ -226,7 +226,7 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
         {"claim between hands", frameFromRecord(operationRecord(1, OpPung, 0x21, 0x21, 0x21))},
         {"dealer's call with no call open", frameFromRecord(dealerCallRecord(1, 5, 5))},
         {"another seat's bit", frameFromRecord(readyRecord(2))},
-        {"a command the client never sends", frameFromRecord(shell::CommandRecord{CmdHandEnd, 0, 1, 0, {}})},
+        {"a command the client never sends", frameFromRecord(protocol::CommandRecord{CmdHandEnd, 0, 1, 0, {}})},
     };
     for (const auto& w : beforeHand) client.send(w.frame);
     ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand); })) << table->errors().size();

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "client/client.h"
+#include "protocol/command_frame.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "shell/command_frame.h"
 #include "support/real_socket_platform.h"
 #include "ui/qt/qt_view.h"
 
@@ -47,7 +47,7 @@ public:
     bool tickUntil(const std::function<bool()>& pred, int maxTicks = 400);
     // Sends the frames and ticks until the client has taken every one of them off
     // its ring and `done` holds, the program not ended.
-    bool deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done);
+    bool deliver(const std::vector<protocol::CommandFrame>& frames, const std::function<bool()>& done);
 
     // The command of every frame the server received, in order; how many were `command`.
     std::vector<int> sentCommands() const;

@@ -1,6 +1,6 @@
 #include "servers/demo_table.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 
 #include <QDateTime>
@@ -11,9 +11,9 @@
 namespace demotable {
 namespace {
 
-using shell::CommandFrame;
-namespace off = shell::frame_offset;
-using namespace dispatch;
+using protocol::CommandFrame;
+namespace off = protocol::frame_offset;
+using namespace protocol;
 
 constexpr rt::Integer kBaseStake = 100;
 
@@ -78,7 +78,7 @@ void DemoTable::onConnected() {
 
 void DemoTable::onFrame(const QByteArray& bytes) {
     CommandFrame frame;
-    for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
+    for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
     const int command = frame[off::kCmdLow];
     report(QStringLiteral("frame: command %1 at %2 ms").arg(command).arg(QDateTime::currentMSecsSinceEpoch()));
 
@@ -210,12 +210,12 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
 
 void DemoTable::login(const CommandFrame& frame) {
     const int player = m_options.playerSeat;
-    QString account = shell::bytesAsChars(frame, layout::kLoginAccount, layout::kAccountBytes);
+    QString account = protocol::bytesAsChars(frame, layout::kLoginAccount, layout::kAccountBytes);
     if (account.isEmpty()) account = QStringLiteral("player");
     for (int s = 0, c = 0; s < 4; ++s) {
         Seat& seat = m_seats[static_cast<std::size_t>(s)];
         seat = Seat{};
-        shell::UserInfo& p = seat.profile;
+        protocol::UserInfo& p = seat.profile;
         if (s == player) {
             seat.computer = false;
             p.Account = account;
@@ -531,7 +531,7 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     }
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), amounts[static_cast<std::size_t>(s)]));
     for (int s = 0; s < 4; ++s) {
-        shell::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
+        protocol::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
         const std::int64_t change = amounts[static_cast<std::size_t>(s)];
         p.Gold += static_cast<double>(change);
         if (change > 0) ++p.Wins;

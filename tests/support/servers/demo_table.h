@@ -12,10 +12,10 @@
 // no threads: with pauses of 0 a test runs whole hands as fast as frames flow.
 #pragma once
 
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "servers/game_server.h"
 #include "servers/mahjong_rules.h"
-#include "shell/command_frame.h"
-#include "shell/user_info.h"
 
 #include <QObject>
 #include <QString>
@@ -70,13 +70,13 @@ public:
     const std::vector<QString>& errors() const { return m_errors; }
     // The seats' tiles (by seat index), as the table deals them.
     const Hand& hand(int seat) const { return m_seats[static_cast<std::size_t>(seat)].hand; }
-    const shell::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
+    const protocol::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
     int dealer() const { return m_dealer; }
     Tile wildTile() const { return m_wild; }
 
 private:
     struct Seat {
-        shell::UserInfo profile;
+        protocol::UserInfo profile;
         bool computer = true;
         bool ready = false;
         Hand hand;
@@ -92,13 +92,13 @@ private:
     void onFrame(const QByteArray& bytes);
     void report(const QString& line);
     void reject(const QString& why, int command);
-    void send(const shell::CommandFrame& frame);
+    void send(const protocol::CommandFrame& frame);
     void later(int ms, std::function<void()> work);
     static rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
     int next(int seat) const { return (seat + 1) % 4; }
 
     // Table steps.
-    void login(const shell::CommandFrame& frame);
+    void login(const protocol::CommandFrame& frame);
     void readyFrom(int seat);
     void startHand();
     void dealRound(int round, int seat);
@@ -119,8 +119,8 @@ private:
     void endHand();
 
     // The player's frames in each phase.
-    void playerTurnFrame(const shell::CommandFrame& frame);
-    void playerClaimFrame(const shell::CommandFrame& frame);
+    void playerTurnFrame(const protocol::CommandFrame& frame);
+    void playerClaimFrame(const protocol::CommandFrame& frame);
 
     loopback::GameServer& m_server;
     DemoOptions m_options;

@@ -4,8 +4,8 @@
 
 namespace demotable {
 
-using namespace dispatch;
-namespace off = shell::frame_offset;
+using namespace protocol;
+namespace off = protocol::frame_offset;
 
 int valueOf(const QByteArray& f, int i) {
     return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 | static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
@@ -25,12 +25,12 @@ ScriptedPlayer::ScriptedPlayer(rt::Byte seatBit) : m_seat(seatBit) {
 void ScriptedPlayer::connectTo(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
 
 void ScriptedPlayer::login() {
-    shell::CommandFrame frame;
+    protocol::CommandFrame frame;
     writeLoginFrame(frame, QStringLiteral("demo"), QStringLiteral("token"));
     send(frame);
 }
 
-void ScriptedPlayer::send(const shell::CommandFrame& frame) {
+void ScriptedPlayer::send(const protocol::CommandFrame& frame) {
     socket.write(frameBytes(frame));
     socket.flush();
 }
@@ -41,8 +41,8 @@ int ScriptedPlayer::count(int command) const {
 }
 
 void ScriptedPlayer::read() {
-    while (socket.bytesAvailable() >= shell::kFrameSize) {
-        const QByteArray f = socket.read(shell::kFrameSize);
+    while (socket.bytesAvailable() >= protocol::kFrameSize) {
+        const QByteArray f = socket.read(protocol::kFrameSize);
         received.push_back(f);
         act(f);
     }

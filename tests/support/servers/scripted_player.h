@@ -4,7 +4,7 @@
 // claim and discards its drawn tile. It keeps every frame it receives.
 #pragma once
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <QByteArray>
 #include <QTcpSocket>
@@ -25,8 +25,8 @@ public:
 
     void connectTo(quint16 port);
     void login();
-    void send(const shell::CommandFrame& frame);
-    void send(const shell::CommandRecord& rec) { send(dispatch::frameFromRecord(rec)); }
+    void send(const protocol::CommandFrame& frame);
+    void send(const protocol::CommandRecord& rec) { send(protocol::frameFromRecord(rec)); }
     int count(int command) const;
 
     QTcpSocket socket;
