@@ -6,7 +6,7 @@
 #include "dispatch/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 
 #include <QTcpSocket>
 

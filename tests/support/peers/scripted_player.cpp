@@ -1,4 +1,4 @@
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 
 #include <algorithm>
 
