@@ -88,12 +88,17 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
     const int command = frame[off::kCmdLow];
     if (m_options.logFrames)
-        report(QStringLiteral("frame: command %1 at %2 ms").arg(command).arg(QDateTime::currentMSecsSinceEpoch()));
+        report(QStringLiteral("frame: command %1 at %2 ms")
+                   .arg(command)
+                   .arg(QDateTime::currentMSecsSinceEpoch()));
 
     if (m_phase == Phase::AwaitLogin) {
-        if (command != CmdEnterTable || frame[layout::kLoginMark] != 1) reject(QStringLiteral("before the login"), command);
-        else if (m_options.watch) watcherLogin();
-        else login(frame);
+        if (command != CmdEnterTable || frame[layout::kLoginMark] != 1)
+            reject(QStringLiteral("before the login"), command);
+        else if (m_options.watch)
+            watcherLogin();
+        else
+            login(frame);
         return;
     }
     if (m_options.watch) {
@@ -128,7 +133,10 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         if (m_phase != Phase::AwaitCall) {
             reject(QStringLiteral("arrives while no call is open"), command);
         } else if (tou < 1 || tou > 5 || mo < 0 || mo > 5) {
-            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸").arg(tou).arg(mo), command);
+            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸")
+                       .arg(tou)
+                       .arg(mo),
+                   command);
             finishCall(5, 5);
         } else {
             finishCall(tou, mo);
@@ -154,8 +162,11 @@ void DemoTable::playerTurnFrame(const CommandFrame& frame) {
     Hand& hand = m_seats[static_cast<std::size_t>(seat)].hand;
     if (command == CmdDiscard) {
         const Tile t = tileOf(frame, 3);
-        if ((valueOf(frame, 3) & 0x4000) == 0) repromptTurn(QStringLiteral("carries no discard flag"), command);
-        else if (hand.count(t) == 0) repromptTurn(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)), command);
+        if ((valueOf(frame, 3) & 0x4000) == 0)
+            repromptTurn(QStringLiteral("carries no discard flag"), command);
+        else if (hand.count(t) == 0)
+            repromptTurn(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)),
+                         command);
         else discard(seat, t);
         return;
     }
@@ -226,9 +237,10 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
     }
     if (!valid) {
         refuseClaim(QStringLiteral("claim %1 names tiles %2 %3 %4 that do not fit the discard %5")
-                   .arg(op)
-                   .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]), tileText(m_discard)),
-               command);
+                        .arg(op)
+                        .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]),
+                             tileText(m_discard)),
+                    command);
         return;
     }
     resolveClaims(claim);
@@ -246,9 +258,11 @@ void DemoTable::login(const CommandFrame& frame) {
     // The seat names, then the own profile and one profile per seat. The seat-name
     // series locks the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
-    for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
+    for (int s = 0; s < 4; ++s)
+        send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
     send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
-    for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+    for (int s = 0; s < 4; ++s)
+        send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
     report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
     endHand();
 }
@@ -304,8 +318,8 @@ void DemoTable::watcherLogin() {
 
     send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
-    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]), static_cast<rt::Integer>(m_dice[1]),
-                            m_wild, m_indicator));
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]),
+                            static_cast<rt::Integer>(m_dice[1]), m_wild, m_indicator));
     for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
     sendSnapshot();
     report(QStringLiteral("a client watches seat %1 of four computer players").arg(m_options.playerSeat));
@@ -316,7 +330,8 @@ void DemoTable::dealSilently() {
     for (int round = 0; round < 4; ++round)
         for (int step = 0; step < 4; ++step) {
             Hand& hand = m_seats[static_cast<std::size_t>((m_dealer + step) % 4)].hand;
-            for (int k = 0; k < (round < 3 ? 4 : 1); ++k) hand.concealed.push_back(m_wall->drawHead());
+            for (int k = 0; k < (round < 3 ? 4 : 1); ++k)
+                hand.concealed.push_back(m_wall->drawHead());
         }
 }
 
@@ -374,10 +389,11 @@ void DemoTable::startHand() {
     m_phase = Phase::Dealing;
     shuffleAndCut();
     const std::array<int, 4>& dice = m_dice;
-    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]), m_wild,
-                            m_indicator));
-    send(server::handStart(bit(m_dealer), {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
-                                           static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]),
+                            static_cast<rt::Integer>(dice[1]), m_wild, m_indicator));
+    send(server::handStart(bit(m_dealer),
+                           {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
+                            static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
     later(m_options.dealDelayMs, [this] { dealRound(0, 0); });
 }
 
@@ -386,7 +402,8 @@ void DemoTable::shuffleAndCut() {
     for (Seat& s : m_seats) s.hand = Hand{};
     std::vector<Tile> tiles = fullTileSet();
     shuffleTiles(tiles, m_random);
-    for (int& d : m_dice) d = 1 + m_random.below(6);
+    for (int& d : m_dice)
+        d = 1 + m_random.below(6);
     m_wall.emplace(std::move(tiles), Wall::breakPosition(m_dealer, m_dice));
     // The indicator is a suited tile; the wild tile is the next rank of its suit.
     const std::vector<Tile> suited = [] {

@@ -57,7 +57,9 @@ struct DemoOptions {
 enum class HandOutcome { None, Won, Drawn };
 
 // The user id of a seat's profile: the one a watching client names.
-constexpr double watchedUserId(int seat) { return 1001 + seat; }
+constexpr double watchedUserId(int seat) {
+    return 1001 + seat;
+}
 
 class DemoTable : public QObject {
 public:

@@ -237,9 +237,8 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
     // A call outside the range is refused and taken as the time-out's call, 5 头 5 摸:
     // the hand goes on to the player's first turn.
     client.send(dealerCallRecord(1, 6, 0));
-    ASSERT_TRUE(GameServer::waitFor([&] {
-        return table->phase() == DemoTable::Phase::PlayerTurn && client.count(CmdTurnPrompt) == 1;
-    }));
+    ASSERT_TRUE(GameServer::waitFor(
+        [&] { return table->phase() == DemoTable::Phase::PlayerTurn && client.count(CmdTurnPrompt) == 1; }));
     EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 1);
     const auto call = std::find_if(client.received.rbegin(), client.received.rend(),
                                    [](const QByteArray& x) { return commandOf(x) == CmdDealerCall; });
@@ -314,17 +313,22 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
     const auto& f = client.received;
     ASSERT_GT(f.size(), 17u);
     EXPECT_EQ(commandOf(f[0]), CmdEnterTable);
-    for (int i = 1; i < 5; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName) << i;
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName) << i;
     EXPECT_EQ(commandOf(f[5]), CmdRoundSetup);
-    for (int i = 6; i < 10; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo) << i;
-    for (int i = 10; i < 14; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdTableSnapshot) << i;
+    for (int i = 6; i < 10; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo) << i;
+    for (int i = 10; i < 14; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdTableSnapshot) << i;
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(table->profile(s).UserId, demotable::watchedUserId(s));
         EXPECT_EQ(seatOf(f[static_cast<std::size_t>(10 + s)]), 1 << s);
     }
     // The dealer draws the first tile of the hand under way; no deal and no call frames precede.
     EXPECT_EQ(commandOf(f[14]), CmdDrawTile);
-    EXPECT_EQ(std::count_if(f.begin(), f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }), 2);
+    EXPECT_EQ(
+        std::count_if(f.begin(), f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }),
+        2);
     // A watcher's keep-alive is allowed; a move of its own is refused and changes nothing.
     client.send(keepAliveRecord(1));
     client.send(discardRecord(1, 0x21));

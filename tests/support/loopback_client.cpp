@@ -81,7 +81,8 @@ void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
     if (options.watch)
         start(QStringLiteral("watcher"), QStringLiteral("token"),
               QStringLiteral("演示桌$%1").arg(qint64(demotable::watchedUserId(options.playerSeat))), show);
-    else start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
+    else
+        start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
 }
 
 void LoopbackClient::readyAtDemo() {

@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const auto usage = [&] {
-        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [port]   (port: 1..65535, or 0 for a free "
+        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [port]   (port: 1..65535, or 0 "
+               "for a free "
                "one)\n";
         return 2;
     };
@@ -54,7 +55,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     demotable::DemoTable table(server, options);
-    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "") << "\n"
+    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "")
+        << "\n"
         << Qt::flush;
     return app.exec();
 }

@@ -60,7 +60,8 @@ void ScriptedPlayer::act(const QByteArray& f) {
         break;
     case CmdDiscard:
         // A watcher's seat was dealt before it came: its hand holds only the later draws.
-        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
+        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF);
+            own && it != hand.end())
             hand.erase(it);
         break;
     case CmdHandStart:

@@ -40,7 +40,7 @@ public:
     // Answers an own turn prompt instead of the time-out rule when it returns true.
     std::function<bool(const QByteArray& prompt)> answerPrompt;
 
-private:
+  private:
     void read();
     void act(const QByteArray& f);
 
