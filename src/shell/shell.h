@@ -216,6 +216,9 @@ public:
     void ReadLobbyCommandLine(const QString& commandLine);
     // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn.
     void ReadVideoSetting();
+    // Whether the video library made the main window's controls; when it did
+    // not, one line on standard error says why and names the file looked for.
+    bool VideoLibraryUsable() const;
     // Writes command 18, the account and the token into LoginFrame.
     void BuildLoginFrame();
 
@@ -320,7 +323,6 @@ private:
     void appendToSendRing(const CommandFrame& frame);
     void decodeHeader();
     void receiveSeatName();
-    void receiveChat();
     void endAfterFullRing();
     // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.
     int ProxyReplyLength(rt::Byte step) const;
