@@ -8,7 +8,7 @@
 #include "results/result_forms.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 #include "ui/qt/qt_view.h"
 
 #include <QApplication>

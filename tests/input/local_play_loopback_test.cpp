@@ -6,8 +6,8 @@
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
-#include "servers/scripted_player.h"
 #include "support/loopback_client.h"
+#include "support/peers/scripted_player.h"
 #include "table/table.h"
 
 #include <QTest>

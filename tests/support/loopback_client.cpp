@@ -67,13 +67,22 @@ void LoopbackClient::save(const QString& name, const ui::Form* form) {
 }
 
 void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
-    options.computerDelayMs = 0;
-    options.dealDelayMs = 0;
+    // A played table waits on the client at every turn; a watched one plays by
+    // itself and keeps the test's pauses, so it does not outrun the client's ring.
+    if (!options.watch) {
+        options.computerDelayMs = 0;
+        options.dealDelayMs = 0;
+    }
     options.log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
     };
     table = std::make_unique<demotable::DemoTable>(server, options);
-    start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
+    // A watching line ends with the watched user's id instead of "$".
+    if (options.watch)
+        start(QStringLiteral("watcher"), QStringLiteral("token"),
+              QStringLiteral("演示桌$%1").arg(qint64(demotable::watchedUserId(options.playerSeat))), show);
+    else
+        start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
 }
 
 void LoopbackClient::readyAtDemo() {

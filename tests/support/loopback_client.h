@@ -57,8 +57,9 @@ public:
     // it to the screenshots folder, when the run asks for screenshots.
     void save(const QString& name, const ui::Form* form = nullptr);
 
-    // The demo table on the server, its pauses at 0, its error lines collected;
-    // the client logs in there as "demo".
+    // The demo table on the server, its pauses at 0 (a watched table's as given),
+    // its error lines collected;
+    // the client logs in there as "demo", or watches when the table is a watched one.
     void startDemo(demotable::DemoOptions options, bool show = false);
     // Seated with the three computer players; the ready countdown (which a person
     // would cut short with the start button) runs out and readies the player.

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <functional>
 #include <vector>
 
 namespace demotable {
@@ -36,8 +37,10 @@ public:
     bool autoReady = true;       // readies once seated
     bool readyAfterHand = true;  // readies when asked to continue
     int callTou = 5, callMo = 5;
+    // Answers an own turn prompt instead of the time-out rule when it returns true.
+    std::function<bool(const QByteArray& prompt)> answerPrompt;
 
-private:
+  private:
     void read();
     void act(const QByteArray& f);
 

@@ -1,4 +1,4 @@
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 
 #include <algorithm>
 
@@ -59,7 +59,10 @@ void ScriptedPlayer::act(const QByteArray& f) {
         if (own) hand.push_back(valueOf(f, 3) & 0xFF);
         break;
     case CmdDiscard:
-        if (own) hand.erase(std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF));
+        // A watcher's seat was dealt before it came: its hand holds only the later draws.
+        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF);
+            own && it != hand.end())
+            hand.erase(it);
         break;
     case CmdHandStart:
         hand.clear();
@@ -71,6 +74,7 @@ void ScriptedPlayer::act(const QByteArray& f) {
         break;
     case CmdTurnPrompt:
         if (!own || !autoPlay) break;
+        if (answerPrompt && answerPrompt(f)) break;
         send(passRecord(m_seat));
         if (hand.size() % 3 == 2) send(discardRecord(m_seat, static_cast<rt::Integer>(hand.back())));
         break;
