@@ -70,8 +70,7 @@ void Dispatcher::DispatchCommand(shell::CommandRecord& rec) {
         else handToProps();
     } catch (const rt::RuntimeError&) {
         // The error path: back to the lobby and end, with nothing shown or sent.
-        m_client.shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

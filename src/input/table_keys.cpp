@@ -22,7 +22,7 @@ enum class Surface { Pic1, Pic2 };
 // F1: the windows over the table go, every turn from now on times out at once, the
 // table and the lobby are minimised; on Pic1 the sound falls silent too.
 void bossKey(Client& client, Surface surface) {
-    using input::skipOnError;
+    using rt::skipOnError;
     Shell& s = client.shell;
     skipOnError([&] { s.g_bBossMode = -1; });
     skipOnError([&] { client.results.Information->setVisible(false); });
@@ -48,7 +48,7 @@ void bossKey(Client& client, Surface surface) {
 // exit button, on top of the other windows; Pic2 shows it in front of the program's
 // windows only.
 void leaveDialogKey(Client& client, Surface surface) {
-    using input::skipOnError;
+    using rt::skipOnError;
     if (surface == Surface::Pic1) {
         skipOnError([&] { input::TellPropsWindowOpened(client); });
         skipOnError([&] { client.shell.ShowExitDialog(); });
@@ -71,7 +71,7 @@ void leaveDialogKey(Client& client, Surface surface) {
 // Any key but Esc: Alt and then the C key (in either order, nothing else between)
 // open the chat window; they never close it. On Pic2 the chat box takes the focus.
 void chatSequenceKey(Client& client, Surface surface, int keyCode) {
-    using input::skipOnError;
+    using rt::skipOnError;
     rt::Array<rt::Integer, 0, 1>& state = client.chat.g_iAltKeyState;
     skipOnError([&] {
         if (keyCode == kKeyAlt) {
@@ -111,7 +111,7 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 // chat box passes its own); F1 is the boss key, which leaves the turn length and the
 // sound as they are.
 void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
-    using input::skipOnError;
+    using rt::skipOnError;
     constexpr int kKeyF6 = 117;
     skipOnError([&] {
         if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 && (KeyCode == kKeyF1 || !Chat.hasFocus()))

@@ -230,6 +230,16 @@ private:
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
     void wireTableInput();
+    // The table buttons' clicks, one per button, that AnNiu_Click routes to
+    // (src/input/table_buttons.cpp); the rules button opens its page at once.
+    void sendChatLine();
+    void toggleChatWindow();
+    void pressReady();
+    void toggleSoundSettings();
+    void minimiseTable();
+    void toggleResultSheet();
+    void toggleRoundHistory();
+    void openLeaveDialog();
 
     Client& m_client;
 };

@@ -274,7 +274,7 @@ public:
     void OfferKong();
 
     // The display position of a seat bit: (own seat index + 4 - its index) And 3.
-    int viewOfSeat(rt::Byte seatBit);
+    int viewOfSeat(rt::Byte seatBit) const;
 
     // --- Start-up layout (layout_panels.cpp, layout_table.cpp) --------------------------
     void LayoutPlayerPanels();
