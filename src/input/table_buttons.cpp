@@ -118,8 +118,7 @@ void MainForm::pressReady() {
     Shell& s = c.shell;
     table::Table& t = c.table;
     input::Input& in = c.input;
-    c.results.Hero->setVisible(false);
-    c.results.Score->setVisible(false);
+    c.results.HideResultWindows();
     // A watching client only closes the result windows.
     if (s.g_bOnlooker) return;
     if (s.g_bGameOver) {

@@ -151,7 +151,9 @@ void Onlooker::announceWatchedClaim(rt::Integer operation, int view, const table
 
 void Onlooker::takeClaimedDiscard() {
     table::Table& t = m_client.table;
-    // The discarder's next discard goes where the claimed one lay.
+    // The discarder's next discard goes where the claimed one lay. After a snapshot
+    // restore the claimed discard may be unknown: no row moves and it has no picture.
+    if (t.g_iLastDiscardImage < 0) return;
     table::Player& discarder = t.Players[t.g_byDiscardView];
     discarder.DiscardX = t.g_vLastDiscardX;
     discarder.DiscardY = t.g_iLastDiscardY;
@@ -202,6 +204,7 @@ void Onlooker::watchedChowOrPung(rt::Integer operation, int view, const table::C
     for (int k = 2; k >= 0; --k) {
         const int s = n - k;
         const rt::Integer img = p.Tiles[s].Image;
+        if (img < 0) continue;
         ui::Image& m = f.MJ_Image[img];
         m.setHeight(h);
         m.setWidth(w);
@@ -228,8 +231,9 @@ void Onlooker::watchedKong(bool concealed, int view, const table::ClaimTiles& ti
     p.Tiles[n - 1] = p.Tiles[fc + 1];
     p.Tiles[n - 2] = p.Tiles[fc + 2];
     if (concealed) t.g_iLastDiscardImage = p.Tiles[fc + r - 1].Image;
-    ui::Image& fourth = f.MJ_Image[t.g_iLastDiscardImage];
-    fourth.ZOrder(0);
+    // An exposed kong of an unknown discard (after a snapshot restore) has no fourth picture.
+    ui::Image* fourth = t.g_iLastDiscardImage >= 0 ? &f.MJ_Image[t.g_iLastDiscardImage] : nullptr;
+    if (fourth) fourth->ZOrder(0);
     p.ConcealedCount = rt::subInt(r, 3);
     p.FirstConcealed = rt::addInt(fc, 3);
     for (int k = 2; k >= 0; --k) {
@@ -237,8 +241,10 @@ void Onlooker::watchedKong(bool concealed, int view, const table::ClaimTiles& ti
         m.setHeight(h);
         m.setWidth(w);
     }
-    fourth.setHeight(h);
-    fourth.setWidth(w);
+    if (fourth) {
+        fourth->setHeight(h);
+        fourth->setWidth(w);
+    }
     const rt::Integer back = static_cast<rt::Integer>(table::lyingBackPicture(view));
     for (int k = 2; k >= 0; --k) {
         const int s = n - k;
@@ -249,11 +255,11 @@ void Onlooker::watchedKong(bool concealed, int view, const table::ClaimTiles& ti
         t.ShowTileImage(img, view == 0 ? face(2) : concealed ? back : face(2 - k));
     }
     const ui::Image& middle = f.MJ_Image[p.Tiles[n - 1].Image];
-    if (view == 2)
-        fourth.Move(X - (n - 1) * w, Y - 18 * sy);
-    else
-        fourth.Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
-    if (view == 1 || view == 3) fourth.ZOrder(0);
+    if (fourth && view == 2)
+        fourth->Move(X - (n - 1) * w, Y - 18 * sy);
+    else if (fourth)
+        fourth->Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
+    if (fourth && (view == 1 || view == 3)) fourth->ZOrder(0);
     t.ShowTileImage(t.g_iLastDiscardImage, view != 0 && concealed ? back : face(2));
     if (concealed) p.ConcealedCount = rt::subInt(p.ConcealedCount, 1);
     p.NextMeldSlot = rt::addInt(n, 3);
