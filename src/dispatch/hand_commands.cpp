@@ -130,8 +130,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     }
     if (dealer < 0) {
         m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"), platform::Dialogs::Ok);
-        shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        shell.RestoreLobbyAndEnd();
     }
 
     g_iDiceDoubling = shell.Msg[layout::kDiceDoubling];

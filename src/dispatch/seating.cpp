@@ -121,7 +121,7 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
             finishUserInfoSeries();
             return;
         }
-        pos = static_cast<rt::Integer>((shell::SeatBitIndex(t.Players[0].SeatBit) + 4 - shell::SeatBitIndex(seat)) % 4);
+        pos = static_cast<rt::Integer>(t.viewOfSeat(seat));
     } else if (seat == 0) {
         pos = 1;
         if (g_iUserCount >= 1) {
@@ -260,15 +260,10 @@ void Dispatcher::OnPlayerReady(protocol::CommandRecord& rec) {
 // --- The video and props steps of a profile ---------------------------------------------
 
 void Dispatcher::ResetRemotePanes() {
-    shell::MainForm& form = m_client.MainForm;
     video::VideoChat& video = m_client.video;
     for (int i = 1; i <= 3; ++i) {
-        video.g_bPaneClosed[i] = false;
-        video.g_bPeerShown[i] = false;
-        form.PicLocal[i].setVisible(false);
-        form.ImgShow[i].setVisible(false);
-        form.ImgKuang[i].setVisible(false);
-        form.vshow1[i].setVisible(false);
+        video.TakeRemotePaneDown(i);
+        video.UnloadZoomWindow(i, false);
     }
 }
 

@@ -58,12 +58,7 @@ void Shell::LeaveTable() {
         }
         for (int i = 1; i <= 3; ++i) {
             video.g_iPeerPacing[i] = 0;
-            video.g_bPaneClosed[i] = false;
-            video.g_bPeerShown[i] = false;
-            form.PicLocal[i].setVisible(false);
-            form.ImgShow[i].setVisible(false);
-            form.ImgKuang[i].setVisible(false);
-            form.vshow1[i].setVisible(false);
+            video.TakeRemotePaneDown(i);
             video.P2PSocket1->Quit(i);
             m_client.table.Players[i].Name.clear();
             video.UnloadZoomWindow(i, false);

@@ -18,6 +18,11 @@ void Shell::RestoreLobbyWindow() {
     if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
 }
 
+void Shell::RestoreLobbyAndEnd() {
+    RestoreLobbyWindow();
+    m_client.services().terminator->end(0);
+}
+
 void Shell::MinimizeLobbyWindow() {
     if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
@@ -113,8 +118,7 @@ void Shell::HookLobbyWndProc() {
                                 static_cast<rt::Long>(m.lParam));
         } catch (const rt::RuntimeError&) {
             // No error trap covers the window procedure: the program's fatal path.
-            RestoreLobbyWindow();
-            m_client.services().terminator->end(0);
+            RestoreLobbyAndEnd();
         }
         return 0;
     };

@@ -251,6 +251,16 @@ private:
     void wireTableInput();
     // The chat's handlers and the floating chat windows' drag-strip hiders (src/chat/main_form_chat.cpp).
     void wireChat();
+    // The table buttons' clicks, one per button, that AnNiu_Click routes to
+    // (src/input/table_buttons.cpp); the rules button opens its page at once.
+    void sendChatLine();
+    void toggleChatWindow();
+    void pressReady();
+    void toggleSoundSettings();
+    void minimiseTable();
+    void toggleResultSheet();
+    void toggleRoundHistory();
+    void openLeaveDialog();
 
     Client& m_client;
 };

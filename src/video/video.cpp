@@ -53,6 +53,16 @@ void VideoChat::SetLocalVideo(rt::Integer cameraOn, rt::Integer hide) {
     }
 }
 
+void VideoChat::TakeRemotePaneDown(rt::Integer i) {
+    shell::MainForm& form = m_client.MainForm;
+    g_bPaneClosed[i] = false;
+    g_bPeerShown[i] = false;
+    form.PicLocal[i].setVisible(false);
+    form.ImgShow[i].setVisible(false);
+    form.ImgKuang[i].setVisible(false);
+    form.vshow1[i].setVisible(false);
+}
+
 void VideoChat::ClearRemoteFrame(rt::Integer i) {
     switch (i) {
     case 1: g_byRemoteFrame1.clear(); break;

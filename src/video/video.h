@@ -87,6 +87,9 @@ public:
     void StopVideoChat();
     // Erases the last frame of remote pane i (1..3).
     void ClearRemoteFrame(rt::Integer i);
+    // Takes remote pane i (1..3) down: its video, strip, frame and reopen icon hidden,
+    // its shown and closed flags cleared.
+    void TakeRemotePaneDown(rt::Integer i);
     // Unloads the zoom window of pane i (0 frm_Local, 1..3 frm_Remote1..3), only when it
     // is visible if onlyVisible is set.
     void UnloadZoomWindow(rt::Integer i, bool onlyVisible);
