@@ -132,6 +132,27 @@ TEST_F(WindowState, RestoringEndsBossModeAndMinimisesTheLobby) {
     }
 }
 
+// The lobby restores and minimises the table window with the system commands, which
+// reach the window's own handling with the lobby hook in front of it (start-up put
+// it there) and without it; other system commands and messages change nothing.
+TEST_F(WindowState, TheLobbysSystemCommandsRestoreAndMinimiseTheWindow) {
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked);
+        if (!hooked) s.UnhookLobbyWndProc();
+        form.setWindowState(1);
+        platform.lobby.calls.clear();
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        // Restored like any restore: the lobby goes down.
+        EXPECT_EQ(platform.lobby.calls, (std::vector<Call>{{Call::Minimize, kTitle, {}}}));
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, 0xF030), 0); // maximise: not ours to act on
+        EXPECT_EQ(platform.lobby.deliver(0x0F, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 1);
+    }
+}
+
 // Before the first hand the bubbles stay as they are; after it they come back on
 // top, shown but fully transparent, their fade stopped.
 TEST_F(WindowState, RestoringBringsBubblesBackInvisibleOnlyAfterAHand) {
