@@ -35,20 +35,13 @@ constexpr LobbyOrder kOrders[] = {
 
 QString lobbyMessageName(std::uint32_t msg) {
     switch (msg) {
-    case Shell::LobbyMsgConnect:
-        return QStringLiteral("connect (0x16)");
-    case Shell::LobbyMsgConnected:
-        return QStringLiteral("connected (0x303)");
-    case Shell::LobbyMsgLeft:
-        return QStringLiteral("left (0x400)");
-    case Shell::LobbyMsgHandStart:
-        return QStringLiteral("hand start (0x455)");
-    case Shell::LobbyMsgPlaying:
-        return QStringLiteral("playing (0x465)");
-    case Shell::LobbyMsgAtTable:
-        return QStringLiteral("at table (0x466)");
-    default:
-        return QStringLiteral("message 0x%1").arg(msg, 0, 16);
+    case Shell::LobbyMsgConnect: return QStringLiteral("connect (0x16)");
+    case Shell::LobbyMsgConnected: return QStringLiteral("connected (0x303)");
+    case Shell::LobbyMsgLeft: return QStringLiteral("left (0x400)");
+    case Shell::LobbyMsgHandStart: return QStringLiteral("hand start (0x455)");
+    case Shell::LobbyMsgPlaying: return QStringLiteral("playing (0x465)");
+    case Shell::LobbyMsgAtTable: return QStringLiteral("at table (0x466)");
+    default: return QStringLiteral("message 0x%1").arg(msg, 0, 16);
     }
 }
 
@@ -126,8 +119,7 @@ bool LobbyWindow::order(const QString& word) {
         }
     }
     if (word == QLatin1String("start")) {
-        if (m_client.state() != QProcess::NotRunning)
-            addLine(QStringLiteral("the client is running already"));
+        if (m_client.state() != QProcess::NotRunning) addLine(QStringLiteral("the client is running already"));
         startClient();
         return true;
     }
