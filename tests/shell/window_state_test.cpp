@@ -195,21 +195,23 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         c.MainForm.Load();
         // Each video call notes whether the lobby hook and the sound were still there.
         struct Transport : LoggingTransport {
-            Transport(Log& log, fakes::FakePlatform& p) : LoggingTransport(log), p(p) {}
+            Transport(Log& log, fakes::FakePlatform& p, Client& c) : LoggingTransport(log), p(p), c(c) {}
             void UserExit() override {
-                log.push_back(p.lobby.onMessage ? "video log-out (hooked)" : "video log-out");
+                // Hooked, the window's own procedure waits behind the hook.
+                log.push_back(c.shell.g_lOldWndProc ? "video log-out (hooked)" : "video log-out");
                 if (p.audio.log.contains(QStringLiteral("stop /x/majiang.wav"))) log.push_back("sound was stopped");
             }
             fakes::FakePlatform& p;
+            Client& c;
         };
-        c.video.P2PSocket1 = std::make_unique<Transport>(order, p);
+        c.video.P2PSocket1 = std::make_unique<Transport>(order, p, c);
         c.video.ocumo1 = std::make_unique<LoggingCamera>(order);
         c.video.g_bCameraOn = cameraOn ? -1 : 0;
         c.props.Prop_Obj = std::make_unique<LoggingPlugin>(order);
         c.props.Prop_GameDllState = 2;
         c.chat.g_bSoundOn = -1;
         c.chat.PlaySoundFile(QStringLiteral("/x/majiang.wav"), 1);
-        ASSERT_TRUE(p.lobby.onMessage);
+        ASSERT_TRUE(c.shell.g_lOldWndProc);
         // Windows of every owner are open.
         c.frmExit.get();
         c.frmOtherExit.get();
