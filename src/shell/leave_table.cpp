@@ -118,8 +118,11 @@ void Shell::ResetTableToIdle() {
     forLoaded(form.Nid, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Cash, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Level, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
-    for (table::Player& player : m_client.table.Players) {
-        player.Name.clear();
+    // A playing client keeps its own account name: the next table's seating finds
+    // the own seat by it. A watching client's position 0 is the watched player.
+    for (int i = 0; i <= 3; ++i) {
+        table::Player& player = m_client.table.Players[i];
+        if (i > 0 || g_bOnlooker != 0) player.Name.clear();
         player.SeatBit = 0;
     }
     for (protocol::UserInfo& user : Users) clearTableProfile(user);

@@ -5,6 +5,7 @@
 // own from the skin picture (window_shell.cpp).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
 #include "ui/control_array.h"
 #include "ui/controls.h"
@@ -177,6 +178,10 @@ public:
     void Form_Resize() override;
     // Shutdown in its fixed order; the program ends.
     void Form_Unload(int& cancel) override;
+    // The window's own handling of the messages that reach it over the lobby link
+    // (before the lobby hook and behind it): the system commands restore and
+    // minimise change the window state; everything else is answered 0.
+    std::int32_t DefWindowProc(const platform::WindowMessage& message);
 
     // --- Table input ---------------------------------------------------------------
     // (src/input: table_buttons.cpp, table_surface.cpp, player_info.cpp, table_keys.cpp)

@@ -337,6 +337,10 @@ private:
     int m_proxyConnects = 0;
     // LobbyWndProc is hooked into the lobby link's messages.
     bool m_lobbyHooked = false;
+    // The main window's own message handling sits on the lobby link (see the constructor).
+    bool m_ownWndProc = false;
+    // Runs a window procedure; a run-time error in it takes the program's fatal path.
+    std::int32_t trapWindowProcErrors(const std::function<std::int32_t()>& proc);
 
     Client& m_client;
 };

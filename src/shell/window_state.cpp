@@ -50,6 +50,13 @@ void MainForm::Form_Resize() {
     }
 }
 
+std::int32_t MainForm::DefWindowProc(const platform::WindowMessage& message) {
+    if (message.msg != platform::kWmSysCommand || !isLoaded()) return 0;
+    if (message.wParam == platform::kScRestore) setWindowState(0);
+    else if (message.wParam == platform::kScMinimize) setWindowState(kMinimized);
+    return 0;
+}
+
 void MainForm::Form_Unload(int&) {
     Shell& s = m_client.shell;
     chat::Chat& chat = m_client.chat;

@@ -132,6 +132,27 @@ TEST_F(WindowState, RestoringEndsBossModeAndMinimisesTheLobby) {
     }
 }
 
+// The lobby restores and minimises the table window with the system commands, which
+// reach the window's own handling with the lobby hook in front of it (start-up put
+// it there) and without it; other system commands and messages change nothing.
+TEST_F(WindowState, TheLobbysSystemCommandsRestoreAndMinimiseTheWindow) {
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked);
+        if (!hooked) s.UnhookLobbyWndProc();
+        form.setWindowState(1);
+        platform.lobby.calls.clear();
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        // Restored like any restore: the lobby goes down.
+        EXPECT_EQ(platform.lobby.calls, (std::vector<Call>{{Call::Minimize, kTitle, {}}}));
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, 0xF030), 0); // maximise: not ours to act on
+        EXPECT_EQ(platform.lobby.deliver(0x0F, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 1);
+    }
+}
+
 // Before the first hand the bubbles stay as they are; after it they come back on
 // top, shown but fully transparent, their fade stopped.
 TEST_F(WindowState, RestoringBringsBubblesBackInvisibleOnlyAfterAHand) {
@@ -174,21 +195,23 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         c.MainForm.Load();
         // Each video call notes whether the lobby hook and the sound were still there.
         struct Transport : LoggingTransport {
-            Transport(Log& log, fakes::FakePlatform& p) : LoggingTransport(log), p(p) {}
+            Transport(Log& log, fakes::FakePlatform& p, Client& c) : LoggingTransport(log), p(p), c(c) {}
             void UserExit() override {
-                log.push_back(p.lobby.onMessage ? "video log-out (hooked)" : "video log-out");
+                // Hooked, the window's own procedure waits behind the hook.
+                log.push_back(c.shell.g_lOldWndProc ? "video log-out (hooked)" : "video log-out");
                 if (p.audio.log.contains(QStringLiteral("stop /x/majiang.wav"))) log.push_back("sound was stopped");
             }
             fakes::FakePlatform& p;
+            Client& c;
         };
-        c.video.P2PSocket1 = std::make_unique<Transport>(order, p);
+        c.video.P2PSocket1 = std::make_unique<Transport>(order, p, c);
         c.video.ocumo1 = std::make_unique<LoggingCamera>(order);
         c.video.g_bCameraOn = cameraOn ? -1 : 0;
         c.props.Prop_Obj = std::make_unique<LoggingPlugin>(order);
         c.props.Prop_GameDllState = 2;
         c.chat.g_bSoundOn = -1;
         c.chat.PlaySoundFile(QStringLiteral("/x/majiang.wav"), 1);
-        ASSERT_TRUE(p.lobby.onMessage);
+        ASSERT_TRUE(c.shell.g_lOldWndProc);
         // Windows of every owner are open.
         c.frmExit.get();
         c.frmOtherExit.get();
