@@ -216,6 +216,16 @@ public:
     void Chi_Click(int Index);
     void Gang_Click(int Index);
 
+    // --- Video chat ----------------------------------------------------------------
+    // (src/video/main_form_video.cpp) The library's events and the panes' refresh.
+    void P2PSocket1_StateChange(rt::Integer state);
+    void P2PSocket1_UserStateChange(rt::Integer index, rt::Integer state);
+    void ocumo1_Frame(const QByteArray& data);
+    void P2PSocket1_DataArrival(rt::Integer index, const QByteArray& data);
+    void Timer_Vshow1_Timer();
+    void Timer_Vshow2_Timer();
+    void Timer_Vshow3_Timer();
+
 private:
     void fitToScreen();
     void startSound();
@@ -230,6 +240,8 @@ private:
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
     void wireTableInput();
+    // The video chat's handlers (src/video/main_form_video.cpp).
+    void wireVideoChat();
 
     Client& m_client;
 };
