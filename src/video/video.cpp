@@ -67,6 +67,7 @@ class HostedCamera final : public Camera {
 
 public:
     explicit HostedCamera(Client& client) : m_client(client) {}
+    bool present() const override { return m_client.MainForm.ocumo1.hasObject(); }
     void Init() override {
         on([](OcumoShow::ocumo& c) { c.Init(); });
     }
@@ -135,6 +136,8 @@ void VideoChat::reportPane(bool hidden, rt::Integer k) {
 }
 
 rt::Integer VideoChat::StartOwnCapture() {
+    // Without the video library there is no camera, as with none plugged in.
+    if (!ocumo1->present()) return 1;
     shell::MainForm& form = m_client.MainForm;
     const ui::Image& avatar = form.Tou[0];
     ocumo1->Init();

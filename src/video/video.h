@@ -49,6 +49,8 @@ public:
 class Camera {
 public:
     virtual ~Camera() = default;
+    // Whether the control exists (not without the video library).
+    virtual bool present() const = 0;
     virtual void Init() = 0;
     // 0 on success; non-zero when no camera is available or it is in use.
     virtual rt::Integer StartCapture() = 0;

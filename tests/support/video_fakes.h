@@ -47,6 +47,7 @@ public:
 
 class RecordingCamera : public video::Camera {
 public:
+    bool present() const override { return true; }
     void Init() override { calls << QStringLiteral("Init"); }
     rt::Integer StartCapture() override {
         calls << QStringLiteral("StartCapture");

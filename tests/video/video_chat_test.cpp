@@ -278,3 +278,21 @@ TEST_F(VideoChat, OwnCameraWithVideoOffShowsAndSendsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Without the video library the own-profile camera step finds no camera: the
+// "no device" line, no run-time error.
+TEST(VideoChatWithoutTheLibrary, FindsNoCamera) {
+    fakes::FakePlatform platform;
+    platform::Services services = platform.services();
+    services.videoLibrary = nullptr;
+    Client client(services);
+    support::layOutTable(client);
+    client.dispatch.SetUpOwnCamera();
+    EXPECT_EQ(client.video.g_bCameraOn, 0);
+    EXPECT_FALSE(client.MainForm.ocumo1.Visible());
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+} // namespace
