@@ -46,9 +46,10 @@ WallBreak wallBreak(int dealerPos, const rt::Array<rt::Integer, 0, 3>& dice) {
     return wall;
 }
 
-// A hand starts: the leave dialog goes.
+// A hand starts: the leave dialog goes when the player has it open.
 void Dispatcher::closeExitDialog() {
-    if (shell::ExitForm* dialog = m_client.frmExit.peek()) dialog->Unload();
+    shell::ExitForm* dialog = m_client.frmExit.peek();
+    if (dialog && dialog->Visible()) dialog->Unload();
 }
 
 void Dispatcher::OnRoundSetup(shell::CommandRecord& rec) {

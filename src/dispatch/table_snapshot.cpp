@@ -66,6 +66,7 @@ private:
 };
 
 void Snapshot::beginSeries() {
+    t.RememberOpenDiscard();
     t.g_iFrameCount = 0;
     o.g_iSnapshotTaken = 0;
     o.g_iSnapshotDiscards.fill(0);
@@ -97,6 +98,8 @@ void Snapshot::beginSeries() {
     for (auto& row : t.g_iRowWallPos) row.fill(0);
     t.g_iDiscardImages.fill(0);
     t.g_iDiscardCount = 0;
+    t.rowDiscards.fill(0);
+    t.lastDiscardOpen = false;
     t.g_iLastDiscard = 0;
     t.g_iLastDiscardImage = -1;
     t.g_iBlinkImage = -1;
@@ -139,6 +142,9 @@ void Snapshot::applyFrame(shell::CommandRecord& rec, int pos) {
     setSizes(kOpenWidth, kOpenHeight);
     laySideRows(pos, open, k);
     layOpenTiles(pos, open, k);
+    // The own run is kept sorted (its tiles lie face down, so nothing shows it): the
+    // claim senders find their tiles in it as in a dealt hand.
+    if (pos == 0) o.SortTiles(std::span<rt::Integer>(concealed.begin(), concealed.end()), static_cast<rt::Byte>(n));
     layConcealed(pos, concealed, n);
     if (pos == 1 || pos == 3) stackSideSeat(pos);
 }
@@ -198,16 +204,15 @@ void Snapshot::layOpenTiles(int pos, rt::Array<rt::Integer, 0, kEntries - 1>& op
     for (int i = 3; i < k; ++i)
         if (open[i] == open[i - 3]) ++fourthTiles;
     p.FirstConcealed = rt::addInt(p.FirstConcealed, static_cast<rt::Integer>(k - fourthTiles));
-    for (int i = 0; i + 2 < k; ++i)
-        if (open[i] == open[i + 1] && open[i + 1] == open[i + 2])
-            for (int j = 0; j <= 2; ++j) p.Tiles[p.NextMeldSlot + i + j].State = table::kSlotPung;
 
     const rt::Integer w = t.g_iTileWidth[pos];
     const rt::Integer h = t.g_iTileHeight[pos];
     for (int i = 0; i < k; ++i) {
         const rt::Integer img = takeImage();
         const rt::Integer n = p.NextMeldSlot;
-        table::TileSlot& slot = p.Tiles[n];
+        // The melds sit on the claims' slot grid: each group's last slot is NextMeldSlot
+        // once its three tiles are in (the own groups 1-3, 4-6, ..., the others' 2-4, ...).
+        table::TileSlot& slot = p.Tiles[n - 2];
         slot.Image = img;
         slot.Tile = open[i];
         ui::Image& m = f.MJ_Image[img];
@@ -243,9 +248,15 @@ void Snapshot::layOpenTiles(int pos, rt::Array<rt::Integer, 0, kEntries - 1>& op
             const ui::Image& middle = f.MJ_Image[(img + kWallSize - 2) % kWallSize];
             m.Move(middle.Left(), middle.Top() - 17);
             m.ZOrder(0);
-        } else {
-            p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 1);
+            continue;
         }
+        p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 1);
+        // A group of three equal tiles is a pung (the three of a kong too).
+        const int last = n - 2, gridStart = pos == 0 ? 1 : 2;
+        if ((last - gridStart) % 3 == 2 && p.Tiles[last].Tile == p.Tiles[last - 1].Tile &&
+            p.Tiles[last].Tile == p.Tiles[last - 2].Tile)
+            for (int j = last - 2; j <= last; ++j)
+                p.Tiles[j].State = table::kSlotPung;
     }
 }
 
@@ -338,8 +349,15 @@ void Snapshot::restore() {
     o.PlaceWildIndicator(indicator);
     o.g_iRestoreWallPos = indicator;
     o.LayoutSnapshotDiscards();
+    for (int v = 0; v <= 3; ++v)
+        t.rowDiscards[v] = o.g_iSnapshotDiscards[v];
+    const rt::Byte view = t.discardBeforeSnapshot.view;
+    t.ReopenLastDiscard(o.snapshotRowEnd[view], o.g_iSnapshotDiscards[view]);
     t.g_iWallHead = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));
     o.g_bSnapshotLoaded = -1;
+    // A client that joins a hand under way (watching, or started into it) numbers it 1.
+    dispatch::Dispatcher& d = c.dispatch;
+    if (d.juNum == 0) d.juNum = 1;
 }
 
 } // namespace

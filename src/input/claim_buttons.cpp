@@ -51,6 +51,11 @@ void MainForm::Operation_Click(int Index) {
     if (s.g_bOnlooker != 0) return;
     table::Table& t = m_client.table;
     dispatch::Dispatcher& d = m_client.dispatch;
+    // A chow or pung whose tiles the hand does not hold (no discard known after a
+    // snapshot restore) answers nothing: the prompt stays open.
+    const rt::Integer discard = t.g_iLastDiscard;
+    if (Index == kPung && t.findPungPair(discard & 0xFF) < 0) return;
+    if (Index == kChow && t.ListChiCandidates(discard) == 0) return;
 
     in.g_iActionState = 2;
     for (int i = 0; i <= 4; ++i) in.g_iOperationState[i] = 0;

@@ -90,8 +90,7 @@ void MainForm::AnNiu_Click(int Index) {
     }
 
     case kReady: {
-        c.results.Hero->setVisible(false);
-        c.results.Score->setVisible(false);
+        c.results.HideResultWindows();
         // A watching client only closes the result windows.
         if (s.g_bOnlooker) return;
         if (s.g_bGameOver) {

@@ -35,6 +35,9 @@ public:
     rt::Integer g_iRestoreWallPos = 0;
     // -1 once a snapshot has been restored; never cleared.
     rt::Integer g_bSnapshotLoaded = 0;
+    // The last picture that the restore laid into each display position's discard row
+    // (-1 none).
+    rt::Array<rt::Integer, 0, 3> snapshotRowEnd;
     // The display positions (one bit each) laid by the snapshot series in progress; 0
     // while none is.
     rt::Byte snapshotSeriesSeats = 0;

@@ -99,8 +99,10 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
         const rt::Integer w = t.g_iTileWidth[view], h = t.g_iTileHeight[view];
         const auto image = [&](rt::Integer index) -> ui::Image& { return f.MJ_Image[index]; };
         const auto face = [&](int i) { return rt::CInt(table::facePicture(view, tiles[i])); };
-        // The discarder's next discard goes where the claimed one lay.
+        // The discarder's next discard goes where the claimed one lay. After a snapshot
+        // restore the claimed discard may be unknown: no row moves and it has no picture.
         const auto takeLastDiscard = [&] {
+            if (t.g_iLastDiscardImage < 0) return;
             table::Player& discarder = t.Players[t.g_byDiscardView];
             discarder.DiscardX = t.g_vLastDiscardX;
             discarder.DiscardY = t.g_iLastDiscardY;
@@ -143,6 +145,7 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
             for (int k = 2; k >= 0; --k) {
                 const int s = n - k;
                 const rt::Integer img = p.Tiles[s].Image;
+                if (img < 0) continue;
                 ui::Image& m = image(img);
                 m.setHeight(h);
                 m.setWidth(w);
@@ -165,8 +168,9 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
             p.Tiles[n - 1] = p.Tiles[fc + 1];
             p.Tiles[n - 2] = p.Tiles[fc + 2];
             if (concealed) t.g_iLastDiscardImage = p.Tiles[fc + r - 1].Image;
-            ui::Image& fourth = image(t.g_iLastDiscardImage);
-            fourth.ZOrder(0);
+            // An exposed kong of an unknown discard (after a snapshot restore) has no fourth picture.
+            ui::Image* fourth = t.g_iLastDiscardImage >= 0 ? &image(t.g_iLastDiscardImage) : nullptr;
+            if (fourth) fourth->ZOrder(0);
             p.ConcealedCount = rt::subInt(r, 3);
             p.FirstConcealed = rt::addInt(fc, 3);
             for (int k = 2; k >= 0; --k) {
@@ -174,8 +178,10 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
                 m.setHeight(h);
                 m.setWidth(w);
             }
-            fourth.setHeight(h);
-            fourth.setWidth(w);
+            if (fourth) {
+                fourth->setHeight(h);
+                fourth->setWidth(w);
+            }
             const rt::Integer back = static_cast<rt::Integer>(table::lyingBackPicture(view));
             for (int k = 2; k >= 0; --k) {
                 const int s = n - k;
@@ -186,9 +192,11 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
                 t.ShowTileImage(img, view == 0 ? face(2) : concealed ? back : face(2 - k));
             }
             const ui::Image& middle = image(p.Tiles[n - 1].Image);
-            if (view == 2) fourth.Move(X - (n - 1) * w, Y - 18 * sy);
-            else fourth.Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
-            if (view == 1 || view == 3) fourth.ZOrder(0);
+            if (fourth && view == 2)
+                fourth->Move(X - (n - 1) * w, Y - 18 * sy);
+            else if (fourth)
+                fourth->Move(middle.Left(), (view == 0 ? Y : middle.Top()) - 18 * sy);
+            if (fourth && (view == 1 || view == 3)) fourth->ZOrder(0);
             t.ShowTileImage(t.g_iLastDiscardImage, view != 0 && concealed ? back : face(2));
             if (concealed) p.ConcealedCount = rt::subInt(p.ConcealedCount, 1);
             p.NextMeldSlot = rt::addInt(n, 3);

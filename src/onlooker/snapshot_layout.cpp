@@ -71,6 +71,7 @@ void Onlooker::setDiscardSizes(int view) {
 
 void Onlooker::LayoutSnapshotDiscards() {
     table::Table& t = m_client.table;
+    snapshotRowEnd.fill(-1);
     try {
         setDiscardSizes(-1);
         int lastView = -1;
@@ -80,6 +81,7 @@ void Onlooker::LayoutSnapshotDiscards() {
                 if (g_iSnapshotTaken > g_iSnapshotTotal) return;
                 const auto i = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + g_iSnapshotTaken, kWallSize));
                 t.g_iLastDiscardImage = i;
+                snapshotRowEnd[v] = i;
                 g_iSnapshotTaken = rt::addInt(g_iSnapshotTaken, 1);
                 ui::Image& m = m_client.MainForm.MJ_Image[i];
                 m.setHeight(t.g_iTileHeight[v]);

@@ -81,6 +81,11 @@ void Results::endPropsResult() {
     }
 }
 
+void Results::HideResultWindows() {
+    if (HeroForm* hero = Hero.peek()) hero->setVisible(false);
+    if (ScoreForm* score = Score.peek()) score->setVisible(false);
+}
+
 void Results::ClearRoundWindows() {
     HeroForm& hero = Hero.get();
     ScoreForm& score = Score.get();

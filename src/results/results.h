@@ -56,6 +56,8 @@ public:
     void ShowContinueLines();
     // The 15-second ready countdown on MainForm.Number and its plaque.
     void StartReadyCountdown();
+    // Hides the history and result windows (the player gets ready for the next hand).
+    void HideResultWindows();
     // Empties the result and history windows and hides them (leaving the table).
     void ClearRoundWindows();
 

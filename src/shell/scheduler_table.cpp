@@ -143,7 +143,9 @@ void Shell::schedulerTurnCountdownTask() {
         } else if (in.g_iActionState < 2) {
             // The turn timed out: the client plays for the player.
             in.g_iActionState = 3;
-            if (!g_bBossMode) {
+            // Only a playing client counts its time-outs: a watcher can never act to reset
+            // the count, so it is never hidden for it.
+            if (!g_bBossMode && !g_bOnlooker) {
                 in.g_iTimeoutCount = rt::addInt(in.g_iTimeoutCount, 1);
                 if (g_iAutoHideLimit > 0 && in.g_iTimeoutCount >= g_iAutoHideLimit) form.Pic1_KeyDown(kBossKey, 0);
             }
@@ -176,6 +178,7 @@ void Shell::schedulerReadyCountdownTask() {
         if (g_iCountdown > 0) {
             showCountdown(m_client, false);
         } else {
+            m_client.results.HideResultWindows();
             form.Number.setVisible(false);
             form.Time_Img.setVisible(false);
             table::Table& t = m_client.table;

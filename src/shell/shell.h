@@ -216,6 +216,9 @@ public:
     void ReadLobbyCommandLine(const QString& commandLine);
     // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn.
     void ReadVideoSetting();
+    // Whether the video library made the main window's controls; when it did
+    // not, one line on standard error says why and names the file looked for.
+    bool VideoLibraryUsable() const;
     // Writes command 18, the account and the token into LoginFrame.
     void BuildLoginFrame();
 

@@ -6,8 +6,11 @@
 
 #include "client/client.h"
 #include "dispatch/command_catalogue.h"
+#include "platform/video_library.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
+
+#include <cstdio>
 
 namespace shell {
 
@@ -266,6 +269,8 @@ void Shell::ReadVideoSetting() {
     } else {
         g_oIniFile.WriteIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"), QStringLiteral("1"));
     }
+    // Without the video library's controls the run goes on as with video off.
+    if (videoOn && !VideoLibraryUsable()) videoOn = false;
     g_bVideoOn = videoOn ? -1 : 0;
     g_bVideoServerSet = 0;
     if (g_bVideoOn) {
@@ -276,6 +281,17 @@ void Shell::ReadVideoSetting() {
         transport.setServerPort(kVideoServerPort);
         transport.setUserCount(kVideoPeerSlots);
     }
+}
+
+bool Shell::VideoLibraryUsable() const {
+    if (m_client.MainForm.P2PSocket1.hasObject() && m_client.MainForm.ocumo1.hasObject()) return true;
+    const platform::VideoLibrary* library = m_client.services().videoLibrary;
+    const QString file = library ? library->path() : platform::VideoLibrary::besideProgram();
+    const QString why = library ? library->error() : QStringLiteral("no video library");
+    std::fprintf(stderr, "orvane: video is off for this run: cannot use %s: %s\n", qPrintable(file),
+                 qPrintable(why));
+    std::fflush(stderr);
+    return false;
 }
 
 void Shell::BuildLoginFrame() {

@@ -84,6 +84,7 @@ void MainForm::Form_Unload(int&) {
     unload(m_client.results.Score);
     unload(chat.Talk);
     m_client.input.UnloadDealerCall();
+    unload(chat.VosSet);
     // Bubbles that an unload above brought up go too.
     unloadBubbles();
 

@@ -61,6 +61,7 @@ void Table::ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tile
     // Errors of the announcement reach the dispatcher's trap.
     if (view != 0) announceClaim(operation, view, tiles);
     try {
+        takeClaimedDiscard(operation);
         applyClaimToSeat(operation, view, tiles);
     } catch (const rt::RuntimeError&) {
         m_client.shell.RestoreLobbyWindow();
@@ -109,6 +110,14 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
     g_iBubbleView = static_cast<rt::Integer>(view - 1);
     for (int k = 1; k <= 3; ++k)
         if (k != view) f.Speak[k - 1].setVisible(false);
+}
+
+void Table::takeClaimedDiscard(rt::Integer operation) {
+    const bool onDiscard = operation == dispatch::OpChow || operation == dispatch::OpPung ||
+                           operation == dispatch::OpExposedKong;
+    if (onDiscard && lastDiscardOpen && rowDiscards[g_byDiscardView] > 0)
+        rowDiscards[g_byDiscardView] = rt::subInt(rowDiscards[g_byDiscardView], 1);
+    lastDiscardOpen = false;
 }
 
 void Table::applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles) {
@@ -171,7 +180,7 @@ void Table::applyKong(rt::Integer operation, int view, ClaimTiles& tiles) {
             g_byHiddenKongView[e] = static_cast<rt::Byte>(view);
             g_byHiddenKongCount = rt::CByte(g_byHiddenKongCount + 1);
         }
-        f.MJ_Image[g_iLastDiscardImage].ZOrder(0);
+        if (g_iLastDiscardImage >= 0) f.MJ_Image[g_iLastDiscardImage].ZOrder(0);
         p.ConcealedCount = rt::subInt(p.ConcealedCount, 3);
         p.FirstConcealed = rt::addInt(p.FirstConcealed, 3);
     }

@@ -12,6 +12,8 @@ namespace table {
 void Table::placeOtherMeldTile(int view, int slot) {
     const double sx = m_client.shell.g_fScaleX, sy = m_client.shell.g_fScaleY;
     const Player& p = Players[view];
+    // A claimed discard that nobody knows (after a snapshot restore) has no picture.
+    if (p.Tiles[slot].Image < 0) return;
     ui::Image& picture = form().MJ_Image[p.Tiles[slot].Image];
     const double w = g_iTileWidth[view], h = g_iTileHeight[view];
     switch (view) {
@@ -57,22 +59,24 @@ void Table::layOtherKong(int view, bool concealed, const ClaimTiles& tiles) {
     const double sy = m_client.shell.g_fScaleY;
     Player& p = Players[view];
     const int n = p.NextMeldSlot;
-    ui::Image& fourth = f.MJ_Image[g_iLastDiscardImage];
-    fourth.setHeight(g_iTileHeight[view]);
-    fourth.setWidth(g_iTileWidth[view]);
-
     for (int i = 0; i <= 2; ++i) {
         const int s = n - 2 + i;
         placeOtherMeldTile(view, s);
         const int picture = concealed && i == 1 ? lyingBackPicture(view) : facePicture(view, tiles[i]);
         ShowTileImage(p.Tiles[s].Image, rt::CInt(picture));
     }
+    p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 3);
+    // An exposed kong of a discard that nobody knows (after a snapshot restore) has no
+    // fourth picture.
+    if (g_iLastDiscardImage < 0) return;
+    ui::Image& fourth = f.MJ_Image[g_iLastDiscardImage];
+    fourth.setHeight(g_iTileHeight[view]);
+    fourth.setWidth(g_iTileWidth[view]);
 
     // The fourth tile lies over the middle one, raised.
     const ui::Image& middle = f.MJ_Image[p.Tiles[n - 1].Image];
     if (view == 2) {
-        fourth.Move(rt::subInt(p.HandX, rt::mulInt(rt::subInt(p.NextMeldSlot, 1), g_iTileWidth[2])),
-                    p.HandY - 18 * sy);
+        fourth.Move(rt::subInt(p.HandX, rt::mulInt(rt::subInt(n, 1), g_iTileWidth[2])), p.HandY - 18 * sy);
     } else {
         fourth.Move(middle.Left(), middle.Top() - 18 * sy);
         fourth.ZOrder(0);
@@ -84,7 +88,6 @@ void Table::layOtherKong(int view, bool concealed, const ClaimTiles& tiles) {
     } else {
         ShowTileImage(g_iLastDiscardImage, rt::CInt(facePicture(view, tiles[2])));
     }
-    p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 3);
 }
 
 void Table::layAddedTile(int view, const ClaimTiles& tiles) {
@@ -123,6 +126,7 @@ void Table::layAddedTile(int view, const ClaimTiles& tiles) {
 }
 
 void Table::layWinningDiscard() {
+    if (g_iLastDiscardImage < 0) return; // not known after a snapshot restore
     const Player& own = Players[0];
     const double x = form().MJ_Image[own.Tiles[own.FirstConcealed + own.ConcealedCount - 1].Image].Left();
     const double w = g_iTileWidth[0];

@@ -30,8 +30,11 @@ void Table::sendClaim(rt::Integer op, rt::Integer code1, rt::Integer code2, rt::
     m_client.shell.SendCommand(dispatch::operationRecord(Players[0].SeatBit, op, code1, code2, code3));
 }
 
+// A claim never names tile code 0: a sender that does not find its tiles sends
+// nothing and books nothing, and the prompt stays unanswered.
 void Table::SendChi(rt::Integer slotA, rt::Integer slotB) {
     Player& own = Players[0];
+    if (own.Tiles[slotA].Tile == 0 || own.Tiles[slotB].Tile == 0 || g_iLastDiscard == 0) return;
     const int n = own.NextMeldSlot;
     bookSlot(slotA, n - 2, kSlotChow);
     bookSlot(slotB, n - 1, kSlotChow);
@@ -41,17 +44,19 @@ void Table::SendChi(rt::Integer slotA, rt::Integer slotB) {
     m_client.dispatch.g_bOperationSent = -1;
 }
 
+int Table::findPungPair(rt::Integer tile) const {
+    const Player& own = Players[0];
+    if (tile == 0) return -1;
+    for (int i = own.FirstConcealed; i <= own.FirstConcealed + own.ConcealedCount - 2; ++i)
+        if (own.Tiles[i].Tile == tile && own.Tiles[i + 1].Tile == tile) return i;
+    return -1;
+}
+
 void Table::SendPeng(rt::Byte tile) {
     Player& own = Players[0];
+    const int pair = findPungPair(tile);
+    if (pair < 0) return;
     const int n = own.NextMeldSlot;
-    // The first pair of the tile in the run; without one, slot 0 (the prompt offers a
-    // pung only when the pair is there).
-    int pair = 0;
-    for (int i = own.FirstConcealed; i <= own.FirstConcealed + own.ConcealedCount - 2; ++i)
-        if (own.Tiles[i].Tile == tile && own.Tiles[i + 1].Tile == tile) {
-            pair = i;
-            break;
-        }
     bookSlot(pair, n - 2, kSlotPung);
     bookSlot(pair + 1, n - 1, kSlotPung);
     own.Tiles[n] = {kSlotPung, tile, g_iLastDiscardImage};
@@ -61,6 +66,7 @@ void Table::SendPeng(rt::Byte tile) {
 }
 
 void Table::SendExposedKong(rt::Integer slot) {
+    if (Players[0].Tiles[slot].Tile == 0) return;
     const int n = Players[0].NextMeldSlot;
     for (int k = 0; k <= 2; ++k) bookSlot(slot + k, n - 2 + k, kSlotExposedKong);
     const rt::Integer code = dispatch::claimTileValue(Players[0].Tiles[slot].Tile);
@@ -69,6 +75,7 @@ void Table::SendExposedKong(rt::Integer slot) {
 }
 
 void Table::SendConcealedKong(rt::Integer slot) {
+    if (Players[0].Tiles[slot].Tile == 0) return;
     const int n = Players[0].NextMeldSlot;
     for (int k = 0; k <= 2; ++k) bookSlot(slot + k, n - 2 + k, kSlotConcealedKong);
     const rt::Integer code = dispatch::claimTileValue(Players[0].Tiles[slot].Tile);
@@ -77,6 +84,7 @@ void Table::SendConcealedKong(rt::Integer slot) {
 }
 
 void Table::SendAddedKong(rt::Integer slot) {
+    if (Players[0].Tiles[slot].Tile == 0) return;
     bookSlot(slot, Players[0].NextMeldSlot - 2, kSlotAddedKong);
     sendClaim(dispatch::OpAddedKong, 0, 0, dispatch::claimTileValue(Players[0].Tiles[slot].Tile));
     m_client.dispatch.g_bOperationSent = -1;
@@ -104,8 +112,7 @@ void Table::startClaimCountdown() {
     f.Number.ZOrder(0);
 }
 
-void Table::OfferChi(rt::Integer tile) {
-    shell::MainForm& f = form();
+int Table::ListChiCandidates(rt::Integer tile) {
     Player& own = Players[0];
     for (int v = 0; v <= 3; ++v) {
         g_iTileWidth[v] = scaledIntX(kChooserWidth[v]);
@@ -119,14 +126,15 @@ void Table::OfferChi(rt::Integer tile) {
     while (first + own.WildCount <= last && own.Tiles[first + own.WildCount].Tile == g_iWildTile)
         own.WildCount = rt::addInt(own.WildCount, 1);
 
-    // The stretch of the discard's suit in the sorted run.
+    // The stretch of the discard's suit in the sorted run (no discard known: none).
+    if (tile == 0) return 0;
     int start = -1;
     for (int i = first + own.WildCount; i <= last; ++i)
         if (suitOf(own.Tiles[i].Tile) == suitOf(tile)) {
             start = i;
             break;
         }
-    if (start < 0) return;
+    if (start < 0) return 0;
     int end = start;
     while (end + 1 <= last && suitOf(own.Tiles[end + 1].Tile) == suitOf(tile)) ++end;
 
@@ -152,7 +160,12 @@ void Table::OfferChi(rt::Integer tile) {
     if (r > 2 && has(r - 2) && has(r - 1)) list(r - 2, r - 1);
     if (r > 1 && r < 9 && has(r - 1) && has(r + 1)) list(r - 1, r + 1);
     if (r < 8 && has(r + 1) && has(r + 2)) list(r + 1, r + 2);
+    return combinations;
+}
 
+void Table::OfferChi(rt::Integer tile) {
+    shell::MainForm& f = form();
+    const int combinations = ListChiCandidates(tile);
     if (combinations == 1) {
         f.Operation[0].setVisible(false);
         SendChi(g_iChiCandidate[0], g_iChiCandidate[1]);

@@ -1,7 +1,8 @@
 // Discards: the tile becomes the claimable last discard, is spoken in the
 // discarder's voice and, for another seat, the last face-down tile of its hand
 // turns into it in the middle of the table. The own seat's tile was already
-// moved there by the click or the time-out play.
+// moved there by the click or the time-out play. Each seat's discards are counted,
+// so that a snapshot restore can tell whether the last one is still up for claims.
 #include "table/table.h"
 
 #include "client/client.h"
@@ -37,6 +38,8 @@ void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
         chat.PlaySoundFile(chat.VoiceFileName(m_client.shell.Users[view], chat::tileVoiceSuffix(tile)), 0);
 
     skipOnError([&] { g_byDiscardView = static_cast<rt::Byte>(view); });
+    skipOnError([&] { rowDiscards[view] = rt::addInt(rowDiscards[view], 1); });
+    lastDiscardOpen = true;
     if (view == 0) return;
 
     shell::MainForm& f = form();
@@ -57,6 +60,36 @@ void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
     });
     skipOnError([&] { f.MJ_Image[g_iLastDiscardImage].ZOrder(view == 3 ? 1 : 0); });
     skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
+}
+
+void Table::RememberOpenDiscard() {
+    if (snapshotPending) return;
+    snapshotPending = true;
+    discardBeforeSnapshot = {};
+    if (lastDiscardOpen && g_iLastDiscard > 0 && g_byDiscardView <= 3)
+        discardBeforeSnapshot = {true, g_iLastDiscard, g_byDiscardView, rowDiscards[g_byDiscardView]};
+}
+
+void Table::ReopenLastDiscard(rt::Integer rowEnd, rt::Integer restoredDiscards) {
+    const OpenDiscard before = discardBeforeSnapshot;
+    snapshotPending = false;
+    lastDiscardOpen = false;
+    if (!before.open || rowEnd < 0 || restoredDiscards != before.discards) {
+        g_iLastDiscard = 0;
+        g_iLastDiscardImage = -1;
+        return;
+    }
+    const int v = before.view;
+    g_iLastDiscard = before.tile;
+    g_byDiscardView = before.view;
+    g_iLastDiscardImage = rowEnd;
+    ShowTileImage(rowEnd, rt::CInt(facePicture(v, before.tile)));
+    // The next draw lays it again where it lies; a claim takes it from there.
+    const ui::Image& picture = form().MJ_Image[rowEnd];
+    Players[v].DiscardX = rt::CInt(picture.Left());
+    Players[v].DiscardY = rt::CInt(picture.Top());
+    if (v == 3) g_iDiscardCount = rt::subInt(g_iDiscardCount, 1);
+    lastDiscardOpen = true;
 }
 
 } // namespace table

@@ -57,6 +57,7 @@ void Table::JiePai(rt::Byte seatBit, rt::Byte mode, Values& values) {
     if (g_bDiscardClaimed == 0 && g_iLastDiscardImage >= 0 && g_iLastDiscard > 0) settleLastDiscard(seatBit, mode);
 
     g_bDiscardClaimed = 0;
+    lastDiscardOpen = false;
     const int pos = viewOfSeat(seatBit);
     setHandTileSizes();
     try {
@@ -189,11 +190,26 @@ void Table::drawForOwnSeat(rt::Byte mode, bool fromTail, Values& values) {
         ui::Image& drawn = f.MJ_Image[image];
         drawn.setLeft(drawn.Left() + w / 2.0);
     }
+    const int first = p.FirstConcealed, last = p.FirstConcealed + p.ConcealedCount - 1;
     if (g_iWildTile < 0 && ((p.ConcealedCount == 13 && p.IsDealer == 0) || p.ConcealedCount == 14)) {
-        for (int i = p.FirstConcealed; i <= p.FirstConcealed + p.ConcealedCount - 1; ++i)
+        for (int i = first; i <= last; ++i)
             ShowTileImage(p.Tiles[i].Image, standingBackPicture(0));
         SortAndShowHand(0, p.ConcealedCount);
+    } else if (ownDealComplete()) {
+        // With a wild tile (or none announced) the dealt hand is sorted all the same, so
+        // that a claim before the first own discard finds its tiles; it stands in one row.
+        SortAndShowHand(0, p.ConcealedCount);
+        for (int i = first; i <= last; ++i)
+            f.MJ_Image[p.Tiles[i].Image].Move(p.HandX + i * w, p.HandY);
     }
+}
+
+bool Table::ownDealComplete() const {
+    const Player& p = Players[0];
+    // A non-dealer's thirteenth tile comes only with the deal; the dealer's fourteenth
+    // before any discard of the hand.
+    if (p.IsDealer == 0) return p.ConcealedCount == 13;
+    return p.ConcealedCount == 14 && g_iLastDiscardImage < 0;
 }
 
 void Table::drawForOtherSeat(int pos, rt::Byte mode, bool fromTail) {

@@ -229,6 +229,9 @@ void Table::ResetHandDataOnReady() {
 void Table::finishHandDataReset() {
     g_iDiscardImages.fill(0);
     g_iDiscardCount = 0;
+    rowDiscards.fill(0);
+    lastDiscardOpen = false;
+    snapshotPending = false;
     for (auto& row : g_iRowWallPos) row.fill(0);
     g_iWinnerPos = -1;
     g_iResultCount = 0;

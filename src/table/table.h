@@ -150,6 +150,11 @@ public:
     // The right seat's discards in laying order, kept for re-stacking its row.
     rt::Array<rt::Integer, 0, 23> g_iDiscardImages;
     rt::Integer g_iDiscardCount = 0;
+    // The hand's discards of each display position that lie in its row or wait in the
+    // middle (claimed ones leave), and whether the last discard still waits in the
+    // middle (no draw and no claim since): what a snapshot restore compares with.
+    rt::Array<rt::Integer, 0, 3> rowDiscards;
+    bool lastDiscardOpen = false;
     // Per display position the pictures of the side rows: 0..3 row A, 4..7 row B.
     rt::Array<rt::Array<rt::Integer, 0, 7>, 0, 3> g_iRowWallPos;
 
@@ -267,6 +272,10 @@ public:
     void SendConcealedKong(rt::Integer slot);
     void SendAddedKong(rt::Integer slot);
     void SendHu();
+    // The first slot of a pair of `tile` in the own concealed run; -1 without one.
+    int findPungPair(rt::Integer tile) const;
+    // Lists the chows of `tile` with the own (sorted) hand in g_iChiCandidate; how many.
+    int ListChiCandidates(rt::Integer tile);
     // The chows of the last discard with the own hand: one is sent at once, several are
     // offered as choice pictures with a halved countdown.
     void OfferChi(rt::Integer tile);
@@ -275,6 +284,24 @@ public:
 
     // The display position of a seat bit: (own seat index + 4 - its index) And 3.
     int viewOfSeat(rt::Byte seatBit);
+
+    // The last discard as play left it when a snapshot series began. A series begun
+    // again (after one cut short) keeps what the first found: the table was reset since.
+    struct OpenDiscard {
+        bool open = false;
+        rt::Integer tile = 0;
+        rt::Byte view = 0;
+        rt::Integer discards = 0;
+    };
+    OpenDiscard discardBeforeSnapshot;
+    bool snapshotPending = false;
+    void RememberOpenDiscard();
+    // After a snapshot restore: the last discard known before the drop stays the
+    // claimable one when the restored row of its seat (last picture rowEnd, -1 none)
+    // holds as many discards as the seat had, the last being that tile; it is shown
+    // face up and the row's spot goes back under it, as if just discarded. Otherwise no
+    // discard is claimable until the next one.
+    void ReopenLastDiscard(rt::Integer rowEnd, rt::Integer restoredDiscards);
 
     // --- Start-up layout (layout_panels.cpp, layout_table.cpp) --------------------------
     void LayoutPlayerPanels();
@@ -309,6 +336,8 @@ private:
     rt::Integer takeFromHead();
     rt::Integer takeFromTail();
     void drawForOwnSeat(rt::Byte mode, bool fromTail, Values& values);
+    // The own single draw that completes the deal (13 tiles, the dealer's 14).
+    bool ownDealComplete() const;
     void drawForOtherSeat(int pos, rt::Byte mode, bool fromTail);
     // Copies own slot `from` into slot `to` and sets its state.
     void bookSlot(int from, int to, rt::Integer state);
@@ -319,6 +348,8 @@ private:
     // Claims on the table (apply_claim.cpp).
     void setMeldTileSizes();
     void announceClaim(rt::Integer operation, int view, const ClaimTiles& tiles);
+    // A claim on the last discard takes it out of its seat's discards.
+    void takeClaimedDiscard(rt::Integer operation);
     void applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles);
     void applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles);
     void applyKong(rt::Integer operation, int view, ClaimTiles& tiles);

@@ -1,11 +1,13 @@
 // The dispatcher's entry: every number reaches its handler or the props plug-in,
 // and a run-time error in a handler takes the error path.
 #include "dispatch_fixture.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -71,7 +73,8 @@ TEST_P(DispatcherAllNumbers, EveryNumberIsHandledOrHandedToThePlugin) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4),
+    [](const testing::TestParamInfo<int>& info) { return support::caseName("numbers_from_" + std::to_string(info.param * 64)); });
 
 TEST_F(Dispatcher, UnhandledNumbersWithoutPluginLeaveNoTrace) {
     for (int cmd : {0, 10, 24, 28, 30, 200}) {

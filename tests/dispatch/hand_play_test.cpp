@@ -219,3 +219,86 @@ TEST_F(HandPlayTest, CameraStopsAtTheHandStartAndRestartsWithEachDraw) {
 }
 
 } // namespace
+
+namespace {
+
+rt::Integer valueOf(const shell::CommandFrame& f, int i) {
+    return static_cast<rt::Integer>(f[shell::frame_offset::kValues + 2 * i] << 8 |
+                                    f[shell::frame_offset::kValues + 2 * i + 1]);
+}
+
+// A pung before the own first discard: the dealt hand holds the pair apart (and a wild
+// tile when the round has one). Once the deal is complete the hand is sorted whatever
+// the wild tile, so the pung names its tile and the server's confirmation lays it.
+TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
+    struct Case {
+        const char* name;
+        rt::Integer wild;
+    } cases[] = {{"wild tile in the hand", 0x49}, {"no wild tile announced", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.shell.g_lSendRead = client.shell.g_lSendWrite;
+        client.shell.g_bInGame = -1;
+        // Position 1 deals; the own pair of 0x23 comes in the first and the third frame.
+        const rt::Byte dealer = kSeatOfPos[1];
+        ASSERT_TRUE(dispatch(server::roundSetup(dealer, 1, 2, c.wild, c.wild ? 0x48 : 0)));
+        ASSERT_TRUE(dispatch(server::handStart(dealer, {1, 2, 3, 4})));
+        const std::array<std::array<rt::Integer, 4>, 3> own = {
+            {{0x23, 0x41, 0x81, 0x49}, {0x42, 0x82, 0x26, 0x15}, {0x43, 0x83, 0x23, 0x27}}};
+        for (int round = 0; round < 3; ++round)
+            for (int pos = 0; pos <= 3; ++pos) {
+                const auto& four = own[static_cast<std::size_t>(round)];
+                ASSERT_TRUE(dispatch(server::dealFour(
+                    kSeatOfPos[pos], pos == 0 ? std::array<rt::Integer, 4>(four)
+                                              : std::array<rt::Integer, 4>{0x11, 0x12, 0x13, 0x14})));
+            }
+        for (int pos = 0; pos <= 3; ++pos)
+            ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x44)));
+        const table::Player& me = client.table.Players[0];
+        ASSERT_EQ(me.ConcealedCount, 13);
+        // The dealt hand stands sorted in one row.
+        for (int k = me.FirstConcealed; k < me.FirstConcealed + 12; ++k) {
+            const rt::Integer a = me.Tiles[k].Tile, b = me.Tiles[k + 1].Tile;
+            EXPECT_TRUE(table::suitOf(a) > table::suitOf(b) ||
+                        (table::suitOf(a) == table::suitOf(b) && a <= b))
+                << k;
+            EXPECT_DOUBLE_EQ(client.MainForm.MJ_Image[me.Tiles[k].Image].Left(),
+                             me.HandX + k * client.table.g_iTileWidth[0])
+                << k;
+        }
+
+        // The dealer draws and discards 0x23; the own seat is offered the pung.
+        ASSERT_TRUE(dispatch(server::drawTile(dealer, 0x45)));
+        ASSERT_TRUE(dispatch(server::discard(dealer, 0x23)));
+        const rt::Integer discardImage = client.table.g_iLastDiscardImage;
+        ASSERT_TRUE(dispatch(server::turnPrompt(kSeatOfPos[0], OpPung | OpPass, 15)));
+        client.MainForm.Operation_Click(1);
+        const std::vector<shell::CommandFrame> sent = sentFrames();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0][shell::frame_offset::kCmdLow], CmdOperation);
+        const rt::Integer expected[4] = {OpPung, 0x2023, 0x2023, 0x2023};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;
+
+        // The confirmation lays the meld: slots 1..3, the discard's picture the third.
+        ASSERT_TRUE(dispatch(server::operation(kSeatOfPos[0], OpPung, 0x23, 0x23, 0x23)));
+        EXPECT_EQ(me.ConcealedCount, 11);
+        EXPECT_EQ(me.FirstConcealed, 7);
+        EXPECT_EQ(me.Tiles[3].Image, discardImage);
+        const double step = rt::CInt(45 * client.shell.g_fScaleX) - 2 * client.shell.g_fScaleX;
+        for (int s = 1; s <= 3; ++s) {
+            EXPECT_EQ(me.Tiles[s].State, table::kSlotPung) << s;
+            const ui::Image& picture = client.MainForm.MJ_Image[me.Tiles[s].Image];
+            EXPECT_TRUE(picture.Visible()) << s;
+            EXPECT_DOUBLE_EQ(picture.Left(), me.HandX + (s + 1) * step) << s;
+            EXPECT_EQ(picture.picture().resourceId(),
+                      rt::CIntText(client.shell.g_sPicTile[table::facePicture(0, 0x23)]))
+                << s;
+        }
+        for (int k = me.FirstConcealed; k < me.FirstConcealed + me.ConcealedCount; ++k)
+            EXPECT_NE(me.Tiles[k].Tile, 0x23);
+        EXPECT_FALSE(platform.terminator.ended);
+    }
+}
+
+} // namespace

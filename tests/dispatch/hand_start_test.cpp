@@ -134,6 +134,19 @@ TEST_F(HandStartTest, HandStartResetsTheHandsState) {
     for (int p = 0; p <= 3; ++p) EXPECT_EQ(client.dispatch.g_dStartGold[p], 1000.5 * (p + 1)) << p;
 }
 
+// The hand start closes the leave dialog the player has open; a dialog that is only
+// loaded (hidden after the player stayed) is left alone.
+TEST_F(HandStartTest, HandStartUnloadsTheLeaveDialogOnlyWhenItIsShown) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        shell::ExitForm& dialog = client.frmExit.get();
+        dialog.setVisible(shown);
+        ASSERT_TRUE(dispatch(server::handStart(4, {1, 2, 3, 4})));
+        EXPECT_EQ(client.frmExit.isLoaded(), !shown);
+        if (client.frmExit.isLoaded()) EXPECT_EQ(client.frmExit.peek(), &dialog);
+    }
+}
+
 TEST_F(HandStartTest, DealerMissingEndsTheGameWithAMessage) {
     // No seat has bit 0: the players' seats no longer hold the dealer.
     EXPECT_FALSE(dispatch(server::handStart(0, {1, 2, 3, 4})));

@@ -5,6 +5,7 @@
 #include "results/results.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -97,7 +98,8 @@ TEST_P(SeatingBySeat, EveryPositionGetsItsSeatNamePanelAndVoice) {
 
 INSTANTIATE_TEST_SUITE_P(OwnSeat, SeatingBySeat,
                          testing::Values(SeatCase{0, {1, 8, 4, 2}}, SeatCase{1, {2, 1, 8, 4}},
-                                         SeatCase{2, {4, 2, 1, 8}}, SeatCase{3, {8, 4, 2, 1}}));
+                                         SeatCase{2, {4, 2, 1, 8}}, SeatCase{3, {8, 4, 2, 1}}),
+    [](const testing::TestParamInfo<SeatCase>& info) { return "own_seat_" + std::to_string(info.param.ownIndex); });
 
 // Voices: random numbers, collisions moved to the first free one, per sex.
 TEST_F(Seating, VoicesAreDistinctWithinEachSex) {

@@ -82,10 +82,11 @@ TEST_F(Snapshot, RightSeatsRedDragonKeepsItsPreviousPicture) {
 TEST_F(Snapshot, KongsFourthTileLiesOnTheMiddleOfItsThree) {
     ASSERT_TRUE(frame(0, entries(kOpen, {0x22, 0x22, 0x22, 0x22}) + entries(kHidden, {0x81, 0x82})));
     const table::Player& p = player(0);
-    for (int s = 3; s <= 6; ++s) {
+    // On the claims' grid: the group in slots 1..3; the fourth tile takes none.
+    for (int s = 1; s <= 3; ++s) {
         EXPECT_EQ(p.Tiles[s].State, table::kSlotPung) << s;
         EXPECT_EQ(p.Tiles[s].Tile, 0x22) << s;
-        EXPECT_EQ(p.Tiles[s].Image, s - 3) << s;
+        EXPECT_EQ(p.Tiles[s].Image, s - 1) << s;
     }
     EXPECT_EQ(form.MJ_Image[3].Left(), form.MJ_Image[1].Left());
     EXPECT_EQ(form.MJ_Image[3].Top(), form.MJ_Image[1].Top() - 17);
@@ -109,10 +110,11 @@ TEST_F(Snapshot, FourKongsAndAPairFitTheSlots) {
 TEST_F(Snapshot, OpenTilesAreLaidInSortedOrder) {
     ASSERT_TRUE(frame(2, entries(kOpen, {0x13, 0x42, 0x81})));
     const table::Player& p = player(2);
-    EXPECT_EQ(p.Tiles[4].Tile, 0x81);
-    EXPECT_EQ(p.Tiles[5].Tile, 0x42);
-    EXPECT_EQ(p.Tiles[6].Tile, 0x13);
-    EXPECT_EQ(p.Tiles[4].State, table::kSlotEmpty);
+    // Another seat's groups sit in slots 2..4, 5..7, ... as its claimed melds do.
+    EXPECT_EQ(p.Tiles[2].Tile, 0x81);
+    EXPECT_EQ(p.Tiles[3].Tile, 0x42);
+    EXPECT_EQ(p.Tiles[4].Tile, 0x13);
+    EXPECT_EQ(p.Tiles[2].State, table::kSlotEmpty);
     EXPECT_EQ(form.MJ_Image[0].Left(), p.HandX - 34 * 2);
     EXPECT_EQ(shownId(2), tileId(table::facePicture(2, 0x13)));
 }
@@ -191,8 +193,11 @@ TEST_F(Snapshot, RestoreShowsTheWildTileIndicatorAndTheDiscards) {
     EXPECT_EQ(shownId(2), tileId(table::facePicture(table.g_iWallTail / 28, 0x43)));
     EXPECT_EQ(shownId(3), tileId(8));
     EXPECT_EQ(shownId(5), tileId(44));
-    EXPECT_EQ(table.g_iLastDiscardImage, 5);
-    EXPECT_EQ(table.g_byDiscardView, 1);
+    // No discard known before the series: none is claimable after it.
+    EXPECT_EQ(table.g_iLastDiscardImage, -1);
+    EXPECT_EQ(onlooker.snapshotRowEnd[0], 4);
+    EXPECT_EQ(onlooker.snapshotRowEnd[1], 5);
+    EXPECT_EQ(onlooker.snapshotRowEnd[2], -1);
     EXPECT_EQ(form.MJ_Image[5].Left(), player(1).DiscardOriginX);
 }
 
@@ -287,6 +292,188 @@ TEST_F(Snapshot, SeriesAfterAnAcceptedReconnectStartsAfreshWhateverWasLaid) {
         series();
         EXPECT_EQ(onlooker.snapshotSeriesSeats, 0) << drop;
         EXPECT_TRUE(stateOf(client) == laid) << drop;
+    }
+}
+
+// The frames queued for the server: (value(0), value(3)) of each.
+std::vector<std::pair<rt::Integer, rt::Integer>> queuedClaims(const Client& client) {
+    std::vector<std::pair<rt::Integer, rt::Integer>> out;
+    const shell::Shell& sh = client.shell;
+    for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite;
+         at = (at + shell::kFrameSize) % shell::kRingSize) {
+        const auto value = [&](int i) {
+            return static_cast<rt::Integer>(sh.SendRing[at + 8 + 2 * i] << 8 | sh.SendRing[at + 9 + 2 * i]);
+        };
+        out.emplace_back(value(0), value(3));
+    }
+    return out;
+}
+
+// Claims after a drop right after the left seat's discard of 0x23. The restored row of
+// that seat ends with the tile when it holds as many discards as the seat had: then
+// the tile stays the claimable last discard (face up, its row's spot under it); else
+// nothing is claimable until the next discard: another seat's pung lays its meld
+// without moving any discard row and the own pung button sends nothing.
+TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
+    const struct {
+        const char* name;
+        rt::Byte restoredDiscards;
+        bool kept;
+    } cases[] = {
+        {"the row ends with the discard", 3, true},
+        {"the seat discarded again during the drop", 4, false},
+        {"the discard was claimed during the drop", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newHand(0);
+        client.shell.g_lSendRead = client.shell.g_lSendWrite;
+        client.shell.g_bInGame = -1;
+        const auto series = [&](rt::Byte leftDiscards, rt::Byte leftTiles) {
+            std::vector<Entry> left;
+            for (int i = 0; i < leftTiles; ++i)
+                left.push_back({kHidden, 0x11});
+            // The own tiles in the server's order: the restore keeps the run sorted.
+            ASSERT_TRUE(frame(0, entries(kHidden, {0x23, 0x81, 0x45, 0x23}), 1, 60));
+            ASSERT_TRUE(frame(1, left, leftDiscards, 60));
+            ASSERT_TRUE(frame(2, entries(kHidden, {0x12, 0x13, 0x14, 0x15}), 2, 60));
+            ASSERT_TRUE(frame(3, entries(kHidden, {0x16, 0x17, 0x18, 0x19}), 1, 60));
+        };
+        series(2, 5);
+        ASSERT_TRUE(receive(server::discard(seatOf(1), 0x23)));
+        // The connection drops; the series after the reconnect.
+        series(c.restoredDiscards, 4);
+        const rt::Integer rowEnd = onlooker.snapshotRowEnd[1];
+        ASSERT_GE(rowEnd, 0);
+        const double endLeft = form.MJ_Image[rowEnd].Left(), endTop = form.MJ_Image[rowEnd].Top();
+        // The row's earlier discards stay face down.
+        EXPECT_EQ(shownId(rowEnd - 1), tileId(table::lyingBackPicture(1)));
+        if (c.kept) {
+            EXPECT_EQ(table.g_iLastDiscard, 0x23);
+            EXPECT_EQ(table.g_byDiscardView, 1);
+            EXPECT_EQ(table.g_iLastDiscardImage, rowEnd);
+            EXPECT_EQ(shownId(rowEnd), tileId(table::facePicture(1, 0x23)));
+            EXPECT_EQ(player(1).DiscardX, endLeft);
+            EXPECT_EQ(player(1).DiscardY, endTop);
+        } else {
+            EXPECT_EQ(table.g_iLastDiscard, 0);
+            EXPECT_EQ(table.g_iLastDiscardImage, -1);
+        }
+
+        // The own pung: the tile the table knows, or nothing and the prompt stays open.
+        ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), dispatch::OpPung | dispatch::OpPass, 15)));
+        form.Operation_Click(1);
+        using Claims = std::vector<std::pair<rt::Integer, rt::Integer>>;
+        EXPECT_EQ(queuedClaims(client), (c.kept ? Claims{{dispatch::OpPung, 0x2023}} : Claims{}));
+        EXPECT_EQ(client.input.g_iActionState, c.kept ? 1 : 0);
+        EXPECT_EQ(form.Operation[4].Visible(), !c.kept);
+
+        // The opposite seat's pung takes that picture, or lays its meld without one.
+        const rt::Integer leftSpotX = player(1).DiscardX;
+        ASSERT_TRUE(receive(server::operation(seatOf(2), dispatch::OpPung, 0x23, 0x23, 0x23)));
+        EXPECT_EQ(player(2).Tiles[4].Image, c.kept ? rowEnd : -1);
+        EXPECT_EQ(form.MJ_Image[rowEnd].Left() != endLeft, c.kept);
+        EXPECT_EQ(player(1).DiscardX, leftSpotX);
+        EXPECT_EQ(player(2).ConcealedCount, 2);
+        EXPECT_FALSE(platform.terminator.ended);
+        EXPECT_FALSE(lobbyRestored());
+    }
+}
+
+// With no discard known after a restore (a watcher joining, or nothing open before the
+// drop), another seat's pung or exposed kong lays its meld from its own tiles in
+// both modes, moves no discard row and never ends the program.
+TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
+    const struct {
+        const char* name;
+        rt::Integer onlooker;
+        rt::Integer operation;
+    } cases[] = {
+        {"playing, pung", 0, dispatch::OpPung},
+        {"playing, exposed kong", 0, dispatch::OpExposedKong},
+        {"watching, pung", -1, dispatch::OpPung},
+        {"watching, exposed kong", -1, dispatch::OpExposedKong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newHand(0);
+        client.shell.g_bOnlooker = c.onlooker;
+        ASSERT_TRUE(frame(0, entries(kHidden, {0x81, 0x82}), 2, 60));
+        ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12}), 3, 60));
+        ASSERT_TRUE(frame(2, entries(kHidden, {0x23, 0x23, 0x23, 0x14, 0x15}), 1, 60));
+        ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 2, 60));
+        ASSERT_EQ(table.g_iLastDiscardImage, -1);
+        std::vector<std::pair<double, double>> rows;
+        for (int v = 0; v <= 3; ++v)
+            rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
+        const rt::Integer leftEnd = onlooker.snapshotRowEnd[1];
+        const double leftEndX = form.MJ_Image[leftEnd].Left();
+
+        ASSERT_TRUE(receive(server::operation(seatOf(2), c.operation, 0x23, 0x23, 0x23)));
+        EXPECT_FALSE(platform.terminator.ended);
+        EXPECT_FALSE(lobbyRestored());
+        const table::Player& p = player(2);
+        EXPECT_EQ(p.NextMeldSlot, 7);
+        EXPECT_GE(p.Tiles[2].Image, 0);
+        EXPECT_TRUE(form.MJ_Image[p.Tiles[2].Image].Visible());
+        for (int v = 0; v <= 3; ++v) {
+            EXPECT_EQ(player(v).DiscardX, rows[static_cast<std::size_t>(v)].first) << v;
+            EXPECT_EQ(player(v).DiscardY, rows[static_cast<std::size_t>(v)].second) << v;
+        }
+        EXPECT_EQ(form.MJ_Image[leftEnd].Left(), leftEndX);
+        EXPECT_EQ(shownId(leftEnd), tileId(table::lyingBackPicture(1)));
+    }
+}
+
+// A pung that the snapshot lays sits on the claims' grid: an added kong onto it is
+// offered, sent and laid like any other (the own seat's and another seat's).
+TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
+    newHand(0);
+    client.shell.g_bInGame = -1;
+    ASSERT_TRUE(
+        frame(0, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x82, 0x83, 0x42, 0x84}), 0));
+    ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12}), 0));
+    ASSERT_TRUE(frame(2, entries(kOpen, {0x27, 0x27, 0x27}) + entries(kHidden, {0x11, 0x12, 0x27}), 0));
+    ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 0));
+    const table::Player& own = player(0);
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_EQ(own.Tiles[s].State, table::kSlotPung) << s;
+    for (int s = 2; s <= 4; ++s)
+        EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
+
+    // The own turn offers the added kong: one candidate, sent at once.
+    ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), dispatch::OpAddedKong, 15)));
+    form.Operation_Click(2);
+    using Claims = std::vector<std::pair<rt::Integer, rt::Integer>>;
+    EXPECT_EQ(queuedClaims(client), (Claims{{dispatch::OpAddedKong, 0x2042}}));
+    // The run is kept sorted: the 0x42 stands last.
+    ASSERT_EQ(own.Tiles[own.FirstConcealed + 4].Tile, 0x42);
+    const rt::Integer added = own.Tiles[own.FirstConcealed + 4].Image;
+    ASSERT_TRUE(receive(server::operation(seatOf(0), dispatch::OpAddedKong, 0, 0, 0x42)));
+    // Laid raised over the pung's middle tile.
+    EXPECT_EQ(form.MJ_Image[added].Left(), form.MJ_Image[own.Tiles[2].Image].Left());
+    EXPECT_EQ(form.MJ_Image[added].Top(), own.HandY - 18 * client.shell.g_fScaleY);
+    EXPECT_EQ(own.ConcealedCount, 4);
+
+    // The opposite seat's added kong lands on its restored pung's middle too.
+    const table::Player& opposite = player(2);
+    ASSERT_TRUE(receive(server::operation(seatOf(2), dispatch::OpAddedKong, 0, 0, 0x27)));
+    const ui::Image& addedThere = form.MJ_Image[opposite.Tiles[opposite.NextMeldSlot - 2].Image];
+    EXPECT_EQ(addedThere.Left(), opposite.HandX - 3 * table.g_iTileWidth[2]);
+    EXPECT_EQ(addedThere.Top(), opposite.HandY - 18 * client.shell.g_fScaleY);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A client that joins a hand under way counts it as hand 1 of its round history; a
+// restore later in the stay keeps the count.
+TEST_F(Snapshot, AHandJoinedUnderWayIsHandOne) {
+    for (const rt::Integer before : {0, 3}) {
+        SCOPED_TRACE(before);
+        client.shell.g_bOnlooker = -1;
+        client.dispatch.juNum = before;
+        for (int pos = 0; pos <= 3; ++pos)
+            ASSERT_TRUE(frame(pos, entries(kHidden, {0x11})));
+        EXPECT_EQ(client.dispatch.juNum, before ? before : 1);
     }
 }
 

@@ -35,22 +35,29 @@ protected:
 };
 
 // Clicks that do nothing: a button the prompt did not offer (even shown), a second
-// click, a click after the time-out, outside a game and while watching.
+// click, a click after the time-out, outside a game and while watching; a chow or
+// pung whose tiles the hand does not hold (no discard known after a restore) leaves
+// the prompt open.
 TEST_F(ClaimButtons, ClicksOutsideAnOpenOfferDoNothing) {
     const struct {
         const char* name;
         rt::Integer actionState, inGame, onlooker;
         int button;
+        rt::Integer discard = 0x45;
     } cases[] = {
         {"not offered", 0, -1, 0, 3},
         {"already acted", 1, -1, 0, 1},
         {"timed out", 3, -1, 0, 1},
         {"not in a game", 0, 0, 0, 1},
         {"watching", 0, -1, -1, 4},
+        {"pung, no discard known", 0, -1, 0, 1, 0},
+        {"pung, no pair of the discard", 0, -1, 0, 1, 0x81},
+        {"chow, no discard known", 0, -1, 0, 0, 0},
+        {"chow, no run around the discard", 0, -1, 0, 0, 0x41},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        offer(0x45, dispatch::OpPass | dispatch::OpPung);
+        offer(c.discard, dispatch::OpPass | dispatch::OpPung | dispatch::OpChow);
         in.g_iActionState = c.actionState;
         s.g_bInGame = c.inGame;
         s.g_bOnlooker = c.onlooker;

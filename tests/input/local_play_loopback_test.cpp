@@ -128,3 +128,54 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
 }
 
 } // namespace
+
+namespace {
+
+// A pung before the own first discard at the demo table, whose round setup always
+// carries a wild tile: the dealt hand is sorted, so the pung names its tile, the table
+// takes it, and the hand plays on (every later prompt running out) to its end.
+TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) {
+    // Seed 12 offers the player (last in turn) a pung before its first turn, the pair
+    // dealt apart.
+    ASSERT_NO_FATAL_FAILURE(start(12));
+    ASSERT_NO_FATAL_FAILURE(readyAtDemo());
+    shell::MainForm& form = client->MainForm;
+    input::Input& in = client->input;
+    const table::Player& own = client->table.Players[0];
+
+    bool punged = false;
+    for (int prompt = 0; prompt < 20 && !punged; ++prompt) {
+        ASSERT_TRUE(tickUntil([&] { return promptOpen(); }, 600));
+        // The seed deals a pung offer before the player's own first turn.
+        ASSERT_EQ(client->dispatch.g_bClaimPrompt, 0) << "the own turn came before a pung was offered";
+        EXPECT_GT(client->table.g_iWildTile, 0);
+        const std::size_t before = server.frames().size();
+        if (in.g_iOperationState[1] != 2) {
+            QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[4]));
+            awaitFrames(before, 1);
+            continue;
+        }
+        const rt::Integer tile = client->table.g_iLastDiscard;
+        QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
+        awaitFrames(before, 1);
+        ASSERT_EQ(receivedFrom(before),
+                  (Gots{{dispatch::CmdOperation, dispatch::OpPung, (tile & 0xFFF) | 0x2000}}));
+        ASSERT_TRUE(tickUntil([&] { return own.ConcealedCount == 11 && own.FirstConcealed == 7; }, 100));
+        EXPECT_EQ(own.Tiles[1].State, table::kSlotPung);
+        punged = true;
+    }
+    ASSERT_TRUE(punged);
+    // The meld lies face up left of the hand once the last discard's blink is over.
+    ASSERT_TRUE(tickUntil([&] { return client->table.g_iBlinkCount == 0; }, 100));
+    tickUntil([] { return false; }, 10);
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
+    save(QStringLiteral("local_play_early_pung.png"));
+    // Every later prompt runs out into the time-out play, to the hand's end.
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000))
+        << "phase " << int(table->phase());
+    EXPECT_TRUE(errorLines.empty()) << (errorLines.empty() ? "" : errorLines.front().toStdString());
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <string>
 
 namespace {
 
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Seats, WatchedSeats,
                          ::testing::Values(SeatingCase{2, 0, {4, 2, 1, 8}}, SeatingCase{3, 0, {8, 4, 2, 1}},
                                            SeatingCase{0, 0, {1, 8, 4, 2}}, SeatingCase{1, 2, {2, 1, 8, 4}},
                                            // The watched frame stored last.
-                                           SeatingCase{2, 3, {4, 2, 1, 8}}));
+                                           SeatingCase{2, 3, {4, 2, 1, 8}}),
+    [](const testing::TestParamInfo<SeatingCase>& info) { return "watched_" + std::to_string(info.param.watched) + "_stored_first_" + std::to_string(info.param.first); });
 
 TEST_F(WatchingSetup, SeatByteWithHighBitsCountsByItsLowNibbleAndIsStoredSo) {
     std::vector<shell::CommandFrame> frames = series(2);
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Breaks, DealerAndWall,
                          ::testing::Values(DealerCase{0, 7, 5, 80, 78}, DealerCase{3, 2, 9, 78, 76},
                                            DealerCase{1, 0, 0, 56, 54}, DealerCase{2, 13, 13, 108, 106},
                                            // No round setup yet: nothing moves.
-                                           DealerCase{-1, 7, 5, 50, 48}));
+                                           DealerCase{-1, 7, 5, 50, 48}),
+    [](const testing::TestParamInfo<DealerCase>& info) { return info.param.dealerPos < 0 ? std::string("no_round_setup") : "dealer_at_" + std::to_string(info.param.dealerPos) + "_dice_" + std::to_string(info.param.b0) + "_" + std::to_string(info.param.b1); });
 
 TEST_F(WatchingSetup, PanelsResultAndHistoryWindowsAndRoundNamesForAllFour) {
     std::vector<shell::CommandFrame> frames;

@@ -105,11 +105,25 @@ TEST_F(SchedulerTable, TheTurnCountdownRespectsSoundActionAndGame) {
 }
 
 // The table hides itself (the boss key) at the time-out that reaches the limit;
-// a limit of 0 never hides it.
+// a limit of 0 never hides it. A watching client counts no time-out: it can never
+// act to reset the count.
 TEST_F(SchedulerTable, TimeOutsUpToTheLimitPressTheBossKey) {
-    for (const rt::Integer limit : {0, 2}) {
-        SCOPED_TRACE(limit);
-        s.g_iAutoHideLimit = limit;
+    const struct {
+        const char* name;
+        rt::Integer limit;
+        rt::Integer onlooker;
+        bool hidden;
+        rt::Integer counted;
+    } cases[] = {
+        {"no limit", 0, 0, false, 3},
+        // In boss mode the time-outs are not counted.
+        {"limit 2", 2, 0, true, 2},
+        {"watching, limit 1", 1, -1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.g_iAutoHideLimit = c.limit;
+        s.g_bOnlooker = c.onlooker;
         s.g_bBossMode = 0;
         in.g_iTimeoutCount = 0;
         client.MainForm.setWindowState(0);
@@ -118,16 +132,18 @@ TEST_F(SchedulerTable, TimeOutsUpToTheLimitPressTheBossKey) {
             s.g_iCountdown = 0;
             s.g_vTurnCountOn = true;
             seconds(1);
+            EXPECT_EQ(in.g_iActionState, 3) << timeout; // the countdown still ran out
         }
-        EXPECT_EQ(s.g_bBossMode, limit ? -1 : 0);
-        EXPECT_EQ(client.MainForm.WindowState(), limit ? 1 : 0);
-        // In boss mode the time-outs are not counted.
-        EXPECT_EQ(in.g_iTimeoutCount, limit ? 2 : 3);
+        EXPECT_EQ(s.g_bBossMode, c.hidden ? -1 : 0);
+        EXPECT_EQ(client.MainForm.WindowState(), c.hidden ? 1 : 0);
+        EXPECT_EQ(in.g_iTimeoutCount, c.counted);
+        EXPECT_FALSE(platform.terminator.ended);
     }
 }
 
-// The ready countdown readies the client at its end: on a table not cleared yet
-// it clears it and locks the start button first; a watching client sends nothing.
+// The ready countdown readies the client at its end: the result windows go as the
+// ready button hides them; on a table not cleared yet it clears it and locks the
+// start button first; a watching client sends nothing.
 TEST_F(SchedulerTable, TheReadyCountdownReadiesTheClientAtItsEnd) {
     const struct {
         const char* name;
@@ -148,13 +164,20 @@ TEST_F(SchedulerTable, TheReadyCountdownReadiesTheClientAtItsEnd) {
         s.g_iCountdown = 2;
         s.g_vReadyCountOn = true;
         number.setVisible(true);
+        // The last hand's sheet and the history window are open.
+        client.results.Score().setVisible(true);
+        client.results.Hero().setVisible(true);
         seconds(2);
+        EXPECT_TRUE(client.results.Score->Visible());
         EXPECT_EQ(number.Caption(), QStringLiteral("0"));
         EXPECT_EQ(tickSounds(), 0);
         EXPECT_TRUE(s.g_vReadyCountOn);
         seconds(1);
         EXPECT_FALSE(s.g_vReadyCountOn);
         EXPECT_FALSE(number.Visible());
+        // Hidden as the ready button hides them.
+        EXPECT_FALSE(client.results.Score->Visible());
+        EXPECT_FALSE(client.results.Hero->Visible());
         EXPECT_EQ(s.g_bTableReady, -1);
         EXPECT_EQ(in.g_bAnNiuLocked[2], c.tableReady ? 0 : -1);
         ticks(2);

@@ -189,6 +189,7 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         c.frmOtherExit.get();
         c.chat.Talk().Show();
         c.results.Score.get();
+        c.chat.VosSet.get();
         c.chat.ShowSpeakBox(3);
         p.gameSocket.state = platform::TcpSocket::Connected;
 
@@ -205,6 +206,7 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         EXPECT_FALSE(c.frmOtherExit.isLoaded());
         EXPECT_FALSE(c.chat.Talk.isLoaded());
         EXPECT_FALSE(c.results.Score.isLoaded());
+        EXPECT_FALSE(c.chat.VosSet.isLoaded());
         EXPECT_TRUE(c.chat.openSpeakBoxes().empty());
         EXPECT_TRUE(p.gameSocket.sent.isEmpty());
     }

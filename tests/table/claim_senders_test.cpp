@@ -97,6 +97,41 @@ TEST_F(ClaimSendersTest, EachSenderBooksTheMeldGroupAndQueuesOneClaim) {
     }
 }
 
+// A sender that does not find its tiles sends nothing (never a tile code 0), books
+// nothing and leaves the prompt unanswered: an unsorted run without the pair, or no
+// last discard known (after a snapshot restore), or slots that hold no tile.
+TEST_F(ClaimSendersTest, ASenderThatFindsNoTilesSendsNothing) {
+    struct Case {
+        const char* name;
+        rt::Integer lastDiscard;
+        std::function<void(table::Table&)> send;
+    };
+    const Case cases[] = {
+        {"pung, the pair spread", 0x23, [](table::Table& t) { t.SendPeng(0x23); }},
+        {"pung, no discard known", 0, [](table::Table& t) { t.SendPeng(0); }},
+        {"chow, no discard known", 0, [](table::Table& t) { t.SendChi(5, 6); }},
+        {"chow, empty slots", 0x24, [](table::Table& t) { t.SendChi(14, 15); }},
+        {"exposed kong, empty slot", 0x45, [](table::Table& t) { t.SendExposedKong(14); }},
+        {"concealed kong, empty slot", 0x45, [](table::Table& t) { t.SendConcealedKong(14); }},
+        {"added kong, empty slot", 0x45, [](table::Table& t) { t.SendAddedKong(14); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.ResetHandData();
+        client.shell.g_lSendWrite = 0;
+        client.dispatch.g_bOperationSent = 0;
+        // Dealt and not sorted: the two 0x23 lie apart.
+        hand({0x23, 0x45, 0x81, 0x23, 0x16});
+        table.g_iLastDiscard = c.lastDiscard;
+        table.g_iLastDiscardImage = 90;
+        c.send(table);
+        EXPECT_TRUE(queued().empty());
+        EXPECT_EQ(client.dispatch.g_bOperationSent, 0);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(table.Players[0].Tiles[k].State, table::kSlotEmpty) << k;
+    }
+}
+
 TEST_F(ClaimSendersTest, SeveralChowsAreOfferedInOrderWithTheLastTileOfEachRank) {
     // 3, 4, 4, 6, 7 of characters around a discarded 5; a bamboo and a 發 elsewhere.
     hand({0x16, 0x47, 0x43, 0x44, 0x29, 0x46, 0x44});

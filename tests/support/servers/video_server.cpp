@@ -110,9 +110,14 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         break;
     }
     case dg::MsgRelay: {
-        // Relayed for logged-in users only, to the address the target logged in from.
+        // Relayed for logged-in users only, in their own name, to the address the
+        // target logged in from.
         const auto envelope = dg::parseRelay(bytes);
-        if (!envelope || userAt(from, fromPort).isEmpty()) return;
+        const QString sender = userAt(from, fromPort);
+        if (!envelope || sender.isEmpty() || dg::relayedSender(envelope->inner) != sender) {
+            ++m_refused;
+            return;
+        }
         const auto it = m_users.find(envelope->targetId);
         if (it == m_users.end()) return;
         m_socket.writeDatagram(envelope->inner, it->second.address, it->second.port);

@@ -1,7 +1,8 @@
 // A loopback video server: a real UDP socket on 127.0.0.1 that speaks the server
 // side of the video transport. It acknowledges logins, passes calls on with the
 // address at which each side saw the other, tells logged-in users when one logs
-// out, and relays envelopes to the target's address. The integration tests and
+// out, and relays envelopes to the target's address when what they carry is
+// in the name that the sending address logged in with. The integration tests and
 // the local demo table use it.
 //
 // In relay-only mode it hands out, instead of each peer's address, the address
@@ -47,6 +48,8 @@ public:
     int received(int kind) const;
     // Inner messages passed on for envelopes.
     int relayed() const { return m_relayed; }
+    // Envelopes not relayed: from no logged-in user, or carrying another user's id.
+    int refused() const { return m_refused; }
     // Datagrams that reached the relay-only sink.
     int dropped() const { return m_dropped; }
 
@@ -70,6 +73,7 @@ private:
     std::map<QString, User> m_users;
     std::map<int, int> m_received;
     int m_relayed = 0;
+    int m_refused = 0;
     int m_dropped = 0;
 };
 
