@@ -239,6 +239,15 @@ public:
     // The phrase buttons of lists 1 and 2.
     void imgword1_Click();
     void imgword2_Click();
+    // --- Video chat ----------------------------------------------------------------
+    // (src/video/main_form_video.cpp) The library's events and the panes' refresh.
+    void P2PSocket1_StateChange(rt::Integer state);
+    void P2PSocket1_UserStateChange(rt::Integer index, rt::Integer state);
+    void ocumo1_Frame(const QByteArray& data);
+    void P2PSocket1_DataArrival(rt::Integer index, const QByteArray& data);
+    void Timer_Vshow1_Timer();
+    void Timer_Vshow2_Timer();
+    void Timer_Vshow3_Timer();
 
 private:
     void fitToScreen();
@@ -266,6 +275,8 @@ private:
     void toggleResultSheet();
     void toggleRoundHistory();
     void openLeaveDialog();
+    // The video chat's handlers (src/video/main_form_video.cpp).
+    void wireVideoChat();
 
     Client& m_client;
 };

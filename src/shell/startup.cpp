@@ -274,11 +274,10 @@ void Shell::ReadVideoSetting() {
     if (g_bVideoOn) {
         // The video server runs on the game server's host; the video login comes with each deal.
         g_bVideoServerSet = -1;
-        m_client.MainForm.P2PSocket1.call([&](OcumoShow::P2PSocket& transport) {
-            transport.setServerHost(g_sServerHost);
-            transport.setServerPort(kVideoServerPort);
-            transport.setUserCount(kVideoPeerSlots);
-        });
+        video::PeerTransport& transport = *m_client.video.P2PSocket1;
+        transport.setServerHost(g_sServerHost);
+        transport.setServerPort(kVideoServerPort);
+        transport.setUserCount(kVideoPeerSlots);
     }
 }
 

@@ -66,7 +66,8 @@ void MainForm::Form_Unload(int&) {
     s.UnhookLobbyWndProc();
     if (chat.g_bLoopMusicOn) chat.StopMusic();
     if (chat.g_bSoundOn) chat.StopSound();
-    video.P2PSocket1->UserExit();
+    // With video off nobody logged in (and without the library there is no transport).
+    if (s.g_bVideoOn) video.P2PSocket1->UserExit();
     if (video.g_bCameraOn == -1) {
         video.ocumo1->StopCapture();
         video.ocumo1->Destroy();

@@ -3,6 +3,7 @@
 // shutdown in its fixed order.
 #include "client/client.h"
 #include "support/fakes.h"
+#include "support/video_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,15 @@ namespace {
 const QString kTitle = QStringLiteral("Wexo山庄");
 using Log = std::vector<std::string>;
 
-struct LoggingTransport : video::PeerTransport {
+struct LoggingTransport : fakes::RecordingTransport {
     explicit LoggingTransport(Log& log) : log(log) {}
-    rt::Integer UserCount() const override { return 3; }
-    QString UserID(rt::Integer) const override { return {}; }
-    rt::Integer state(rt::Integer) const override { return 0; }
-    void Connect(rt::Integer, const QString&) override {}
     void Quit(rt::Integer i) override { log.push_back("quit " + std::to_string(i)); }
     void UserExit() override { log.push_back("video log-out"); }
     Log& log;
 };
 
-struct LoggingCamera : video::Camera {
+struct LoggingCamera : fakes::RecordingCamera {
     explicit LoggingCamera(Log& log) : log(log) {}
-    void Init() override {}
-    rt::Integer StartCapture() override { return 0; }
     void StopCapture() override { log.push_back("camera stop"); }
     void Destroy() override { log.push_back("camera destroy"); }
     Log& log;
