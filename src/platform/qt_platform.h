@@ -1,7 +1,6 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
-#include "platform/placeholder_web_pages.h"
 #include "platform/qt_audio.h"
 #include "platform/platform.h"
 #include "platform/lobby_link.h"
@@ -14,6 +13,7 @@
 #include "platform/qt_screen.h"
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
+#include "platform/qt_web_pages.h"
 #include "platform/qt_terminator.h"
 #include "platform/video_library.h"
 #include "ui/qt/qt_timer_host.h"
@@ -44,7 +44,8 @@ struct QtPlatform {
     ui::qt::QtTimerHost timers;
     ui::qt::QtViewFactory views;
     ui::qt::QtModalLoop modalLoop;
-    PlaceholderWebPages webPages;
+    // The banners' pages; the engine is loaded at the first page asked for.
+    QtWebPages webPages{QtWebPages::besideProgram()};
     QtLobbyLink lobby;
     VideoLibrary videoLibrary{VideoLibrary::besideProgram()};
 

@@ -3,13 +3,18 @@
 // other, until the player leaves. It prints every frame the client sends with its
 // arrival time (milliseconds since the epoch), what happens at the table, and an
 // "error:" line for every frame the protocol does not allow at that moment.
+// Beside it a small web server on a free port of 127.0.0.1 serves the table's
+// advert page and its seat-change page (our own pages and pictures); the table
+// names the advert in its enter-table result and announces one seat change.
 // `orvane-demo-server [--seed N] [port]` (default port 7600; 0 takes a free port
 // that the client can be given, 20000..32767; a seed replays the same hands).
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
+#include "servers/web_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -44,6 +49,23 @@ int main(int argc, char* argv[]) {
     if (!listening) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
+    }
+    // The advert pages: a table without them still plays (the banners hide).
+    loopback::WebServer web;
+    if (web.listen()) {
+        const auto file = [](const char* name) {
+            QFile f(QStringLiteral(":/web/") + QLatin1String(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        web.serve("/advert", {"text/html; charset=utf-8", file("advert.html"), 0});
+        web.serve("/advert.png", {"image/png", file("advert.png"), 0});
+        web.serve("/advert.gamead", {"text/html; charset=utf-8", file("seat_change.html"), 0});
+        web.serve("/seat_change.png", {"image/png", file("seat_change.png"), 0});
+        options.adPage = web.url(QStringLiteral("/advert"));
+        options.seatShuffle = true;
+        err << "demo web server on 127.0.0.1:" << web.port() << "\n";
+    } else {
+        err << "orvane-demo-server: no web server for the advert pages\n";
     }
     demotable::DemoTable table(server, options);
     err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
