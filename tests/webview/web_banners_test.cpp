@@ -129,12 +129,16 @@ TEST_F(WebBanners, TheTableWithTheAdvertAndTheSeatChangePage) {
     EXPECT_EQ(client->shell.g_sAdPage, web.url(QStringLiteral("/advert.gamead")));
     ASSERT_TRUE(runEventsUntil([&] { return documents == 1; }));
     EXPECT_TRUE(form().WebBrowser1.Visible());
+    // The page paints a moment after its document completes.
+    runEventsUntil([] { return false; }, 1000);
     save(grab(form()), QStringLiteral("web_banner_advert.png"));
 
     // A table that shuffles seats asks to continue; the ready click starts the seat change.
     server::ContinueFields fields;
     fields.byte11 = 1;
     receive(server::continueRequest(dispatch::ContinueAsk, fields));
+    // Between hands the ready button answers the click.
+    client->input.g_bAnNiuLocked[2] = 0;
     form().AnNiu[2].fireClick();
     ASSERT_TRUE(form().WebBrowser2.Visible());
     ASSERT_TRUE(runEventsUntil([&] { return web.requests("/advert.gamead") == 1; }));
