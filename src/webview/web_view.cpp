@@ -71,7 +71,7 @@ class EngineView : public webview::View {
 public:
     explicit EngineView(QWebEngineProfile* profile) : m_view(new QWebEngineView) {
         m_view->setPage(new SafePage(profile, m_view));
-        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
         m_view->setAcceptDrops(false);
         QWebEnginePage* page = m_view->page();
         QObject::connect(page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
