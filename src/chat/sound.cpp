@@ -34,7 +34,9 @@ QString tileVoiceSuffix(int tile) {
     return QString::number(suit) + QString::number(tile & 15) + QStringLiteral(".wav");
 }
 
-platform::Audio* Chat::audio() const { return m_client.services().audio; }
+platform::Audio* Chat::audio() const {
+    return m_client.services().audio;
+}
 
 void Chat::InitSoundFiles() {
     const platform::ProgramFolder* folder = m_client.services().programFolder;

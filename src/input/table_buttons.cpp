@@ -55,39 +55,13 @@ void MainForm::AnNiu_Click(int Index) {
     input::Input& in = c.input;
 
     switch (Index) {
-    case kSend: {
-        // A watching client speaks for nobody: the line stays in the box.
-        if (s.g_bOnlooker) return;
-        chat::Chat& chat = c.chat;
-        shell::CommandRecord rec = dispatch::chatRecord(t.Players[0].SeatBit, 0, 0);
-        QString text = Chat.Text();
-        s.g_sChatText = text;
-        // Nothing but blanks, or nothing but the private prefix: nothing is sent.
-        if (text.isEmpty() || rt::Trim(text) == rt::Trim(chat.g_sPrivatePrefix)) return;
-        if (!chat.g_sPrivatePrefix.isEmpty() && text.contains(chat.g_sPrivatePrefix, Qt::CaseSensitive)) {
-            rec.value[1] = chat.g_iPrivateTarget;
-            text = rt::Right(text, text.size() - chat.g_sPrivatePrefix.size());
-            s.g_sChatText = s.Users[0].Nickname + chat.g_sPrivatePrefix.mid(1) + text;
-        } else {
-            s.g_sChatText = s.Users[0].Nickname + QStringLiteral("说道: ") + text;
-        }
-        chat.g_sPrivatePrefix.clear();
-        Chat.setText(QString());
-        s.SendCommand(rec);
+    case kSend:
+        c.chat.SendButtonLine();
         return;
-    }
 
-    case kChatWindow: {
-        chat::TalkForm& talk = c.chat.Talk();
-        if (talk.Visible()) {
-            talk.setVisible(false);
-            return;
-        }
-        talk.Show();
-        ui::SetTopMost(talk, -1);
-        input::PlaceChatWindow(c);
+    case kChatWindow:
+        c.chat.ToggleTalk();
         return;
-    }
 
     case kReady: {
         c.results.HideResultWindows();
@@ -149,6 +123,7 @@ void MainForm::AnNiu_Click(int Index) {
             // Above the lower right corner of the table.
             settings.setTop(Top() + Pic1.Top() + Pic1.Height() - 1.35 * settings.Height());
             settings.setLeft(Left() + Pic1.Left() + Pic1.Width() - 1.1 * settings.Width());
+            settings.ShowSwitches();
             settings.Show();
         }
         input::TellPropsWindowOpened(c);

@@ -15,8 +15,7 @@ namespace input {
 
 // Runs one step of a handler that skips a failing step: a run-time error ends
 // the step and the handler goes on with the next. The program's end is not caught.
-template <typename Step>
-void skipOnError(Step&& step) {
+template <typename Step> void skipOnError(Step&& step) {
     try {
         step();
     } catch (const rt::RuntimeError&) {
@@ -29,9 +28,6 @@ void TellPropsWindowOpened(Client& client);
 // Passes a key to the props plug-in (SetKeyDown) when it is loaded.
 void PassKeyToProps(Client& client, rt::Integer keyCode);
 
-// Places the chat history window Talk as the chat button and Alt then C open it: in the
-// lower middle of the table, or lower and further left on a small screen.
-void PlaceChatWindow(Client& client);
 // Centres a window on the main window (twips).
 void CentreOnMainWindow(Client& client, ui::Form& window);
 // The leave dialog's warning shows only during a running hand of a seated player.

@@ -136,9 +136,8 @@ public:
     QString M_Dom1;
     QString M_Dom2;
 
-    // The windows that a drag of the title strip hides, in this order. The main window
-    // sets the chat's two; the owners of the others set theirs. A hider creates its
-    // window hidden when it does not exist yet.
+    // The windows that a drag of the title strip hides, in this order. The owners of
+    // the windows set them. A hider creates its window hidden when it does not exist yet.
     enum FloatingWindow { Talk, huifu, Score, Hero, VosSet, FloatingWindowCount };
     std::array<std::function<void()>, FloatingWindowCount> hideFloatingWindow;
 
@@ -208,6 +207,10 @@ public:
     // The table's keys: F1 the boss key, Esc the leave dialog, Alt then C the chat window.
     void Pic1_KeyDown(int KeyCode, int Shift);
     void Pic2_KeyDown(int KeyCode, int Shift);
+    // The boss key's one sequence (F1 on the table and in the chat box): the windows
+    // over the table hide, every turn from now on times out at once, the table and the
+    // lobby are minimised; `silence` also switches the effects off and stops the sound.
+    void BossKey(bool silence);
     // Presses and hovering on the tile pictures (src/input/tile_input.cpp).
     void MJ_Image_MouseDown(int Index, int Button, int Shift, double X, double Y);
     void MJ_Image_MouseMove(int Index, int Button, int Shift, double X, double Y);
@@ -215,6 +218,22 @@ public:
     void Operation_Click(int Index);
     void Chi_Click(int Index);
     void Gang_Click(int Index);
+
+    // --- Chat ---------------------------------------------------------------------------
+    // (src/chat/main_form_chat.cpp)
+    // Enter sends the line (or warns within 800 ms); Backspace may erase the private prefix.
+    void Chat_KeyPress(int& KeyAscii);
+    void Chat_Change();
+    // F1..F6 to the props plug-in; F1 is the boss key.
+    void Chat_KeyDown(int KeyCode, int Shift);
+    void TimerChat_Timer();
+    // An avatar starts or moves a private chat (also pressed by the props item pump).
+    void Tou_Click(int Index);
+    // The click area on the table: a click sound, and the history opens or closes.
+    void Lbchat_Click();
+    // The phrase buttons of lists 1 and 2.
+    void imgword1_Click();
+    void imgword2_Click();
 
 private:
     void fitToScreen();
@@ -230,6 +249,8 @@ private:
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
     void wireTableInput();
+    // The chat's handlers and the floating chat windows' drag-strip hiders (src/chat/main_form_chat.cpp).
+    void wireChat();
 
     Client& m_client;
 };

@@ -323,7 +323,6 @@ private:
     void appendToSendRing(const CommandFrame& frame);
     void decodeHeader();
     void receiveSeatName();
-    void receiveChat();
     void endAfterFullRing();
     // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.
     int ProxyReplyLength(rt::Byte step) const;
