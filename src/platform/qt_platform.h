@@ -1,9 +1,9 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
-#include "platform/qt_audio.h"
-#include "platform/platform.h"
 #include "platform/lobby_link.h"
+#include "platform/platform.h"
+#include "platform/qt_audio.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_launcher.h"
@@ -13,8 +13,8 @@
 #include "platform/qt_screen.h"
 #include "platform/qt_single_instance.h"
 #include "platform/qt_socket.h"
-#include "platform/qt_web_pages.h"
 #include "platform/qt_terminator.h"
+#include "platform/qt_web_pages.h"
 #include "platform/video_library.h"
 #include "ui/qt/qt_timer_host.h"
 #include "ui/qt/qt_view.h"

@@ -86,8 +86,7 @@ webview::Engine* QtWebPages::engine() {
         m_engine = create(webview::kInterfaceVersion, &m_error);
         if (!m_engine && m_error.isEmpty()) m_error = QStringLiteral("the engine did not start");
     }
-    if (!m_engine)
-        std::fprintf(stderr, "orvane: web banners are off (%s)\n", qPrintable(m_error));
+    if (!m_engine) std::fprintf(stderr, "orvane: web banners are off (%s)\n", qPrintable(m_error));
     return m_engine;
 }
 

@@ -74,9 +74,8 @@ public:
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
         m_view->setAcceptDrops(false);
         QWebEnginePage* page = m_view->page();
-        QObject::connect(page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
-            loadingChanged(info);
-        });
+        QObject::connect(page, &QWebEnginePage::loadingChanged, m_view,
+                         [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
         QObject::connect(page, &QWebEnginePage::featurePermissionRequested, m_view,
                          [page](const QUrl& origin, QWebEnginePage::Feature feature) {
                              page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
@@ -157,8 +156,7 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) webview::Engine* orvane_webview_engine(int version,
-                                                                                         QString* error) {
+extern "C" __attribute__((visibility("default"))) webview::Engine* orvane_webview_engine(int version, QString* error) {
     if (version != webview::kInterfaceVersion) {
         if (error) *error = QStringLiteral("the library speaks interface version %1").arg(webview::kInterfaceVersion);
         return nullptr;

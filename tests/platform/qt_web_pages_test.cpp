@@ -13,8 +13,7 @@
 namespace {
 
 // Runs pending events until `done` holds or `limitMs` have passed.
-template <typename Pred>
-void runEventsUntil(Pred done, int limitMs = 2000) {
+template <typename Pred> void runEventsUntil(Pred done, int limitMs = 2000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -38,8 +37,13 @@ TEST(QtWebPages, AddressesOtherThanWebPagesAreRefusedWithoutStartingTheEngine) {
     pages.attach(area);
     Errors errors;
     errors.watch(area);
-    const QStringList refused = {"file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1/advert",
-                                 "data:text/html,<b>x</b>", "not an address", "http://", ""};
+    const QStringList refused = {"file:///etc/passwd",
+                                 "javascript:alert(1)",
+                                 "ftp://127.0.0.1/advert",
+                                 "data:text/html,<b>x</b>",
+                                 "not an address",
+                                 "http://",
+                                 ""};
     for (const QString& url : refused) area.Navigate(url);
     EXPECT_TRUE(errors.urls.isEmpty()) << "the errors must not arrive inside Navigate";
     runEventsUntil([&] { return errors.urls.size() == refused.size(); });

@@ -20,8 +20,7 @@ namespace {
 namespace server = dispatch::server;
 
 // Runs events until `done` holds or `limitMs` have passed; the final answer of `done`.
-template <typename Pred>
-bool runEventsUntil(Pred done, int limitMs = 15000) {
+template <typename Pred> bool runEventsUntil(Pred done, int limitMs = 15000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -100,7 +99,8 @@ TEST_F(WebBanners, TheAdvertShowsOverTheLogoOnceItsDocumentCompletes) {
 
 TEST_F(WebBanners, AFailedAdvertHidesForTheRestOfTheRun) {
     const quint16 refused = closedPort();
-    for (const QString& bad : {web.url(QStringLiteral("/missing")), QStringLiteral("http://127.0.0.1:%1/advert").arg(refused)}) {
+    for (const QString& bad :
+         {web.url(QStringLiteral("/missing")), QStringLiteral("http://127.0.0.1:%1/advert").arg(refused)}) {
         SCOPED_TRACE(bad.toStdString());
         client->shell.g_bBannerFailed = 0;
         form().WebBrowser1.setVisible(true);
