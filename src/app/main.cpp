@@ -8,8 +8,6 @@
 #include <QStringList>
 
 int main(int argc, char* argv[]) {
-    // The web view library's engine, loaded later, shares its drawing contexts with ours.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
 

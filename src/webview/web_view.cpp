@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -57,14 +57,13 @@ void addEngineSwitch(const char* name) {
 }
 
 // The engine's switches for this machine, set before it starts: its sandbox
-// cannot run as root, and without a desktop (the offscreen platform of CI and
-// the tests) there is no GPU to draw with.
+// cannot run as root (CI runs as root). It draws in software: the program makes
+// no shared GL context at start-up (that would cost every start, banner or not),
+// and without one the engine cannot share the GPU with the window; the offscreen
+// platform of CI and the tests has no GPU anyway.
 void configureEngine() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
-        platform == QLatin1String("vnc"))
-        addEngineSwitch("--disable-gpu");
+    addEngineSwitch("--disable-gpu");
 }
 
 class EngineView : public webview::View {
@@ -161,8 +160,8 @@ extern "C" __attribute__((visibility("default"))) webview::Engine* orvane_webvie
         if (error) *error = QStringLiteral("the library speaks interface version %1").arg(webview::kInterfaceVersion);
         return nullptr;
     }
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (error) *error = QStringLiteral("no application with windows");
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (error) *error = QStringLiteral("no application with widgets");
         return nullptr;
     }
     static EngineImpl* engine = [] {
