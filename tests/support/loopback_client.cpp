@@ -69,6 +69,7 @@ void LoopbackClient::save(const QString& name, const ui::Form* form) {
 void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
     options.computerDelayMs = 0;
     options.dealDelayMs = 0;
+    options.seatChangeMs = 0;
     options.log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
     };
