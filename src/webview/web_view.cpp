@@ -5,6 +5,7 @@
 #include "platform/web_view_library.h"
 
 #include <QByteArray>
+#include <QOpenGLContext>
 #include <QCoreApplication>
 #include <QApplication>
 #include <QPointer>
@@ -21,6 +22,10 @@
 #include <QWidget>
 
 #include <unistd.h>
+
+// Qt GUI's global share context, which the engine reads (exported by Qt GUI).
+QOpenGLContext* qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -58,12 +63,18 @@ void addEngineSwitch(const char* name) {
 
 // The engine's switches for this machine, set before it starts: its sandbox
 // cannot run as root (CI runs as root). It draws in software: the program makes
-// no shared GL context at start-up (that would cost every start, banner or not),
-// and without one the engine cannot share the GPU with the window; the offscreen
-// platform of CI and the tests has no GPU anyway.
+// no GL context at start-up (that would cost every start, banner or not), so the
+// window has none to share the GPU with; the offscreen platform has no GPU anyway.
 void configureEngine() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     addEngineSwitch("--disable-gpu");
+    // The engine expects the share context that Qt::AA_ShareOpenGLContexts makes at
+    // start-up; it is made here instead, when the engine is first wanted.
+    if (!qt_gl_global_share_context()) {
+        auto* context = new QOpenGLContext(QCoreApplication::instance());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
 }
 
 class EngineView : public webview::View {

@@ -98,8 +98,8 @@ TEST_F(WholeHand, ASeatChangeBetweenHandsEndsWithTheNewSeating) {
     options.adPage = QStringLiteral("http://127.0.0.1:9/advert");
     options.seatShuffle = true;
     startDemo(options);
-    EXPECT_EQ(client->shell.g_sAdPage, QStringLiteral("http://127.0.0.1:9/advert.gamead"));
     readyAtDemo();
+    EXPECT_EQ(client->shell.g_sAdPage, QStringLiteral("http://127.0.0.1:9/advert.gamead"));
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     // The ready countdown readies the client: the seat change shows until the seating comes again.
     ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
