@@ -4,10 +4,11 @@
 // permissions, no context menu; an off-the-record profile keeps nothing on disk.
 #include "platform/web_view_library.h"
 
-#include <QByteArray>
-#include <QOpenGLContext>
-#include <QCoreApplication>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ void addEngineSwitch(const char* name) {
 void configureEngine() {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     addEngineSwitch("--disable-gpu");
+    // The engine's report of its graphics set-up is not for the player's terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The engine expects the share context that Qt::AA_ShareOpenGLContexts makes at
     // start-up; it is made here instead, when the engine is first wanted.
     if (!qt_gl_global_share_context()) {
