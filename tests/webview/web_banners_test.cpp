@@ -45,8 +45,8 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(web.listen());
-        web.serve("/advert", {"text/html; charset=utf-8", page("#b03020", "广告"), 0});
-        web.serve("/advert.gamead", {"text/html; charset=utf-8", page("#206040", "换座中，请稍候"), 0});
+        // The demo table's pages and pictures.
+        ASSERT_TRUE(web.serveAdvertPages(QStringLiteral(ORVANE_WEB_PAGES)));
         web.serve("/slow", {"text/html; charset=utf-8", page("#b03020", "慢"), 600});
         webPages = &pages;
         start(support::sampleCommandLine(QStringLiteral("ann")));

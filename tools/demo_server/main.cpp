@@ -14,7 +14,6 @@
 #include "servers/web_server.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -52,15 +51,7 @@ int main(int argc, char* argv[]) {
     }
     // The advert pages: a table without them still plays (the banners hide).
     loopback::WebServer web;
-    if (web.listen()) {
-        const auto file = [](const char* name) {
-            QFile f(QStringLiteral(":/web/") + QLatin1String(name));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
-        web.serve("/advert", {"text/html; charset=utf-8", file("advert.html"), 0});
-        web.serve("/advert.png", {"image/png", file("advert.png"), 0});
-        web.serve("/advert.gamead", {"text/html; charset=utf-8", file("seat_change.html"), 0});
-        web.serve("/seat_change.png", {"image/png", file("seat_change.png"), 0});
+    if (web.listen() && web.serveAdvertPages(QStringLiteral(":/web"))) {
         options.adPage = web.url(QStringLiteral("/advert"));
         options.seatShuffle = true;
         err << "demo web server on 127.0.0.1:" << web.port() << "\n";

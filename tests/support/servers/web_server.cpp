@@ -1,5 +1,6 @@
 #include "servers/web_server.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
@@ -25,6 +26,24 @@ bool WebServer::listen(quint16 port) { return m_server.listen(QHostAddress::Loca
 
 QString WebServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+bool WebServer::serveAdvertPages(const QString& folder) {
+    const struct {
+        const char* path;
+        const char* file;
+        const char* type;
+    } files[] = {{"/advert", "advert.html", "text/html; charset=utf-8"},
+                 {"/advert.png", "advert.png", "image/png"},
+                 {"/advert.gamead", "seat_change.html", "text/html; charset=utf-8"},
+                 {"/seat_change.png", "seat_change.png", "image/png"}};
+    bool all = true;
+    for (const auto& f : files) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(f.file));
+        all = file.open(QIODevice::ReadOnly) && all;
+        serve(f.path, {f.type, file.readAll(), 0});
+    }
+    return all;
 }
 
 int WebServer::requests(const QByteArray& path) const {

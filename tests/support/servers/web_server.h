@@ -33,6 +33,10 @@ public:
 
     // Serves `page` at `path`; every other path answers 404 Not Found.
     void serve(const QByteArray& path, Page page) { m_pages[path] = std::move(page); }
+    // The demo table's advert pages from `folder` (resources/web, or its copy among
+    // the Qt resources): /advert, /advert.gamead (the seat-change page) and their
+    // pictures. False when a file could not be read.
+    bool serveAdvertPages(const QString& folder);
     // Requests answered so far, by path.
     int requests(const QByteArray& path) const;
 
