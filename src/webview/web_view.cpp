@@ -2,7 +2,7 @@
 // banners need. Only http and https are loaded (main pages, frames and every
 // request of theirs); no downloads, no new windows, no access to local files, no
 // permissions, no context menu; an off-the-record profile keeps nothing on disk.
-#include "platform/web_view_library.h"
+#include "platform/qt/web_view_library.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The banners' page loader without its engine: refused addresses and a missing web
 // view library are navigation errors, reported after Navigate returns. The pages
 // on the engine itself are tested with the main window (tests/shell/web_banners_test.cpp).
-#include "platform/qt_web_pages.h"
+#include "platform/qt/qt_web_pages.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 

@@ -3,7 +3,7 @@
 // once its document completes and hides for the run after a navigation error; the
 // seat-change page hides without that flag; the pages' context menu never opens.
 // The table with each banner is saved as a PNG.
-#include "platform/qt_web_pages.h"
+#include "platform/qt/qt_web_pages.h"
 #include "servers/web_server.h"
 #include "support/screen.h"
 

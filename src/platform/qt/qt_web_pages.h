@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/web_view_library.h"
+#include "platform/qt/web_view_library.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/qt_web_pages.h"
+#include "platform/qt/qt_web_pages.h"
 
 #include "ui/controls.h"
 #include "ui/qt/qt_view.h"
