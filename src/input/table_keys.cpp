@@ -77,7 +77,7 @@ void chatSequenceKey(Client& client, Surface surface, int keyCode) {
 
 void tableKeyDown(Client& client, Surface surface, int keyCode) {
     if (keyCode == kKeyF1) {
-        input::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
+        rt::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
         // On Pic1 the sound falls silent too.
         client.MainForm.BossKey(surface == Surface::Pic1);
     }
