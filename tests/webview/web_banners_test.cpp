@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 // Runs events until `done` holds or `limitMs` have passed; the final answer of `done`.
 template <typename Pred> bool runEventsUntil(Pred done, int limitMs = 15000) {
@@ -125,7 +125,7 @@ TEST_F(WebBanners, TheSeatChangePageHidesOnAnErrorWithoutTheFlag) {
 // The table as the enter-table result and the seat change open the banners.
 TEST_F(WebBanners, TheTableWithTheAdvertAndTheSeatChangePage) {
     seatThroughFrames(support::sampleProfiles());
-    receive(server::enterTableResult(dispatch::EnterAccepted, 8, 0, web.url(QStringLiteral("/advert"))));
+    receive(server::enterTableResult(protocol::EnterAccepted, 8, 0, web.url(QStringLiteral("/advert"))));
     EXPECT_EQ(client->shell.g_sAdPage, web.url(QStringLiteral("/advert.gamead")));
     ASSERT_TRUE(runEventsUntil([&] { return documents == 1; }));
     EXPECT_TRUE(form().WebBrowser1.Visible());
@@ -136,7 +136,7 @@ TEST_F(WebBanners, TheTableWithTheAdvertAndTheSeatChangePage) {
     // A table that shuffles seats asks to continue; the ready click starts the seat change.
     server::ContinueFields fields;
     fields.byte11 = 1;
-    receive(server::continueRequest(dispatch::ContinueAsk, fields));
+    receive(server::continueRequest(protocol::ContinueAsk, fields));
     // Between hands the ready button answers the click.
     client->input.g_bAnNiuLocked[2] = 0;
     form().AnNiu[2].fireClick();
