@@ -254,8 +254,7 @@ void DemoTable::login(const CommandFrame& frame) {
     if (account.isEmpty()) account = QStringLiteral("player");
     seatFour(account);
 
-    send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds), 0,
-                                  m_options.adPage));
+    send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds), 0, m_options.adPage));
     // The seat names, then the own profile and one profile per seat. The seat-name
     // series locks the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
@@ -378,11 +377,9 @@ void DemoTable::readyFrom(int seat) {
 
 void DemoTable::sendSeating() {
     const int player = m_options.playerSeat;
-    for (int s = 0; s < 4; ++s)
-        send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
+    for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
     send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
-    for (int s = 0; s < 4; ++s)
-        send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+    for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
 }
 
 bool DemoTable::seatChanging() const { return m_options.seatShuffle && m_handsPlayed == 1; }
