@@ -46,6 +46,14 @@ struct DemoOptions {
     // False: the computer players never declare a win (a hand the player does not
     // win then runs the wall out).
     bool computersWin = true;
+    // The advert page that the enter-table result names (empty: none); the client
+    // shows it over the logo and its ".gamead" page during a seat change.
+    QString adPage;
+    // The table announces a seat change at its first request to continue; the hand
+    // after it is dealt seatChangeMs after the last player is ready, while the
+    // client shows the seat change.
+    bool seatShuffle = false;
+    int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
     // Also report every frame received, with its arrival time.
@@ -119,6 +127,11 @@ private:
     void sendSnapshot();
     void watcherFrame(const protocol::CommandFrame& frame);
     void readyFrom(int seat);
+    // Whether the next hand comes after the one seat change the table announces.
+    bool seatChanging() const;
+    void askToContinue();
+    // The seat names, then the own profile and one profile per seat.
+    void sendSeating();
     void startHand();
     void shuffleAndCut();
     void dealRound(int round, int seat);

@@ -72,6 +72,7 @@ void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
     if (!options.watch) {
         options.computerDelayMs = 0;
         options.dealDelayMs = 0;
+        options.seatChangeMs = 0;
     }
     options.log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
