@@ -3,7 +3,8 @@
 // and the computer players logged in to it beside the table. From the hand's
 // first discard on, each remote pane shows its computer player's moving picture,
 // directly and through the relay, and the server relays nothing in a name other
-// than its sender's.
+// than its sender's. The hand's end takes the panes down and the next hand
+// brings them back.
 #include "ocumo/frame_sources.h"
 #include "servers/demo_table.h"
 #include "servers/demo_video_players.h"
@@ -48,6 +49,7 @@ TEST_P(DemoVideo, TheComputerPlayersAppearInTheRemotePanes) {
     demotable::DemoOptions table;
     table.seed = 7;
     table.firstDealer = 1; // a computer player deals and discards first
+    table.turnSeconds = 1; // the client plays by itself: every prompt runs out
     ASSERT_NO_FATAL_FAILURE(demo.startDemo(table, true));
     ASSERT_EQ(demo.client->shell.g_bVideoOn, -1);
     ASSERT_NO_FATAL_FAILURE(demo.readyAtDemo());
@@ -66,6 +68,16 @@ TEST_P(DemoVideo, TheComputerPlayersAppearInTheRemotePanes) {
     const QImage first = demo.client->MainForm.vshow1[1].picture().image();
     ASSERT_TRUE(demo.tickUntil([&] { return demo.client->MainForm.vshow1[1].picture().image() != first; }, 400));
     demo.save(relayOnly ? QStringLiteral("demo_video_relayed.png") : QStringLiteral("demo_video_direct.png"));
+
+    // The hand ends: the panes go and the client logs out; the computer players stay.
+    ASSERT_TRUE(demo.tickUntil([&] { return demo.table->handsPlayed() == 1; }, 20000));
+    ASSERT_TRUE(demo.tickUntil([&] { return server.users().size() == 3; }, 200));
+    EXPECT_FALSE(paneShows(1) || paneShows(2) || paneShows(3));
+    // The next hand logs in and links again, and the pictures come back.
+    ASSERT_TRUE(demo.tickUntil([&] { return paneShows(1) && paneShows(2) && paneShows(3); }, 4000))
+        << "logged in: " << server.users().size() << ", panes " << paneShows(1) << paneShows(2) << paneShows(3);
+    EXPECT_EQ(demo.table->handsPlayed(), 1);
+    EXPECT_EQ(server.refused(), 0);
     EXPECT_TRUE(demo.errorLines.empty()) << demo.errorLines.front().toStdString();
 }
 
