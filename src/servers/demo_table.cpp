@@ -263,6 +263,12 @@ void DemoTable::login(const CommandFrame& frame) {
     endHand();
 }
 
+QStringList computerAccounts() {
+    QStringList accounts;
+    for (int c = 0; c < 3; ++c) accounts << QString::fromLatin1(kComputers[c].account);
+    return accounts;
+}
+
 // The four seats' profiles: the player's (unless the table is watched) and
 // computer players'; the first dealer.
 void DemoTable::seatFour(const QString& account) {

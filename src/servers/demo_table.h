@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -61,6 +62,9 @@ struct DemoOptions {
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
 };
+
+// The accounts of the three computer players who sit with the player.
+QStringList computerAccounts();
 
 enum class HandOutcome { None, Won, Drawn };
 
