@@ -64,6 +64,10 @@ Dispatcher::Handler Dispatcher::handlerFor(rt::Integer cmd) {
     return kHandlers[static_cast<std::size_t>(cmd)];
 }
 
+bool Dispatcher::FeedsProps(rt::Integer cmd) {
+    return cmd == CmdPropsInfo || cmd == CmdPropsMessage || cmd == CmdPropsScore || !handlerFor(cmd);
+}
+
 void Dispatcher::DispatchCommand(shell::CommandRecord& rec) {
     try {
         if (const Handler handler = handlerFor(rec.cmd)) (this->*handler)(rec);

@@ -130,6 +130,7 @@ MainForm::MainForm(Client& client)
     wireWindowState();
     wireResults();
     wireTableInput();
+    wireProps();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }

@@ -216,6 +216,13 @@ public:
     void Chi_Click(int Index);
     void Gang_Click(int Index);
 
+    // --- Props plug-in link ---------------------------------------------------------
+    // (src/props/main_form_props.cpp)
+    // The warehouse button: a click opens the plug-in's warehouse, the pointer over
+    // it shows its highlighted picture.
+    void Bank_Click();
+    void Bank_MouseMove(int Button, int Shift, double X, double Y);
+
 private:
     void fitToScreen();
     void startSound();
@@ -230,6 +237,8 @@ private:
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
     void wireTableInput();
+    // The warehouse button's handlers (src/props/main_form_props.cpp).
+    void wireProps();
 
     Client& m_client;
 };

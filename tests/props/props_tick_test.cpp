@@ -25,9 +25,9 @@ struct Item {
 // A plug-in whose waiting items and settlement answers the test sets.
 struct PumpPlugin : props::Plugin {
     void Rec_MSG(shell::CommandFrame&) override {}
-    rt::Integer CheckSendBuff() override {
+    rt::Long CheckSendBuff() override {
         ++checks;
-        return static_cast<rt::Integer>(items.size());
+        return static_cast<rt::Long>(items.size());
     }
     void GetSendBuff(ui::Picture&, QString& text, QByteArray& frame, rt::Integer& itemType,
                      std::vector<rt::Long>& layout, std::vector<rt::Long>& params) override {
@@ -43,7 +43,7 @@ struct PumpPlugin : props::Plugin {
         params = {7};
     }
     rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts,
-                             rt::Array<QString, 0, 3>&) override {
+                             props::ScoreTypes&) override {
         ++scoreAsks;
         amounts[0] = 0;
         return scoreReady;
@@ -266,7 +266,7 @@ TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
         SCOPED_TRACE(c.name);
         client.MainForm.LbProp.setCaption(QString());
         p.Prop_Score[0] = c.score;
-        p.Prop_ScoreType[0] = c.items;
+        p.Prop_ScoreType[1][0] = c.items;
         p.Prop_BoxChosen = c.chosen;
         p.Prop_BoxRoundOn = -1;
         p.Prop_BoxSeconds = 5;
