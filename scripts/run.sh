@@ -5,7 +5,9 @@
 # on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
 # datagram between peers, so video links go through its relay), then the lobby,
 # which starts the client pointed at them. Extra options go to the lobby (see
-# orvane-lobby --help). Everything stops when the lobby window is closed.
+# orvane-lobby --help). --props-demo turns props on at the demo table and installs
+# the demo props plug-in in the client's folder (plugin/tools/libpluvet.so).
+# Everything stops when the lobby window is closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,14 +23,32 @@ EOF_MESSAGE
     exit 1
 fi
 
+props_demo=0
+lobby_args=()
+for arg in "$@"; do
+    if [ "$arg" = --props-demo ]; then props_demo=1; else lobby_args+=("$arg"); fi
+done
+
 scripts/setup.sh
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
 bin=build/release
+# The client loads the plug-in only from its own folder.
+plugin="$bin/src/app/plugin/tools/libpluvet.so"
+server_options=()
+if [ "$props_demo" = 1 ]; then
+    mkdir -p "$(dirname "$plugin")"
+    cp "$bin/tools/demo_plugin/libpluvet.so" "$plugin"
+    server_options+=(--props)
+    lobby_args=(--props 1 "${lobby_args[@]}")
+else
+    rm -f "$plugin"
+fi
+
 server_log=$(mktemp -t orvane-demo-server.XXXXXX)
-"$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
+"$bin/tools/demo_server/orvane-demo-server" "${server_options[@]}" 0 2>"$server_log" &
 server_pid=$!
 video_log=$(mktemp -t orvane-video-server.XXXXXX)
 video_options=()
@@ -69,4 +89,4 @@ else
 fi
 
 "$bin/src/lobby/orvane-lobby" --console --host 127.0.0.1 --port "$port" --account demo --token demo-token \
-    --location "演示桌" --client "$bin/src/app/orvane" "$@"
+    --location "演示桌" --client "$bin/src/app/orvane" "${lobby_args[@]}"

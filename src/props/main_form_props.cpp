@@ -16,6 +16,7 @@ constexpr rt::Integer kBankOpen = 0;
 void MainForm::wireProps() {
     Bank.Click = [this] { Bank_Click(); };
     Bank.MouseMove = [this](int b, int s, double x, double y) { Bank_MouseMove(b, s, x, y); };
+    TimerProp.Timer_ = [this] { m_client.props.TimerProp_Timer(); };
 }
 
 void MainForm::Bank_Click() {

@@ -167,6 +167,11 @@ class Props {
     ui::Picture Prop_OpenedPicture;
     Pair Prop_OpenedSize;
 
+    // A timed banner: shown, its length in TimerProp ticks, the ticks so far.
+    rt::Integer Prop_BannerOn = 0;
+    rt::Long Prop_BannerLength = 0;
+    rt::Long Prop_BannerTicks = 0;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(shell::CommandFrame& frame);
     // The props step of the scheduler's pass: the item pump, the settlement of a
@@ -184,10 +189,13 @@ class Props {
     bool StartTreasureBoxes();
     // Opens box for the local player, -1 none chosen (completed by the props link's work).
     void OpenTreasureBox(rt::Integer box);
-    // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (elements
-    // 0..3) and timed by params (completed by the props link's work).
+    // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (width,
+    // height, left, top) and styled and timed by params (interval ms, ticks, font
+    // size, colour, alignment); without a time it stays.
     void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout,
                         const std::vector<rt::Long>& params);
+    // TimerProp's tick: a timed banner's end (the box effect is the round's work).
+    void TimerProp_Timer();
 
   private:
     // The plug-in is loaded (its members may be called).

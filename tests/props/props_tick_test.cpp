@@ -59,12 +59,13 @@ struct PumpPlugin : props::Plugin {
 };
 
 class SchedulerProps : public ::testing::Test {
-protected:
+  protected:
     SchedulerProps() {
         support::layOutTable(client);
         client.table.Players[0].SeatBit = 4;
         // The seats of the hand that ended, as the result sheet names them.
-        for (int k = 0; k < 4; ++k) client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+        for (int k = 0; k < 4; ++k)
+            client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
         auto owned = std::make_unique<PumpPlugin>();
         plugin = owned.get();
         p.Prop_Obj = std::move(owned);
@@ -132,39 +133,48 @@ const auto nothingQueued = [](Client& c, const std::vector<int>& clicks, const s
 INSTANTIATE_TEST_SUITE_P(
     Props, SchedulerPropsPump,
     ::testing::Values(
-        PumpCase{"text_line", {0, QStringLiteral("获得道具：鲜花"), {}, {}},
+        PumpCase{"text_line",
+                 {0, QStringLiteral("获得道具：鲜花"), {}, {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.MainForm.Sysmsg[0].List(0), QStringLiteral("获得道具：鲜花"));
                      EXPECT_EQ(c.chat.Talk().Text1.ListCount(), 1);
                      EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
                  }},
-        PumpCase{"empty_text_line", {0, QString(), {}, {}},
+        PumpCase{"empty_text_line",
+                 {0, QString(), {}, {}},
                  [](Client& c, auto&, auto&) { EXPECT_EQ(c.MainForm.Sysmsg[0].ListCount(), 0); }},
-        PumpCase{"banner", {1, QStringLiteral("横幅"), {}, {1, 2, 3, 4}},
+        PumpCase{"banner",
+                 {1, QStringLiteral("横幅"), {}, {1, 2, 3, 4}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
                      EXPECT_TRUE(c.props.Prop_ItemLayout.empty());
                      EXPECT_TRUE(c.props.Prop_ItemParams.empty());
                  }},
-        PumpCase{"banner_short_layout", {1, QStringLiteral("横幅"), {}, {1, 2, 3}},
+        PumpCase{"banner_short_layout",
+                 {1, QStringLiteral("横幅"), {}, {1, 2, 3}},
                  [](Client& c, auto&, auto&) { EXPECT_EQ(c.props.Prop_ItemText, QStringLiteral("横幅")); }},
-        PumpCase{"frame", {2, QString(), propsFrame(272), {}},
+        PumpCase{"frame",
+                 {2, QString(), propsFrame(272), {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.shell.g_lSendWrite, 272);
                      EXPECT_TRUE(c.shell.g_vSendOn);
                      EXPECT_EQ(c.shell.SendRing[3], 45);
                  }},
         PumpCase{"short_frame", {2, QString(), propsFrame(271), {}}, nothingQueued},
-        PumpCase{"avatar_click", {3, QStringLiteral("2"), {}, {}},
+        PumpCase{"avatar_click",
+                 {3, QStringLiteral("2"), {}, {}},
                  [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{2}); }},
         PumpCase{"avatar_click_own", {3, QStringLiteral("0"), {}, {}}, nothingQueued},
         PumpCase{"avatar_click_past", {3, QStringLiteral("4"), {}, {}}, nothingQueued},
-        PumpCase{"avatar_hover_own", {5, QStringLiteral("0"), {}, {}},
+        PumpCase{"avatar_hover_own",
+                 {5, QStringLiteral("0"), {}, {}},
                  [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{0}); }},
-        PumpCase{"avatar_hover_last", {5, QStringLiteral("3"), {}, {}},
+        PumpCase{"avatar_hover_last",
+                 {5, QStringLiteral("3"), {}, {}},
                  [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{3}); }},
         PumpCase{"avatar_hover_past", {5, QStringLiteral("4"), {}, {}}, nothingQueued},
-        PumpCase{"table_key", {4, QStringLiteral("112"), {}, {}},
+        PumpCase{"table_key",
+                 {4, QStringLiteral("112"), {}, {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.shell.g_bBossMode, -1);
                      EXPECT_EQ(c.MainForm.WindowState(), 1);
@@ -173,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerProps, APlugInGoneInTheMiddleOfThePumpEndsThePass) {
-    for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
+    for (int k = 0; k < 3; ++k)
+        plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
     plugin->onGet = [&] { p.Prop_GameDllState = 0; };
     armLocalVideo();
     passes(1);

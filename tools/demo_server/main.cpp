@@ -3,8 +3,9 @@
 // other, until the player leaves. It prints every frame the client sends with its
 // arrival time (milliseconds since the epoch), what happens at the table, and an
 // "error:" line for every frame the protocol does not allow at that moment.
-// `orvane-demo-server [--seed N] [port]` (default port 7600; 0 takes a free port
-// that the client can be given, 20000..32767; a seed replays the same hands).
+// `orvane-demo-server [--seed N] [--props] [port]` (default port 7600; 0 takes a
+// free port that the client can be given, 20000..32767; a seed replays the same
+// hands; --props lets the props plug-in run at the table).
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
@@ -17,7 +18,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const auto usage = [&] {
-        err << "usage: orvane-demo-server [--seed N] [port]   (port: 1..65535, or 0 for a free one)\n";
+        err << "usage: orvane-demo-server [--seed N] [--props] [port]   (port: 1..65535, or 0 for a free one)\n";
         return 2;
     };
     quint16 port = 7600;
@@ -26,7 +27,9 @@ int main(int argc, char* argv[]) {
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         bool ok = false;
-        if (arg == QLatin1String("--seed")) {
+        if (arg == QLatin1String("--props")) {
+            options.props = true;
+        } else if (arg == QLatin1String("--seed")) {
             if (args.isEmpty()) return usage();
             options.seed = args.takeFirst().toUInt(&ok);
             if (!ok || options.seed == 0) return usage();

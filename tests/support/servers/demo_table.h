@@ -42,6 +42,9 @@ struct DemoOptions {
     // False: the computer players never declare a win (a hand the player does not
     // win then runs the wall out).
     bool computersWin = true;
+    // Props on at the table: the profiles allow the props plug-in, and each hand's
+    // end brings the props score frame (command 46) before the results.
+    bool props = false;
     // Receives every line the table reports: frames received and errors.
     std::function<void(const QString&)> log;
 };
@@ -117,6 +120,8 @@ private:
     void drawnHand();
     void revealHands(int winner, Tile winningTile);
     void endHand();
+    // The props score frame of the hand that ends, when props are on.
+    void propsScore();
 
     // The player's frames in each phase.
     void playerTurnFrame(const shell::CommandFrame& frame);
