@@ -11,23 +11,33 @@ namespace dg = ocumo::datagram;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray d(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (const auto f = dg::parseFragment(d)) {
-        if (f->payload.size() + dg::kFragmentHeader > d.size() || f->frameNumber < 0) std::abort();
+        if (f->payload.size() + dg::kFragmentHeader > d.size() || f->frameNumber < 0 || f->senderId.isEmpty())
+            std::abort();
     }
     if (const auto f = dg::parseFormat(d)) {
-        if (f->bytes.isEmpty() || f->bytes.size() + dg::kFormatHeader > d.size()) std::abort();
+        if (f->bytes.isEmpty() || f->bytes.size() + dg::kFormatHeader > d.size() || f->senderId.isEmpty())
+            std::abort();
     }
     if (const auto e = dg::parseRelay(d)) {
         if (e->inner.isEmpty() || e->inner.size() + dg::kRelayHeader > d.size()) std::abort();
+        // What an envelope carries is never itself an envelope.
+        if (static_cast<unsigned char>(e->inner[0]) == dg::MsgRelay) std::abort();
     }
     if (const auto r = dg::parseRate(d)) {
-        if (r->rate < 0 || r->rate > 255) std::abort();
+        if (r->rate < 0 || r->rate > 255 || r->senderId.isEmpty()) std::abort();
+    }
+    if (const auto sender = dg::relayedSender(d)) {
+        if (sender->isEmpty()) std::abort();
     }
     (void)dg::idAt(d, 1);
     (void)dg::idAt(d, 17);
     const QString text = dg::bodyText(d);
     if (const auto a = dg::parseAddressText(text)) {
-        if (a->id.size() + a->address.size() + 2 > text.size()) std::abort();
+        if (a->id.size() + a->address.size() + 2 > text.size() || a->id.isEmpty()) std::abort();
+        if (!(a->port >= 0 && a->port <= 65535)) std::abort();
     }
-    (void)dg::parseProbeText(text);
+    if (const auto p = dg::parseProbeText(text)) {
+        if (p->id.isEmpty()) std::abort();
+    }
     return 0;
 }

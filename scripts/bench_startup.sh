@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Start-up benchmark of the client (release build): over several runs, the time
-# from starting the process to its login frame arriving at the demo server, and
-# that time less the login task's wait of four scheduler passes (200 ms), which is
-# the client's own start-up work; then, on the last run, the client's peak memory
-# (RSS) and CPU use while it sits idle at the table for 10 seconds. Runs on the
-# offscreen platform with a 1280 x 1024 screen, so the window takes the layout of
-# a desktop screen.
+# Start-up benchmark of the client (release build) beside a bare Qt client.
+# Each run starts the bare reference program (bench/bare_client: a Qt Widgets and
+# Network program that shows a 1024 x 768 window and sends one 272-byte frame) and
+# then the client, and times each from starting the process to its first frame
+# arriving at the demo server. The client's figure less the login task's wait of
+# four scheduler passes (200 ms) is its own start-up work; the ratio of that to the
+# bare program's time is what the client costs beyond the toolkit. On the last run
+# both programs' peak memory (RSS) is read, and the client's CPU use while it sits
+# idle at the table for 10 seconds. Runs on the offscreen platform with a
+# 1280 x 1024 screen, so the window takes the layout of a desktop screen.
 #   scripts/bench_startup.sh [runs]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j 4 >/dev/null
+cmake --build --preset release -j "$(nproc)" \
+    --target orvane orvane-demo-server orvane-bare-client ocumo >/dev/null
 
 bin=build/release
 home=$(mktemp -d -t orvane-bench.XXXXXX)
@@ -22,11 +26,11 @@ echo '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 102
 export QT_QPA_PLATFORM="offscreen:configfile=$home/screen.json"
 login_wait=200
 server_log="$home/server.log"
-"$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
+"$bin/tools/demo_server/orvane-demo-server" --verbose 0 2>"$server_log" &
 server_pid=$!
-client_pid=""
+pid=""
 cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null && wait "$client_pid" 2>/dev/null
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     rm -rf "$home"
@@ -43,14 +47,16 @@ done
 
 line="bench\$bench-token\$127.0.0.1\$$port\$bench table\$0\$"
 clk_tck=$(getconf CLK_TCK)
-times=()
-for run in $(seq "$runs"); do
+
+# Starts "$@" in the background (its pid in $pid) and prints the milliseconds from
+# the start to the next login frame at the server.
+time_to_login() {
+    local before start arrived=""
     before=$(grep -c 'frame: command 18 ' "$server_log" || true)
     # The shell's clock, read without starting a process of its own.
-    start=$(( ${EPOCHREALTIME/./} / 1000 ))
-    "$bin/src/app/orvane" "$line" >/dev/null 2>&1 &
-    client_pid=$!
-    arrived=""
+    start=$((${EPOCHREALTIME/./} / 1000))
+    "$@" >/dev/null 2>&1 &
+    pid=$!
     for _ in $(seq 1000); do
         if [ "$(grep -c 'frame: command 18 ' "$server_log" || true)" -gt "$before" ]; then
             arrived=$(grep 'frame: command 18 ' "$server_log" | tail -n 1 | sed 's/.* at \([0-9]*\) ms$/\1/')
@@ -58,27 +64,48 @@ for run in $(seq "$runs"); do
         fi
         sleep 0.01
     done
-    [ -n "$arrived" ] || { echo "run $run: no login frame within 10 s" >&2; exit 1; }
-    ms=$((arrived - start))
-    times+=("$ms")
-    echo "run $run: login frame after $ms ms (own start-up work $((ms - login_wait)) ms)"
+    [ -n "$arrived" ] || { echo "no login frame within 10 s from $1" >&2; return 1; }
+    echo $((arrived - start))
+}
+peak_mb() { echo $(($(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$1/status") / 1024)); }
+stop() {
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)], t[NR] }'; }
 
+bare_times=()
+client_times=()
+for run in $(seq "$runs"); do
+    ms=$(time_to_login "$bin/bench/orvane-bare-client" 127.0.0.1 "$port")
+    bare_times+=("$ms")
+    [ "$run" -eq "$runs" ] && { sleep 1; bare_peak=$(peak_mb "$pid"); }
+    stop
+
+    ms=$(time_to_login "$bin/src/app/orvane" "$line")
+    client_times+=("$ms")
+    echo "run $run: bare client ${bare_times[-1]} ms, client $ms ms (own start-up work $((ms - login_wait)) ms)"
     if [ "$run" -eq "$runs" ]; then
         sleep 1 # let the table settle after the enter-table answer
-        read -r -a stat0 < <(cut -d' ' -f14,15 "/proc/$client_pid/stat")
+        read -r -a stat0 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
         sleep 10
-        read -r -a stat1 < <(cut -d' ' -f14,15 "/proc/$client_pid/stat")
+        read -r -a stat1 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
         ticks=$(((stat1[0] + stat1[1]) - (stat0[0] + stat0[1])))
-        peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$client_pid/status")
+        client_peak=$(peak_mb "$pid")
         cpu=$(awk -v t="$ticks" -v hz="$clk_tck" 'BEGIN { printf "%.2f", 100 * t / hz / 10 }')
-        echo "idle 10 s at the table: peak RSS $((peak_kb / 1024)) MB, CPU ${cpu}% of one core"
     fi
-    kill "$client_pid"
-    wait "$client_pid" 2>/dev/null || true
-    client_pid=""
+    stop
 done
+
 # The median speaks for the runs; the minimum and maximum show how noisy the machine was.
-read -r min median max < <(printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)], t[NR] }')
-echo "time to the login frame over $runs runs: median $median ms (min $min, max $max)"
-echo "own start-up work: median $((median - login_wait)) ms (min $((min - login_wait)), max $((max - login_wait)))"
+read -r bmin bmed bmax < <(median "${bare_times[@]}")
+read -r cmin cmed cmax < <(median "${client_times[@]}")
+own=$((cmed - login_wait))
+echo "bare client to its frame over $runs runs: median $bmed ms (min $bmin, max $bmax)"
+echo "client to its login frame: median $cmed ms (min $cmin, max $cmax)"
+echo "client's own start-up work: median $own ms (min $((cmin - login_wait)), max $((cmax - login_wait)))"
+awk -v o="$own" -v b="$bmed" 'BEGIN { printf "own start-up work / bare client: %.2f (target at most 2)\n", o / b }'
+echo "peak RSS: client idle at the table $client_peak MB, bare client $bare_peak MB" \
+    "($(awk -v c="$client_peak" -v b="$bare_peak" 'BEGIN { printf "%.2f", c / b }') times; target at most 2)"
+echo "client idle 10 s at the table: CPU ${cpu}% of one core"

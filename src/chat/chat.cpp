@@ -26,24 +26,22 @@ const std::array<QString, 15>& filterWords() {
 } // namespace
 
 Chat::Chat(Client& client)
-    : huifu([this] {
-          const platform::ProgramFolder* folder = m_client.services().programFolder;
-          return std::make_unique<HuifuForm>(ui::Toolkit::from(m_client.services()),
-                                             folder ? folder->resolve(QStringLiteral("chat.ini")) : QString());
-      }),
-      VosSet([this] { return std::make_unique<VosSetForm>(ui::Toolkit::from(m_client.services())); }),
-      Talk([this] { return std::make_unique<TalkForm>(ui::Toolkit::from(m_client.services())); }),
-      m_client(client) {}
+    : huifu([this] { return std::make_unique<HuifuForm>(m_client); }),
+      VosSet([this] { return std::make_unique<VosSetForm>(m_client); }),
+      Talk([this] { return std::make_unique<TalkForm>(m_client); }), m_client(client) {}
 
 Chat::~Chat() = default;
 
 QString Chat::FilterChat(const QString& text) {
     QString out = text;
-    for (const QString& word : filterWords()) out.remove(word, Qt::CaseSensitive);
+    for (const QString& word : filterWords())
+        out.remove(word, Qt::CaseSensitive);
     return out;
 }
 
-void Chat::PutSystemMessageLine(const QString& text) { PutNewestSystemLine(text.left(kSysmsgChars)); }
+void Chat::PutSystemMessageLine(const QString& text) {
+    PutNewestSystemLine(text.left(kSysmsgChars));
+}
 
 void Chat::PutNewestSystemLine(const QString& text) {
     auto& Sysmsg = m_client.MainForm.Sysmsg;

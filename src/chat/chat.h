@@ -3,11 +3,12 @@
 // operations under the system's names.
 #pragma once
 
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "shell/user_info.h"
 #include "chat/chat_forms.h"
 #include "chat/speak_box.h"
+#include "platform/platform.h"
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
+#include "runtime/runtime.h"
 #include "ui/form.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ bool isSafeFileNamePart(const QString& part);
 QString tileVoiceSuffix(int tile);
 
 class Chat {
-public:
+  public:
     explicit Chat(Client& client);
     ~Chat();
 
@@ -65,34 +66,107 @@ public:
     void StopMusic();
     // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
     // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
-    QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;
+    QString VoiceFileName(const protocol::UserInfo& user, const QString& suffix) const;
 
-    // -1 while the local player may send chat lines (set at start-up).
-    rt::Integer g_bChatAllowed = 0;
+    // --- Chat receiver (receive_chat.cpp) -------------------------------------------
+    // Shows the chat frame just taken into the shell's Msg and info: a props message
+    // goes to the plug-in; a line goes into the history and the two-line box, with a
+    // bubble and voices for another seat's quick phrase. info.SeatBit becomes the
+    // sender's display position. True when the line came from another seat.
+    bool ReceiveChat();
+    // A props message inside a chat frame (its length 272 or 260 in bytes 236-239):
+    // handed to a loaded plug-in. True when the frame was one.
+    bool HandPropsMessage(protocol::CommandFrame& frame);
+    // The text of a chat frame: GBK from byte 16 to byte 215 (216 when a double-byte
+    // character starts at 215), ending at its first NUL.
+    static QString DecodeChatText(const protocol::CommandFrame& frame);
+    // Another seat's quick phrase (rec.value(0) list, value(2) second-voice letter,
+    // value(3) number): its bubble and voices.
+    void ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec);
+    // The local player's own name in a received line reads as "你".
+    QString ShowOwnNameAsYou(QString text) const;
 
     // --- Chat word filter --------------------------------------------------------
     static QString FilterChat(const QString& text);
 
-    // --- Quick phrases -------------------------------------------------------------
-    // The quick-phrase window, loaded (not shown) on first use: huifu() or huifu.get().
-    ui::FormSlot<HuifuForm> huifu;
-
-    // --- Sound settings ------------------------------------------------------------
-    // The sound settings window, loaded (not shown) on first use: VosSet() or VosSet.get().
-    ui::FormSlot<VosSetForm> VosSet;
-
-    // --- Chat input --------------------------------------------------------------------
+    // --- Chat input (chat_input.cpp) ------------------------------------------------
+    // -1 while the local player may send a typed line: 0 for 800 ms after an Enter.
+    rt::Integer g_bChatAllowed = 0;
     // The private-chat prefix "你对" & nickname & "说: " that an avatar click puts at the
     // front of the chat box ("" when none), and the partner's seat bit.
     QString g_sPrivatePrefix;
     rt::Integer g_iPrivateTarget = 0;
-    // The table keys' sequence state, shared with the chat window's key handler:
-    // element 0 is 1 after Alt, element 1 is 1 after the C key.
-    rt::Array<rt::Integer, 0, 1> g_iAltKeyState;
+    // The box's text when Backspace was pressed with a prefix set, and whether that
+    // Backspace was in or right after the prefix (the next change drops the prefix).
+    QString g_sChatSnapshot;
+    rt::Integer g_bDropPrefix = 0;
+    // -1 while the chat box has the keyboard focus, else 0; read from the box itself.
+    rt::Integer Prop_ChatFocused() const;
+
+    // Whether a line in the box is private: a prefix is set and the box begins with it.
+    bool IsPrivateLine(const QString& boxText) const;
+    // Whether the box holds nothing to send: blanks, or the prefix and blanks.
+    bool IsBlankLine(const QString& boxText) const;
+    // Sends `said` as the local player's line with rec (command 19) through the send
+    // path: to the partner when isPrivate, else to the table. The private chat ends.
+    void SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said);
+    // Enter with sending open: closes sending for 800 ms, empties the box and sends
+    // what it held; a blank box sends nothing and ends the private chat.
+    void SendTypedLine();
+    // The table's send button: the box's line, unless it is blank; a watching client sends nothing.
+    void SendButtonLine();
+    // Enter within 800 ms of the last: a warning in the history while the box holds text.
+    void WarnSendingTooFast();
+    // Sending opens again (the 800 ms timer's tick).
+    void EndSendingPause();
+    // The history is emptied when it holds more than 100 lines.
+    void TrimHistory();
+    // Backspace with a prefix set: keeps the box's text, and marks the prefix for
+    // dropping when the caret is in or right after it.
+    void KeepTextForBackspace();
+    // The change after such a Backspace: the prefix goes, everything after it stays.
+    void DropPrefix();
+    // An avatar click (display position 1..3, seated at a running table, a player
+    // there): the box starts with a private prefix to that player, the typed text kept.
+    void StartPrivateChat(int pos);
+
+    // --- Quick phrases -------------------------------------------------------------
+    // The quick-phrase window, loaded (not shown) on first use: huifu() or huifu.get().
+    ui::FormSlot<HuifuForm> huifu;
+    // The phrase buttons: open the window on list 1 or 2, switch lists, or close it.
+    void TogglePhrases(int list);
+    // Sends the selected phrase of list 1 or 2 (a list-2 phrase also in the own voice).
+    void SendPhrase(int list);
+
+    // --- Sound settings ------------------------------------------------------------
+    // The sound settings window, loaded (not shown) on first use: VosSet() or VosSet.get().
+    ui::FormSlot<VosSetForm> VosSet;
+    // Switches the background loop: off stops the single sound, on starts the loop
+    // from its beginning at full volume (whatever the effects switch says).
+    void SwitchLoopMusic();
+    // The one voice set: every user's VoiceGroup "27" and its voice folder.
+    void ChooseDialectVoices();
+
+    // --- Boss key --------------------------------------------------------------------
+    // The boss key's silence: effects off and the single sound stopped.
+    void SilenceForBossKey();
 
     // --- Chat history window and system messages ------------------------------
     // The chat history window, loaded (not shown) on first use: Talk() or Talk.get().
     ui::FormSlot<TalkForm> Talk;
+    // The table keys' sequence state, shared with the chat window's key handler:
+    // element 0 is 1 after Alt, element 1 is 1 after the C key.
+    rt::Array<rt::Integer, 0, 1> g_iAltKeyState;
+    // One key of the sequence Alt then C (either order, nothing between): true, and
+    // the sequence starts again, when the key completes it.
+    bool AltThenC(int keyCode);
+    // Places a window over the table as the history opens: in the lower middle of
+    // the table, or lower and further left in the small layout.
+    void PlaceOverTable(ui::Form& window);
+    // Shows the history topmost over the table.
+    void ShowTalk();
+    // The chat button and the click area Lbchat: shows the history, or hides it.
+    void ToggleTalk();
     // Puts a line (cut to 45 characters) into the main window's two-line system
     // message box MainForm.Sysmsg, older line on top.
     void PutSystemMessageLine(const QString& text);
@@ -115,7 +189,7 @@ public:
     // The first loaded bubble whose Tag is `tag`, or null.
     SpeakBoxForm* findSpeakBox(const QString& tag) const;
 
-private:
+  private:
     platform::Audio* audio() const;
 
     // The bubble windows; unloaded ones stay until the next bubble is made.

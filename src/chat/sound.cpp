@@ -34,7 +34,9 @@ QString tileVoiceSuffix(int tile) {
     return QString::number(suit) + QString::number(tile & 15) + QStringLiteral(".wav");
 }
 
-platform::Audio* Chat::audio() const { return m_client.services().audio; }
+platform::Audio* Chat::audio() const {
+    return m_client.services().audio;
+}
 
 void Chat::InitSoundFiles() {
     const platform::ProgramFolder* folder = m_client.services().programFolder;
@@ -91,7 +93,7 @@ void Chat::StopSound() {
 
 void Chat::StopMusic() {}
 
-QString Chat::VoiceFileName(const shell::UserInfo& user, const QString& suffix) const {
+QString Chat::VoiceFileName(const protocol::UserInfo& user, const QString& suffix) const {
     if (!isSafeFileNamePart(user.VoiceGroup) || !isSafeFileNamePart(user.VoiceNo)) return QString();
     return g_sVoiceFolder + u'v' + user.VoiceGroup + user.VoiceNo + QString::number(user.Sex) +
            QString::number(user.VoiceKind) + suffix;

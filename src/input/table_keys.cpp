@@ -6,7 +6,6 @@
 
 #include "client/client.h"
 #include "input/table_windows.h"
-#include "ui/window_effects.h"
 
 namespace shell {
 
@@ -14,15 +13,13 @@ namespace {
 
 constexpr int kKeyF1 = 112;
 constexpr int kKeyEsc = 27;
-constexpr int kKeyAlt = 18;
-constexpr int kKeyC = 67;
 
 enum class Surface { Pic1, Pic2 };
 
 // F1: the windows over the table go, every turn from now on times out at once, the
 // table and the lobby are minimised; on Pic1 the sound falls silent too.
 void bossKey(Client& client, Surface surface) {
-    using input::skipOnError;
+    using rt::skipOnError;
     Shell& s = client.shell;
     skipOnError([&] { s.g_bBossMode = -1; });
     skipOnError([&] { client.results.Information->setVisible(false); });
@@ -48,7 +45,7 @@ void bossKey(Client& client, Surface surface) {
 // exit button, on top of the other windows; Pic2 shows it in front of the program's
 // windows only.
 void leaveDialogKey(Client& client, Surface surface) {
-    using input::skipOnError;
+    using rt::skipOnError;
     if (surface == Surface::Pic1) {
         skipOnError([&] { input::TellPropsWindowOpened(client); });
         skipOnError([&] { client.shell.ShowExitDialog(); });
@@ -71,32 +68,19 @@ void leaveDialogKey(Client& client, Surface surface) {
 // Any key but Esc: Alt and then the C key (in either order, nothing else between)
 // open the chat window; they never close it. On Pic2 the chat box takes the focus.
 void chatSequenceKey(Client& client, Surface surface, int keyCode) {
-    using input::skipOnError;
-    rt::Array<rt::Integer, 0, 1>& state = client.chat.g_iAltKeyState;
-    skipOnError([&] {
-        if (keyCode == kKeyAlt) {
-            state[0] = 1;
-        } else if (keyCode == kKeyC) {
-            state[1] = 1;
-        } else {
-            state[0] = 0;
-            state[1] = 0;
-        }
-    });
-    skipOnError([&] {
-        if (state[0] != 1 || state[1] != 1) return;
-        state[0] = 0;
-        state[1] = 0;
-        chat::TalkForm& talk = client.chat.Talk();
-        talk.Show();
-        ui::SetTopMost(talk, -1);
-        input::PlaceChatWindow(client);
-    });
+    using rt::skipOnError;
+    bool complete = false;
+    skipOnError([&] { complete = client.chat.AltThenC(keyCode); });
+    if (complete) skipOnError([&] { client.chat.ShowTalk(); });
     if (surface == Surface::Pic2) skipOnError([&] { client.MainForm.Chat.SetFocus(); });
 }
 
 void tableKeyDown(Client& client, Surface surface, int keyCode) {
-    if (keyCode == kKeyF1) bossKey(client, surface);
+    if (keyCode == kKeyF1) {
+        rt::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
+        // On Pic1 the sound falls silent too.
+        client.MainForm.BossKey(surface == Surface::Pic1);
+    }
     if (keyCode == kKeyEsc) {
         leaveDialogKey(client, surface);
         return;
@@ -106,15 +90,35 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 
 } // namespace
 
+void MainForm::BossKey(bool silence) {
+    using rt::skipOnError;
+    Shell& s = m_client.shell;
+    skipOnError([&] { s.g_bBossMode = -1; });
+    skipOnError([&] { m_client.results.Information->setVisible(false); });
+    skipOnError([&] { m_client.chat.Talk->setVisible(false); });
+    skipOnError([&] { m_client.chat.huifu->setVisible(false); });
+    skipOnError([&] { m_client.chat.VosSet->setVisible(false); });
+    skipOnError([&] { m_client.frmExit->setVisible(false); });
+    skipOnError([&] { m_client.results.Hero->setVisible(false); });
+    skipOnError([&] { m_client.results.Score->setVisible(false); });
+    // Restoring the window sets the turn length back (the window shell's resize).
+    skipOnError([&] { s.g_iTurnSeconds = 0; });
+    skipOnError([&] { setWindowState(1); });
+    // A lobby window that is gone ends the program here; that end is not caught.
+    skipOnError([&] { s.MinimizeLobbyWindow(); });
+    if (silence) skipOnError([&] { m_client.chat.SilenceForBossKey(); });
+}
+
 // A key while the main window itself has the keyboard; each statement is guarded.
 // F1..F6 go to the props plug-in, F2..F6 only while the chat box has no focus (the
 // chat box passes its own); F1 is the boss key, which leaves the turn length and the
 // sound as they are.
 void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
-    using input::skipOnError;
+    using rt::skipOnError;
     constexpr int kKeyF6 = 117;
     skipOnError([&] {
-        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 && (KeyCode == kKeyF1 || !Chat.hasFocus()))
+        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 &&
+            (KeyCode == kKeyF1 || m_client.chat.Prop_ChatFocused() == 0))
             input::PassKeyToProps(m_client, KeyCode);
     });
     if (KeyCode != kKeyF1) return;
@@ -130,8 +134,12 @@ void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
 }
 
 // Also pressed by the scheduler (F1 after too many time-outs) and the props plug-in's items.
-void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) { tableKeyDown(m_client, Surface::Pic1, KeyCode); }
+void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) {
+    tableKeyDown(m_client, Surface::Pic1, KeyCode);
+}
 
-void MainForm::Pic2_KeyDown(int KeyCode, int /*Shift*/) { tableKeyDown(m_client, Surface::Pic2, KeyCode); }
+void MainForm::Pic2_KeyDown(int KeyCode, int /*Shift*/) {
+    tableKeyDown(m_client, Surface::Pic2, KeyCode);
+}
 
 } // namespace shell

@@ -18,19 +18,6 @@ void PassKeyToProps(Client& client, rt::Integer keyCode) {
     if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->SetKeyDown(keyCode);
 }
 
-void PlaceChatWindow(Client& client) {
-    shell::MainForm& main = client.MainForm;
-    const ui::PictureBox& surface = main.Pic1;
-    ui::Form& talk = client.chat.Talk();
-    if (client.shell.g_fScaleY < 1.0f) {
-        talk.setTop(main.Top() + surface.Top() + 0.6 * main.Height());
-        talk.setLeft(main.Left() + surface.Left() + 0.22 * main.Width());
-    } else {
-        talk.setTop(main.Top() + surface.Top() + 0.66 * surface.Height());
-        talk.setLeft(main.Left() + surface.Left() + 0.3 * surface.Width());
-    }
-}
-
 void CentreOnMainWindow(Client& client, ui::Form& window) {
     const shell::MainForm& main = client.MainForm;
     window.setTop(main.Top() + (main.Height() - window.Height()) / 2);

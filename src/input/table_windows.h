@@ -1,6 +1,6 @@
-// What the table buttons, the table surface and the table keys share: running a
-// handler step by step, the props plug-in's warehouse state, and the places of the
-// floating windows that they open over the table.
+// What the table buttons, the table surface and the table keys share: the props
+// plug-in's warehouse state, and the places of the floating windows that they open
+// over the table.
 #pragma once
 
 #include "runtime/runtime.h"
@@ -13,25 +13,12 @@ class Form;
 
 namespace input {
 
-// Runs one step of a handler that skips a failing step: a run-time error ends
-// the step and the handler goes on with the next. The program's end is not caught.
-template <typename Step>
-void skipOnError(Step&& step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 // Tells the props plug-in, when it is loaded, that the table opened (or closed) one
 // of its own windows over the table: setbankstate 2.
 void TellPropsWindowOpened(Client& client);
 // Passes a key to the props plug-in (SetKeyDown) when it is loaded.
 void PassKeyToProps(Client& client, rt::Integer keyCode);
 
-// Places the chat history window Talk as the chat button and Alt then C open it: in the
-// lower middle of the table, or lower and further left on a small screen.
-void PlaceChatWindow(Client& client);
 // Centres a window on the main window (twips).
 void CentreOnMainWindow(Client& client, ui::Form& window);
 // The leave dialog's warning shows only during a running hand of a seated player.

@@ -5,7 +5,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 #include "table/table.h"
 
@@ -13,8 +13,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kRightButton = 2;
-constexpr int kPassButton = 4;
 // A lifted hand tile stands this many pixels higher (not scaled).
 constexpr double kLift = 10;
 
@@ -30,10 +28,7 @@ void discardByPress(Client& c, int index) {
     in.g_iTimeoutCount = 0;
     in.g_iActionState = 2;
     d.g_bClaimPrompt = 0;
-    s.g_vTurnCountOn = false;
-    s.g_iCountdown = s.g_iTurnSeconds;
-    f.Time_Img.setVisible(false);
-    f.Number.setVisible(false);
+    s.StopTurnCountdown();
     in.SendPassOnce();
     in.ResetClaimButtons();
 
@@ -41,7 +36,7 @@ void discardByPress(Client& c, int index) {
     const int slot = t.FindHandSlot(static_cast<rt::Integer>(index));
     const rt::Integer code = own.Tiles[slot].Tile;
     if (input::mustDiscard(own.ConcealedCount)) {
-        s.SendCommand(dispatch::discardRecord(own.SeatBit, code));
+        s.SendCommand(protocol::discardRecord(own.SeatBit, code));
         d.g_bClaimPrompt = 0;
     }
     t.g_iLastDiscardImage = static_cast<rt::Integer>(index);
@@ -58,27 +53,6 @@ void discardByPress(Client& c, int index) {
     }
     t.SortAndShowHand(0, static_cast<rt::Integer>(own.ConcealedCount - 1));
     own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
-}
-
-// Branch 2: a right press outside the own hand passes the offered claim. With 3n + 2
-// tiles (a kong or win offered on the own draw) the discard is still due, so the
-// countdown keeps running.
-void passByRightPress(Client& c) {
-    Shell& s = c.shell;
-    MainForm& f = c.MainForm;
-    for (int i = 0; i <= 4; ++i) f.Operation[i].setVisible(false);
-    if (!input::mustDiscard(c.table.Players[0].ConcealedCount)) {
-        s.g_iCountdown = s.g_iTurnSeconds;
-        s.g_vTurnCountOn = false;
-        s.g_vTurnCountTicks = 0;
-        f.Number.setVisible(false);
-        f.Time_Img.setVisible(false);
-    }
-    c.input.SendPassOnce();
-    for (int i = 0; i <= 4; ++i) {
-        s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * i]), QStringLiteral("GIF"), f.Operation[i]);
-        f.Operation[i].setEnabled(false);
-    }
 }
 
 void setPointer(ui::Image& tile, int kind) {
@@ -99,8 +73,10 @@ void MainForm::MJ_Image_MouseDown(int Index, int Button, int /*Shift*/, double /
     const bool inHand = t.HandHasControl(static_cast<rt::Integer>(Index));
     if (playing && inHand && m_client.dispatch.g_bClaimPrompt)
         discardByPress(m_client, Index);
-    else if (playing && !inHand && Button == kRightButton && Operation[kPassButton].Visible())
-        passByRightPress(m_client);
+    // Branch 2: a right press away from the own hand passes the offered claim; the
+    // action state stays, so a discard still due can follow.
+    else if (!inHand && in.RightPressPasses(Button))
+        in.PassOfferedClaim();
     in.RevealAfterWin(static_cast<rt::Integer>(Index));
 }
 

@@ -174,14 +174,16 @@ std::optional<AddressText> parseAddressText(const QString& text) {
     if (colon < 0) return std::nullopt;
     AddressText out{text.left(at), rest.left(colon), 0};
     const QString port = rest.mid(colon + 1);
-    if (!rt::IsNumeric(port)) return std::nullopt;
+    if (out.id.isEmpty() || !rt::IsNumeric(port)) return std::nullopt;
     out.port = rt::CDblText(port);
+    // Checked before any conversion: the port is kept as a float and rounded later.
+    if (!(out.port >= 0 && out.port <= 65535)) return std::nullopt;
     return out;
 }
 
 std::optional<ProbeText> parseProbeText(const QString& text) {
     const qsizetype at = text.indexOf(u'@');
-    if (at < 0) return std::nullopt;
+    if (at < 1) return std::nullopt;
     return ProbeText{text.left(at), text.mid(at + 1)};
 }
 
@@ -194,7 +196,7 @@ std::optional<Fragment> parseFragment(const QByteArray& datagram) {
     const int length = r.u16();
     f.senderId = r.id();
     f.payload = r.take(length);
-    if (!r.ok() || frameNumber > 32767) return std::nullopt;
+    if (!r.ok() || frameNumber > 32767 || f.senderId.isEmpty()) return std::nullopt;
     f.frameNumber = static_cast<rt::Integer>(frameNumber);
     return f;
 }
@@ -206,7 +208,7 @@ std::optional<Format> parseFormat(const QByteArray& datagram) {
     const int highest = r.u16();
     if (!r.ok() || highest > 32767) return std::nullopt;
     f.bytes = r.take(highest + 1);
-    if (!r.ok()) return std::nullopt;
+    if (!r.ok() || f.senderId.isEmpty()) return std::nullopt;
     return f;
 }
 
@@ -215,7 +217,7 @@ std::optional<Rate> parseRate(const QByteArray& datagram) {
     Rate out;
     out.senderId = r.id();
     out.rate = static_cast<rt::Integer>(r.byte());
-    if (!r.ok()) return std::nullopt;
+    if (!r.ok() || out.senderId.isEmpty()) return std::nullopt;
     return out;
 }
 
@@ -226,8 +228,36 @@ std::optional<Envelope> parseRelay(const QByteArray& datagram) {
     const int highest = r.u16();
     if (!r.ok() || highest > 32767) return std::nullopt;
     e.inner = r.take(highest + 1);
-    if (!r.ok()) return std::nullopt;
+    if (!r.ok() || static_cast<unsigned char>(e.inner[0]) == MsgRelay) return std::nullopt;
     return e;
+}
+
+std::optional<QString> relayedSender(const QByteArray& inner) {
+    if (inner.size() < 2) return std::nullopt;
+    std::optional<QString> id;
+    switch (static_cast<unsigned char>(inner[0])) {
+    case RelayedHelloKind:
+    case MsgHello:
+    case MsgAnswer:
+        id = bodyText(inner);
+        break;
+    case MsgRelayProbe:
+        if (const auto probe = parseProbeText(bodyText(inner))) id = probe->id;
+        break;
+    case MsgFrame:
+        if (const auto f = parseFragment(inner)) id = f->senderId;
+        break;
+    case MsgFormat:
+        if (const auto f = parseFormat(inner)) id = f->senderId;
+        break;
+    case MsgRate:
+        if (const auto r = parseRate(inner)) id = r->senderId;
+        break;
+    default:
+        break;
+    }
+    if (id && id->isEmpty()) return std::nullopt;
+    return id;
 }
 
 } // namespace ocumo::datagram

@@ -79,7 +79,8 @@ QString bodyText(const QByteArray& datagram);
 // The id in a 16-byte field at `offset`; nothing when the field runs past the end.
 std::optional<QString> idAt(const QByteArray& datagram, int offset);
 
-// "id@address:port", split at the first "@" and the first ":" after it.
+// "id@address:port", split at the first "@" and the first ":" after it. Nothing
+// for an empty id or a port that is not a number from 0 to 65535.
 struct AddressText {
     QString id;
     QString address;
@@ -87,7 +88,7 @@ struct AddressText {
 };
 std::optional<AddressText> parseAddressText(const QString& text);
 
-// "id@relay name" of a relay probe.
+// "id@relay name" of a relay probe; nothing for an empty id.
 struct ProbeText {
     QString id;
     QString relayName;
@@ -101,29 +102,36 @@ struct Fragment {
     QString senderId;
     QByteArray payload; // exactly the payload length field's bytes
 };
-// Nothing when the header or the payload runs past the datagram, or the frame
-// number does not fit a 16-bit signed count.
+// Nothing when the header or the payload runs past the datagram, the frame
+// number does not fit a 16-bit signed count or the sender id is empty.
 std::optional<Fragment> parseFragment(const QByteArray& datagram);
 
 struct Format {
     QString senderId;
     QByteArray bytes;
 };
-// Nothing when the length runs past the datagram or is above 32767.
+// Nothing when the length runs past the datagram or is above 32767, or the
+// sender id is empty.
 std::optional<Format> parseFormat(const QByteArray& datagram);
 
 struct Rate {
     QString senderId;
     rt::Integer rate = 0;
 };
+// Nothing when the rate is missing or the sender id is empty.
 std::optional<Rate> parseRate(const QByteArray& datagram);
 
 struct Envelope {
     QString targetId;
     QByteArray inner;
 };
-// Nothing when the inner message runs past the datagram.
+// Nothing when the inner message runs past the datagram or is itself an
+// envelope: no envelope is passed on twice.
 std::optional<Envelope> parseRelay(const QByteArray& datagram);
+
+// The sender id inside a message that travels in an envelope (a probe, a frame,
+// format, rate or a hello); nothing for any other kind or a malformed message.
+std::optional<QString> relayedSender(const QByteArray& inner);
 
 // A 16-bit little-endian number at `offset`; nothing past the end.
 std::optional<int> u16At(const QByteArray& datagram, int offset);

@@ -117,10 +117,13 @@ LongTimer::LongTimer(TimerDriver& driver) : m_inner(driver.createTimer()) {
 
 void LongTimer::setInterval(rt::Long milliseconds) {
     m_tickCount = 0;
+    // A negative interval is refused before its divisor is worked out: from
+    // -131071 to -65536 that divisor would be 0.
+    if (milliseconds < 0) rt::raise(kInvalidPropertyValue);
     const rt::Long divisor = milliseconds / kInnerLimit + 1;
     if (divisor > 32767) rt::raise(rt::kOverflow);
     const rt::Long inner = milliseconds / divisor;
-    if (inner < 0 || inner >= kInnerLimit) rt::raise(kInvalidPropertyValue);
+    if (inner >= kInnerLimit) rt::raise(kInvalidPropertyValue);
     m_divisor = static_cast<rt::Integer>(divisor);
     m_innerInterval = inner;
     m_inner->setInterval(inner);

@@ -20,7 +20,11 @@ const QString kEmptyIdMessage = QStringLiteral("异常: 用户名为空!!!");
 const QString kNoServerMessage = QStringLiteral("异常: 请先设置远程服务器地址和端口!!!");
 const QString kUserCountMessage = QStringLiteral("用户数目超过限制!!!");
 
-int roundedPort(float port) { return static_cast<int>(rt::roundHalfEven(port)); }
+// A port as the socket takes it; -1 for a value that no port can be.
+int roundedPort(float port) {
+    const double rounded = rt::roundHalfEven(port);
+    return rounded >= 0 && rounded <= 65535 ? static_cast<int>(rounded) : -1;
+}
 
 // Runs a member's work; a run-time error fails the call with its number.
 template <typename F> auto guarded(F work) {
@@ -56,7 +60,9 @@ P2PSocketControl::~P2PSocketControl() = default;
 
 // --- Properties ---
 
-int P2PSocketControl::ServerPort() const { return static_cast<int>(rt::roundHalfEven(m_serverPort)); }
+int P2PSocketControl::ServerPort() const {
+    return guarded([&] { return rt::CLng(static_cast<double>(m_serverPort)); });
+}
 
 QString P2PSocketControl::LocalHostName() const { return QHostInfo::localHostName(); }
 
@@ -90,7 +96,9 @@ void P2PSocketControl::setUserCount(short count) {
 }
 
 QString P2PSocketControl::UserID(short index) {
-    if (index < 1 || index > m_userCount) {
+    // Every peer slot can be read, also one above UserCount that an incoming
+    // call took: reading shows no message.
+    if (index < 1 || index >= kSlots) {
         indexMessage(index);
         return {};
     }
@@ -428,7 +436,7 @@ void P2PSocketControl::handleDatagram(const QByteArray& bytes, const QHostAddres
         onAnswer(dg::bodyText(bytes), from, fromPort);
         break;
     case dg::MsgRelay:
-        onEnvelope(bytes);
+        if (fromServer(from, fromPort)) onEnvelope(bytes);
         break;
     case dg::MsgFrame:
         onFrame(bytes, from, fromPort);

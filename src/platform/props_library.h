@@ -4,7 +4,7 @@
 // Its one factory makes the plug-in object after a version check.
 #pragma once
 
-#include "props/pluvet.h"
+#include "platform/pluvet.h"
 
 #include <QString>
 

@@ -26,20 +26,28 @@ public:
     // libocumo.so in the folder of the running program.
     static QString besideProgram();
 
+    // The file looked for.
+    const QString& path() const { return m_path; }
     bool loaded() const { return m_factory != nullptr; }
-    // Why the library could not be loaded; empty when it was.
-    const QString& error() const { return m_error; }
+    // Why the library could not be loaded, or why it made no control; empty
+    // while neither happened.
+    QString error() const;
     OcumoShow::CreateControlFunction factory() const { return m_factory; }
 
     // The control named T::kProgId on `host`; null when the library is not
     // loaded or refuses the name or the interface version.
     template <typename T> std::unique_ptr<T> create(OcumoShow::Host& host) const {
-        return OcumoShow::create<T>(m_factory, host);
+        std::unique_ptr<T> control = OcumoShow::create<T>(m_factory, host);
+        if (m_factory && !control) m_refused = true;
+        return control;
     }
 
 private:
+    QString m_path;
     OcumoShow::CreateControlFunction m_factory = nullptr;
     QString m_error;
+    // The loaded library refused a control: built for another interface version.
+    mutable bool m_refused = false;
 };
 
 } // namespace platform

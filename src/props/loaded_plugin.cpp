@@ -102,7 +102,7 @@ bool LoadedPlugin::GetBaoInfo(BoxPlaces& boxPlaces, Pair& flyPoint, SeatTargets&
     return boxRound != 0;
 }
 
-void LoadedPlugin::Rec_MSG(shell::CommandFrame& frame) {
+void LoadedPlugin::Rec_MSG(protocol::CommandFrame& frame) {
     PLUVET_CALL(Rec_MSG, &*frame.begin());
 }
 

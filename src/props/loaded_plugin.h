@@ -2,7 +2,7 @@
 // client's Plugin interface.
 #pragma once
 
-#include "props/pluvet.h"
+#include "platform/pluvet.h"
 #include "props/props.h"
 
 namespace props {
@@ -20,7 +20,7 @@ class LoadedPlugin : public Plugin {
     bool GetBaoInfo(BoxPlaces& boxPlaces, Pair& flyPoint, SeatTargets& seatTargets, Pair& bannerCentre,
                     EffectTiming& effectTiming, ui::Picture& closedPicture, Pair& closedSize,
                     ui::Picture& openedPicture, Pair& openedSize) override;
-    void Rec_MSG(shell::CommandFrame& frame) override;
+    void Rec_MSG(protocol::CommandFrame& frame) override;
     void rec_state(rt::Integer kind, bool state, rt::Integer pos) override;
     void InitExit(rt::Integer closing) override;
     void ClearUser(rt::Integer pos) override;

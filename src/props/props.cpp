@@ -38,7 +38,7 @@ Props::Props(Client& client) : m_client(client) {}
 
 void Props::EndTreasureBoxes() {}
 
-void Props::Rec_MSG(shell::CommandFrame& frame) {
+void Props::Rec_MSG(protocol::CommandFrame& frame) {
     if (!loaded()) return;
     try {
         Prop_Obj->Rec_MSG(frame);

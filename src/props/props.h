@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
+#include "protocol/command_frame.h"
 #include "ui/picture.h"
 
 #include <QByteArray>
@@ -43,7 +43,7 @@ class Plugin {
         return false;
     }
     // Takes one raw received frame.
-    virtual void Rec_MSG(shell::CommandFrame& frame) = 0;
+    virtual void Rec_MSG(protocol::CommandFrame& frame) = 0;
     // Tells the plug-in a state: kind 1, sound on; kind 2, the video pane of position
     // pos shows no video (true) or video (false); kind 3, the game server link is up or down.
     virtual void rec_state(rt::Integer kind, bool state, rt::Integer pos = 0) {
@@ -173,7 +173,7 @@ class Props {
     rt::Long Prop_BannerTicks = 0;
 
     // Hands a received frame to the plug-in when it is loaded.
-    void Rec_MSG(shell::CommandFrame& frame);
+    void Rec_MSG(protocol::CommandFrame& frame);
     // The props step of the scheduler's pass: the item pump, the settlement of a
     // finished hand, the treasure-box countdown. False ends the pass at once.
     bool PropsTick();

@@ -72,11 +72,11 @@ bool Props::itemNumber(rt::Integer& k) const {
 }
 
 bool Props::itemFrameMayGo() const {
-    if (Prop_ItemFrame.size() != shell::kFrameSize || m_client.shell.g_bOnlooker) return false;
+    if (Prop_ItemFrame.size() != protocol::kFrameSize || m_client.shell.g_bOnlooker) return false;
     // Only the commands the plug-in itself is fed.
     const auto byte = [this](int i) { return static_cast<rt::Byte>(Prop_ItemFrame[i]); };
-    return byte(shell::frame_offset::kCmdHigh) == 0 &&
-           dispatch::Dispatcher::FeedsProps(byte(shell::frame_offset::kCmdLow));
+    return byte(protocol::frame_offset::kCmdHigh) == 0 &&
+           dispatch::Dispatcher::FeedsProps(byte(protocol::frame_offset::kCmdLow));
 }
 
 void Props::actOnItem() {
@@ -97,8 +97,8 @@ void Props::actOnItem() {
         return;
     case ItemFrame: {
         if (!itemFrameMayGo()) return;
-        shell::CommandFrame frame;
-        for (int i = 0; i < shell::kFrameSize; ++i)
+        protocol::CommandFrame frame;
+        for (int i = 0; i < protocol::kFrameSize; ++i)
             frame[i] = static_cast<rt::Byte>(Prop_ItemFrame[i]);
         m_client.shell.QueueRawFrame(frame);
         return;

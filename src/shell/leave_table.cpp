@@ -1,6 +1,6 @@
 // Leaving the table: the goodbye to the server and the return to the idle table.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,8 +27,8 @@ void forLoaded(Array& array, int first, int last, Fn fn) {
 
 // A user's profile between tables: what the server sent about the last table
 // goes; the account, title, voices and id stay for the next enter and video login.
-void clearTableProfile(UserInfo& user) {
-    UserInfo kept;
+void clearTableProfile(protocol::UserInfo& user) {
+    protocol::UserInfo kept;
     kept.Account = user.Account;
     kept.Title = user.Title;
     kept.VoiceGroup = user.VoiceGroup;
@@ -44,7 +44,7 @@ void Shell::LeaveTable() {
     MainForm& form = m_client.MainForm;
 
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
-    const QByteArray frame = dispatch::frameBytes(dispatch::leaveFrame(m_client.table.Players[0].SeatBit));
+    const QByteArray frame = protocol::frameBytes(protocol::leaveFrame(m_client.table.Players[0].SeatBit));
 
     // Video chat ends with the table: the own camera stops, the other seats' panes,
     // links and names go, and the client logs out of the video server.
@@ -58,12 +58,7 @@ void Shell::LeaveTable() {
         }
         for (int i = 1; i <= 3; ++i) {
             video.g_iPeerPacing[i] = 0;
-            video.g_bPaneClosed[i] = false;
-            video.g_bPeerShown[i] = false;
-            form.PicLocal[i].setVisible(false);
-            form.ImgShow[i].setVisible(false);
-            form.ImgKuang[i].setVisible(false);
-            form.vshow1[i].setVisible(false);
+            video.TakeRemotePaneDown(i);
             video.P2PSocket1->Quit(i);
             m_client.table.Players[i].Name.clear();
             video.UnloadZoomWindow(i, false);
@@ -123,11 +118,14 @@ void Shell::ResetTableToIdle() {
     forLoaded(form.Nid, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Cash, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Level, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
-    for (table::Player& player : m_client.table.Players) {
-        player.Name.clear();
+    // A playing client keeps its own account name: the next table's seating finds
+    // the own seat by it. A watching client's position 0 is the watched player.
+    for (int i = 0; i <= 3; ++i) {
+        table::Player& player = m_client.table.Players[i];
+        if (i > 0 || g_bOnlooker != 0) player.Name.clear();
         player.SeatBit = 0;
     }
-    for (UserInfo& user : Users) clearTableProfile(user);
+    for (protocol::UserInfo& user : Users) clearTableProfile(user);
     m_client.results.ClearRoundWindows();
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 

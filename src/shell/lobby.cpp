@@ -1,7 +1,7 @@
 // The link with the lobby window: restoring, minimising and posting to it by its
 // title, and the lobby's messages to the client's main window.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace shell {
@@ -16,6 +16,11 @@ void Shell::RestoreLobbyWindow() {
     platform::LobbyLink* link = m_client.services().lobby;
     // The client cannot go on without its lobby: no window, no program.
     if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
+}
+
+void Shell::RestoreLobbyAndEnd() {
+    RestoreLobbyWindow();
+    m_client.services().terminator->end(0);
 }
 
 void Shell::MinimizeLobbyWindow() {
@@ -78,7 +83,7 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             if (socket.State() != platform::TcpSocket::Closed) socket.Close();
             socket.Connect(g_sServerHost, GameServerPort);
             // Back to the enter-table request after a reconnection's command 28.
-            LoginFrame[frame_offset::kCmdLow] = dispatch::CmdEnterTable;
+            LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
             m_client.MainForm.TimerBong.setEnabled(true);
             g_vLoginOn = true;
             g_vLoginTicks = 0;
@@ -101,22 +106,28 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
     }
 }
 
+std::int32_t Shell::trapWindowProcErrors(const std::function<std::int32_t()>& proc) {
+    try {
+        return proc();
+    } catch (const rt::RuntimeError&) {
+        // No error trap covers a window procedure: the program's fatal path.
+        RestoreLobbyAndEnd();
+    }
+    return 0;
+}
+
 void Shell::HookLobbyWndProc() {
     platform::LobbyLink* link = m_client.services().lobby;
     if (!link) return;
     if (m_lobbyHooked) return;
     m_lobbyHooked = true;
     g_lOldWndProc = link->onMessage;
-    link->onMessage = [this](const platform::WindowMessage& m) -> std::int32_t {
-        try {
-            return LobbyWndProc(0, static_cast<rt::Long>(m.msg), static_cast<rt::Long>(m.wParam),
-                                static_cast<rt::Long>(m.lParam));
-        } catch (const rt::RuntimeError&) {
-            // No error trap covers the window procedure: the program's fatal path.
-            RestoreLobbyWindow();
-            m_client.services().terminator->end(0);
-        }
-        return 0;
+    link->onMessage = [this](const platform::WindowMessage& m) {
+        return trapWindowProcErrors([&] {
+            return static_cast<std::int32_t>(LobbyWndProc(0, static_cast<rt::Long>(m.msg),
+                                                          static_cast<rt::Long>(m.wParam),
+                                                          static_cast<rt::Long>(m.lParam)));
+        });
     };
     link->listen();
 }

@@ -22,11 +22,6 @@ ui::Picture design(const char* name) { return ui::Picture(designPicture(QString:
 
 ui::Picture resource(int id) { return pictureResource(id); }
 
-// The one custom pointer of the windows: a pointing hand with its hot spot on the fingertip.
-void handPointer(ui::Control& c) {
-    c.setMouseIcon(design("hand_cursor"), QPoint(12, 4));
-    c.setMousePointer(ui::kPointerCustom);
-}
 
 void transparentLabel(ui::Label& l, rt::Long colour) {
     l.setBackStyle(0);
@@ -131,6 +126,8 @@ MainForm::MainForm(Client& client)
     wireResults();
     wireTableInput();
     wireProps();
+    wireChat();
+    wireVideoChat();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }
@@ -175,7 +172,7 @@ void MainForm::designTitleBand() {
             e.setVisible(i == 0);
         }
         b.array[0].setToolTipText(QString::fromUtf8(b.tip));
-        handPointer(b.array[0]);
+        setHandPointer(b.array[0]);
     }
 }
 
@@ -239,7 +236,7 @@ void MainForm::designTable() {
     label(Level[0], 160, 56, 161, 17, kShown, QString(), panelText, &level);
     image(OK[0], 348, 162, 45, 61, kStretch, kHidden, design("ready"));
     image(AnNiu[0], 328, 296, 49, 25, kOwnSize, kShown);
-    handPointer(AnNiu[0]);
+    setHandPointer(AnNiu[0]);
     image(Tavik, 862, 108, 100, 105, kOwnSize, kShown, design("board"));
     const ui::Font board = fontOf("宋体", 14.25, true);
     label(Label3, 880, 216, 37, 19, kShown, QString(), ui::rgb(255, 255, 0), &board);
@@ -247,14 +244,14 @@ void MainForm::designTable() {
     image(QX_Image, 250, 158, 41, 57, kStretch, kHidden, resource(346)); // an upright tall face, 南
     image(Bank, 648, 552, 54, 29, kStretch, kShown, resource(PicId_BankNormal));
     Bank.setToolTipText(QStringLiteral("单击打开您的道具仓库"));
-    handPointer(Bank);
+    setHandPointer(Bank);
     image(imgLocation, 584, 552, 394, 39, kOwnSize, kShown, design("location"));
     const ui::Font room = fontOf("宋体", 12, false);
     label(Location, 755, 675, 161, 25, kShown, QString(), ui::rgb(0, 255, 0), &room);
     image(imgword1, 630, 657, 57, 13, kOwnSize, kShown);
     image(imgword2, 628, 673, 57, 13, kOwnSize, kShown);
-    handPointer(imgword1);
-    handPointer(imgword2);
+    setHandPointer(imgword1);
+    setHandPointer(imgword2);
     image(imgBeishu, 48, 498, 80, 29, kOwnSize, kHidden, design("beishu"));
     label(lblDifen, 128, 498, 60, 28, kHidden, QStringLiteral("1"), yellow);
     image(Imgwealth, 48, 529, 80, 29, kOwnSize, kHidden, design("wealth"));
@@ -274,7 +271,7 @@ void MainForm::designTable() {
     Chat.setContainer(&Pic1);
     place(Chat, 320, 732, 240, 24);
     label(Lbchat, 594, 694, 25, 33, kShown, QString(), yellow);
-    handPointer(Lbchat);
+    setHandPointer(Lbchat);
     image(Bird, 935, 680, 82, 80, kStretch, kShown, resource(123));
     WebBrowser1.setContainer(&Pic1);
     WebBrowser1.setVisible(false);
@@ -335,7 +332,7 @@ void MainForm::designVideoPanes() {
         place(e, k == 0 ? ownLefts[b] : 8 + 32 * b, 0, 16, 14);
         if (k > 0) e.setToolTipText(QString::fromUtf8(tips[b]));
     }
-    handPointer(ImCmd[0]);
+    setHandPointer(ImCmd[0]);
     // The pane buttons' tooltip box shows only while a tip is up.
     Tiplbl.setContainer(&Pic1);
     Tiplbl.setVisible(false);

@@ -5,6 +5,7 @@
 // own from the skin picture (window_shell.cpp).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
 #include "ui/control_array.h"
 #include "ui/controls.h"
@@ -136,9 +137,8 @@ public:
     QString M_Dom1;
     QString M_Dom2;
 
-    // The windows that a drag of the title strip hides, in this order. The main window
-    // sets the chat's two; the owners of the others set theirs. A hider creates its
-    // window hidden when it does not exist yet.
+    // The windows that a drag of the title strip hides, in this order. The owners of
+    // the windows set them. A hider creates its window hidden when it does not exist yet.
     enum FloatingWindow { Talk, huifu, Score, Hero, VosSet, FloatingWindowCount };
     std::array<std::function<void()>, FloatingWindowCount> hideFloatingWindow;
 
@@ -178,6 +178,10 @@ public:
     void Form_Resize() override;
     // Shutdown in its fixed order; the program ends.
     void Form_Unload(int& cancel) override;
+    // The window's own handling of the messages that reach it over the lobby link
+    // (before the lobby hook and behind it): the system commands restore and
+    // minimise change the window state; everything else is answered 0.
+    std::int32_t DefWindowProc(const platform::WindowMessage& message);
 
     // --- Table input ---------------------------------------------------------------
     // (src/input: table_buttons.cpp, table_surface.cpp, player_info.cpp, table_keys.cpp)
@@ -208,6 +212,10 @@ public:
     // The table's keys: F1 the boss key, Esc the leave dialog, Alt then C the chat window.
     void Pic1_KeyDown(int KeyCode, int Shift);
     void Pic2_KeyDown(int KeyCode, int Shift);
+    // The boss key's one sequence (F1 on the table and in the chat box): the windows
+    // over the table hide, every turn from now on times out at once, the table and the
+    // lobby are minimised; `silence` also switches the effects off and stops the sound.
+    void BossKey(bool silence);
     // Presses and hovering on the tile pictures (src/input/tile_input.cpp).
     void MJ_Image_MouseDown(int Index, int Button, int Shift, double X, double Y);
     void MJ_Image_MouseMove(int Index, int Button, int Shift, double X, double Y);
@@ -222,6 +230,30 @@ public:
     // it shows its highlighted picture.
     void Bank_Click();
     void Bank_MouseMove(int Button, int Shift, double X, double Y);
+    // --- Chat ---------------------------------------------------------------------------
+    // (src/chat/main_form_chat.cpp)
+    // Enter sends the line (or warns within 800 ms); Backspace may erase the private prefix.
+    void Chat_KeyPress(int& KeyAscii);
+    void Chat_Change();
+    // F1..F6 to the props plug-in; F1 is the boss key.
+    void Chat_KeyDown(int KeyCode, int Shift);
+    void TimerChat_Timer();
+    // An avatar starts or moves a private chat (also pressed by the props item pump).
+    void Tou_Click(int Index);
+    // The click area on the table: a click sound, and the history opens or closes.
+    void Lbchat_Click();
+    // The phrase buttons of lists 1 and 2.
+    void imgword1_Click();
+    void imgword2_Click();
+    // --- Video chat ----------------------------------------------------------------
+    // (src/video/main_form_video.cpp) The library's events and the panes' refresh.
+    void P2PSocket1_StateChange(rt::Integer state);
+    void P2PSocket1_UserStateChange(rt::Integer index, rt::Integer state);
+    void ocumo1_Frame(const QByteArray& data);
+    void P2PSocket1_DataArrival(rt::Integer index, const QByteArray& data);
+    void Timer_Vshow1_Timer();
+    void Timer_Vshow2_Timer();
+    void Timer_Vshow3_Timer();
 
 private:
     void fitToScreen();
@@ -239,6 +271,20 @@ private:
     void wireTableInput();
     // The warehouse button's handlers (src/props/main_form_props.cpp).
     void wireProps();
+    // The chat's handlers and the floating chat windows' drag-strip hiders (src/chat/main_form_chat.cpp).
+    void wireChat();
+    // The table buttons' clicks, one per button, that AnNiu_Click routes to
+    // (src/input/table_buttons.cpp); the rules button opens its page at once.
+    void sendChatLine();
+    void toggleChatWindow();
+    void pressReady();
+    void toggleSoundSettings();
+    void minimiseTable();
+    void toggleResultSheet();
+    void toggleRoundHistory();
+    void openLeaveDialog();
+    // The video chat's handlers (src/video/main_form_video.cpp).
+    void wireVideoChat();
 
     Client& m_client;
 };

@@ -1,6 +1,7 @@
 #include "shell/pictures.h"
 
 #include "shell/shell.h"
+#include "ui/control.h"
 
 #include <QFile>
 #include <QImage>
@@ -79,6 +80,11 @@ ui::Picture designPictureOnFirstUse(const QString& name) {
     auto it = cache.find(name);
     if (it == cache.end()) it = cache.emplace(name, ui::Picture::decodedOnFirstUse(designPictureBytes(name))).first;
     return it->second;
+}
+
+void setHandPointer(ui::Control& control) {
+    control.setMouseIcon(ui::Picture(designPicture(QStringLiteral("hand_cursor"))), QPoint(12, 4));
+    control.setMousePointer(ui::kPointerCustom);
 }
 
 namespace {

@@ -9,6 +9,10 @@
 
 #include "ui/picture.h"
 
+namespace ui {
+class Control;
+}
+
 namespace shell {
 
 // Resource ids that belong to no table; their users pass them directly.
@@ -35,5 +39,8 @@ QImage designPicture(const QString& name);
 // The same picture decoded when it is first drawn (for large backgrounds that need
 // not be decoded before the window shows); every call shares the one decode.
 ui::Picture designPictureOnFirstUse(const QString& name);
+
+// The one custom pointer of the windows: a pointing hand with its hot spot on the fingertip.
+void setHandPointer(ui::Control& control);
 
 } // namespace shell

@@ -2,7 +2,7 @@
 // the chat button, the turn and ready countdowns, the claim bubble's expiry and
 // the deferred display of the own camera pane.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 namespace shell {
 
@@ -18,7 +18,6 @@ constexpr rt::Long kFullVolume = 3000;
 constexpr rt::Integer kTimeoutCallAnswer = 5;
 // The boss key that the time-out sends once the table hides itself.
 constexpr rt::Integer kBossKey = 112;
-constexpr int kShuffleStepMs = 300;
 // Passes before the own camera pane shows.
 constexpr rt::Integer kLocalVideoTicks = 4;
 
@@ -96,8 +95,8 @@ void Shell::schedulerTurnCountdownTask() {
             if (in.g_bCallOpen == -1) {
                 in.g_bCallOpen = 0;
                 in.g_iCallAnswered = 1;
-                CommandRecord call;
-                call.cmd = dispatch::CmdDealerCall;
+                protocol::CommandRecord call;
+                call.cmd = protocol::CmdDealerCall;
                 call.SeatBit = m_client.table.Players[0].SeatBit;
                 call.value[1] = kTimeoutCallAnswer;
                 call.value[3] = kTimeoutCallAnswer;
@@ -105,10 +104,7 @@ void Shell::schedulerTurnCountdownTask() {
                 if (!g_bOnlooker) SendCommand(call);
                 in.UnloadDealerCall();
             }
-            form.Time_Img.setVisible(false);
-            form.Number.setVisible(false);
-            g_iCountdown = g_iTurnSeconds;
-            g_vTurnCountOn = false;
+            StopTurnCountdown();
             if (m_client.table.Players[0].ConcealedCount > 0) in.AITimeoutPlay();
         }
         g_vTurnCountTicks = 0;
@@ -136,29 +132,13 @@ void Shell::schedulerReadyCountdownTask() {
             }
             // Ready for the next hand; a watching client speaks for nobody.
             if (!g_bOnlooker) {
-                CommandRecord ready;
-                ready.cmd = dispatch::CmdContinue;
+                protocol::CommandRecord ready;
+                ready.cmd = protocol::CmdContinue;
                 ready.SeatBit = t.Players[0].SeatBit;
                 ready.value[3] = 1;
                 SendCommand(ready);
             }
-            dispatch::Dispatcher& d = m_client.dispatch;
-            if (d.g_bShufflePending && d.g_bSeatShuffle) {
-                for (table::Player& p : t.Players) p.SeatBit = 0;
-                form.ImgShuffle.setVisible(true);
-                form.ImgShuffle.ZOrder(0);
-                form.LblShuffle.setVisible(true);
-                form.LblShuffle.ZOrder(0);
-                form.TimerShuffle.setInterval(kShuffleStepMs);
-                form.TimerShuffle.setEnabled(true);
-                form.LblShuffle.setCaption(d.g_sShuffleCaption[0]);
-                form.WebBrowser2.Navigate(g_sAdPage);
-                form.WebBrowser2.ZOrder(0);
-                form.WebBrowser2.setVisible(true);
-                d.g_bShuffleOn = -1;
-                d.g_iShuffleStep = 0;
-                d.g_bShufflePending = 0;
-            }
+            m_client.dispatch.StartPendingSeatShuffle();
             g_vReadyCountOn = false;
         }
         g_vReadyCountTicks = 0;

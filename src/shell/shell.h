@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/lobby_link.h"
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
 #include "shell/ini_file.h"
-#include "shell/user_info.h"
 #include "ui/picture.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ public:
     // Bytes 260-261 of the last frame received; written into every frame sent.
     rt::Array<rt::Byte, 0, 1> g_byEchoTag;
     // Outgoing frames waiting for the scheduler's send task.
-    FrameRing SendRing;
+    protocol::FrameRing SendRing;
     rt::Long g_lSendWrite = 0;
     rt::Long g_lSendRead = 0;
     // The outgoing chat line, taken (and emptied) by SendCommand for command 19.
@@ -41,16 +41,16 @@ public:
     // Byte 17 of the next command-7 frame.
     rt::Byte g_byOperationExtra = 0;
 
-    void SendCommand(const CommandRecord& rec);
-    void QueueRawFrame(CommandFrame& frame);
+    void SendCommand(const protocol::CommandRecord& rec);
+    void QueueRawFrame(protocol::CommandFrame& frame);
 
     // --- Receive ring and frame intake ----------------------------------------
-    FrameRing ReceiveRing;
+    protocol::FrameRing ReceiveRing;
     rt::Long g_lRecvWrite = 0;
     rt::Long g_lRecvRead = 0;
     // The raw bytes and the decoded header of the frame taken last.
-    CommandFrame Msg;
-    CommandRecord info;
+    protocol::CommandFrame Msg;
+    protocol::CommandRecord info;
     // Account name of each seat by seat index, from command 3.
     rt::Array<QString, 0, 3> g_sSeatName;
     // Blink count of the chat button.
@@ -63,11 +63,11 @@ public:
     void AppendToReceiveRing(const QByteArray& data);
     void ResetNetBuffers();
     // Takes one frame off `ring` (ReceiveRing) at g_lRecvRead; the caller checks that it waits.
-    void ReceiveFrame(FrameRing& ring);
+    void ReceiveFrame(protocol::FrameRing& ring);
 
     // --- User information record ----------------------------------------------
     // Profiles of the four users by display position (0 = the local or watched player).
-    rt::Array<UserInfo, 0, 3> Users;
+    rt::Array<protocol::UserInfo, 0, 3> Users;
 
     // --- General helpers --------------------------------------------------------
     // (the stateless helpers are in shell/general.h)
@@ -161,6 +161,9 @@ public:
     void schedulerPass();
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
+    // Ends the turn countdown: the task off, the count back to the turn's length, the
+    // plaque and its number hidden.
+    void StopTurnCountdown();
 
     // --- Start-up and the lobby command line ----------------------------------
     // (startup.cpp: MainForm.Form_Load.)
@@ -173,7 +176,7 @@ public:
     QString g_sServerHost;
     rt::Integer GameServerPort = 0;
     // The enter-table request (command 18), sent raw once the socket is up.
-    CommandFrame LoginFrame;
+    protocol::CommandFrame LoginFrame;
     // -1 from sending the login frame until the enter-table result.
     rt::Integer g_bLoginPending = 0;
     // The proxy's user and password (fields 9 and 10) with their lengths.
@@ -216,6 +219,9 @@ public:
     void ReadLobbyCommandLine(const QString& commandLine);
     // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn.
     void ReadVideoSetting();
+    // Whether the video library made the main window's controls; when it did
+    // not, one line on standard error says why and names the file looked for.
+    bool VideoLibraryUsable() const;
     // Writes command 18, the account and the token into LoginFrame.
     void BuildLoginFrame();
 
@@ -257,7 +263,7 @@ public:
     rt::Integer g_iReconnectAttempts = 0;
     // One reconnection attempt: rewrites frame (LoginFrame) into the reconnect
     // frame and connects again, directly or through the proxy.
-    void ReconnectServer(CommandFrame& frame);
+    void ReconnectServer(protocol::CommandFrame& frame);
 
     // --- Lobby window link and lobby messages ----------------------------------
     // Window messages between the client and the lobby window, both ways.
@@ -278,6 +284,9 @@ public:
     // Looks the lobby window up by its title: non-zero when it exists.
     rt::Long FindLobbyWindow();
     void RestoreLobbyWindow();
+    // The client's fatal path (a trapped run-time error, a full ring, a refused start or
+    // reconnection): the lobby window restored, then the program ends.
+    void RestoreLobbyAndEnd();
     void MinimizeLobbyWindow();
     void PostToLobby(rt::Long msg);
     // The hooked message procedure of the main window: acts on the lobby's four
@@ -316,11 +325,8 @@ private:
     void schedulerLocalVideoTask();
 
     void armSendTask();
-    void appendToSendRing(const CommandFrame& frame);
-    void decodeHeader();
+    void appendToSendRing(const protocol::CommandFrame& frame);
     void receiveSeatName();
-    void receiveChat();
-    void endAfterFullRing();
     // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.
     int ProxyReplyLength(rt::Byte step) const;
     // A refused handshake step: the message, then the socket closed.
@@ -330,6 +336,10 @@ private:
     int m_proxyConnects = 0;
     // LobbyWndProc is hooked into the lobby link's messages.
     bool m_lobbyHooked = false;
+    // The main window's own message handling sits on the lobby link (see the constructor).
+    bool m_ownWndProc = false;
+    // Runs a window procedure; a run-time error in it takes the program's fatal path.
+    std::int32_t trapWindowProcErrors(const std::function<std::int32_t()>& proc);
 
     Client& m_client;
 };

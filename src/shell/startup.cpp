@@ -5,9 +5,12 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "platform/video_library.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
+
+#include <cstdio>
 
 namespace shell {
 
@@ -38,8 +41,7 @@ void MainForm::Form_Load() {
         if (!services.singleInstance->claim()) {
             services.dialogs->messageBox(QStringLiteral("PelloraQuenta游戏已经运行！"), platform::Dialogs::Ok,
                                          platform::Dialogs::NoIcon, QStringLiteral("警告"));
-            s.RestoreLobbyWindow();
-            services.terminator->end(0);
+            s.RestoreLobbyAndEnd();
         }
 
         s.g_bAwaitFirstReady = -1;
@@ -129,8 +131,7 @@ void MainForm::Form_Load() {
         s.HookLobbyWndProc();
     } catch (const rt::RuntimeError&) {
         // Any run-time failure of the start-up: back to the lobby, then end.
-        s.RestoreLobbyWindow();
-        services.terminator->end(0);
+        s.RestoreLobbyAndEnd();
     }
 }
 
@@ -266,21 +267,33 @@ void Shell::ReadVideoSetting() {
     } else {
         g_oIniFile.WriteIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"), QStringLiteral("1"));
     }
+    // Without the video library's controls the run goes on as with video off.
+    if (videoOn && !VideoLibraryUsable()) videoOn = false;
     g_bVideoOn = videoOn ? -1 : 0;
     g_bVideoServerSet = 0;
     if (g_bVideoOn) {
         // The video server runs on the game server's host; the video login comes with each deal.
         g_bVideoServerSet = -1;
-        m_client.MainForm.P2PSocket1.call([&](OcumoShow::P2PSocket& transport) {
-            transport.setServerHost(g_sServerHost);
-            transport.setServerPort(kVideoServerPort);
-            transport.setUserCount(kVideoPeerSlots);
-        });
+        video::PeerTransport& transport = *m_client.video.P2PSocket1;
+        transport.setServerHost(g_sServerHost);
+        transport.setServerPort(kVideoServerPort);
+        transport.setUserCount(kVideoPeerSlots);
     }
 }
 
+bool Shell::VideoLibraryUsable() const {
+    if (m_client.MainForm.P2PSocket1.hasObject() && m_client.MainForm.ocumo1.hasObject()) return true;
+    const platform::VideoLibrary* library = m_client.services().videoLibrary;
+    const QString file = library ? library->path() : platform::VideoLibrary::besideProgram();
+    const QString why = library ? library->error() : QStringLiteral("no video library");
+    std::fprintf(stderr, "orvane: video is off for this run: cannot use %s: %s\n", qPrintable(file),
+                 qPrintable(why));
+    std::fflush(stderr);
+    return false;
+}
+
 void Shell::BuildLoginFrame() {
-    dispatch::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
+    protocol::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
 }
 
 } // namespace shell

@@ -24,9 +24,6 @@ void MainForm::wireWindowShell() {
     WebBrowser1.NavigateError = [this](const QString& url, int code) { WebBrowser1_NavigateError(url, code); };
     WebBrowser2.DownloadComplete = [this] { WebBrowser2_DownloadComplete(); };
     WebBrowser2.NavigateError = [this](const QString& url, int code) { WebBrowser2_NavigateError(url, code); };
-    // The chat's two windows are the client's own; each is created hidden when it is not there yet.
-    hideFloatingWindow[Talk] = [this] { m_client.chat.Talk().Hide(); };
-    hideFloatingWindow[huifu] = [this] { m_client.chat.huifu().Hide(); };
     if (platform::WebPages* pages = m_client.services().webPages) {
         pages->attach(WebBrowser1);
         pages->attach(WebBrowser2);

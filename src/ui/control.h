@@ -200,6 +200,8 @@ private:
     Picture m_mouseIcon;
     QPoint m_mouseIconHotSpot;
     Control* m_container = nullptr;
+    // The place in the form's z-order: higher is nearer the front (kept by Form).
+    long long m_zKey = 0;
 };
 
 } // namespace ui

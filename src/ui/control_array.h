@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace ui {
 
@@ -32,6 +33,7 @@ public:
 
     // Element i; error 340 when it is not loaded.
     T& operator[](int index) const {
+        if (index >= 0 && index < static_cast<int>(m_byIndex.size()) && m_byIndex[index]) return *m_byIndex[index];
         auto it = m_items.find(index);
         if (it == m_items.end()) rt::raise(kControlArrayElementMissing);
         return *it->second;
@@ -55,6 +57,7 @@ public:
     void Unload(int index) {
         if (!exists(index)) rt::raise(kControlArrayElementMissing);
         if (m_design.count(index)) rt::raise(kCannotUnloadDesignControl);
+        if (index >= 0 && index < static_cast<int>(m_byIndex.size())) m_byIndex[index] = nullptr;
         m_items.erase(index);
     }
 
@@ -74,6 +77,10 @@ private:
         element->m_index = index;
         element->m_arrayEvents = this;
         T& ref = *element;
+        if (index >= 0 && index < kDirectIndices) {
+            if (index >= static_cast<int>(m_byIndex.size())) m_byIndex.resize(index + 1, nullptr);
+            m_byIndex[index] = &ref;
+        }
         m_items.emplace(index, std::move(element));
         return ref;
     }
@@ -81,6 +88,10 @@ private:
     Form& m_form;
     QString m_name;
     std::map<int, std::unique_ptr<T>> m_items;
+    // The elements of the usual indices 0..kDirectIndices-1 once more, for lookups
+    // without a search: tables of tiles index their pictures at every step.
+    static constexpr int kDirectIndices = 1024;
+    std::vector<T*> m_byIndex;
     std::set<int> m_design;
 };
 

@@ -228,7 +228,10 @@ int Form::fireKeyUp(int keyCode, int shift) {
 
 // --- Controls --------------------------------------------------------------------------
 
-void Form::registerControl(Control* c) { m_controls.push_back(c); }
+void Form::registerControl(Control* c) {
+    c->m_zKey = ++m_frontKey;
+    m_controls.push_back(c);
+}
 
 void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
@@ -266,13 +269,25 @@ void Form::announceControl(Control& c) {
 }
 
 void Form::moveInZOrder(Control* c, bool front) {
-    std::erase(m_controls, c);
-    if (front) m_controls.push_back(c);
-    else m_controls.insert(m_controls.begin(), c);
+    c->m_zKey = front ? ++m_frontKey : --m_backKey;
+    m_zSorted = false;
     notifyControl(*c, Aspect::ZOrder);
 }
 
+void Form::sortByZOrder() const {
+    if (m_zSorted) return;
+    std::sort(m_controls.begin(), m_controls.end(),
+              [](const Control* a, const Control* b) { return a->m_zKey < b->m_zKey; });
+    m_zSorted = true;
+}
+
+const std::vector<Control*>& Form::controls() const {
+    sortByZOrder();
+    return m_controls;
+}
+
 std::vector<Control*> Form::children(const Control* container) const {
+    sortByZOrder();
     std::vector<Control*> out;
     for (Control* c : m_controls)
         if (c->Container() == container) out.push_back(c);

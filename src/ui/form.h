@@ -123,7 +123,7 @@ public:
 
     // --- Controls --------------------------------------------------------------------
     // Every control of the form, back to front (graphical and windowed mixed).
-    const std::vector<Control*>& controls() const { return m_controls; }
+    const std::vector<Control*>& controls() const;
     // The children of a container (nullptr: the form itself), back to front as painted:
     // graphical controls first, then windowed ones.
     std::vector<Control*> children(const Control* container) const;
@@ -161,6 +161,7 @@ private:
     void moveFocusTo(Control* c);
     void unregisterControl(Control* c);
     void moveInZOrder(Control* c, bool front);
+    void sortByZOrder() const;
     void notifyControl(Control& c, Aspect what);
     void formChanged(Aspect what);
     void sizeChanged();
@@ -168,7 +169,12 @@ private:
 
     Toolkit m_toolkit;
     QString m_name;
-    std::vector<Control*> m_controls;
+    // Back to front once sorted: a z-order move only renumbers the control (tables of
+    // a hundred tiles move one by one), and the list is put in order when it is read.
+    mutable std::vector<Control*> m_controls;
+    mutable bool m_zSorted = true;
+    long long m_frontKey = 0;
+    long long m_backKey = 0;
     std::vector<Timer*> m_timers;
     std::unique_ptr<FormObserver> m_view;
 

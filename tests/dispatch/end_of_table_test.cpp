@@ -1,14 +1,17 @@
 // The end of the game at a table: players who left during play (command 16,
 // value 1) and the gold check (values 3..255), on every path of their end state.
 #include "dispatch_fixture.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace {
 
 using namespace dispatch;
+using namespace protocol;
 using dispatch_test::DispatchFixture;
 
 // Own seat bit 4 ("me", nickname 我); positions 1, 2, 3 hold seat bits 2, 1, 8
@@ -116,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeftCase{"one other leaver at seat bit 1", 15 - 1, QStringLiteral("乙,"), 2},
                       LeftCase{"seat bits 2 and 8, bit 2 first", 15 - 2 - 8, QStringLiteral("甲,丙,"), 1},
                       LeftCase{"own seat and a higher one: the higher decides", 15 - 4 - 8,
-                               QStringLiteral("我,丙,"), 1}));
+                               QStringLiteral("我,丙,"), 1}),
+    [](const testing::TestParamInfo<LeftCase>& info) { return support::caseName(info.param.name); });
 
 TEST_F(EndOfTable, OwnSeatLeftEndsTheProgramAtOnce) {
     loadPlugin();
@@ -273,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kAllowance, false},
         GoldCase{"own player short with a props result pending", 15 - 4, 0, false, false, 1, 0,
                  QStringLiteral("me") + kShortLine, kAllowance, true},
-        GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true}));
+        GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true}),
+    [](const testing::TestParamInfo<GoldCase>& info) { return support::caseName(info.param.name); });
 
 } // namespace

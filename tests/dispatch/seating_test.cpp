@@ -5,11 +5,12 @@
 #include "results/results.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 using namespace dispatch_test;
-namespace server = dispatch::server;
+namespace server = protocol::server;
 using server::UserInfoFields;
 
 const QString kAccounts[4] = {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"),
@@ -97,7 +98,8 @@ TEST_P(SeatingBySeat, EveryPositionGetsItsSeatNamePanelAndVoice) {
 
 INSTANTIATE_TEST_SUITE_P(OwnSeat, SeatingBySeat,
                          testing::Values(SeatCase{0, {1, 8, 4, 2}}, SeatCase{1, {2, 1, 8, 4}},
-                                         SeatCase{2, {4, 2, 1, 8}}, SeatCase{3, {8, 4, 2, 1}}));
+                                         SeatCase{2, {4, 2, 1, 8}}, SeatCase{3, {8, 4, 2, 1}}),
+    [](const testing::TestParamInfo<SeatCase>& info) { return "own_seat_" + std::to_string(info.param.ownIndex); });
 
 // Voices: random numbers, collisions moved to the first free one, per sex.
 TEST_F(Seating, VoicesAreDistinctWithinEachSex) {
@@ -187,7 +189,7 @@ TEST(SeatingWindow, ThirdArrivalBeforeTheFirstHandBringsTheTableForward) {
         const int focusBefore = client.MainForm.focusRequests();
         shell::Shell& s = client.shell;
         for (int i = 0; i < 3; ++i) {
-            s.AppendToReceiveRing(dispatch::frameBytes(server::userInfo(0, profile(i))));
+            s.AppendToReceiveRing(protocol::frameBytes(server::userInfo(0, profile(i))));
             s.ReceiveFrame(s.ReceiveRing);
             client.dispatch.DispatchCommand(s.info);
         }
@@ -257,21 +259,13 @@ TEST_F(Seating, OwnProfileWithoutCameraShowsTheCameraLine) {
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
 }
 
-class WorkingCamera : public video::Camera {
-public:
-    void Init() override { ++inits; }
-    rt::Integer StartCapture() override { return 0; }
-    void StopCapture() override {}
-    int inits = 0;
-};
-
 TEST_F(Seating, OwnProfileStartsAWorkingCameraOverTheAvatar) {
-    client.video.ocumo1 = std::make_unique<WorkingCamera>();
+    client.video.ocumo1 = std::make_unique<fakes::RecordingCamera>();
     ASSERT_TRUE(dispatch(server::userInfo(15, profile(0))));
     EXPECT_EQ(client.video.g_bCameraOn, -1);
     EXPECT_TRUE(client.MainForm.ocumo1.Visible());
     EXPECT_DOUBLE_EQ(client.MainForm.ocumo1.Left(), client.MainForm.Tou[0].Left());
-    EXPECT_EQ(client.video.ocumo1->rate, 2);
+    EXPECT_EQ(client.video.ocumo1->rate(), 2);
     EXPECT_TRUE(lines(0).isEmpty());
 }
 
@@ -312,10 +306,10 @@ TEST_F(Seating, WatchingClientStoresTheFourProfiles) {
     client.shell.g_bOnlooker = -1;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(dispatch(server::userInfo(static_cast<rt::Byte>(1 << i), profile(i))));
     EXPECT_TRUE(client.MainForm.Nid[1].Caption().isEmpty());
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][3], dispatch::CmdUserInfo);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][3], protocol::CmdUserInfo);
     EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], 0);
     ASSERT_TRUE(dispatch(server::userInfo(8, profile(3))));
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], dispatch::CmdUserInfo);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], protocol::CmdUserInfo);
     const QString shown = client.MainForm.Nid[0].Caption();
     ASSERT_TRUE(dispatch(server::userInfo(8, profile(0))));
     EXPECT_EQ(client.MainForm.Nid[0].Caption(), shown);

@@ -4,7 +4,7 @@
 // while the pass button is offered and the prompt is unanswered.
 #include "input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 
 namespace {
@@ -88,6 +88,7 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
         bool passes;     // the state moves to 1 and the buttons are reset
         bool frame;      // a pass frame is queued
         bool stopsCount; // the countdown is stopped
+        bool watching = false;
     };
     const Case cases[] = {
         {"claim on a discard", 2, 0, true, true, false, 13, true, true, true},
@@ -99,6 +100,8 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
         {"middle button", 4, 0, true, true, false, 13, false, false, false},
         {"pass button hidden", 2, 0, true, false, false, 13, false, false, false},
         {"not seated in a game", 2, 0, false, true, false, 13, false, false, false},
+        // The watched player's prompt is only shown: nothing is passed in its name.
+        {"watching", 2, 0, true, true, false, 13, false, false, false, true},
     };
     for (const Case& c : cases) {
         for (ui::PictureBox* surface : {&form.Pic1, &form.Pic2}) {
@@ -109,15 +112,16 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
             s.g_bInGame = c.inGame ? -1 : 0;
             form.Operation[4].setVisible(c.passShown);
             client.dispatch.g_bOperationSent = c.alreadySent ? -1 : 0;
+            s.g_bOnlooker = c.watching ? -1 : 0;
 
             surface->fireMouseUp(c.button, 0, 10, 10);
 
             const std::vector<Frame> frames = queued();
             ASSERT_EQ(frames.size(), c.frame ? 1u : 0u);
             if (c.frame) {
-                EXPECT_EQ(frames[0].cmd, dispatch::CmdOperation);
+                EXPECT_EQ(frames[0].cmd, protocol::CmdOperation);
                 EXPECT_EQ(frames[0].seatBit, kOwnSeat);
-                EXPECT_EQ(frames[0].v[0], dispatch::OpPass);
+                EXPECT_EQ(frames[0].v[0], protocol::OpPass);
                 EXPECT_EQ(frames[0].v[1] | frames[0].v[2] | frames[0].v[3], 0);
             }
             EXPECT_EQ(in.g_iActionState, c.passes ? 1 : c.actionState);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -94,7 +95,11 @@ TEST(DatagramParse, IdsAndTexts) {
     EXPECT_EQ(address->id, QStringLiteral("bob"));
     EXPECT_EQ(address->address, QStringLiteral("10.0.0.7"));
     EXPECT_EQ(address->port, 4321);
-    for (const char* bad : {"bob10.0.0.7:4321", "bob@10.0.0.7", "bob@10.0.0.7:port", "bob@10.0.0.7:"})
+    EXPECT_EQ(dg::parseAddressText(QStringLiteral("bob@10.0.0.7:65535"))->port, 65535);
+    EXPECT_EQ(dg::parseAddressText(QStringLiteral("bob@10.0.0.7:0"))->port, 0);
+    for (const char* bad :
+         {"bob10.0.0.7:4321", "bob@10.0.0.7", "bob@10.0.0.7:port", "bob@10.0.0.7:", "@10.0.0.7:4321",
+          "bob@10.0.0.7:99999999999", "bob@10.0.0.7:65536", "bob@10.0.0.7:-1", "bob@10.0.0.7:1E+300"})
         EXPECT_FALSE(dg::parseAddressText(QString::fromLatin1(bad))) << bad;
 
     const auto probe = dg::parseProbeText(QStringLiteral("alice@SERVER"));
@@ -102,6 +107,31 @@ TEST(DatagramParse, IdsAndTexts) {
     EXPECT_EQ(probe->id, QStringLiteral("alice"));
     EXPECT_EQ(probe->relayName, QStringLiteral("SERVER"));
     EXPECT_FALSE(dg::parseProbeText(QStringLiteral("alice")));
+    EXPECT_FALSE(dg::parseProbeText(QStringLiteral("@SERVER")));
+}
+
+TEST(DatagramParse, SenderOfARelayedMessage) {
+    const struct {
+        const char* name;
+        QByteArray inner;
+        std::optional<QString> sender;
+    } cases[] = {
+        {"probe", dg::relayProbe("alice", "SERVER"), QStringLiteral("alice")},
+        {"relayed hello", dg::relayedHello("alice"), QStringLiteral("alice")},
+        {"hello", dg::hello("alice"), QStringLiteral("alice")},
+        {"answer", dg::answer("alice"), QStringLiteral("alice")},
+        {"frame", dg::fragment(1, 1, 1, "alice", "x", 1), QStringLiteral("alice")},
+        {"format", dg::format("alice", "F"), QStringLiteral("alice")},
+        {"rate", dg::rate("alice", 2), QStringLiteral("alice")},
+        {"envelope", dg::relay("bob", dg::rate("alice", 2)), std::nullopt},
+        {"login", dg::login("alice", "127.0.0.1", 5000), std::nullopt},
+        {"keep-alive", dg::keepAlive("alice"), std::nullopt},
+        {"short frame", dg::fragment(1, 1, 1, "alice", "x", 1).left(20), std::nullopt},
+        {"empty id", dg::hello(""), std::nullopt},
+        {"kind only", b({22}), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dg::relayedSender(c.inner), c.sender) << c.name;
 }
 
 TEST(DatagramParse, WellFormedRoundTrips) {
@@ -147,17 +177,23 @@ const QByteArray kFragment = dg::fragment(7, 2, 1, "alice", "abcdef", 6);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DatagramMalformed,
-    ::testing::Values(
-        MalformedCase{"FragmentKindOnly", b({22})},
-        MalformedCase{"FragmentShortHeader", kFragment.left(20)},
-        MalformedCase{"FragmentLengthBeyondDatagram", kFragment.left(kFragment.size() - 1)},
-        MalformedCase{"FragmentFrameNumberAbove32767", b({22, 0x00, 0x80, 1, 1, 1, 0}) + field("alice") + "x"},
-        MalformedCase{"FormatShortIdField", b({24}) + "alice"},
-        MalformedCase{"FormatLengthBeyondDatagram", b({24}) + field("alice") + b({10, 0}) + "abc"},
-        MalformedCase{"FormatLengthAbove32767", b({24}) + field("alice") + b({0xff, 0xff}) + QByteArray(70000, 'x')},
-        MalformedCase{"RateWithoutRate", b({25}) + field("alice")},
-        MalformedCase{"RelayNoLength", b({100}) + field("bob")},
-        MalformedCase{"RelayInnerBeyondDatagram", b({100}) + field("bob") + b({5, 0}) + "abc"}),
+    ::testing::Values(MalformedCase{"FragmentKindOnly", b({22})},
+                      MalformedCase{"FragmentShortHeader", kFragment.left(20)},
+                      MalformedCase{"FragmentLengthBeyondDatagram", kFragment.left(kFragment.size() - 1)},
+                      MalformedCase{"FragmentFrameNumberAbove32767",
+                                    b({22, 0x00, 0x80, 1, 1, 1, 0}) + field("alice") + "x"},
+                      MalformedCase{"FormatShortIdField", b({24}) + "alice"},
+                      MalformedCase{"FormatLengthBeyondDatagram",
+                                    b({24}) + field("alice") + b({10, 0}) + "abc"},
+                      MalformedCase{"FormatLengthAbove32767",
+                                    b({24}) + field("alice") + b({0xff, 0xff}) + QByteArray(70000, 'x')},
+                      MalformedCase{"RateWithoutRate", b({25}) + field("alice")},
+                      MalformedCase{"RelayNoLength", b({100}) + field("bob")},
+                      MalformedCase{"RelayInnerBeyondDatagram", b({100}) + field("bob") + b({5, 0}) + "abc"},
+                      MalformedCase{"RelayCarryingARelay", dg::relay("bob", dg::relay("alice", "\x16x"))},
+                      MalformedCase{"FragmentEmptySender", dg::fragment(7, 1, 1, "", "x", 1)},
+                      MalformedCase{"FormatEmptySender", dg::format("", "F")},
+                      MalformedCase{"RateEmptySender", dg::rate("", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

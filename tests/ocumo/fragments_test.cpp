@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <string>
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST_P(FrameCut, PartsOf1350BytesAndTheRest) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameCut,
                          ::testing::Values(CutCase{0, {}}, CutCase{1, {1}}, CutCase{1350, {1350}},
                                            CutCase{1351, {1350, 1}}, CutCase{2700, {1350, 1350}},
-                                           CutCase{3000, {1350, 1350, 300}}));
+                                           CutCase{3000, {1350, 1350, 300}}),
+    [](const testing::TestParamInfo<CutCase>& info) { return "bytes_" + std::to_string(info.param.length); });
 
 TEST(FrameCut, MoreThan255PartsFailWithOverflow) {
     EXPECT_EQ(ocumo::cutFrame(1, "a", frameOf(255 * 1350)).size(), 255u);

@@ -104,12 +104,18 @@ TEST_F(LongTimerEvents, IntervalZeroStopsTheEventsAndEnabledStays) {
     EXPECT_EQ(timer.Interval(), 0);
 }
 
-TEST_F(LongTimerEvents, RefusedIntervalKeepsThePreviousOneButResetsTheCount) {
+struct RefusedCase {
+    rt::Long interval;
+    int error;
+};
+
+class LongTimerRefused : public LongTimerEvents, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(LongTimerRefused, KeepsThePreviousIntervalButResetsTheCount) {
     timer.setInterval(65536);
     timer.setEnabled(-1);
     driver.advance(32768); // one of two inner ticks counted
-    EXPECT_EQ(fakes::errorOf([&] { timer.setInterval(32767 * 65536); }), rt::kOverflow);
-    EXPECT_EQ(fakes::errorOf([&] { timer.setInterval(-1); }), 380);
+    EXPECT_EQ(fakes::errorOf([&] { timer.setInterval(GetParam().interval); }), GetParam().error);
     EXPECT_EQ(timer.Interval(), 65536);
     EXPECT_EQ(timer.divisor(), 2);
     driver.advance(32768);
@@ -117,6 +123,20 @@ TEST_F(LongTimerEvents, RefusedIntervalKeepsThePreviousOneButResetsTheCount) {
     driver.advance(32768);
     EXPECT_EQ(events, 1);
 }
+
+// Negative intervals, those whose divisor would come out 0 among them, and
+// intervals whose divisor does not fit 16 bits.
+INSTANTIATE_TEST_SUITE_P(Table, LongTimerRefused,
+                         ::testing::Values(RefusedCase{-1, 380}, RefusedCase{-65535, 380},
+                                           RefusedCase{-65536, 380}, RefusedCase{-100000, 380},
+                                           RefusedCase{-131071, 380}, RefusedCase{-131072, 380},
+                                           RefusedCase{INT32_MIN, 380},
+                                           RefusedCase{32767 * 65536, rt::kOverflow},
+                                           RefusedCase{INT32_MAX, rt::kOverflow}),
+                         [](const auto& info) {
+                             const rt::Long v = info.param.interval;
+                             return (v < 0 ? "minus" : "ms") + std::to_string(v < 0 ? -(v + 1) + 1LL : v);
+                         });
 
 TEST(LongTimerSystem, TicksOnQtTimers) {
     ocumo::LongTimer timer(ocumo::systemTimerDriver());

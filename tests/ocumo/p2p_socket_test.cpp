@@ -93,16 +93,20 @@ TEST_F(P2PSocketTest, ArgumentChecksShowTheirMessages) {
     socket.setUserCount(0);
     EXPECT_EQ(socket.UserCount(), 6);
     socket.setUserCount(3);
-    EXPECT_EQ(socket.UserID(4), QString());
+    // Every peer slot's id reads without a message, also above UserCount.
+    for (rt::Integer i = 1; i <= 6; ++i)
+        EXPECT_EQ(socket.UserID(i), QString());
     socket.Connect(4, QStringLiteral("bob"));
     socket.Quit(0);
     socket.Connect(1, QString());
     socket.Login(QString());
+    EXPECT_EQ(socket.UserID(0), QString());
+    EXPECT_EQ(socket.UserID(7), QString());
     const std::vector<QString> expected{
         QStringLiteral("用户数目超过限制!!!"), QStringLiteral("用户数目超过限制!!!"),
-        QStringLiteral("用户索引4异常!!!"),    QStringLiteral("用户索引4异常!!!"),
-        QStringLiteral("用户索引0异常!!!"),    QStringLiteral("异常: 用户名为空!!!"),
-        QStringLiteral("异常: 用户名为空!!!")};
+        QStringLiteral("用户索引4异常!!!"),    QStringLiteral("用户索引0异常!!!"),
+        QStringLiteral("异常: 用户名为空!!!"), QStringLiteral("异常: 用户名为空!!!"),
+        QStringLiteral("用户索引0异常!!!"),    QStringLiteral("用户索引7异常!!!")};
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(socket.state(1), P2PSocketControl::LinkFree);
 
@@ -346,15 +350,79 @@ TEST_F(P2PSocketTest, WithoutTheOwnIdNothingIsSent) {
     EXPECT_EQ(socket.userSlot(1).frameNumber, 0);
 }
 
-TEST_F(P2PSocketTest, EnvelopesArePassedOnOnlyToLinkedPeers) {
+TEST_F(P2PSocketTest, EnvelopesArePassedOnOnlyFromTheServerToLinkedPeers) {
     linkBob();
     socket.Connect(2, QStringLiteral("carol")); // state 1: not linked
     peer.received.clear();
-    server.send(dg::relay("bob", "\x16inner"), port());
-    server.send(dg::relay("carol", "\x16other"), port());
-    server.send(dg::relay("", "\x16nobody"), port());
+    const QByteArray frame = dg::fragment(1, 1, 1, "alice", "x", 1);
+    const struct {
+        const char* name;
+        ScriptedEnd& from;
+        QByteArray envelope;
+        bool passedOn;
+    } cases[] = {
+        {"from the server to bob", server, dg::relay("bob", frame), true},
+        {"to a peer not linked", server, dg::relay("carol", frame), false},
+        {"to nobody", server, dg::relay("", frame), false},
+        {"from a stranger", stranger, dg::relay("bob", frame), false},
+        {"from bob himself", peer, dg::relay("bob", frame), false},
+        {"an envelope in an envelope", server, dg::relay("bob", dg::relay("alice", frame)), false},
+    };
+    for (const auto& c : cases) {
+        peer.received.clear();
+        c.from.send(c.envelope, port());
+        settle();
+        EXPECT_EQ(peer.received.size(), c.passedOn ? 1u : 0u) << c.name;
+        if (c.passedOn && !peer.received.empty()) {
+            EXPECT_EQ(peer.received[0], frame) << c.name;
+        }
+    }
+}
+
+TEST_F(P2PSocketTest, DatagramsWithAnEmptyIdAreDropped) {
+    logIn();
+    // Sent by the server, the one sender that may speak for any slot.
+    const QByteArray datagrams[] = {
+        kindText(dg::MsgCall, QStringLiteral("@127.0.0.1:%1").arg(peer.port())),
+        kindText(dg::MsgCallReturn, QStringLiteral("@127.0.0.1:%1").arg(peer.port())),
+        kindText(dg::MsgRelayProbe, QStringLiteral("@SERVER")),
+        dg::fragment(1, 1, 1, "", "x", 1),
+        dg::format("", "F"),
+        dg::rate("", 2),
+        dg::hello(""),
+        dg::answer(""),
+    };
+    for (const QByteArray& d : datagrams)
+        server.send(d, port());
     settle();
-    EXPECT_EQ(peer.received, std::vector<QByteArray>{QByteArray("\x16inner")});
+    for (int i = 1; i < P2PSocketControl::kSlots; ++i)
+        EXPECT_EQ(socket.state(static_cast<short>(i)), 0) << i;
+    EXPECT_TRUE(peer.received.empty());
+    EXPECT_TRUE(userStates.empty());
+    EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(formats.empty());
+    EXPECT_TRUE(rates.empty());
+}
+
+TEST_F(P2PSocketTest, ACallWithAPortOutOfRangeIsDropped) {
+    logIn();
+    const struct {
+        const char* port;
+        bool taken;
+    } cases[] = {
+        {"99999999999", false}, {"65536", false}, {"-1", false},
+        {"1E+300", false},      {"65535", true},  {"0", true},
+    };
+    for (const auto& c : cases) {
+        server.send(kindText(dg::MsgCall, QStringLiteral("carol@127.0.0.1:") + QLatin1String(c.port)),
+                    port());
+        settle();
+        const int slot = socket.FindUser(QStringLiteral("carol"));
+        EXPECT_EQ(slot > 0, c.taken) << c.port;
+        if (slot < 1) continue;
+        EXPECT_EQ(socket.userSlot(slot).directPort, QString::fromLatin1(c.port).toFloat()) << c.port;
+        socket.Quit(static_cast<short>(slot));
+    }
 }
 
 TEST_F(P2PSocketTest, UserLeftResetsTheSlotWithoutAMessage) {

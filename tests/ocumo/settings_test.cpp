@@ -4,8 +4,10 @@
 #include "ocumo/settings.h"
 #include "platform/video_library.h"
 #include "test_host.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -29,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{"12abc", 12u}, ColourCase{"&HFFx1", 255u}, ColourCase{"  42", 42u},
                     ColourCase{"&H", 0u}, ColourCase{"-5", 0u}, ColourCase{"&HFFFFFFFF", 0xFFFFFFFFu},
                     ColourCase{"4294967295", 0xFFFFFFFFu}, ColourCase{"4294967296", std::nullopt},
-                    ColourCase{"&H100000000", std::nullopt}));
+                    ColourCase{"&H100000000", std::nullopt}),
+    [](const testing::TestParamInfo<ColourCase>& info) { return "case_" + std::to_string(info.index) + "_" + support::caseName(info.param.text); });
 
 // What a freshly created control reads from the settings file, for both kinds.
 struct BackColorCase {
@@ -58,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BackColorCase{"[preferences]\nbackcolor=abc\n", 0u},
                     BackColorCase{"[other]\nbackcolor=&HFF\n[preferences]\nsize=3\n", 0u},
                     BackColorCase{"[preferences]\nbackcolor=&H123456789\n", 0u},
-                    BackColorCase{"[preferences]\nbackcolor=&H00FF00\n", 0xFF00u}));
+                    BackColorCase{"[preferences]\nbackcolor=&H00FF00\n", 0xFF00u}),
+    [](const testing::TestParamInfo<BackColorCase>& info) { return info.param.file ? "case_" + std::to_string(info.index) + "_" + support::caseName(info.param.file) : std::string("no_file"); });
 
 } // namespace

@@ -3,6 +3,7 @@
 // Timers run on virtual time; datagrams cross the loopback between its steps.
 #include "ocumo/p2p_socket_control.h"
 
+#include "ocumo/datagram.h"
 #include "servers/video_server.h"
 #include "transport_support.h"
 
@@ -13,6 +14,7 @@
 
 namespace {
 
+namespace dg = ocumo::datagram;
 using ocumo::P2PSocketControl;
 
 // One side of a video link: a control with its events recorded.
@@ -112,6 +114,44 @@ TEST_F(TransportLoopback, WithDirectTrafficDroppedTheRelayCarriesTheFrame) {
     const int relayedBefore = server.relayed();
     exchange(testFrame(3000));
     EXPECT_EQ(server.relayed() - relayedBefore, 3 + 1 + 1 + 1); // three fragments, format, rate, bob's frame
+}
+
+// A third user logged in at the server tries to speak for alice through the
+// relay, wraps envelopes in envelopes and sends alice envelopes of its own.
+TEST_F(TransportLoopback, ForgedAndNestedEnvelopesReachNobody) {
+    server.setRelayOnly(true);
+    logInAndCall();
+    ASSERT_TRUE(pump([&] { return alice.socket->state(1) == 14 && bob.socket->state(1) == 14; }, 130));
+    transport_test::ScriptedEnd mallory;
+    mallory.send(dg::login("mallory", "127.0.0.1", mallory.port()), server.port());
+    ASSERT_TRUE(pump([&] { return !mallory.ofKind(dg::MsgLogin).empty(); }, 5));
+
+    const QByteArray forged = dg::fragment(900, 1, 1, "alice", "forged", 6);
+    const QByteArray own = dg::fragment(901, 1, 1, "mallory", "own", 3);
+    const struct {
+        const char* name;
+        quint16 to;
+        QByteArray envelope;
+        int relayed;
+    } cases[] = {
+        {"alice's frame through the server", server.port(), dg::relay("bob", forged), 0},
+        {"bob's rate through the server", server.port(), dg::relay("alice", dg::rate("bob", 9)), 0},
+        {"an envelope in an envelope", server.port(), dg::relay("bob", dg::relay("alice", own)), 0},
+        {"its own frame through the server", server.port(), dg::relay("bob", own), 1},
+        {"an envelope straight to alice", static_cast<quint16>(alice.socket->Port()),
+         dg::relay("bob", forged), 0},
+    };
+    for (const auto& c : cases) {
+        const int relayedBefore = server.relayed();
+        mallory.send(c.envelope, c.to);
+        pump([] { return false; }, 3);
+        EXPECT_EQ(server.relayed() - relayedBefore, c.relayed) << c.name;
+        EXPECT_TRUE(alice.frames.empty() && alice.rates.empty() && bob.frames.empty() && bob.rates.empty())
+            << c.name;
+    }
+    EXPECT_EQ(server.refused(), 3);
+    // The real link still carries alice's frames.
+    exchange(testFrame(2000));
 }
 
 TEST_F(TransportLoopback, APeerLeavingFreesItsSlot) {

@@ -3,6 +3,7 @@
 #include "onlooker/onlooker_fixture.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -11,7 +12,7 @@ protected:
     Watching() {
         client.shell.g_bOnlooker = -1;
         for (int v = 0; v <= 3; ++v) {
-            shell::UserInfo& u = client.shell.Users[v];
+            protocol::UserInfo& u = client.shell.Users[v];
             u.VoiceGroup = QStringLiteral("27");
             u.VoiceNo = QString::number(10 * (v + 1));
             u.Sex = 1;
@@ -117,7 +118,8 @@ TEST_P(WatchedDraws, LayTheTileAtTheEndOfTheSeatsHand) {
 INSTANTIATE_TEST_SUITE_P(Views, WatchedDraws,
                          ::testing::Values(DrawCase{3, 109, true, 106}, DrawCase{1, 110, true, 111},
                                            DrawCase{2, 107, false, 0},
-                                           DrawCase{1, 30, false, 35}));
+                                           DrawCase{1, 30, false, 35}),
+    [](const testing::TestParamInfo<DrawCase>& info) { return "view_" + std::to_string(info.param.view) + (info.param.fromTail ? "_tail_" : "_head_") + std::to_string(info.param.tail); });
 
 TEST_F(Watching, HeadDrawWrapsPastTheLastPicture) {
     newHand(100);

@@ -1,5 +1,5 @@
 // Message boxes: real modal boxes under the offscreen platform, answered by clicking.
-#include "platform/qt_dialogs.h"
+#include "platform/qt/qt_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 using platform::Dialogs;
 using platform::QtDialogs;
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{Dialogs::OkCancel, QMessageBox::NoButton, Dialogs::AnswerCancel},
                       AnswerCase{Dialogs::YesNo, QMessageBox::Yes, Dialogs::AnswerYes},
                       AnswerCase{Dialogs::YesNo, QMessageBox::No, Dialogs::AnswerNo},
-                      AnswerCase{Dialogs::YesNo, QMessageBox::NoButton, Dialogs::AnswerNo}));
+                      AnswerCase{Dialogs::YesNo, QMessageBox::NoButton, Dialogs::AnswerNo}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return "buttons_" + std::to_string(info.param.buttons) + (info.param.click == QMessageBox::NoButton ? std::string("_closed") : "_clicked_" + std::to_string(static_cast<int>(info.param.click))); });
 
 TEST(QtDialogsTest, BoxShowsTitleIconButtonsAndDefault) {
     struct Case {

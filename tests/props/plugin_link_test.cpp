@@ -3,7 +3,7 @@
 // a plug-in stopped at the table starts again on the same object; a member that
 // fails; pictures handed over are decoded from memory within their limits.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "plugin_folder.h"
 #include "props/loaded_plugin.h"
 #include "support/fakes.h"
@@ -116,7 +116,7 @@ TEST_F(PluginLink, AfterAnExitTheNextProfileStartsTheSameObjectAgain) {
     p.ExitProps(0);
 
     p.Prop_swicth = 1;
-    client.shell.Msg[dispatch::layout::kNoProps] = 0;
+    client.shell.Msg[protocol::layout::kNoProps] = 0;
     client.shell.Users[0].Gold = 100;
     client.dispatch.UpdatePropsUser(0);
     EXPECT_EQ(p.Prop_GameDllState, 1);

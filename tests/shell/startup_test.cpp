@@ -1,6 +1,7 @@
 // Start-up from the lobby command line: the fields, the failures that end the
 // program, the screen fit, the login frame and the video setting.
 #include "client/client.h"
+#include "platform/video_library.h"
 #include "shell/ini_file.h"
 #include "support/fakes.h"
 
@@ -299,6 +300,29 @@ INSTANTIATE_TEST_SUITE_P(Values, VideoSetting,
                                            VideoCase{"NotANumber", "[vidiosetting]\r\nvidiovalue=on\r\n", true, 0},
                                            VideoCase{"KeyMissing", "[vidiosetting]\r\n", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without the video library's controls the run goes on as with video off, and one
+// line on standard error names the file that could not be used.
+TEST(StartupWithoutVideoLibrary, GoesOnAsWithVideoOffAndSaysWhichFile) {
+    fakes::FakePlatform platform;
+    platform.lobby.windows.insert(kLobbyTitle);
+    const QString path = QDir(platform.programFolder.path()).filePath(QStringLiteral("libocumo.so"));
+    platform::VideoLibrary missing(path);
+    platform::Services services = platform.services();
+    services.videoLibrary = &missing;
+    Client client{services};
+    client.shell.Command = kSixFields;
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(client.MainForm.Load());
+    const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(client.shell.g_bVideoOn, 0);
+    EXPECT_EQ(client.shell.g_bVideoServerSet, 0);
+    EXPECT_FALSE(client.MainForm.P2PSocket1.hasObject());
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("orvane: video is off for this run: cannot use ") + path))
+        << err.toStdString();
+}
 
 // --- Sound -------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
  * at the demo table. It greets the player in the system box with a banner and a
  * props message to the server, answers the warehouse button with the contents
  * of a made-up warehouse, and puts props lines on each hand's result sheet. */
-#include "props/pluvet.h"
+#include "platform/pluvet.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -990,18 +990,22 @@ def hero_board():
     return p.final()
 
 
-def information_panel():
-    """The player-information pop-up's background, 220 x 330: parchment with ruled rows."""
-    w, h = 220, 330
+def ruled_parchment(w, h, title, first_row, row_step, rows):
+    """A parchment dialog under a wooden title band, with ruled rows."""
     p = Pic(w, h, (0, 0, 0, 255))
     p.rect((0, 0, w, h), fill=(110, 66, 26, 255), radius=8)
     p.vgradient((3, 3, w - 3, h - 3), (252, 236, 196, 255), (232, 204, 150, 255), radius=6)
     p.vgradient((3, 3, w - 3, 34), (150, 90, 36, 255), (110, 60, 20, 255), radius=6)
-    p.text(w / 2, 19, "玩家信息", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
-    for k in range(10):
-        y = 38 + 32 * k
+    p.text(w / 2, 19, title, 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
+    for k in range(rows):
+        y = first_row + row_step * k
         p.line([(14, y), (w - 14, y)], fill=(190, 150, 90, 255), width=0.8)
     return p.final()
+
+
+def information_panel():
+    """The player-information pop-up's background, 220 x 330: parchment with ruled rows."""
+    return ruled_parchment(220, 330, "玩家信息", 38, 32, 10)
 
 
 def dealer_call_panel():
@@ -1032,6 +1036,31 @@ def exit_dialog():
     p.text(w / 2, 17, "退出", 15, GOLD, stroke=0.8, stroke_fill=(50, 24, 4, 255))
     p.line([(14, 96), (w - 14, 96)], fill=(190, 150, 90, 255), width=0.8)
     return p.final()
+
+
+def chat_panel(title):
+    """The chat windows' background, 320 x 180: a blue-grey frame with a title strip
+    of 17 pixels (a click on it closes the window, marked by a cross at its right)."""
+    w, h = 320, 180
+    p = Pic(w, h, (0, 0, 0, 255))
+    p.rect((0, 0, w, h), fill=(40, 62, 96, 255), radius=6)
+    p.vgradient((2, 2, w - 2, h - 2), (214, 232, 246, 255), (176, 204, 230, 255), radius=5)
+    p.vgradient((2, 2, w - 2, 17), (86, 126, 186, 255), (46, 80, 140, 255), radius=5)
+    p.text(w / 2, 9.5, title, 11, (255, 255, 255, 255))
+    p.line([(w - 20, 5), (w - 12, 13)], fill=(255, 255, 255, 255), width=1.6)
+    p.line([(w - 20, 13), (w - 12, 5)], fill=(255, 255, 255, 255), width=1.6)
+    p.rect((7, 17, w - 7, h - 5), outline=(60, 90, 140, 255), width=1)
+    return p.final()
+
+
+def sound_settings_panel():
+    """The sound settings dialog's background, 220 x 330: a ruled line above and below each row."""
+    return ruled_parchment(220, 330, "音效设置", 52, 46, 5)
+
+
+def sound_row_caption(label):
+    """A row caption of the sound settings, 96 x 24: the words on a small wooden plaque."""
+    return plaque(96, 24, [label], size=13, text_width=80).final()
 
 
 def design_pictures():
@@ -1067,7 +1096,12 @@ def design_pictures():
         "speakbox2": ("gif", speak_bubble(208, 104, "up-left")),
         "speakbox3": ("gif", speak_bubble(208, 104, "right")),
         "claimbubble": ("gif", claim_bubble()),
+        "talk": ("gif", chat_panel("聊天记录")),
+        "huifu": ("gif", chat_panel("快捷短语")),
+        "vosset": ("gif", sound_settings_panel()),
     }
+    for k, label in enumerate(("背景音乐", "系统声音", "功能声音", "方言选择")):
+        out[f"vosset_row{k}"] = ("gif", sound_row_caption(label))
     for kind in ("close", "min"):
         for state, name in enumerate(("normal", "hover", "pressed")):
             out[f"{kind}_{name}"] = ("gif", title_button(kind, state))

@@ -7,7 +7,7 @@
  * sends one props frame once it knows the own seat, and settles a hand once the
  * server's score frame (command 46) arrived. Tests reach it through the
  * testplugin_* functions below (the library is loaded again by its path). */
-#include "props/pluvet.h"
+#include "platform/pluvet.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,0 +1,241 @@
+// The chat line under the table and what the other senders share with it: the
+// private prefix, the line forms, the 800 ms pause, the history's trim, the quick
+// phrases, the history window's opening and the sound switches.
+#include "chat/chat.h"
+
+#include "client/client.h"
+#include "protocol/command_catalogue.h"
+#include "input/table_windows.h"
+#include "runtime/strings.h"
+#include "ui/window_effects.h"
+
+namespace chat {
+namespace {
+
+constexpr int kHistoryLimit = 100;
+const QString kTooFast = QStringLiteral("（发送消息太快！）");
+
+void scrollToEnd(ui::ListBox& list) {
+    if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
+}
+
+} // namespace
+
+rt::Integer Chat::Prop_ChatFocused() const {
+    return m_client.MainForm.Chat.hasFocus() ? -1 : 0;
+}
+
+bool Chat::IsPrivateLine(const QString& boxText) const {
+    return !g_sPrivatePrefix.isEmpty() && boxText.startsWith(g_sPrivatePrefix);
+}
+
+bool Chat::IsBlankLine(const QString& boxText) const {
+    const QString text = rt::Trim(boxText);
+    return text.isEmpty() || (!g_sPrivatePrefix.isEmpty() && text == rt::Trim(g_sPrivatePrefix));
+}
+
+void Chat::SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said) {
+    shell::Shell& s = m_client.shell;
+    if (isPrivate) {
+        rec.value[1] = g_iPrivateTarget;
+        // "对" & partner & "说: ": the prefix without its "你".
+        s.g_sChatText = s.Users[0].Nickname + g_sPrivatePrefix.mid(1) + said;
+    } else {
+        s.g_sChatText = s.Users[0].Nickname + QStringLiteral("说道: ") + said;
+    }
+    g_sPrivatePrefix.clear();
+    s.SendCommand(rec);
+}
+
+void Chat::SendTypedLine() {
+    shell::MainForm& form = m_client.MainForm;
+    g_bChatAllowed = 0;
+    form.TimerChat.setEnabled(true);
+    const protocol::CommandRecord rec = protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0);
+    const QString text = form.Chat.Text();
+    form.Chat.setText(QString());
+    if (IsBlankLine(text)) {
+        g_sPrivatePrefix.clear();
+        return;
+    }
+    const bool isPrivate = IsPrivateLine(text);
+    SendChatLine(rec, isPrivate, isPrivate ? text.mid(g_sPrivatePrefix.size()) : text);
+}
+
+void Chat::SendButtonLine() {
+    // A watching client speaks for nobody: the line stays in the box.
+    if (m_client.shell.g_bOnlooker) return;
+    shell::MainForm& form = m_client.MainForm;
+    const QString text = form.Chat.Text();
+    if (IsBlankLine(text)) return;
+    const bool isPrivate = IsPrivateLine(text);
+    form.Chat.setText(QString());
+    SendChatLine(protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0), isPrivate,
+                 isPrivate ? text.mid(g_sPrivatePrefix.size()) : text);
+}
+
+void Chat::WarnSendingTooFast() {
+    if (m_client.MainForm.Chat.Text().isEmpty()) return;
+    ui::ListBox& history = Talk().Text1;
+    history.AddItem(kTooFast);
+    scrollToEnd(history);
+}
+
+void Chat::EndSendingPause() {
+    m_client.MainForm.TimerChat.setEnabled(false);
+    g_bChatAllowed = -1;
+}
+
+void Chat::TrimHistory() {
+    ui::ListBox& history = Talk().Text1;
+    if (history.ListCount() > kHistoryLimit) history.Clear();
+}
+
+void Chat::KeepTextForBackspace() {
+    const ui::TextBox& box = m_client.MainForm.Chat;
+    g_sChatSnapshot = box.Text();
+    if (box.SelStart() <= g_sPrivatePrefix.size()) g_bDropPrefix = -1;
+}
+
+void Chat::DropPrefix() {
+    if (g_bDropPrefix == 0) return;
+    g_bDropPrefix = 0;
+    ui::TextBox& box = m_client.MainForm.Chat;
+    const QString rest = g_sChatSnapshot.mid(g_sPrivatePrefix.size());
+    g_sPrivatePrefix.clear();
+    g_iPrivateTarget = 0;
+    box.setText(rest);
+    box.setSelStart(static_cast<int>(rest.size()));
+}
+
+void Chat::StartPrivateChat(int pos) {
+    const shell::Shell& s = m_client.shell;
+    if (s.g_bInGame == 0 || pos < 1 || pos > 3) return;
+    const QString& partner = s.Users[pos].Nickname;
+    if (partner.isEmpty()) return;
+    ui::TextBox& box = m_client.MainForm.Chat;
+    const QString prefix = QStringLiteral("你对") + partner + QStringLiteral("说: ");
+    QString rest = box.Text();
+    g_iPrivateTarget = m_client.table.Players[pos].SeatBit;
+    // Another partner's prefix is swapped for this one; the typed text stays.
+    if (rest.startsWith(g_sPrivatePrefix)) rest.remove(0, g_sPrivatePrefix.size());
+    g_sPrivatePrefix = prefix;
+    box.setText(prefix + rest);
+    box.setSelStart(static_cast<int>(box.Text().size()));
+    rt::skipOnError([&] { box.SetFocus(); });
+}
+
+void Chat::TogglePhrases(int list) {
+    if (TalkForm* talk = Talk.peek(); talk && talk->Visible()) talk->Hide();
+    HuifuForm& phrases = huifu();
+    ui::ListBox& wanted = list == 1 ? phrases.List1 : phrases.List2;
+    ui::ListBox& other = list == 1 ? phrases.List2 : phrases.List1;
+    if (phrases.Visible() && wanted.Visible()) {
+        phrases.Hide();
+        return;
+    }
+    if (!phrases.Visible()) {
+        phrases.Show();
+        ui::SetTopMost(phrases, -1);
+        PlaceOverTable(phrases);
+    }
+    wanted.setVisible(true);
+    other.setVisible(false);
+}
+
+void Chat::SendPhrase(int list) {
+    using rt::skipOnError;
+    // A watching client speaks for nobody.
+    if (m_client.shell.g_bOnlooker) return;
+    HuifuForm& phrases = huifu();
+    const ui::ListBox& entries = list == 1 ? phrases.List1 : phrases.List2;
+    if (entries.ListCount() == 0) return;
+    const int number = entries.ListIndex() + 1;
+    shell::MainForm& form = m_client.MainForm;
+    skipOnError([&] {
+        const protocol::CommandRecord rec =
+            protocol::chatRecord(m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0,
+                                 static_cast<rt::Integer>(number));
+        const bool isPrivate = IsPrivateLine(form.Chat.Text());
+        form.Chat.setText(QString());
+        SendChatLine(rec, isPrivate, entries.Text());
+    });
+    if (list == 2) {
+        // The own voice speaks the phrase whatever the effects switch says.
+        skipOnError([&] { StopSound(); });
+        skipOnError([&] {
+            PlaySoundFile(VoiceFileName(m_client.shell.Users[0], QStringLiteral("a%1.wav").arg(number)), 0);
+        });
+        skipOnError([&] { SetSoundVolume(3000); });
+    }
+    skipOnError([&] { phrases.Hide(); });
+    skipOnError([&] { form.Chat.SetFocus(); });
+}
+
+bool Chat::AltThenC(int keyCode) {
+    constexpr int kKeyAlt = 18, kKeyC = 67;
+    if (keyCode == kKeyAlt) {
+        g_iAltKeyState[0] = 1;
+    } else if (keyCode == kKeyC) {
+        g_iAltKeyState[1] = 1;
+    } else {
+        g_iAltKeyState[0] = 0;
+        g_iAltKeyState[1] = 0;
+    }
+    if (g_iAltKeyState[0] != 1 || g_iAltKeyState[1] != 1) return false;
+    g_iAltKeyState[0] = 0;
+    g_iAltKeyState[1] = 0;
+    return true;
+}
+
+void Chat::PlaceOverTable(ui::Form& window) {
+    const shell::MainForm& main = m_client.MainForm;
+    const ui::PictureBox& surface = main.Pic1;
+    if (m_client.shell.g_fScaleY < 1.0f) {
+        window.setTop(main.Top() + surface.Top() + 0.6 * main.Height());
+        window.setLeft(main.Left() + surface.Left() + 0.22 * main.Width());
+    } else {
+        window.setTop(main.Top() + surface.Top() + 0.66 * surface.Height());
+        window.setLeft(main.Left() + surface.Left() + 0.3 * surface.Width());
+    }
+}
+
+void Chat::ShowTalk() {
+    TalkForm& talk = Talk();
+    talk.Show();
+    ui::SetTopMost(talk, -1);
+    PlaceOverTable(talk);
+}
+
+void Chat::ToggleTalk() {
+    if (TalkForm* talk = Talk.peek(); talk && talk->Visible()) {
+        talk->Hide();
+        return;
+    }
+    ShowTalk();
+}
+
+void Chat::SwitchLoopMusic() {
+    if (g_bLoopMusicOn == -1) {
+        g_bLoopMusicOn = 0;
+        StopSound();
+        return;
+    }
+    g_bLoopMusicOn = -1;
+    PlaySoundFile(g_sSoundFile[1], -1);
+    SetSoundVolume(3000);
+}
+
+void Chat::ChooseDialectVoices() {
+    for (int i = 0; i < 4; ++i)
+        m_client.shell.Users[i].VoiceGroup = QStringLiteral("27");
+    const platform::ProgramFolder* folder = m_client.services().programFolder;
+    g_sVoiceFolder = folder ? folder->resolve(QStringLiteral("..\\common\\pelloramj\\")) : QString();
+}
+
+void Chat::SilenceForBossKey() {
+    g_bSoundOn = 0;
+    StopSound();
+}
+
+} // namespace chat

@@ -1,0 +1,180 @@
+// The demo table: a game server for one human player and three computer players,
+// on top of the loopback game server. After the login it seats the four, runs
+// the round setup, dice, deal and dealer's call, the draws, discards and claims,
+// prompts the player with the claims it can make, ends each hand (won or drawn)
+// with its reveal, amounts and result rows, asks to continue and starts the next
+// hand once everybody is ready, until the player leaves. In watching mode four
+// computer players play, and the client that logs in watches seat `playerSeat`.
+//
+// Every frame it sends comes from the command catalogue's builders; every frame
+// the client sends is checked against what the protocol allows at that moment,
+// and a wrong one is reported as an error line. A refused frame never leaves the
+// table waiting: a refused claim counts as a pass, a refused move on the own turn
+// is answered with the turn prompt again, a refused dealer's call is taken as the
+// call the client's time-out makes.
+// Event-driven on the Qt event loop (timers for the computer players' pauses),
+// no threads: with pauses of 0 a test runs whole hands as fast as frames flow.
+#pragma once
+
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
+#include "servers/game_server.h"
+#include "servers/mahjong_rules.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace demotable {
+
+struct DemoOptions {
+    // 0: a seed from the clock; any other value replays the same hands.
+    std::uint32_t seed = 0;
+    // Seat index (0..3) of the human player.
+    int playerSeat = 0;
+    // Dealer of the first hand; -1 draws one.
+    int firstDealer = -1;
+    // Pauses, milliseconds: before a computer player acts, between deal frames.
+    int computerDelayMs = 800;
+    int dealDelayMs = 120;
+    // The turn countdown the prompts carry and the login result announces.
+    int turnSeconds = 15;
+    // False: the computer players never declare a win (a hand the player does not
+    // win then runs the wall out).
+    bool computersWin = true;
+    // Four computer players; the client that logs in watches seat playerSeat.
+    bool watch = false;
+    // Also report every frame received, with its arrival time.
+    bool logFrames = false;
+    // Props on at the table: the profiles allow the props plug-in, and each hand's
+    // end brings the props score frame (command 46) before the results.
+    bool props = false;
+    // Receives every line the table reports: seating, hand ends, errors (and frames).
+    std::function<void(const QString&)> log;
+};
+
+enum class HandOutcome { None, Won, Drawn };
+
+// The user id of a seat's profile: the one a watching client names.
+constexpr double watchedUserId(int seat) {
+    return 1001 + seat;
+}
+
+class DemoTable : public QObject {
+public:
+    enum class Phase {
+        AwaitLogin,
+        AwaitReady,  // between hands: the continue (ready) frame
+        Dealing,     // the table is busy: no frame of the player is due
+        AwaitCall,   // the player deals and makes the dealer's call
+        PlayerTurn,  // the player discards (or kongs, or wins)
+        PlayerClaim, // the player claims the discard or passes
+        ComputerAct, // a computer player is about to act
+    };
+
+    DemoTable(loopback::GameServer& server, DemoOptions options);
+
+    Phase phase() const { return m_phase; }
+    int handsPlayed() const { return m_handsPlayed; }
+    HandOutcome lastOutcome() const { return m_lastOutcome; }
+    // Seat index of the last hand's winner; -1 none.
+    int lastWinner() const { return m_lastWinner; }
+    const std::vector<QString>& errors() const { return m_errors; }
+    // The seats' tiles (by seat index), as the table deals them.
+    const Hand& hand(int seat) const { return m_seats[static_cast<std::size_t>(seat)].hand; }
+    const protocol::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
+    int dealer() const { return m_dealer; }
+    Tile wildTile() const { return m_wild; }
+
+private:
+    struct Seat {
+        protocol::UserInfo profile;
+        bool computer = true;
+        bool ready = false;
+        Hand hand;
+    };
+    // A claim on the current discard.
+    struct Claim {
+        int seat = -1;
+        int op = 0; // an operation bit
+        std::array<Tile, 3> tiles{};
+    };
+
+    void onConnected();
+    void onFrame(const QByteArray& bytes);
+    void report(const QString& line);
+    void reject(const QString& why, int command);
+    void send(const protocol::CommandFrame& frame);
+    void later(int ms, std::function<void()> work);
+    static rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
+    int next(int seat) const { return (seat + 1) % 4; }
+    bool computer(int seat) const { return m_seats[static_cast<std::size_t>(seat)].computer; }
+
+    // Table steps.
+    void login(const protocol::CommandFrame& frame);
+    void seatFour(const QString& account);
+    void watcherLogin();
+    void dealSilently();
+    void sendSnapshot();
+    void watcherFrame(const protocol::CommandFrame& frame);
+    void readyFrom(int seat);
+    void startHand();
+    void shuffleAndCut();
+    void dealRound(int round, int seat);
+    void openCall();
+    void finishCall(int tou, int mo);
+    void drawFor(int seat, bool fromTail);
+    void turn(int seat, bool afterDraw);
+    void computerTurn(int seat, bool afterDraw);
+    void discard(int seat, Tile tile);
+    void openClaims();
+    std::optional<Claim> computerClaim(int seat) const;
+    void resolveClaims(std::optional<Claim> playerClaim);
+    void applyClaim(const Claim& claim);
+    void kong(int seat, int op, Tile tile);
+    void win(int seat, bool selfDrawn, Tile winningTile);
+    void drawnHand();
+    void revealHands(int winner, Tile winningTile);
+    void endHand();
+    // The props score frame of the hand that ends, when props are on.
+    void propsScore();
+
+    // The player's frames in each phase.
+    void playerTurnFrame(const protocol::CommandFrame& frame);
+    void playerClaimFrame(const protocol::CommandFrame& frame);
+    // A refused frame of the player's own turn: the turn prompt again.
+    void repromptTurn(const QString& why, int command);
+    // A refused frame of a claim prompt: taken as the player's pass.
+    void refuseClaim(const QString& why, int command);
+
+    loopback::GameServer& m_server;
+    DemoOptions m_options;
+    SeededRandom m_random;
+    Phase m_phase = Phase::AwaitLogin;
+    unsigned m_epoch = 0; // bumped when the player goes: pending work of the old table is dropped
+    std::array<Seat, 4> m_seats;
+    std::optional<Wall> m_wall;
+    int m_dealer = 0;
+    int m_callTou = 1;
+    int m_callMo = 0;
+    Tile m_wild = 0;
+    Tile m_indicator = 0;
+    std::array<int, 4> m_dice{};
+    int m_turnSeat = 0;
+    Tile m_lastDrawn = 0;
+    bool m_lastDrawFromTail = false;
+    int m_discarder = -1;
+    Tile m_discard = 0;
+    int m_offeredMask = 0;
+    DiscardClaims m_playerClaims;
+    int m_handsPlayed = 0;
+    HandOutcome m_lastOutcome = HandOutcome::None;
+    int m_lastWinner = -1;
+    std::vector<QString> m_errors;
+};
+
+} // namespace demotable

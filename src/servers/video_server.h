@@ -1,0 +1,80 @@
+// A loopback video server: a real UDP socket on 127.0.0.1 that speaks the server
+// side of the video transport. It acknowledges logins, passes calls on with the
+// address at which each side saw the other, tells logged-in users when one logs
+// out, and relays envelopes to the target's address when what they carry is
+// in the name that the sending address logged in with. The integration tests and
+// the local demo table use it.
+//
+// In relay-only mode it hands out, instead of each peer's address, the address
+// of a second socket of its own that drops whatever arrives: no direct datagram
+// between the peers ever gets through, so the transports fall back to the relay.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace loopback {
+
+class VideoServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit VideoServer(QObject* parent = nullptr);
+    ~VideoServer() override;
+
+    // Binds `address` (127.0.0.1 unless given); port 0 picks a free port. False
+    // when the port is taken.
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+    // Closes the socket: the server is gone.
+    void close();
+    quint16 port() const { return m_socket.localPort(); }
+
+    void setRelayOnly(bool on) { m_relayOnly = on; }
+    bool relayOnly() const { return m_relayOnly; }
+
+    struct User {
+        QHostAddress address;
+        quint16 port = 0;
+    };
+    const std::map<QString, User>& users() const { return m_users; }
+    // Datagrams received, by kind byte.
+    int received(int kind) const;
+    // Inner messages passed on for envelopes.
+    int relayed() const { return m_relayed; }
+    // Envelopes not relayed: from no logged-in user, or carrying another user's id.
+    int refused() const { return m_refused; }
+    // Datagrams that reached the relay-only sink.
+    int dropped() const { return m_dropped; }
+
+    // A line for each event, for the demo program's log.
+    std::function<void(const QString&)> log;
+
+private:
+    void readDatagrams();
+    void readSink();
+    void handle(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort);
+    void sendText(int kind, const QString& text, const User& to);
+    // The address a peer is told for `user`.
+    QString addressText(const QString& id, const User& user) const;
+    // The logged-in user sending from this address, or an empty id.
+    QString userAt(const QHostAddress& from, quint16 fromPort) const;
+    void note(const QString& line) const;
+
+    QUdpSocket m_socket;
+    QUdpSocket m_sink;
+    bool m_relayOnly = false;
+    std::map<QString, User> m_users;
+    std::map<int, int> m_received;
+    int m_relayed = 0;
+    int m_refused = 0;
+    int m_dropped = 0;
+};
+
+} // namespace loopback
