@@ -11,7 +11,7 @@
 namespace platform {
 
 class PropsLibrary {
-  public:
+public:
     enum class Outcome { Loaded, Absent, LoadFailed, NoFactory, WrongVersion, NoObject };
 
     // The plug-in's path in `programFolder`.
@@ -27,7 +27,7 @@ class PropsLibrary {
     // null unless the outcome is Loaded.
     PluvetObject* takeObject();
 
-  private:
+private:
     void load(const QString& path);
     void fail(Outcome outcome, const QString& why);
 

@@ -8,7 +8,7 @@
 namespace props {
 
 class LoadedPlugin : public Plugin {
-  public:
+public:
     // Takes over `object` (made by the library's factory) and releases it at the end.
     explicit LoadedPlugin(PluvetObject* object);
     ~LoadedPlugin() override;
@@ -25,8 +25,8 @@ class LoadedPlugin : public Plugin {
     void InitExit(rt::Integer closing) override;
     void ClearUser(rt::Integer pos) override;
     void Ainit(const QString& xmlName) override;
-    bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit, rt::Integer pos,
-                     bool credit, rt::Byte sex, const QString& title, const QString& avatar) override;
+    bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit, rt::Integer pos, bool credit,
+                     rt::Byte sex, const QString& title, const QString& avatar) override;
     void InitShowEnd() override;
     rt::Long CheckSendBuff() override;
     void GetSendBuff(ui::Picture& picture, QString& text, QByteArray& frame, rt::Integer& itemType,
@@ -40,7 +40,7 @@ class LoadedPlugin : public Plugin {
     void UpdataMyProp(bool flag) override;
     void setbankstate(rt::Integer state) override;
 
-  private:
+private:
     PluvetObject* m_object;
 };
 

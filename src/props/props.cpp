@@ -42,14 +42,10 @@ void Props::Rec_MSG(protocol::CommandFrame& frame) {
     if (!loaded()) return;
     try {
         Prop_Obj->Rec_MSG(frame);
-    } catch (const PluginFailed& failure) {
-        dropPlugin(failure);
-    }
+    } catch (const PluginFailed& failure) { dropPlugin(failure); }
 }
 
-bool Props::StartTreasureBoxes() {
-    return false;
-}
+bool Props::StartTreasureBoxes() { return false; }
 void Props::OpenTreasureBox(rt::Integer) {}
 void Props::ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout,
                            const std::vector<rt::Long>& params) {
@@ -121,16 +117,15 @@ bool Props::InitProps() {
 
         Prop_GameDllState = -1;
         const rt::Integer scale = s.g_fScaleY == 1.0f ? kFullSize : kScaled;
-        if (!Prop_Obj->Initdll(Prop_Account, Prop_Credential, kCallerKind, kGameName, scale,
-                               Prop_LaunchArg)) {
+        if (!Prop_Obj->Initdll(Prop_Account, Prop_Credential, kCallerKind, kGameName, scale, Prop_LaunchArg)) {
             Prop_PumpOn = 0;
             Prop_GameDllState = 0;
             Prop_Obj.reset();
             return false;
         }
-        const bool boxRound = Prop_Obj->GetBaoInfo(Prop_BoxPlaces, Prop_FlyPoint, Prop_SeatTargets,
-                                                   Prop_BannerCentre, Prop_EffectTiming, Prop_ClosedPicture,
-                                                   Prop_ClosedSize, Prop_OpenedPicture, Prop_OpenedSize);
+        const bool boxRound =
+            Prop_Obj->GetBaoInfo(Prop_BoxPlaces, Prop_FlyPoint, Prop_SeatTargets, Prop_BannerCentre, Prop_EffectTiming,
+                                 Prop_ClosedPicture, Prop_ClosedSize, Prop_OpenedPicture, Prop_OpenedSize);
         Prop_GameDllState = boxRound ? 2 : 1;
 
         form.ImgProp[0].setVisible(false);
@@ -145,9 +140,7 @@ bool Props::InitProps() {
     } catch (const PluginFailed& failure) {
         tellStandardError(failureText(failure));
         return false;
-    } catch (const rt::RuntimeError&) {
-        return false;
-    }
+    } catch (const rt::RuntimeError&) { return false; }
 }
 
 void Props::ExitProps(rt::Integer how) {
@@ -185,8 +178,7 @@ void Props::dropPlugin(const PluginFailed& failure) {
 void Props::clearScores() {
     Prop_Score.fill(0);
     Prop_ScoreText.fill(QString());
-    for (auto& row : Prop_ScoreType)
-        row.fill(QString());
+    for (auto& row : Prop_ScoreType) row.fill(QString());
 }
 
 } // namespace props

@@ -1,8 +1,8 @@
 // The link with the operator's props plug-in.
 #pragma once
 
-#include "runtime/runtime.h"
 #include "protocol/command_frame.h"
+#include "runtime/runtime.h"
 #include "ui/picture.h"
 
 #include <QByteArray>
@@ -26,18 +26,18 @@ using ScoreTypes = rt::Array<rt::Array<QString, 0, 3>, 0, 1>;
 // The members of the props plug-in that the client calls. A member that fails
 // raises a run-time error (PluginFailed for a loaded plug-in library).
 class Plugin {
-  public:
+public:
     virtual ~Plugin() = default;
     // Start-up: false abandons it. scale is 1 at full size, 2 in the scaled layout.
-    virtual bool Initdll(const QString& account, const QString& credential, const QString& kind,
-                         const QString& game, rt::Integer scale, rt::Integer launchArg) {
+    virtual bool Initdll(const QString& account, const QString& credential, const QString& kind, const QString& game,
+                         rt::Integer scale, rt::Integer launchArg) {
         (void)account, (void)credential, (void)kind, (void)game, (void)scale, (void)launchArg;
         return true;
     }
     // The treasure-box round's places, pictures and timing; true switches the round on.
-    virtual bool GetBaoInfo(BoxPlaces& boxPlaces, Pair& flyPoint, SeatTargets& seatTargets,
-                            Pair& bannerCentre, EffectTiming& effectTiming, ui::Picture& closedPicture,
-                            Pair& closedSize, ui::Picture& openedPicture, Pair& openedSize) {
+    virtual bool GetBaoInfo(BoxPlaces& boxPlaces, Pair& flyPoint, SeatTargets& seatTargets, Pair& bannerCentre,
+                            EffectTiming& effectTiming, ui::Picture& closedPicture, Pair& closedSize,
+                            ui::Picture& openedPicture, Pair& openedSize) {
         (void)boxPlaces, (void)flyPoint, (void)seatTargets, (void)bannerCentre, (void)effectTiming;
         (void)closedPicture, (void)closedSize, (void)openedPicture, (void)openedSize;
         return false;
@@ -58,11 +58,9 @@ class Plugin {
     // Re-initialises the plug-in from the named file.
     virtual void Ainit(const QString& xmlName) { (void)xmlName; }
     // Gives the plug-in a user's profile; false when it refuses it.
-    virtual bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit,
-                             rt::Integer pos, bool credit, rt::Byte sex, const QString& title,
-                             const QString& avatar) {
-        (void)nickname, (void)account, (void)seatBit, (void)pos, (void)credit, (void)sex, (void)title,
-            (void)avatar;
+    virtual bool SetUserinfo(const QString& nickname, const QString& account, rt::Byte seatBit, rt::Integer pos,
+                             bool credit, rt::Byte sex, const QString& title, const QString& avatar) {
+        (void)nickname, (void)account, (void)seatBit, (void)pos, (void)credit, (void)sex, (void)title, (void)avatar;
         return true;
     }
     // A hand ended: the plug-in starts its settlement of the hand.
@@ -98,16 +96,16 @@ class Plugin {
 // A member of a loaded plug-in library failed (or is missing); number is the
 // run-time error it reported.
 class PluginFailed : public rt::RuntimeError {
-  public:
+public:
     PluginFailed(const char* member, int number) : rt::RuntimeError(number), m_member(member) {}
     const char* member() const { return m_member; }
 
-  private:
+private:
     const char* m_member;
 };
 
 class Props {
-  public:
+public:
     explicit Props(Client& client);
 
     // -1 unavailable, 0 not loaded, 1 loaded, 2 loaded in treasure-box mode.
@@ -192,12 +190,11 @@ class Props {
     // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (width,
     // height, left, top) and styled and timed by params (interval ms, ticks, font
     // size, colour, alignment); without a time it stays.
-    void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout,
-                        const std::vector<rt::Long>& params);
+    void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout, const std::vector<rt::Long>& params);
     // TimerProp's tick: a timed banner's end (the box effect is the round's work).
     void TimerProp_Timer();
 
-  private:
+private:
     // The plug-in is loaded (its members may be called).
     bool loaded() const { return Prop_GameDllState > 0 && Prop_Obj; }
     // Makes Prop_Obj from the library in the program folder; false leaves it empty.

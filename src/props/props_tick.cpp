@@ -64,8 +64,7 @@ bool Props::itemNumber(rt::Integer& k) const {
     } catch (const rt::RuntimeError&) {
         return false; // beyond a Double
     }
-    if (!(value >= std::numeric_limits<rt::Integer>::min() &&
-          value <= std::numeric_limits<rt::Integer>::max()))
+    if (!(value >= std::numeric_limits<rt::Integer>::min() && value <= std::numeric_limits<rt::Integer>::max()))
         return false;
     k = static_cast<rt::Integer>(value);
     return true;
@@ -98,8 +97,7 @@ void Props::actOnItem() {
     case ItemFrame: {
         if (!itemFrameMayGo()) return;
         protocol::CommandFrame frame;
-        for (int i = 0; i < protocol::kFrameSize; ++i)
-            frame[i] = static_cast<rt::Byte>(Prop_ItemFrame[i]);
+        for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(Prop_ItemFrame[i]);
         m_client.shell.QueueRawFrame(frame);
         return;
     }
@@ -112,8 +110,7 @@ void Props::actOnItem() {
     case ItemAvatarHover:
         if (itemNumber(k) && k >= 0 && k <= 3 && form.Tou.MouseMove) form.Tou.MouseMove(k, 0, 0, 0, 0);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

@@ -31,9 +31,8 @@ struct PluginHandles {
         if (!handle) return;
         calls = reinterpret_cast<const char* (*)()>(dlsym(handle, "testplugin_calls"));
         clearCalls = reinterpret_cast<void (*)()>(dlsym(handle, "testplugin_clear_calls"));
-        push =
-            reinterpret_cast<void (*)(int16_t, const char*, const uint8_t*, size_t, const int32_t*, size_t)>(
-                dlsym(handle, "testplugin_push"));
+        push = reinterpret_cast<void (*)(int16_t, const char*, const uint8_t*, size_t, const int32_t*, size_t)>(
+            dlsym(handle, "testplugin_push"));
         fail = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "testplugin_fail"));
         refuseUsers = reinterpret_cast<void (*)(int)>(dlsym(handle, "testplugin_refuse_users"));
     }

@@ -3,9 +3,9 @@
 // a plug-in stopped at the table starts again on the same object; a member that
 // fails; pictures handed over are decoded from memory within their limits.
 #include "client/client.h"
-#include "protocol/command_catalogue.h"
 #include "plugin_folder.h"
 #include "props/loaded_plugin.h"
+#include "protocol/command_catalogue.h"
 #include "support/fakes.h"
 
 #include <QBuffer>
@@ -19,7 +19,7 @@ namespace {
 using props_test::PluginHandles;
 
 class PluginLink : public ::testing::Test {
-  protected:
+protected:
     PluginLink() {
         client.shell.g_bInGame = -1;
         p.Prop_Account = QStringLiteral("demo");
@@ -66,15 +66,12 @@ TEST_P(PluginLoading, GivesThePlugInsState) {
         EXPECT_EQ(p.Prop_BoxPlaces[14][0], 100 + 40 * 14);
         EXPECT_EQ(p.Prop_EffectTiming[1], 10);
         const PluginHandles plugin(folder());
-        EXPECT_EQ(
-            plugin.callLines().mid(0, 3),
-            (QStringList{"create 1", QStringLiteral("Initdll demo token DLL newqxp 1 %1").arg(c.launchArg),
-                         "GetBaoInfo"}));
+        EXPECT_EQ(plugin.callLines().mid(0, 3),
+                  (QStringList{"create 1", QStringLiteral("Initdll demo token DLL newqxp 1 %1").arg(c.launchArg),
+                               "GetBaoInfo"}));
     }
     // A plug-in that is not seated is never even loaded.
-    if (!c.seated) {
-        EXPECT_FALSE(PluginHandles(folder()).loaded());
-    }
+    if (!c.seated) { EXPECT_FALSE(PluginHandles(folder()).loaded()); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,9 +170,7 @@ TEST(PluginPictures, AreDecodedFromMemoryWithinTheirLimits) {
                                    static_cast<size_t>(c.bytes.size())};
         const ui::Picture picture = props::decodePluginPicture(handed);
         EXPECT_EQ(picture.isNull(), c.width == 0);
-        if (c.width) {
-            EXPECT_EQ(picture.width(), c.width);
-        }
+        if (c.width) { EXPECT_EQ(picture.width(), c.width); }
     }
 }
 

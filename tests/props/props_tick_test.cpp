@@ -42,8 +42,7 @@ struct PumpPlugin : props::Plugin {
         layout = item.layout;
         params = {7};
     }
-    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts,
-                             props::ScoreTypes&) override {
+    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts, props::ScoreTypes&) override {
         ++scoreAsks;
         amounts[0] = 0;
         return scoreReady;
@@ -59,13 +58,12 @@ struct PumpPlugin : props::Plugin {
 };
 
 class SchedulerProps : public ::testing::Test {
-  protected:
+protected:
     SchedulerProps() {
         support::layOutTable(client);
         client.table.Players[0].SeatBit = 4;
         // The seats of the hand that ended, as the result sheet names them.
-        for (int k = 0; k < 4; ++k)
-            client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+        for (int k = 0; k < 4; ++k) client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
         auto owned = std::make_unique<PumpPlugin>();
         plugin = owned.get();
         p.Prop_Obj = std::move(owned);
@@ -179,12 +177,76 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(c.shell.g_bBossMode, -1);
                      EXPECT_EQ(c.MainForm.WindowState(), 1);
                  }},
-        PumpCase{"unknown", {9, QStringLiteral("1"), {}, {}}, nothingQueued}),
+        PumpCase{"unknown", {9, QStringLiteral("1"), {}, {}}, nothingQueued},
+        // The item number: the leading number, 0 when none, halves to even; one
+        // outside 16 bits drops the item. No text ends the program.
+        PumpCase{"avatar_click_half_down", {3, QStringLiteral("2.5"), {}, {}},
+                 [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{2}); }},
+        PumpCase{"avatar_click_half_up_past", {3, QStringLiteral("3.5"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_click_leading_number", {3, QStringLiteral("1号"), {}, {}},
+                 [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{1}); }},
+        PumpCase{"avatar_click_letters", {3, QStringLiteral("abc"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_hover_empty", {5, QString(), {}, {}},
+                 [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{0}); }},
+        PumpCase{"table_key_beyond_16_bits", {4, QStringLiteral("70000"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_letters", {4, QStringLiteral("abc"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_huge", {4, QStringLiteral("1e400"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_esc", {4, QStringLiteral("27"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_TRUE(c.frmExit->Visible()); }},
+        // Frames only of the commands the plug-in is fed.
+        PumpCase{"frame_of_a_command_with_a_handler", {2, QString(), [] {
+                                                           QByteArray f = propsFrame(272);
+                                                           f[3] = 5; // a draw
+                                                           return f;
+                                                       }(),
+                                                       {}},
+                 nothingQueued},
+        PumpCase{"frame_beyond_a_byte", {2, QString(), [] {
+                                             QByteArray f = propsFrame(272);
+                                             f[2] = 1;
+                                             return f;
+                                         }(),
+                                         {}},
+                 nothingQueued},
+        PumpCase{"frame_without_a_handler", {2, QString(), [] {
+                                                 QByteArray f = propsFrame(272);
+                                                 f[3] = 60;
+                                                 return f;
+                                             }(),
+                                             {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_lSendWrite, 272); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A watching client sends nothing in the watched player's name.
+TEST_F(SchedulerProps, AWatchingClientSendsNoFrameOfThePlugIn) {
+    client.shell.g_bOnlooker = -1;
+    plugin->items.push_back({2, QString(), propsFrame(272), {}});
+    passes(1);
+    EXPECT_EQ(plugin->gets, 1);
+    EXPECT_EQ(client.shell.g_lSendWrite, 0);
+}
+
+// The plug-in made unavailable in the middle of the pump after a hand ended: the
+// pass ends, the next one shows the sheet, and it is shown and saved once.
+TEST_F(SchedulerProps, APlugInGoneMidPumpAfterAHandShowsOneSheet) {
+    p.Prop_ResultPending = -1;
+    for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
+    plugin->onGet = [&] { p.Prop_GameDllState = -1; };
+    passes(1);
+    EXPECT_EQ(resultsShown(), 0);
+    passes(1);
+    EXPECT_EQ(resultsShown(), 1);
+    passes(20);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(plugin->gets, 1);
+    EXPECT_TRUE(plugin->showNext.empty());
+}
+
 TEST_F(SchedulerProps, APlugInGoneInTheMiddleOfThePumpEndsThePass) {
-    for (int k = 0; k < 3; ++k)
-        plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
+    for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
     plugin->onGet = [&] { p.Prop_GameDllState = 0; };
     armLocalVideo();
     passes(1);
