@@ -3,9 +3,9 @@
 // the offscreen platform, the player's keys and clicks as real events. The round
 // setup of every hand must not leave the send and ready buttons dead.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 #include "support/loopback_client.h"
 #include "ui/qt/qt_view.h"
 
@@ -61,16 +61,16 @@ class TableButtonsLoopback : public ::testing::Test, public support::LoopbackCli
     void chatAndReady(const QString& line) {
         shell::MainForm& form = client->MainForm;
         QWidget* pic1 = ui::qt::widgetOf(form.Pic1);
-        const int chats = received(dispatch::CmdChat, 0);
-        const int readies = received(dispatch::CmdContinue, dispatch::ContinueReady);
+        const int chats = received(protocol::CmdChat, 0);
+        const int readies = received(protocol::CmdContinue, protocol::ContinueReady);
         QTest::keyClicks(ui::qt::widgetOf(form.Chat), line);
         ASSERT_EQ(form.Chat.Text(), line);
         QTest::mouseClick(pic1, Qt::LeftButton, {}, form.AnNiu[0].pixelRect().center());
-        ASSERT_TRUE(tickUntil([&] { return received(dispatch::CmdChat, 0) == chats + 1; }, 40));
+        ASSERT_TRUE(tickUntil([&] { return received(protocol::CmdChat, 0) == chats + 1; }, 40));
         EXPECT_TRUE(form.Chat.Text().isEmpty());
         QTest::mouseClick(pic1, Qt::LeftButton, {}, form.AnNiu[2].pixelRect().center());
         ASSERT_TRUE(tickUntil(
-            [&] { return received(dispatch::CmdContinue, dispatch::ContinueReady) == readies + 1; }, 40));
+            [&] { return received(protocol::CmdContinue, protocol::ContinueReady) == readies + 1; }, 40));
         ASSERT_TRUE(tickUntil([&] { return table->phase() != Phase::AwaitReady; }, 100))
             << (errorLines.empty() ? std::string() : errorLines.back().toStdString());
     }

@@ -15,7 +15,7 @@ namespace {
 
 // Records the plug-in's pane reports as "hidden pane" / "shown pane".
 struct PaneReports : props::Plugin {
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void rec_state(rt::Integer kind, bool hidden, rt::Integer pane) override {
         if (kind == 2) reports << QStringLiteral("%1 %2").arg(hidden ? "hidden" : "shown").arg(pane);
     }
