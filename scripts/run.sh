@@ -53,7 +53,7 @@ scripts/setup.sh
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
 build_log=$(mktemp -t orvane-build.XXXXXX)
 if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
-    --target orvane ocumo orvane-lobby orvane-demo-server orvane-video-server; } >"$build_log" 2>&1; then
+    --target orvane ocumo orvane-lobby orvane-demo-server orvane-video-server demo_pluvet; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     echo "run.sh: the build failed" >&2
