@@ -9,12 +9,15 @@
 # is closed.
 #   --watch    watch a table of four computer players instead of playing
 #   --verbose  the demo server also prints every frame the client sends
+#   --props-demo  props on at the demo table, with the demo props plug-in installed
+#                 in the client's folder (plugin/tools/libpluvet.so)
 # Other options go to the lobby (see orvane-lobby --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 server_options=()
 lobby_options=()
+props_demo=0
 for arg in "$@"; do
     case "$arg" in
     --watch)
@@ -23,6 +26,11 @@ for arg in "$@"; do
         lobby_options+=(--watch 1001)
         ;;
     --verbose) server_options+=(--verbose) ;;
+    --props-demo)
+        props_demo=1
+        server_options+=(--props)
+        lobby_options+=(--props 1)
+        ;;
     *) lobby_options+=("$arg") ;;
     esac
 done
@@ -46,7 +54,7 @@ scripts/setup.sh
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
 build_log=$(mktemp -t orvane-build.XXXXXX)
 if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
-    --target orvane ocumo orvane_webview orvane-lobby orvane-demo-server orvane-video-server; } >"$build_log" 2>&1; then
+    --target orvane ocumo orvane_webview orvane-lobby orvane-demo-server orvane-video-server demo_pluvet; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     echo "run.sh: the build failed" >&2
@@ -55,6 +63,14 @@ fi
 rm -f "$build_log"
 
 bin=build/release
+# The client loads the plug-in only from its own folder.
+plugin="$bin/src/app/plugin/tools/libpluvet.so"
+if [ "$props_demo" = 1 ]; then
+    mkdir -p "$(dirname "$plugin")"
+    cp "$bin/tools/demo_plugin/libpluvet.so" "$plugin"
+else
+    rm -f "$plugin"
+fi
 server_log=$(mktemp -t orvane-demo-server.XXXXXX)
 "$bin/tools/demo_server/orvane-demo-server" "${server_options[@]}" 0 2>"$server_log" &
 server_pid=$!

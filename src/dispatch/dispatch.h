@@ -161,6 +161,10 @@ public:
     void OnOwnGold(protocol::CommandRecord& rec);
     void OnUserGold(protocol::CommandRecord& rec);
 
+    // Whether the frames of command number cmd are handed to the props plug-in:
+    // its own commands and every number without a handler.
+    static bool FeedsProps(rt::Integer cmd);
+
 private:
     using Handler = void (Dispatcher::*)(protocol::CommandRecord&);
     // The handler of a command number; none for a number without one.

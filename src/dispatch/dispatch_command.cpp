@@ -84,6 +84,11 @@ Dispatcher::Handler Dispatcher::handlerFor(rt::Integer cmd) {
     return kHandlers[static_cast<std::size_t>(cmd)];
 }
 
+bool Dispatcher::FeedsProps(rt::Integer cmd) {
+    using namespace protocol;
+    return cmd == CmdPropsInfo || cmd == CmdPropsMessage || cmd == CmdPropsScore || !handlerFor(cmd);
+}
+
 void Dispatcher::DispatchCommand(protocol::CommandRecord& rec) {
     try {
         if (const Handler handler = handlerFor(rec.cmd)) (this->*handler)(rec);

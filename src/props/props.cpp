@@ -1,33 +1,184 @@
+// The plug-in's life cycle: loading it from the program folder, its start-up,
+// its exit, the frame feed and a member that fails.
 #include "props/props.h"
 
+#include "client/client.h"
+#include "platform/props_library.h"
+#include "props/loaded_plugin.h"
+
+#include <cstdio>
+
 namespace props {
+
+namespace {
+
+// Initdll's fixed arguments: the caller's kind and the game's name.
+const QString kCallerKind = QStringLiteral("DLL");
+const QString kGameName = QStringLiteral("newqxp");
+// Initdll's scale: the full-size table, or the scaled layout.
+constexpr rt::Integer kFullSize = 1;
+constexpr rt::Integer kScaled = 2;
+// A banner's colour is a blue-green-red Long.
+constexpr rt::Long kLargestColour = 0xFFFFFF;
+
+QString failureText(const PluginFailed& failure) {
+    return QStringLiteral("props plug-in: %1 failed (error %2)")
+        .arg(QLatin1String(failure.member()))
+        .arg(failure.number());
+}
+
+void tellStandardError(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 Props::Props(Client& client) : m_client(client) {}
 
 void Props::EndTreasureBoxes() {}
 
 void Props::Rec_MSG(protocol::CommandFrame& frame) {
-    if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
+    if (!loaded()) return;
+    try {
+        Prop_Obj->Rec_MSG(frame);
+    } catch (const PluginFailed& failure) { dropPlugin(failure); }
 }
 
-void Props::InitProps() {}
 bool Props::StartTreasureBoxes() { return false; }
 void Props::OpenTreasureBox(rt::Integer) {}
-void Props::ShowPropBanner(const QString&, const std::vector<rt::Long>&, const std::vector<rt::Long>&) {}
+void Props::ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout,
+                           const std::vector<rt::Long>& params) {
+    ui::Label& banner = m_client.MainForm.LbProp;
+    const auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : 0; };
+    banner.setVisible(false);
+    banner.Move(layout.at(2), layout.at(3), layout.at(0), layout.at(1));
+    if (param(2) > 0) banner.setFontSize(param(2));
+    if (params.size() > 3 && param(3) >= 0 && param(3) <= kLargestColour) banner.setForeColor(param(3));
+    if (params.size() > 4 && param(4) >= 0 && param(4) <= 2)
+        banner.setAlignment(static_cast<int>(param(4))); // left, right, centre
+    banner.setCaption(text);
+    banner.setVisible(true);
+    banner.ZOrder(0);
+    if (param(0) < 1 || param(1) < 1) return; // no time limit
+    ui::Timer& timer = m_client.MainForm.TimerProp;
+    timer.setInterval(param(0));
+    Prop_BannerLength = param(1);
+    Prop_BannerTicks = 0;
+    Prop_BannerOn = -1;
+    timer.setEnabled(true);
+}
+
+void Props::TimerProp_Timer() {
+    ui::Timer& timer = m_client.MainForm.TimerProp;
+    timer.setEnabled(false);
+    if (Prop_BannerOn && ++Prop_BannerTicks >= Prop_BannerLength) {
+        ui::Label& banner = m_client.MainForm.LbProp;
+        banner.setCaption(QString());
+        banner.setVisible(false);
+        Prop_BannerTicks = 0;
+        Prop_BannerOn = 0;
+        return;
+    }
+    timer.setEnabled(true);
+}
+
+bool Props::createPlugin() {
+    const QString path = platform::PropsLibrary::pathIn(m_client.services().programFolder->path());
+    platform::PropsLibrary library(path);
+    if (PluvetObject* object = library.takeObject()) {
+        Prop_Obj = std::make_unique<LoadedPlugin>(object);
+        return true;
+    }
+    // No plug-in installed is the usual case and goes unsaid; a broken one is told.
+    if (library.outcome() != platform::PropsLibrary::Outcome::Absent)
+        tellStandardError(QStringLiteral("props plug-in not loaded: ") + library.error());
+    return false;
+}
+
+bool Props::InitProps() {
+    shell::Shell& s = m_client.shell;
+    shell::MainForm& form = m_client.MainForm;
+    try {
+        form.Bank.setVisible(true);
+        form.Bank.ZOrder(0);
+        // The main window's key handler hands F1..F6 to the plug-in.
+        form.setKeyPreview(true);
+
+        // Loaded once: a missing or broken library leaves the plug-in unavailable for the run.
+        if (!Prop_Obj && (!s.g_bInGame || !createPlugin())) {
+            Prop_GameDllState = -1;
+            return false;
+        }
+        if (!Prop_Obj || !s.g_bInGame) {
+            Prop_GameDllState = -1;
+            return false;
+        }
+
+        Prop_GameDllState = -1;
+        const rt::Integer scale = s.g_fScaleY == 1.0f ? kFullSize : kScaled;
+        if (!Prop_Obj->Initdll(Prop_Account, Prop_Credential, kCallerKind, kGameName, scale, Prop_LaunchArg)) {
+            Prop_PumpOn = 0;
+            Prop_GameDllState = 0;
+            Prop_Obj.reset();
+            return false;
+        }
+        const bool boxRound =
+            Prop_Obj->GetBaoInfo(Prop_BoxPlaces, Prop_FlyPoint, Prop_SeatTargets, Prop_BannerCentre, Prop_EffectTiming,
+                                 Prop_ClosedPicture, Prop_ClosedSize, Prop_OpenedPicture, Prop_OpenedSize);
+        Prop_GameDllState = boxRound ? 2 : 1;
+
+        form.ImgProp[0].setVisible(false);
+        form.ImgProp[0].setEnabled(false);
+        for (int i = 1; i <= static_cast<int>(BoxPlaces::upper); ++i) {
+            ui::Image& box = form.ImgProp.exists(i) ? form.ImgProp[i] : form.ImgProp.Load(i);
+            box.setVisible(false);
+            box.setEnabled(false);
+        }
+        Prop_PumpOn = -1;
+        return true;
+    } catch (const PluginFailed& failure) {
+        tellStandardError(failureText(failure));
+        return false;
+    } catch (const rt::RuntimeError&) { return false; }
+}
 
 void Props::ExitProps(rt::Integer how) {
     if (Prop_GameDllState <= 0) return;
-    if (Prop_Obj) Prop_Obj->InitExit(how);
-    // The object stays: later profiles may still offer it a user (it is released
-    // when the client ends).
+    if (Prop_Obj) {
+        try {
+            Prop_Obj->InitExit(how);
+        } catch (const PluginFailed& failure) {
+            // The plug-in stops all the same.
+            tellStandardError(failureText(failure));
+        }
+    }
+    // The object stays: a later profile starts it again with Initdll (it is
+    // released when the client ends).
     Prop_GameDllState = 0;
     Prop_PumpOn = 0;
+    shell::MainForm& form = m_client.MainForm;
+    form.TimerProp.setEnabled(false);
+    Prop_BoxRoundOn = 0;
+    Prop_BannerOn = 0;
+    for (int i = form.ImgProp.UBound(); i >= 1; --i)
+        if (form.ImgProp.exists(i)) form.ImgProp.Unload(i);
+    form.ImgProp[0].setVisible(false);
+    form.ImgProp[0].setEnabled(false);
+    form.LbProp.setCaption(QString());
+    form.LbProp.setVisible(false);
+}
+
+void Props::dropPlugin(const PluginFailed& failure) {
+    tellStandardError(failureText(failure) + QStringLiteral("; props are off for this run"));
+    // The pump stays on, so a hand already ended still shows its sheet.
+    Prop_GameDllState = -1;
 }
 
 void Props::clearScores() {
     Prop_Score.fill(0);
     Prop_ScoreText.fill(QString());
-    Prop_ScoreType.fill(QString());
+    for (auto& row : Prop_ScoreType) row.fill(QString());
 }
 
 } // namespace props

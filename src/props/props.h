@@ -15,14 +15,37 @@ class Client;
 
 namespace props {
 
-// The members of the props plug-in that the client calls.
+// Fixed arrays of the plug-in's start-up and settlement answers.
+using Pair = rt::Array<rt::Long, 0, 1>;
+using BoxPlaces = rt::Array<Pair, 0, 14>;
+using SeatTargets = rt::Array<Pair, 0, 3>;
+using EffectTiming = rt::Array<rt::Integer, 0, 1>;
+// (0, seat) the seat's name text, (1, seat) its item texts joined by "|".
+using ScoreTypes = rt::Array<rt::Array<QString, 0, 3>, 0, 1>;
+
+// The members of the props plug-in that the client calls. A member that fails
+// raises a run-time error (PluginFailed for a loaded plug-in library).
 class Plugin {
 public:
     virtual ~Plugin() = default;
+    // Start-up: false abandons it. scale is 1 at full size, 2 in the scaled layout.
+    virtual bool Initdll(const QString& account, const QString& credential, const QString& kind, const QString& game,
+                         rt::Integer scale, rt::Integer launchArg) {
+        (void)account, (void)credential, (void)kind, (void)game, (void)scale, (void)launchArg;
+        return true;
+    }
+    // The treasure-box round's places, pictures and timing; true switches the round on.
+    virtual bool GetBaoInfo(BoxPlaces& boxPlaces, Pair& flyPoint, SeatTargets& seatTargets, Pair& bannerCentre,
+                            EffectTiming& effectTiming, ui::Picture& closedPicture, Pair& closedSize,
+                            ui::Picture& openedPicture, Pair& openedSize) {
+        (void)boxPlaces, (void)flyPoint, (void)seatTargets, (void)bannerCentre, (void)effectTiming;
+        (void)closedPicture, (void)closedSize, (void)openedPicture, (void)openedSize;
+        return false;
+    }
     // Takes one raw received frame.
     virtual void Rec_MSG(protocol::CommandFrame& frame) = 0;
-    // Tells the plug-in a state: kind 2, the video pane of position pos shows no
-    // video (true) or video (false); kind 3, the game server link is up or down.
+    // Tells the plug-in a state: kind 1, sound on; kind 2, the video pane of position
+    // pos shows no video (true) or video (false); kind 3, the game server link is up or down.
     virtual void rec_state(rt::Integer kind, bool state, rt::Integer pos = 0) {
         (void)kind;
         (void)state;
@@ -43,7 +66,7 @@ public:
     // A hand ended: the plug-in starts its settlement of the hand.
     virtual void InitShowEnd() {}
     // The number of items waiting for the client.
-    virtual rt::Integer CheckSendBuff() { return 0; }
+    virtual rt::Long CheckSendBuff() { return 0; }
     // Fills its arguments with the next waiting item (see Props::Prop_ItemType).
     virtual void GetSendBuff(ui::Picture& picture, QString& text, QByteArray& frame, rt::Integer& itemType,
                              std::vector<rt::Long>& layout, std::vector<rt::Long>& params) {
@@ -51,12 +74,14 @@ public:
     }
     // 1 once the three settlement arrays are filled and ready.
     virtual rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>& texts, rt::Array<double, 0, 3>& amounts,
-                                     rt::Array<QString, 0, 3>& types) {
+                                     ScoreTypes& types) {
         (void)texts, (void)amounts, (void)types;
         return 0;
     }
-    // Told false after the result sheet was shown.
+    // Told false after the result sheet was shown, true when the box round ended.
     virtual void InitShowNext(bool flag) { (void)flag; }
+    // The box-opening effect starts (true) or ends (false).
+    virtual void ShowGif(rt::Integer effect, bool on) { (void)effect, (void)on; }
     // The keys F1..F6 pressed on the main window.
     virtual void SetKeyDown(rt::Integer keyCode) { (void)keyCode; }
     // The table window was restored.
@@ -66,6 +91,17 @@ public:
     // The warehouse state: 0 from the warehouse button, 2 when the table opens one
     // of its own windows over the table.
     virtual void setbankstate(rt::Integer state) { (void)state; }
+};
+
+// A member of a loaded plug-in library failed (or is missing); number is the
+// run-time error it reported.
+class PluginFailed : public rt::RuntimeError {
+public:
+    PluginFailed(const char* member, int number) : rt::RuntimeError(number), m_member(member) {}
+    const char* member() const { return m_member; }
+
+private:
+    const char* m_member;
 };
 
 class Props {
@@ -95,7 +131,7 @@ public:
     // Each seat's prop coin change and its lines joined by "|", from the settlement.
     rt::Array<double, 0, 3> Prop_Score;
     rt::Array<QString, 0, 3> Prop_ScoreText;
-    rt::Array<QString, 0, 3> Prop_ScoreType;
+    ScoreTypes Prop_ScoreType;
 
     // -1 once the plug-in has initialised: the scheduler pumps its items, runs the
     // settlement and the treasure-box countdown; 0 again after ExitProps.
@@ -115,26 +151,71 @@ public:
     std::vector<rt::Long> Prop_ItemLayout;
     std::vector<rt::Long> Prop_ItemParams;
 
+    // What GetBaoInfo answered, kept for the treasure-box round: each box's left
+    // and top, the flight's point, each display position's target, the banner's
+    // centre and top, the effect's interval (ms) and steps, the closed and opened
+    // box pictures and their sizes.
+    BoxPlaces Prop_BoxPlaces;
+    Pair Prop_FlyPoint;
+    SeatTargets Prop_SeatTargets;
+    Pair Prop_BannerCentre;
+    EffectTiming Prop_EffectTiming;
+    ui::Picture Prop_ClosedPicture;
+    Pair Prop_ClosedSize;
+    ui::Picture Prop_OpenedPicture;
+    Pair Prop_OpenedSize;
+
+    // A timed banner: shown, its length in TimerProp ticks, the ticks so far.
+    rt::Integer Prop_BannerOn = 0;
+    rt::Long Prop_BannerLength = 0;
+    rt::Long Prop_BannerTicks = 0;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(protocol::CommandFrame& frame);
+    // The props step of the scheduler's pass: the item pump, the settlement of a
+    // finished hand, the treasure-box countdown. False ends the pass at once.
+    bool PropsTick();
     // Ends a running treasure-box round once (completed by the props link's work).
     void EndTreasureBoxes();
     // Tells the plug-in to exit; its object stays.
     void ExitProps(rt::Integer how);
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
-    // Creates and initialises the plug-in (completed by the props link's work).
-    void InitProps();
+    // Loads (once) and initialises the plug-in; true when it was started.
+    bool InitProps();
     // Starts the treasure-box round after a hand (completed by the props link's work).
     bool StartTreasureBoxes();
     // Opens box for the local player, -1 none chosen (completed by the props link's work).
     void OpenTreasureBox(rt::Integer box);
-    // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (elements
-    // 0..3) and timed by params (completed by the props link's work).
+    // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (width,
+    // height, left, top) and styled and timed by params (interval ms, ticks, font
+    // size, colour, alignment); without a time it stays.
     void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout, const std::vector<rt::Long>& params);
+    // TimerProp's tick: a timed banner's end (the box effect is the round's work).
+    void TimerProp_Timer();
 
 private:
-    [[maybe_unused]] Client& m_client;
+    // The plug-in is loaded (its members may be called).
+    bool loaded() const { return Prop_GameDllState > 0 && Prop_Obj; }
+    // Makes Prop_Obj from the library in the program folder; false leaves it empty.
+    bool createPlugin();
+    // A failed member of the plug-in: told on standard error, unavailable for the run.
+    void dropPlugin(const PluginFailed& failure);
+    // False when the plug-in went in the middle (the pass ends).
+    bool pumpItems();
+    void actOnItem();
+    // A frame item goes to the server: 272 bytes, a command the plug-in is fed, a
+    // playing client.
+    bool itemFrameMayGo() const;
+    // The item's number: the leading number of its text, halves to even; false
+    // when it lies outside 16 bits.
+    bool itemNumber(rt::Integer& k) const;
+    // False when the pass ends.
+    bool settle();
+    void showSheet();
+    void boxCountdown();
+
+    Client& m_client;
 };
 
 } // namespace props

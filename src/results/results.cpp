@@ -68,7 +68,7 @@ void Results::settlePropsLines(int seat, bool takeColours) {
     m_client.dispatch.g_dSessionGold[seat] += props.Prop_Score[seat];
     props.Prop_Score[seat] = 0;
     props.Prop_ScoreText[seat].clear();
-    for (QString& type : props.Prop_ScoreType) type.clear();
+    for (auto& row : props.Prop_ScoreType) row.fill(QString());
 }
 
 void Results::endPropsResult() {

@@ -384,8 +384,9 @@ void DemoTable::readyFrom(int seat) {
 void DemoTable::sendSeating() {
     const int player = m_options.playerSeat;
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
-    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
-    for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+    const server::ProfileExtras extras{.noProps = !m_options.props};
+    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile, extras));
+    for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile, extras));
 }
 
 bool DemoTable::seatChanging() const { return m_options.seatShuffle && m_handsPlayed == 1; }
@@ -669,6 +670,7 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
         amounts[static_cast<std::size_t>(s)] -= pay;
         amounts[static_cast<std::size_t>(seat)] += pay;
     }
+    propsScore();
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), amounts[static_cast<std::size_t>(s)]));
     for (int s = 0; s < 4; ++s) {
         protocol::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
@@ -701,9 +703,20 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     endHand();
 }
 
+// The plug-in settles a hand only when its score frame came before the hand's end
+// was settled, so the frame goes ahead of the hand-end and result frames.
+void DemoTable::propsScore() {
+    if (!m_options.props) return;
+    CommandFrame frame{};
+    frame[off::kCmdLow] = CmdPropsScore;
+    frame[off::kSeatBit] = bit(m_options.playerSeat);
+    send(frame);
+}
+
 void DemoTable::drawnHand() {
     m_phase = Phase::Dealing;
     revealHands(-1, 0);
+    propsScore();
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), 0));
     m_lastOutcome = HandOutcome::Drawn;
     m_lastWinner = -1;

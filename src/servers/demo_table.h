@@ -59,6 +59,9 @@ struct DemoOptions {
     bool watch = false;
     // Also report every frame received, with its arrival time.
     bool logFrames = false;
+    // Props on at the table: the profiles allow the props plug-in, and each hand's
+    // end brings the props score frame (command 46) before the results.
+    bool props = false;
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
 };
@@ -154,6 +157,8 @@ private:
     void drawnHand();
     void revealHands(int winner, Tile winningTile);
     void endHand();
+    // The props score frame of the hand that ends, when props are on.
+    void propsScore();
 
     // The player's frames in each phase.
     void playerTurnFrame(const protocol::CommandFrame& frame);

@@ -125,6 +125,7 @@ MainForm::MainForm(Client& client)
     wireWindowState();
     wireResults();
     wireTableInput();
+    wireProps();
     wireChat();
     wireVideoChat();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };

@@ -224,6 +224,12 @@ public:
     void Chi_Click(int Index);
     void Gang_Click(int Index);
 
+    // --- Props plug-in link ---------------------------------------------------------
+    // (src/props/main_form_props.cpp)
+    // The warehouse button: a click opens the plug-in's warehouse, the pointer over
+    // it shows its highlighted picture.
+    void Bank_Click();
+    void Bank_MouseMove(int Button, int Shift, double X, double Y);
     // --- Chat ---------------------------------------------------------------------------
     // (src/chat/main_form_chat.cpp)
     // Enter sends the line (or warns within 800 ms); Backspace may erase the private prefix.
@@ -263,6 +269,8 @@ private:
     void wireResults();
     // The table input's handlers (src/input/main_form_input.cpp).
     void wireTableInput();
+    // The warehouse button's handlers (src/props/main_form_props.cpp).
+    void wireProps();
     // The chat's handlers and the floating chat windows' drag-strip hiders (src/chat/main_form_chat.cpp).
     void wireChat();
     // The table buttons' clicks, one per button, that AnNiu_Click routes to

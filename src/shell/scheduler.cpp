@@ -87,7 +87,7 @@ void Shell::schedulerPass() {
     schedulerBubbleTask();
     // Steps 11 to 13: the props pump, settlement and treasure-box countdown, while
     // the props plug-in has initialised; a step may end the pass early.
-    if (!schedulerPropsTasks()) return;
+    if (!m_client.props.PropsTick()) return;
     // Step 14: the deferred local video pane.
     schedulerLocalVideoTask();
 }

@@ -1,7 +1,6 @@
 // The table tasks of the scheduler's pass: the blink of the last discard and of
-// the chat button, the turn and ready countdowns, the claim bubble's expiry, the
-// props plug-in's item pump, settlement and treasure-box countdown, and the
-// deferred display of the own camera pane.
+// the chat button, the turn and ready countdowns, the claim bubble's expiry and
+// the deferred display of the own camera pane.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 
@@ -19,64 +18,8 @@ constexpr rt::Long kFullVolume = 3000;
 constexpr rt::Integer kTimeoutCallAnswer = 5;
 // The boss key that the time-out sends once the table hides itself.
 constexpr rt::Integer kBossKey = 112;
-// The treasure-box countdown counts seconds of 20 passes.
-constexpr rt::Integer kBoxTicksPerSecond = 20;
-// The plug-in's treasure-box mode.
-constexpr rt::Integer kPropsBoxMode = 2;
 // Passes before the own camera pane shows.
 constexpr rt::Integer kLocalVideoTicks = 4;
-
-// The hand's result: the drawn hand's sheet or the won hand's.
-void showHandResult(Client& client) {
-    if (client.props.Prop_DrawHand)
-        client.results.ShowDrawResult();
-    else
-        client.results.ShowResultSheet();
-}
-
-// Acts on the item that GetSendBuff handed over.
-void pumpPropsItem(Client& client) {
-    props::Props& p = client.props;
-    MainForm& form = client.MainForm;
-    switch (p.Prop_ItemType) {
-    case 0: // a text line
-        if (!p.Prop_ItemText.isEmpty()) {
-            client.chat.AddSystemMessage(p.Prop_ItemText);
-            p.Prop_ItemText.clear();
-        }
-        break;
-    case 1: // a banner
-        if (!p.Prop_ItemText.isEmpty() && p.Prop_ItemLayout.size() == 4) {
-            p.ShowPropBanner(p.Prop_ItemText, p.Prop_ItemLayout, p.Prop_ItemParams);
-            p.Prop_ItemText.clear();
-            p.Prop_ItemLayout.clear();
-            p.Prop_ItemParams.clear();
-        }
-        break;
-    case 2: // a frame for the server
-        if (p.Prop_ItemFrame.size() == protocol::kFrameSize) {
-            protocol::CommandFrame frame;
-            for (int i = 0; i < protocol::kFrameSize; ++i)
-                frame[i] = static_cast<rt::Byte>(p.Prop_ItemFrame[i]);
-            client.shell.QueueRawFrame(frame);
-        }
-        break;
-    case 3: { // a click on another player's avatar
-        const rt::Integer n = rt::CIntText(p.Prop_ItemText);
-        if (n >= 1 && n <= 3 && form.Tou.Click) form.Tou.Click(n);
-        break;
-    }
-    case 4: // a table key
-        form.Pic1_KeyDown(rt::CIntText(p.Prop_ItemText), 0);
-        break;
-    case 5: { // the pointer over an avatar
-        const rt::Integer n = rt::CIntText(p.Prop_ItemText);
-        if (n >= 0 && n <= 3 && form.Tou.MouseMove) form.Tou.MouseMove(n, 0, 0, 0, 0);
-        break;
-    }
-    default: break;
-    }
-}
 
 // A countdown runs once a second of the clock has passed since its stamp (or the
 // clock went back); the run takes the clock as its new stamp.
@@ -211,78 +154,6 @@ void Shell::schedulerBubbleTask() {
     if (form.tsSpeak.exists(t.g_iBubbleView)) form.tsSpeak[t.g_iBubbleView].setVisible(false);
     form.Words.setVisible(false);
     g_vBubbleTicks = 0;
-}
-
-bool Shell::schedulerPropsTasks() {
-    props::Props& p = m_client.props;
-    if (!p.Prop_PumpOn) return true;
-    auto loaded = [&p] { return p.Prop_GameDllState > 0 && p.Prop_Obj; };
-
-    // The plug-in's items for the table and the server.
-    if (loaded()) {
-        const rt::Integer n = p.Prop_Obj->CheckSendBuff();
-        for (rt::Integer k = 1; k <= n; ++k) {
-            p.Prop_ItemType = -1;
-            if (!loaded()) return false;
-            p.Prop_Obj->GetSendBuff(p.Prop_ItemPicture, p.Prop_ItemText, p.Prop_ItemFrame, p.Prop_ItemType,
-                                    p.Prop_ItemLayout, p.Prop_ItemParams);
-            pumpPropsItem(m_client);
-        }
-    }
-
-    // The settlement of a hand that ended: the result once the plug-in's score is in
-    // (or never coming), the treasure boxes in their mode.
-    if (p.Prop_ResultPending) {
-        if (loaded() && p.Prop_ScoreArrived) {
-            if (p.Prop_Obj->GetScoreInfo(p.Prop_ScoreText, p.Prop_Score, p.Prop_ScoreType) == 1) {
-                p.Prop_ScoreArrived = 0;
-                p.Prop_ResultPending = 0;
-                p.Prop_BoxChosen = 0;
-                if (p.Prop_GameDllState == kPropsBoxMode) {
-                    p.StartTreasureBoxes();
-                } else {
-                    showHandResult(m_client);
-                    if (loaded()) p.Prop_Obj->InitShowNext(false);
-                }
-            }
-        } else if (loaded()) {
-            p.Prop_ResultPending = 0;
-            showHandResult(m_client);
-            if (loaded()) p.Prop_Obj->InitShowNext(false);
-        } else {
-            p.Prop_ResultPending = 0;
-            showHandResult(m_client);
-            return false;
-        }
-    }
-
-    // The treasure-box round counts down its seconds in the banner.
-    if (p.Prop_BoxRoundOn) {
-        p.Prop_BoxTicks = rt::addInt(p.Prop_BoxTicks, 1);
-        if (p.Prop_BoxTicks == kBoxTicksPerSecond) {
-            p.Prop_BoxTicks = 0;
-            p.Prop_BoxSeconds = rt::subInt(p.Prop_BoxSeconds, 1);
-            ui::Label& banner = m_client.MainForm.LbProp;
-            if (p.Prop_BoxChosen) {
-                p.Prop_BoxRoundOn = 0;
-            } else if (p.Prop_Score[0] <= 0 && p.Prop_ScoreType[0].isEmpty()) {
-                // Nothing won and no items: only the others choose.
-                banner.setCaption(QStringLiteral("请等待玩家打开宝箱\n%1").arg(p.Prop_BoxSeconds));
-                if (p.Prop_BoxSeconds <= 2) {
-                    p.Prop_BoxRoundOn = 0;
-                    p.OpenTreasureBox(-1);
-                }
-            } else {
-                banner.setCaption(QStringLiteral("请选择一个宝箱打开\n%1").arg(p.Prop_BoxSeconds));
-                if (p.Prop_BoxSeconds <= 0) {
-                    p.Prop_BoxRoundOn = 0;
-                    // Time is up: a box at random (0..4, halves to even).
-                    p.OpenTreasureBox(rt::CInt(m_client.services().random->next() * 4));
-                }
-            }
-        }
-    }
-    return true;
 }
 
 void Shell::schedulerLocalVideoTask() {

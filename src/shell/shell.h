@@ -322,7 +322,6 @@ private:
     void schedulerReadyCountdownTask();
     void schedulerBubbleTask();
     // False when a props step ends the pass early.
-    bool schedulerPropsTasks();
     void schedulerLocalVideoTask();
 
     void armSendTask();

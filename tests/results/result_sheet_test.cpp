@@ -191,7 +191,7 @@ TEST_F(ResultSheetTest, PropsLinesTakeTheirColourAndTheirCoins) {
     plainWin();
     client.props.Prop_ScoreText[1] = QStringLiteral("金币袋+20") + "00000000" + "|双倍卡00000255";
     client.props.Prop_Score[1] = 40;
-    client.props.Prop_ScoreType[0] = QStringLiteral("kind");
+    client.props.Prop_ScoreType[1][0] = QStringLiteral("kind");
     client.results.ShowResultSheet();
 
     const QStringList lines = column(1);
@@ -204,7 +204,7 @@ TEST_F(ResultSheetTest, PropsLinesTakeTheirColourAndTheirCoins) {
     EXPECT_EQ(client.table.g_dHandGold[1], -60);
     EXPECT_EQ(client.props.Prop_Score[1], 0);
     EXPECT_TRUE(client.props.Prop_ScoreText[1].isEmpty());
-    EXPECT_TRUE(client.props.Prop_ScoreType[0].isEmpty());
+    EXPECT_TRUE(client.props.Prop_ScoreType[1][0].isEmpty());
     // An item whose last eight characters are no colour keeps the column black and is still cut.
     client.props.Prop_ScoreText[2] = QStringLiteral("ab|礼包abcdefgh");
     client.results.ShowResultSheet();

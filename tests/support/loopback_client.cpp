@@ -67,7 +67,7 @@ void LoopbackClient::save(const QString& name, const ui::Form* form) {
     ASSERT_TRUE(saveScreenshot(window->grab().toImage(), name)) << name.toStdString();
 }
 
-void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
+void LoopbackClient::startDemo(demotable::DemoOptions options, bool show, const QString& rest) {
     // A played table waits on the client at every turn; a watched one plays by
     // itself and keeps the test's pauses, so it does not outrun the client's ring.
     if (!options.watch) {
@@ -84,7 +84,7 @@ void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
         start(QStringLiteral("watcher"), QStringLiteral("token"),
               QStringLiteral("演示桌$%1").arg(qint64(demotable::watchedUserId(options.playerSeat))), show);
     else
-        start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
+        start(QStringLiteral("demo"), QStringLiteral("token"), rest, show);
 }
 
 void LoopbackClient::readyAtDemo() {

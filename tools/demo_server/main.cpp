@@ -4,10 +4,11 @@
 // happens at the table (seating, hand ends) and an "error:" line for every frame
 // the protocol does not allow at that moment; with --verbose also every frame the
 // client sends, with its arrival time (milliseconds since the epoch).
-// `orvane-demo-server [--seed N] [--watch] [--verbose] [port]` (default port 7600;
-// 0 takes a free port that the client can be given, 20000..32767; a seed replays
-// the same hands; --watch seats four computer players, and the client that logs
-// in watches seat 0, user id 1001).
+// `orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [port]` (default
+// port 7600; 0 takes a free port that the client can be given, 20000..32767; a
+// seed replays the same hands; --watch seats four computer players, and the
+// client that logs in watches seat 0, user id 1001; --props lets the props
+// plug-in run at the table).
 // Beside it a small web server on a free port of 127.0.0.1 serves the table's
 // advert page and its seat-change page (our own pages and pictures); the table
 // names the advert in its enter-table result and announces one seat change.
@@ -24,9 +25,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const auto usage = [&] {
-        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [port]   (port: 1..65535, or 0 "
-               "for a free "
-               "one)\n";
+        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [port]   (port: 1..65535, "
+               "or 0 for a free one)\n";
         return 2;
     };
     quint16 port = 7600;
@@ -35,7 +35,9 @@ int main(int argc, char* argv[]) {
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         bool ok = false;
-        if (arg == QLatin1String("--seed")) {
+        if (arg == QLatin1String("--props")) {
+            options.props = true;
+        } else if (arg == QLatin1String("--seed")) {
             if (args.isEmpty()) return usage();
             options.seed = args.takeFirst().toUInt(&ok);
             if (!ok || options.seed == 0) return usage();

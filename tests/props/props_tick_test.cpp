@@ -25,9 +25,9 @@ struct Item {
 // A plug-in whose waiting items and settlement answers the test sets.
 struct PumpPlugin : props::Plugin {
     void Rec_MSG(protocol::CommandFrame&) override {}
-    rt::Integer CheckSendBuff() override {
+    rt::Long CheckSendBuff() override {
         ++checks;
-        return static_cast<rt::Integer>(items.size());
+        return static_cast<rt::Long>(items.size());
     }
     void GetSendBuff(ui::Picture&, QString& text, QByteArray& frame, rt::Integer& itemType,
                      std::vector<rt::Long>& layout, std::vector<rt::Long>& params) override {
@@ -42,8 +42,7 @@ struct PumpPlugin : props::Plugin {
         layout = item.layout;
         params = {7};
     }
-    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts,
-                             rt::Array<QString, 0, 3>&) override {
+    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts, props::ScoreTypes&) override {
         ++scoreAsks;
         amounts[0] = 0;
         return scoreReady;
@@ -132,45 +131,119 @@ const auto nothingQueued = [](Client& c, const std::vector<int>& clicks, const s
 INSTANTIATE_TEST_SUITE_P(
     Props, SchedulerPropsPump,
     ::testing::Values(
-        PumpCase{"text_line", {0, QStringLiteral("获得道具：鲜花"), {}, {}},
+        PumpCase{"text_line",
+                 {0, QStringLiteral("获得道具：鲜花"), {}, {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.MainForm.Sysmsg[0].List(0), QStringLiteral("获得道具：鲜花"));
                      EXPECT_EQ(c.chat.Talk().Text1.ListCount(), 1);
                      EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
                  }},
-        PumpCase{"empty_text_line", {0, QString(), {}, {}},
+        PumpCase{"empty_text_line",
+                 {0, QString(), {}, {}},
                  [](Client& c, auto&, auto&) { EXPECT_EQ(c.MainForm.Sysmsg[0].ListCount(), 0); }},
-        PumpCase{"banner", {1, QStringLiteral("横幅"), {}, {1, 2, 3, 4}},
+        PumpCase{"banner",
+                 {1, QStringLiteral("横幅"), {}, {1, 2, 3, 4}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_TRUE(c.props.Prop_ItemText.isEmpty());
                      EXPECT_TRUE(c.props.Prop_ItemLayout.empty());
                      EXPECT_TRUE(c.props.Prop_ItemParams.empty());
                  }},
-        PumpCase{"banner_short_layout", {1, QStringLiteral("横幅"), {}, {1, 2, 3}},
+        PumpCase{"banner_short_layout",
+                 {1, QStringLiteral("横幅"), {}, {1, 2, 3}},
                  [](Client& c, auto&, auto&) { EXPECT_EQ(c.props.Prop_ItemText, QStringLiteral("横幅")); }},
-        PumpCase{"frame", {2, QString(), propsFrame(272), {}},
+        PumpCase{"frame",
+                 {2, QString(), propsFrame(272), {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.shell.g_lSendWrite, 272);
                      EXPECT_TRUE(c.shell.g_vSendOn);
                      EXPECT_EQ(c.shell.SendRing[3], 45);
                  }},
         PumpCase{"short_frame", {2, QString(), propsFrame(271), {}}, nothingQueued},
-        PumpCase{"avatar_click", {3, QStringLiteral("2"), {}, {}},
+        PumpCase{"avatar_click",
+                 {3, QStringLiteral("2"), {}, {}},
                  [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{2}); }},
         PumpCase{"avatar_click_own", {3, QStringLiteral("0"), {}, {}}, nothingQueued},
         PumpCase{"avatar_click_past", {3, QStringLiteral("4"), {}, {}}, nothingQueued},
-        PumpCase{"avatar_hover_own", {5, QStringLiteral("0"), {}, {}},
+        PumpCase{"avatar_hover_own",
+                 {5, QStringLiteral("0"), {}, {}},
                  [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{0}); }},
-        PumpCase{"avatar_hover_last", {5, QStringLiteral("3"), {}, {}},
+        PumpCase{"avatar_hover_last",
+                 {5, QStringLiteral("3"), {}, {}},
                  [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{3}); }},
         PumpCase{"avatar_hover_past", {5, QStringLiteral("4"), {}, {}}, nothingQueued},
-        PumpCase{"table_key", {4, QStringLiteral("112"), {}, {}},
+        PumpCase{"table_key",
+                 {4, QStringLiteral("112"), {}, {}},
                  [](Client& c, auto&, auto&) {
                      EXPECT_EQ(c.shell.g_bBossMode, -1);
                      EXPECT_EQ(c.MainForm.WindowState(), 1);
                  }},
-        PumpCase{"unknown", {9, QStringLiteral("1"), {}, {}}, nothingQueued}),
+        PumpCase{"unknown", {9, QStringLiteral("1"), {}, {}}, nothingQueued},
+        // The item number: the leading number, 0 when none, halves to even; one
+        // outside 16 bits drops the item. No text ends the program.
+        PumpCase{"avatar_click_half_down", {3, QStringLiteral("2.5"), {}, {}},
+                 [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{2}); }},
+        PumpCase{"avatar_click_half_up_past", {3, QStringLiteral("3.5"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_click_leading_number", {3, QStringLiteral("1号"), {}, {}},
+                 [](Client&, auto& clicks, auto&) { EXPECT_EQ(clicks, std::vector<int>{1}); }},
+        PumpCase{"avatar_click_letters", {3, QStringLiteral("abc"), {}, {}}, nothingQueued},
+        PumpCase{"avatar_hover_empty", {5, QString(), {}, {}},
+                 [](Client&, auto&, auto& hovers) { EXPECT_EQ(hovers, std::vector<int>{0}); }},
+        PumpCase{"table_key_beyond_16_bits", {4, QStringLiteral("70000"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_letters", {4, QStringLiteral("abc"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_huge", {4, QStringLiteral("1e400"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_bBossMode, 0); }},
+        PumpCase{"table_key_esc", {4, QStringLiteral("27"), {}, {}},
+                 [](Client& c, auto&, auto&) { EXPECT_TRUE(c.frmExit->Visible()); }},
+        // Frames only of the commands the plug-in is fed.
+        PumpCase{"frame_of_a_command_with_a_handler", {2, QString(), [] {
+                                                           QByteArray f = propsFrame(272);
+                                                           f[3] = 5; // a draw
+                                                           return f;
+                                                       }(),
+                                                       {}},
+                 nothingQueued},
+        PumpCase{"frame_beyond_a_byte", {2, QString(), [] {
+                                             QByteArray f = propsFrame(272);
+                                             f[2] = 1;
+                                             return f;
+                                         }(),
+                                         {}},
+                 nothingQueued},
+        PumpCase{"frame_without_a_handler", {2, QString(), [] {
+                                                 QByteArray f = propsFrame(272);
+                                                 f[3] = 60;
+                                                 return f;
+                                             }(),
+                                             {}},
+                 [](Client& c, auto&, auto&) { EXPECT_EQ(c.shell.g_lSendWrite, 272); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A watching client sends nothing in the watched player's name.
+TEST_F(SchedulerProps, AWatchingClientSendsNoFrameOfThePlugIn) {
+    client.shell.g_bOnlooker = -1;
+    plugin->items.push_back({2, QString(), propsFrame(272), {}});
+    passes(1);
+    EXPECT_EQ(plugin->gets, 1);
+    EXPECT_EQ(client.shell.g_lSendWrite, 0);
+}
+
+// The plug-in made unavailable in the middle of the pump after a hand ended: the
+// pass ends, the next one shows the sheet, and it is shown and saved once.
+TEST_F(SchedulerProps, APlugInGoneMidPumpAfterAHandShowsOneSheet) {
+    p.Prop_ResultPending = -1;
+    for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
+    plugin->onGet = [&] { p.Prop_GameDllState = -1; };
+    passes(1);
+    EXPECT_EQ(resultsShown(), 0);
+    passes(1);
+    EXPECT_EQ(resultsShown(), 1);
+    passes(20);
+    EXPECT_EQ(resultsShown(), 1);
+    EXPECT_EQ(plugin->gets, 1);
+    EXPECT_TRUE(plugin->showNext.empty());
+}
 
 TEST_F(SchedulerProps, APlugInGoneInTheMiddleOfThePumpEndsThePass) {
     for (int k = 0; k < 3; ++k) plugin->items.push_back({0, QStringLiteral("行%1").arg(k), {}, {}});
@@ -266,7 +339,7 @@ TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
         SCOPED_TRACE(c.name);
         client.MainForm.LbProp.setCaption(QString());
         p.Prop_Score[0] = c.score;
-        p.Prop_ScoreType[0] = c.items;
+        p.Prop_ScoreType[1][0] = c.items;
         p.Prop_BoxChosen = c.chosen;
         p.Prop_BoxRoundOn = -1;
         p.Prop_BoxSeconds = 5;

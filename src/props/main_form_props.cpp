@@ -1,0 +1,34 @@
+// The main window's handlers of the props plug-in link: the warehouse button.
+#include "shell/main_form.h"
+
+#include "client/client.h"
+#include "shell/pictures.h"
+
+namespace shell {
+
+namespace {
+
+// The plug-in's warehouse state that the button asks for: open.
+constexpr rt::Integer kBankOpen = 0;
+
+} // namespace
+
+void MainForm::wireProps() {
+    Bank.Click = [this] { Bank_Click(); };
+    Bank.MouseMove = [this](int b, int s, double x, double y) { Bank_MouseMove(b, s, x, y); };
+    TimerProp.Timer_ = [this] { m_client.props.TimerProp_Timer(); };
+}
+
+void MainForm::Bank_Click() {
+    props::Props& props = m_client.props;
+    if (props.Prop_GameDllState >= 1 && props.Prop_Obj) props.Prop_Obj->setbankstate(kBankOpen);
+}
+
+void MainForm::Bank_MouseMove(int, int, double, double) {
+    // The table surface's mouse move puts the normal picture back.
+    if (g_bBankHover) return;
+    m_client.shell.LoadGifResource(PicId_BankHover, QStringLiteral("GIF"), Bank);
+    g_bBankHover = -1;
+}
+
+} // namespace shell

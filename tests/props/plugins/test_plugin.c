@@ -1,0 +1,283 @@
+/* The props plug-in of the tests, built as a real shared library in several
+ * variants (TESTPLUGIN_VARIANT): 0 a working plug-in, 1 another interface
+ * version, 2 no factory, 3 a factory without an object, 4 Initdll answering
+ * false, 5 Initdll failing.
+ *
+ * The working plug-in logs every call, starts with a line for the system box,
+ * sends one props frame once it knows the own seat, and settles a hand once the
+ * server's score frame (command 46) arrived. Tests reach it through the
+ * testplugin_* functions below (the library is loaded again by its path). */
+#include "platform/pluvet.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifndef TESTPLUGIN_VARIANT
+#define TESTPLUGIN_VARIANT 0
+#endif
+
+#define EXPORT __attribute__((visibility("default")))
+
+enum { MAX_ITEMS = 16, LOG_SIZE = 16384, TEXT_SIZE = 256 };
+
+typedef struct Item {
+    int16_t type;
+    char text[TEXT_SIZE];
+    uint8_t frame[272];
+    size_t frame_size;
+    int32_t layout[8];
+    size_t layout_count;
+} Item;
+
+typedef struct TestPlugin {
+    PluvetObject base;
+    Item items[MAX_ITEMS];
+    int item_count;
+    Item current;
+    int score_ready;
+    int refuse_users;
+    int16_t box_round;
+    char failing[64];
+} TestPlugin;
+
+static char call_log[LOG_SIZE];
+static TestPlugin* the_plugin;
+
+static void log_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void log_call(const char* format, ...) {
+    size_t used = strlen(call_log);
+    if (used + 2 >= LOG_SIZE) return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(call_log + used, LOG_SIZE - used - 1, format, args);
+    va_end(args);
+    strcat(call_log, "\n");
+}
+
+/* A member named by testplugin_fail answers error 5. */
+static int fails(TestPlugin* p, const char* member) { return strcmp(p->failing, member) == 0; }
+#define FAIL_IF_ASKED(p, member)                                                                                       \
+    do {                                                                                                               \
+        if (fails(p, member)) return 5;                                                                                \
+    } while (0)
+
+static void push(TestPlugin* p, int16_t type, const char* text, const uint8_t* frame, size_t frame_size,
+                 const int32_t* layout, size_t layout_count) {
+    if (p->item_count == MAX_ITEMS) return;
+    Item* item = &p->items[p->item_count++];
+    memset(item, 0, sizeof *item);
+    item->type = type;
+    if (text) snprintf(item->text, TEXT_SIZE, "%s", text);
+    if (frame && frame_size <= sizeof item->frame) {
+        memcpy(item->frame, frame, frame_size);
+        item->frame_size = frame_size;
+    }
+    if (layout && layout_count <= 8) {
+        memcpy(item->layout, layout, layout_count * sizeof *layout);
+        item->layout_count = layout_count;
+    }
+}
+
+static TestPlugin* self_of(PluvetObject* o) { return (TestPlugin*)o; }
+
+static void release(PluvetObject* o) {
+    log_call("Release");
+    if (the_plugin == self_of(o)) the_plugin = NULL;
+    free(o);
+}
+
+static int initdll(PluvetObject* o, const char* account, const char* credential, const char* kind, const char* game,
+                   int16_t scale, int16_t launch_arg, PluvetBool* ok) {
+    TestPlugin* p = self_of(o);
+    log_call("Initdll %s %s %s %s %d %d", account, credential, kind, game, scale, launch_arg);
+    if (TESTPLUGIN_VARIANT == 5) return 5;
+    FAIL_IF_ASKED(p, "Initdll");
+    *ok = TESTPLUGIN_VARIANT != 4;
+    /* Start value 2 asks for the treasure-box round. */
+    p->box_round = launch_arg == 2;
+    if (*ok) push(p, 0, "测试道具插件已启动", NULL, 0, NULL, 0);
+    return PLUVET_OK;
+}
+
+static int get_bao_info(PluvetObject* o, PluvetBoxInfo* info, PluvetBool* box_round) {
+    TestPlugin* p = self_of(o);
+    log_call("GetBaoInfo");
+    FAIL_IF_ASKED(p, "GetBaoInfo");
+    for (int i = 0; i < PLUVET_BOX_COUNT; ++i) {
+        info->box_places[i][0] = 100 + 40 * i;
+        info->box_places[i][1] = 200;
+    }
+    info->effect_timing[0] = 50;
+    info->effect_timing[1] = 10;
+    *box_round = p->box_round;
+    return PLUVET_OK;
+}
+
+static int check_send_buff(PluvetObject* o, int32_t* waiting) {
+    TestPlugin* p = self_of(o);
+    FAIL_IF_ASKED(p, "CheckSendBuff");
+    *waiting = p->item_count;
+    return PLUVET_OK;
+}
+
+static int get_send_buff(PluvetObject* o, PluvetItem* out) {
+    TestPlugin* p = self_of(o);
+    FAIL_IF_ASKED(p, "GetSendBuff");
+    if (p->item_count == 0) return PLUVET_OK;
+    p->current = p->items[0];
+    memmove(p->items, p->items + 1, (size_t)(p->item_count - 1) * sizeof p->items[0]);
+    --p->item_count;
+    log_call("GetSendBuff %d", p->current.type);
+    out->type = p->current.type;
+    out->text = p->current.text;
+    out->frame = p->current.frame_size ? p->current.frame : NULL;
+    out->frame_size = p->current.frame_size;
+    out->layout = p->current.layout_count ? p->current.layout : NULL;
+    out->layout_count = p->current.layout_count;
+    return PLUVET_OK;
+}
+
+static int get_score_info(PluvetObject* o, PluvetScore* score, int16_t* ready) {
+    TestPlugin* p = self_of(o);
+    log_call("GetScoreInfo");
+    FAIL_IF_ASKED(p, "GetScoreInfo");
+    if (!p->score_ready) return PLUVET_OK;
+    /* Each sheet line ends in its colour (eight digits). */
+    score->texts[0] = "测试道具 鲜花x1" "00000255" "|测试金币 +20" "00008000";
+    score->amounts[0] = 20;
+    score->types[0][0] = "金币";
+    score->types[1][0] = "鲜花";
+    *ready = 1;
+    return PLUVET_OK;
+}
+
+static int rec_msg(PluvetObject* o, const uint8_t frame[272]) {
+    TestPlugin* p = self_of(o);
+    log_call("Rec_MSG %d", frame[3]);
+    FAIL_IF_ASKED(p, "Rec_MSG");
+    if (frame[3] == 46) p->score_ready = 1;
+    return PLUVET_OK;
+}
+
+static int set_userinfo(PluvetObject* o, const char* nickname, const char* account, uint8_t seat_bit,
+                        int16_t position, PluvetBool flag, uint8_t sex, const char* title, const char* avatar,
+                        PluvetBool* accepted) {
+    TestPlugin* p = self_of(o);
+    log_call("SetUserinfo %s %s %d %d", nickname, account, seat_bit, position);
+    FAIL_IF_ASKED(p, "SetUserinfo");
+    *accepted = !p->refuse_users;
+    if (position == 0 && *accepted) {
+        /* One props message to the server in the own seat's name. */
+        uint8_t frame[272] = {0};
+        frame[3] = 45;
+        frame[6] = seat_bit;
+        push(p, 2, NULL, frame, sizeof frame, NULL, 0);
+    }
+    return PLUVET_OK;
+}
+
+static int clear_user(PluvetObject* o, int16_t position) {
+    log_call("ClearUser %d", position);
+    return PLUVET_OK;
+}
+static int ainit(PluvetObject* o, const char* name) {
+    log_call("Ainit %s", name);
+    return PLUVET_OK;
+}
+static int init_show_end(PluvetObject* o) {
+    log_call("InitShowEnd");
+    return PLUVET_OK;
+}
+static int init_show_next(PluvetObject* o, PluvetBool flag) {
+    log_call("InitShowNext %d", flag != 0);
+    self_of(o)->score_ready = 0;
+    return PLUVET_OK;
+}
+static int show_gif(PluvetObject* o, int16_t effect, PluvetBool on) {
+    log_call("ShowGif %d %d", effect, on != 0);
+    return PLUVET_OK;
+}
+static int init_exit(PluvetObject* o, int16_t closing) {
+    log_call("InitExit %d", closing);
+    return PLUVET_OK;
+}
+static int updata_my_prop(PluvetObject* o, PluvetBool flag) {
+    log_call("UpdataMyProp %d", flag != 0);
+    return PLUVET_OK;
+}
+static int fix_buff_pos(PluvetObject* o) {
+    log_call("FixBuffPos");
+    return PLUVET_OK;
+}
+static int set_key_down(PluvetObject* o, int16_t key) {
+    log_call("SetKeyDown %d", key);
+    return PLUVET_OK;
+}
+static int set_bank_state(PluvetObject* o, int16_t state) {
+    log_call("setbankstate %d", state);
+    return PLUVET_OK;
+}
+static int rec_state(PluvetObject* o, int16_t kind, PluvetBool flag, int16_t position) {
+    log_call("rec_state %d %d %d", kind, flag != 0, position);
+    return PLUVET_OK;
+}
+
+static const PluvetFunctions functions = {
+    .version = TESTPLUGIN_VARIANT == 1 ? PLUVET_INTERFACE_VERSION + 1 : PLUVET_INTERFACE_VERSION,
+    .Release = release,
+    .Initdll = initdll,
+    .GetBaoInfo = get_bao_info,
+    .CheckSendBuff = check_send_buff,
+    .GetSendBuff = get_send_buff,
+    .GetScoreInfo = get_score_info,
+    .Rec_MSG = rec_msg,
+    .SetUserinfo = set_userinfo,
+    .ClearUser = clear_user,
+    .Ainit = ainit,
+    .InitShowEnd = init_show_end,
+    .InitShowNext = init_show_next,
+    .ShowGif = show_gif,
+    .InitExit = init_exit,
+    .UpdataMyProp = updata_my_prop,
+    .FixBuffPos = fix_buff_pos,
+    .SetKeyDown = set_key_down,
+    .setbankstate = set_bank_state,
+    .rec_state = rec_state,
+};
+
+static PluvetObject* create(uint32_t version) {
+    log_call("create %u", version);
+    if (TESTPLUGIN_VARIANT == 3) return NULL;
+    TestPlugin* p = calloc(1, sizeof *p);
+    if (!p) return NULL;
+    p->base.functions = &functions;
+    the_plugin = p;
+    return &p->base;
+}
+
+#if TESTPLUGIN_VARIANT == 2
+EXPORT PluvetObject* pluvet_make(uint32_t version) { return create(version); }
+#else
+EXPORT PluvetObject* pluvet_create(uint32_t version) { return create(version); }
+#endif
+
+/* --- The tests' handles ---------------------------------------------------- */
+
+EXPORT const char* testplugin_calls(void) { return call_log; }
+EXPORT void testplugin_clear_calls(void) { call_log[0] = '\0'; }
+
+EXPORT void testplugin_push(int16_t type, const char* text, const uint8_t* frame, size_t frame_size,
+                            const int32_t* layout, size_t layout_count) {
+    if (the_plugin) push(the_plugin, type, text, frame, frame_size, layout, layout_count);
+}
+
+/* From now on the named member answers error 5. */
+EXPORT void testplugin_fail(const char* member) {
+    if (the_plugin) snprintf(the_plugin->failing, sizeof the_plugin->failing, "%s", member);
+}
+
+EXPORT void testplugin_refuse_users(int refuse) {
+    if (the_plugin) the_plugin->refuse_users = refuse;
+}
