@@ -14,11 +14,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" \
-    --target orvane orvane-demo-server orvane-bare-client ocumo >/dev/null
-
-bin=build/release
+# ORVANE_BENCH_BUILD names a build tree that has the programs already (the test
+# script's smoke run uses the sanitizer tree); by default the release build is made.
+bin=${ORVANE_BENCH_BUILD:-}
+if [ -z "$bin" ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)" \
+        --target orvane orvane-demo-server orvane-bare-client ocumo >/dev/null
+    bin=build/release
+fi
 home=$(mktemp -d -t orvane-bench.XXXXXX)
 export ORVANE_HOME="$home"
 echo '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96, "dpr": 1}]}' \
@@ -48,8 +52,8 @@ done
 line="bench\$bench-token\$127.0.0.1\$$port\$bench table\$0\$"
 clk_tck=$(getconf CLK_TCK)
 
-# Starts "$@" in the background (its pid in $pid) and prints the milliseconds from
-# the start to the next login frame at the server.
+# Starts "$@" in the background (its pid in $pid) and sets $ms to the milliseconds
+# from the start to the next login frame at the server.
 time_to_login() {
     local before start arrived=""
     before=$(grep -c 'frame: command 18 ' "$server_log" || true)
@@ -64,8 +68,8 @@ time_to_login() {
         fi
         sleep 0.01
     done
-    [ -n "$arrived" ] || { echo "no login frame within 10 s from $1" >&2; return 1; }
-    echo $((arrived - start))
+    [ -n "$arrived" ] || { echo "no login frame within 10 s from $1" >&2; exit 1; }
+    ms=$((arrived - start))
 }
 peak_mb() { echo $(($(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$1/status") / 1024)); }
 stop() {
@@ -78,12 +82,12 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[1], 
 bare_times=()
 client_times=()
 for run in $(seq "$runs"); do
-    ms=$(time_to_login "$bin/bench/orvane-bare-client" 127.0.0.1 "$port")
+    time_to_login "$bin/bench/orvane-bare-client" 127.0.0.1 "$port"
     bare_times+=("$ms")
     [ "$run" -eq "$runs" ] && { sleep 1; bare_peak=$(peak_mb "$pid"); }
     stop
 
-    ms=$(time_to_login "$bin/src/app/orvane" "$line")
+    time_to_login "$bin/src/app/orvane" "$line"
     client_times+=("$ms")
     echo "run $run: bare client ${bare_times[-1]} ms, client $ms ms (own start-up work $((ms - login_wait)) ms)"
     if [ "$run" -eq "$runs" ]; then

@@ -24,6 +24,10 @@ rm -f "$results"
 ctest_status=0
 ctest --preset asan -j "$jobs" --output-junit "$PWD/$results" || ctest_status=$?
 
+# The code is formatted as .clang-format says.
+format_status=0
+scripts/check_format.sh || format_status=$?
+
 fuzz_log=$(mktemp)
 fuzz_status=0
 scripts/fuzz.sh "${ORVANE_FUZZ_SECONDS:-10}" | tee "$fuzz_log" || fuzz_status=$?
@@ -57,4 +61,4 @@ for name in failed:
 for name, reason in skipped:
     print(f"  skipped: {name}: {reason}")
 PY
-[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
+[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && [ "$format_status" -eq 0 ]
