@@ -17,7 +17,7 @@ struct Bench {
 
 // A frame of the given command with a little in every field, as bytes.
 QByteArray frameBytes(int cmd, const QByteArray& payload = {}) {
-    QByteArray f(shell::kFrameSize, '\0');
+    QByteArray f(protocol::kFrameSize, '\0');
     f[3] = static_cast<char>(cmd);
     f[6] = 2;
     f[15] = 0x15;
@@ -31,7 +31,7 @@ QByteArray frameBytes(int cmd, const QByteArray& payload = {}) {
 void sendLoop(benchmark::State& state, int cmd, const QString& chatText) {
     auto b = std::make_unique<Bench>();
     shell::Shell& sh = b->client.shell;
-    shell::CommandRecord rec;
+    protocol::CommandRecord rec;
     rec.cmd = static_cast<rt::Integer>(cmd);
     rec.SeatBit = 1;
     rec.value[3] = 0x4015;

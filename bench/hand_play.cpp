@@ -4,11 +4,11 @@
 // after a discard under the offscreen platform, per discard.
 #include "../tests/support/fakes.h"
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "results/result_forms.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 #include "ui/qt/qt_view.h"
 
 #include <QApplication>
@@ -58,12 +58,12 @@ const RecordedHand& wonHand() {
         player.connectTo(server.port());
         loopback::GameServer::waitFor([&] { return server.hasClient(); });
         player.login();
-        loopback::GameServer::waitFor([&] { return player.count(dispatch::CmdContinue) >= 1; }, 30000);
+        loopback::GameServer::waitFor([&] { return player.count(protocol::CmdContinue) >= 1; }, 30000);
         const auto& got = player.received;
         const auto setup = std::find_if(got.begin(), got.end(),
-                                        [](const QByteArray& f) { return demotable::commandOf(f) == dispatch::CmdRoundSetup; });
+                                        [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdRoundSetup; });
         const auto ask = std::find_if(setup, got.end(),
-                                      [](const QByteArray& f) { return demotable::commandOf(f) == dispatch::CmdContinue; });
+                                      [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdContinue; });
         if (table.lastOutcome() != demotable::HandOutcome::Won || ask == got.end()) std::abort();
         return RecordedHand{std::vector<QByteArray>(got.begin(), setup), std::vector<QByteArray>(setup, ask + 1)};
     }();
@@ -90,7 +90,7 @@ struct SeatedTable {
     // every claim and discarded its drawn tile, which is the client's time-out move.
     void play(const QByteArray& frame) {
         receive(frame);
-        if (demotable::commandOf(frame) == dispatch::CmdTurnPrompt &&
+        if (demotable::commandOf(frame) == protocol::CmdTurnPrompt &&
             demotable::seatOf(frame) == client.table.Players[0].SeatBit)
             client.input.AITimeoutPlay();
     }
@@ -138,7 +138,7 @@ void BM_RepaintAfterDiscard(benchmark::State& state) {
     }
     // The hand up to its first discard, then that discard again and again.
     const auto discard = std::find_if(frames.begin(), frames.end(),
-                                      [](const QByteArray& f) { return demotable::commandOf(f) == dispatch::CmdDiscard; });
+                                      [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdDiscard; });
     for (auto f = frames.begin(); f != discard; ++f) table.play(*f);
     QCoreApplication::processEvents();
     // The whole window painted as the screen would show it, picture boxes and tiles included.

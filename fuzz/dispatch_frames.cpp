@@ -5,7 +5,7 @@
 #include "harness_platform.h"
 #include "client/client.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     try {
-        for (std::size_t at = 0; at + shell::kFrameSize <= size; at += shell::kFrameSize) {
-            s.AppendToReceiveRing(QByteArray(reinterpret_cast<const char*>(data + at), shell::kFrameSize));
+        for (std::size_t at = 0; at + protocol::kFrameSize <= size; at += protocol::kFrameSize) {
+            s.AppendToReceiveRing(QByteArray(reinterpret_cast<const char*>(data + at), protocol::kFrameSize));
             s.ReceiveFrame(s.ReceiveRing);
             client.dispatch.DispatchCommand(s.info);
         }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (h->platform.dialogs.shown.size() > 1) std::abort();
     if (!h->platform.dialogs.shown.empty() && socket.state != platform::TcpSocket::Closed) std::abort();
-    if (sh.g_bLinkReady != 0 && stream.size() < shell::kRingSize) {
+    if (sh.g_bLinkReady != 0 && stream.size() < protocol::kRingSize) {
         QByteArray game;
         for (rt::Long i = 0; i < sh.g_lRecvWrite; ++i) game.append(static_cast<char>(sh.ReceiveRing[i]));
         if (!stream.endsWith(game)) std::abort();

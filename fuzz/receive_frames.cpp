@@ -17,7 +17,7 @@ void resetForInput(fuzzing::Harness& h) {
     sh.info = {};
     sh.g_iChatBlink = 0;
     for (int i = 0; i < 4; ++i) {
-        sh.Users[i] = shell::UserInfo{};
+        sh.Users[i] = protocol::UserInfo{};
         sh.Users[i].VoiceGroup = QStringLiteral("27");
         sh.Users[i].VoiceNo = QStringLiteral("10");
     }
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             h->platform.gameSocket.deliver(QByteArray(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(n)));
             // Take every whole frame waiting, as the scheduler would one per tick.
             for (int taken = 0; drain && taken < 128; ++taken) {
-                if (shell::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead) < shell::kFrameSize) break;
+                if (protocol::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead) < protocol::kFrameSize) break;
                 sh.ReceiveFrame(sh.ReceiveRing);
             }
         }

@@ -10,9 +10,9 @@
 //
 // Besides the sanitizers it checks what a reconnect relies on: the last series that
 // reached its restore, sent again after an accepted reconnect, lays the same table.
-#include "harness_platform.h"
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "harness_platform.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 #include <cstddef>
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::size_t kHeaderSize = 4;
-constexpr std::size_t kRecordSize = 6 + 2 * dispatch::layout::kSnapshotEntries;
+constexpr std::size_t kRecordSize = 6 + 2 * protocol::layout::kSnapshotEntries;
 
 using Harness = fuzzing::FakesHarness;
 
@@ -80,17 +80,17 @@ void newHand(Client& client, int ownIndex, rt::Integer wild, rt::Integer indicat
     t.g_iFrameCount = 0;
 }
 
-shell::CommandFrame snapshotFrame(const std::uint8_t* r) {
-    std::vector<dispatch::server::SnapshotEntry> entries;
-    for (int i = 0; i < dispatch::layout::kSnapshotEntries; ++i) entries.push_back({r[6 + 2 * i], r[7 + 2 * i]});
-    return dispatch::server::tableSnapshot(r[0], r[1], static_cast<rt::Integer>(r[2] << 8 | r[3]),
+protocol::CommandFrame snapshotFrame(const std::uint8_t* r) {
+    std::vector<protocol::server::SnapshotEntry> entries;
+    for (int i = 0; i < protocol::layout::kSnapshotEntries; ++i) entries.push_back({r[6 + 2 * i], r[7 + 2 * i]});
+    return protocol::server::tableSnapshot(r[0], r[1], static_cast<rt::Integer>(r[2] << 8 | r[3]),
                                            static_cast<rt::Integer>(r[4] << 8 | r[5]), entries);
 }
 
 // Takes one frame through the receive ring into the dispatcher.
-void receive(Client& client, const shell::CommandFrame& frame) {
+void receive(Client& client, const protocol::CommandFrame& frame) {
     shell::Shell& s = client.shell;
-    s.AppendToReceiveRing(dispatch::frameBytes(frame));
+    s.AppendToReceiveRing(protocol::frameBytes(frame));
     s.ReceiveFrame(s.ReceiveRing);
     client.dispatch.DispatchCommand(s.info);
 }
@@ -114,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += kHeaderSize;
     size -= kHeaderSize;
 
-    std::vector<shell::CommandFrame> open, lastSeries;
+    std::vector<protocol::CommandFrame> open, lastSeries;
     TableState restored;
     bool replaying = false;
     try {
         for (std::size_t at = 0; at + kRecordSize <= size; at += kRecordSize) {
-            const shell::CommandFrame frame = snapshotFrame(data + at);
+            const protocol::CommandFrame frame = snapshotFrame(data + at);
             const int pos = (shell::SeatBitIndex(client.table.Players[0].SeatBit) + 4 -
-                             shell::SeatBitIndex(frame[shell::frame_offset::kSeatBit] & 0x0F)) %
+                             shell::SeatBitIndex(frame[protocol::frame_offset::kSeatBit] & 0x0F)) %
                             4;
             // The series the dispatcher keeps: a seat laid again starts a new one.
             const rt::Byte seats = client.onlooker.snapshotSeriesSeats;
@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!lastSeries.empty()) {
             // The connection dropped and came back: the server sends that series again.
             replaying = true;
-            receive(client, dispatch::server::reconnectResult(true));
-            for (const shell::CommandFrame& frame : lastSeries) receive(client, frame);
+            receive(client, protocol::server::reconnectResult(true));
+            for (const protocol::CommandFrame& frame : lastSeries) receive(client, frame);
             if (!(stateOf(client) == restored)) std::abort();
         }
     } catch (const platform::ProgramEnded&) {

@@ -1,6 +1,6 @@
 // Arbitrary bytes as the start of a sound file: the header check reads only
 // inside them, whatever the chunk sizes claim.
-#include "platform/qt_audio.h"
+#include "platform/qt/qt_audio.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,27 @@
 # the demo game server on a free port of 127.0.0.1 and the video server beside it
 # on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
 # datagram between peers, so video links go through its relay), then the lobby,
-# which starts the client pointed at them. Extra options go to the lobby (see
-# orvane-lobby --help). Everything stops when the lobby window is closed.
+# which starts the client pointed at them. Everything stops when the lobby window
+# is closed.
+#   --watch    watch a table of four computer players instead of playing
+#   --verbose  the demo server also prints every frame the client sends
+# Other options go to the lobby (see orvane-lobby --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+server_options=()
+lobby_options=()
+for arg in "$@"; do
+    case "$arg" in
+    --watch)
+        # The client watches seat 0 of the demo table (user id 1001).
+        server_options+=(--watch)
+        lobby_options+=(--watch 1001)
+        ;;
+    --verbose) server_options+=(--verbose) ;;
+    *) lobby_options+=("$arg") ;;
+    esac
+done
 
 # The lobby and the client are windows: they need a desktop, or a Qt platform
 # that needs none.
@@ -28,7 +45,7 @@ cmake --build --preset release -j "$(nproc)"
 
 bin=build/release
 server_log=$(mktemp -t orvane-demo-server.XXXXXX)
-"$bin/tools/demo_server/orvane-demo-server" 0 2>"$server_log" &
+"$bin/tools/demo_server/orvane-demo-server" "${server_options[@]}" 0 2>"$server_log" &
 server_pid=$!
 video_log=$(mktemp -t orvane-video-server.XXXXXX)
 video_options=()
@@ -41,7 +58,7 @@ trap 'exit 130' INT TERM
 # The server prints its address once it listens.
 port=""
 for _ in $(seq 50); do
-    port=$(sed -n 's/^demo game server on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$server_log")
+    port=$(sed -n 's/^demo game server on 127\.0\.0\.1:\([0-9]*\).*$/\1/p' "$server_log")
     [ -n "$port" ] && break
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
@@ -51,8 +68,10 @@ if [ -z "$port" ]; then
     cat "$server_log" >&2
     exit 1
 fi
-echo "demo game server on 127.0.0.1:$port (its log: $server_log)"
-tail -f "$server_log" --pid="$server_pid" &
+# One start line per server: the server's own, with where its log goes; the
+# rest of the log follows.
+echo "$(head -n1 "$server_log") (its log: $server_log)"
+tail -n +2 -f "$server_log" --pid="$server_pid" &
 
 # The client's video server is the game server's host at port 8888.
 for _ in $(seq 20); do
@@ -62,11 +81,11 @@ for _ in $(seq 20); do
 done
 if grep -q '^video server on ' "$video_log"; then
     echo "$(head -n1 "$video_log") (its log: $video_log)"
-    tail -f "$video_log" --pid="$video_pid" &
+    tail -n +2 -f "$video_log" --pid="$video_pid" &
 else
     echo "the video server did not start (video chat will find no server):" >&2
     cat "$video_log" >&2
 fi
 
 "$bin/src/lobby/orvane-lobby" --console --host 127.0.0.1 --port "$port" --account demo --token demo-token \
-    --location "演示桌" --client "$bin/src/app/orvane" "$@"
+    --location "演示桌" --client "$bin/src/app/orvane" "${lobby_options[@]}"

@@ -2,7 +2,7 @@
 // them. The main window's load handler is the start-up; then the event loop runs
 // until the program ends through the terminator.
 #include "client/client.h"
-#include "platform/qt_platform.h"
+#include "platform/qt/qt_platform.h"
 
 #include <QApplication>
 #include <QStringList>

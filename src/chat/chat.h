@@ -6,9 +6,9 @@
 #include "chat/chat_forms.h"
 #include "chat/speak_box.h"
 #include "platform/platform.h"
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
-#include "shell/user_info.h"
 #include "ui/form.h"
 
 #include <QString>
@@ -66,7 +66,7 @@ class Chat {
     void StopMusic();
     // A voice file of a user: folder, "v", VoiceGroup, VoiceNo, Sex, VoiceKind, suffix.
     // "" (no file) when VoiceGroup or VoiceNo is not made of ASCII letters and digits.
-    QString VoiceFileName(const shell::UserInfo& user, const QString& suffix) const;
+    QString VoiceFileName(const protocol::UserInfo& user, const QString& suffix) const;
 
     // --- Chat receiver (receive_chat.cpp) -------------------------------------------
     // Shows the chat frame just taken into the shell's Msg and info: a props message
@@ -76,13 +76,13 @@ class Chat {
     bool ReceiveChat();
     // A props message inside a chat frame (its length 272 or 260 in bytes 236-239):
     // handed to a loaded plug-in. True when the frame was one.
-    bool HandPropsMessage(shell::CommandFrame& frame);
+    bool HandPropsMessage(protocol::CommandFrame& frame);
     // The text of a chat frame: GBK from byte 16 to byte 215 (216 when a double-byte
     // character starts at 215), ending at its first NUL.
-    static QString DecodeChatText(const shell::CommandFrame& frame);
+    static QString DecodeChatText(const protocol::CommandFrame& frame);
     // Another seat's quick phrase (rec.value(0) list, value(2) second-voice letter,
     // value(3) number): its bubble and voices.
-    void ShowReceivedPhrase(int pos, const shell::CommandRecord& rec);
+    void ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec);
     // The local player's own name in a received line reads as "你".
     QString ShowOwnNameAsYou(QString text) const;
 
@@ -109,7 +109,7 @@ class Chat {
     bool IsBlankLine(const QString& boxText) const;
     // Sends `said` as the local player's line with rec (command 19) through the send
     // path: to the partner when isPrivate, else to the table. The private chat ends.
-    void SendChatLine(shell::CommandRecord rec, bool isPrivate, const QString& said);
+    void SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said);
     // Enter with sending open: closes sending for 800 ms, empties the box and sends
     // what it held; a blank box sends nothing and ends the private chat.
     void SendTypedLine();

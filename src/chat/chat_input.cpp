@@ -4,7 +4,7 @@
 #include "chat/chat.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "input/table_windows.h"
 #include "runtime/strings.h"
 #include "ui/window_effects.h"
@@ -34,7 +34,7 @@ bool Chat::IsBlankLine(const QString& boxText) const {
     return text.isEmpty() || (!g_sPrivatePrefix.isEmpty() && text == rt::Trim(g_sPrivatePrefix));
 }
 
-void Chat::SendChatLine(shell::CommandRecord rec, bool isPrivate, const QString& said) {
+void Chat::SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said) {
     shell::Shell& s = m_client.shell;
     if (isPrivate) {
         rec.value[1] = g_iPrivateTarget;
@@ -51,7 +51,7 @@ void Chat::SendTypedLine() {
     shell::MainForm& form = m_client.MainForm;
     g_bChatAllowed = 0;
     form.TimerChat.setEnabled(true);
-    const shell::CommandRecord rec = dispatch::chatRecord(m_client.table.Players[0].SeatBit, 0, 0);
+    const protocol::CommandRecord rec = protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0);
     const QString text = form.Chat.Text();
     form.Chat.setText(QString());
     if (IsBlankLine(text)) {
@@ -70,7 +70,7 @@ void Chat::SendButtonLine() {
     if (IsBlankLine(text)) return;
     const bool isPrivate = IsPrivateLine(text);
     form.Chat.setText(QString());
-    SendChatLine(dispatch::chatRecord(m_client.table.Players[0].SeatBit, 0, 0), isPrivate,
+    SendChatLine(protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0), isPrivate,
                  isPrivate ? text.mid(g_sPrivatePrefix.size()) : text);
 }
 
@@ -153,8 +153,8 @@ void Chat::SendPhrase(int list) {
     const int number = entries.ListIndex() + 1;
     shell::MainForm& form = m_client.MainForm;
     skipOnError([&] {
-        const shell::CommandRecord rec =
-            dispatch::chatRecord(m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0,
+        const protocol::CommandRecord rec =
+            protocol::chatRecord(m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0,
                                  static_cast<rt::Integer>(number));
         const bool isPrivate = IsPrivateLine(form.Chat.Text());
         form.Chat.setText(QString());

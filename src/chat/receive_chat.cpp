@@ -4,7 +4,7 @@
 #include "chat/chat.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -40,9 +40,9 @@ bool Chat::ReceiveChat() {
     return pos > 0;
 }
 
-bool Chat::HandPropsMessage(shell::CommandFrame& frame) {
+bool Chat::HandPropsMessage(protocol::CommandFrame& frame) {
     // A props message is marked by its length in bytes 236-239.
-    constexpr int m = dispatch::layout::kChatPropsMarker;
+    constexpr int m = protocol::layout::kChatPropsMarker;
     const std::uint32_t marker = static_cast<std::uint32_t>(frame[m]) << 24 |
                                  static_cast<std::uint32_t>(frame[m + 1]) << 16 |
                                  static_cast<std::uint32_t>(frame[m + 2]) << 8 | frame[m + 3];
@@ -51,17 +51,17 @@ bool Chat::HandPropsMessage(shell::CommandFrame& frame) {
     return true;
 }
 
-QString Chat::DecodeChatText(const shell::CommandFrame& frame) {
-    int end = shell::frame_offset::kPayload;
+QString Chat::DecodeChatText(const protocol::CommandFrame& frame) {
+    int end = protocol::frame_offset::kPayload;
     while (end <= kLastTextByte)
         end += frame[end] >= 0x80 ? 2 : 1;
     return gbk::decode(
-        std::span<const rt::Byte>(frame.begin() + shell::frame_offset::kPayload,
-                                  static_cast<std::size_t>(end - shell::frame_offset::kPayload)));
+        std::span<const rt::Byte>(frame.begin() + protocol::frame_offset::kPayload,
+                                  static_cast<std::size_t>(end - protocol::frame_offset::kPayload)));
 }
 
-void Chat::ShowReceivedPhrase(int pos, const shell::CommandRecord& rec) {
-    const shell::UserInfo& sender = m_client.shell.Users[pos];
+void Chat::ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec) {
+    const protocol::UserInfo& sender = m_client.shell.Users[pos];
     const rt::Integer list = rec.value[0];
     const rt::Integer phraseNo = rec.value[3];
     if (list == 1 || list == 2) {
@@ -91,7 +91,7 @@ void Chat::ShowReceivedPhrase(int pos, const shell::CommandRecord& rec) {
 QString Chat::ShowOwnNameAsYou(QString text) const {
     // "[title]nickname" everywhere (with no nickname yet, "[title]"), then the
     // nickname's first occurrence. With neither known there is nothing to replace.
-    const shell::UserInfo& me = m_client.shell.Users[0];
+    const protocol::UserInfo& me = m_client.shell.Users[0];
     if (!me.Title.isEmpty() || !me.Nickname.isEmpty())
         text.replace(u'[' + me.Title + u']' + me.Nickname, QStringLiteral("你"));
     if (!me.Nickname.isEmpty() && !text.startsWith(QStringLiteral("系统提示"))) {

@@ -93,7 +93,7 @@ void Chat::StopSound() {
 
 void Chat::StopMusic() {}
 
-QString Chat::VoiceFileName(const shell::UserInfo& user, const QString& suffix) const {
+QString Chat::VoiceFileName(const protocol::UserInfo& user, const QString& suffix) const {
     if (!isSafeFileNamePart(user.VoiceGroup) || !isSafeFileNamePart(user.VoiceNo)) return QString();
     return g_sVoiceFolder + u'v' + user.VoiceGroup + user.VoiceNo + QString::number(user.Sex) +
            QString::number(user.VoiceKind) + suffix;

@@ -4,10 +4,12 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -18,7 +20,7 @@ const QString kDealerWinds = QStringLiteral("北西南东北西南");
 
 // A 32-bit little-endian number from four bytes of the frame, as the sum of
 // its bytes: one that does not fit a Long (top byte 128 or more) is error 6.
-rt::Long longFromBytes(const shell::CommandFrame& msg, int first) {
+rt::Long longFromBytes(const protocol::CommandFrame& msg, int first) {
     double sum = 0;
     for (int i = 3; i >= 0; --i) sum = sum * 256 + msg[first + i];
     return rt::CLng(sum);
@@ -26,19 +28,19 @@ rt::Long longFromBytes(const shell::CommandFrame& msg, int first) {
 
 } // namespace
 
-void Dispatcher::OnContinue(shell::CommandRecord& rec) {
+void Dispatcher::OnContinue(protocol::CommandRecord& rec) {
     const int kind = rec.value[3] & 0xFF;
-    if (kind == ContinueAsk) continueAsk(rec);
-    else if (kind == ContinuePlayersLeft) playersLeft(rec);
-    else if (kind == ContinueNextTable) nextTable(rec);
+    if (kind == protocol::ContinueAsk) continueAsk(rec);
+    else if (kind == protocol::ContinuePlayersLeft) playersLeft(rec);
+    else if (kind == protocol::ContinueNextTable) nextTable(rec);
     else goldCheck(rec);
 }
 
-void Dispatcher::continueAsk(shell::CommandRecord& rec) {
+void Dispatcher::continueAsk(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     table::Table& t = m_client.table;
-    const shell::CommandFrame& msg = s.Msg;
+    const protocol::CommandFrame& msg = s.Msg;
     const bool showShuffleNow = (rec.value[2] & 0xFF) == 1;
 
     // The ready plaque and the seat change are laid out once per table.
@@ -95,7 +97,7 @@ void Dispatcher::continueAsk(shell::CommandRecord& rec) {
     form.lbwealth.setVisible(true);
 }
 
-void Dispatcher::nextTable(shell::CommandRecord& rec) {
+void Dispatcher::nextTable(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     table::Table& t = m_client.table;
@@ -115,7 +117,7 @@ void Dispatcher::nextTable(shell::CommandRecord& rec) {
     }
 
     // Kept bit for bit: an id with its top bit set is a valid id, not an overflow.
-    const shell::CommandFrame& msg = s.Msg;
+    const protocol::CommandFrame& msg = s.Msg;
     std::uint32_t id = 0;
     for (int i = 3; i >= 0; --i) id = id << 8 | msg[layout::kReconnectId + i];
     s.g_lReconnectId = static_cast<rt::Long>(id);

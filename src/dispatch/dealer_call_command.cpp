@@ -19,7 +19,7 @@ constexpr rt::Integer kDefaultChoice = 5;
 
 } // namespace
 
-void Dispatcher::OnDealerCall(shell::CommandRecord& rec) {
+void Dispatcher::OnDealerCall(protocol::CommandRecord& rec) {
     input::Input& in = m_client.input;
     shell::Shell& shell = m_client.shell;
     shell::MainForm& f = m_client.MainForm;

@@ -5,7 +5,7 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
@@ -44,7 +44,7 @@ void Dispatcher::showFollowBubble(int pos) {
     m_client.table.g_iBubbleView = static_cast<rt::Integer>(pos - 1);
 }
 
-void Dispatcher::OnDiscard(shell::CommandRecord& rec) {
+void Dispatcher::OnDiscard(protocol::CommandRecord& rec) {
     shell::Shell& shell = m_client.shell;
     chat::Chat& chat = m_client.chat;
     m_client.video.ConnectVideoPeers();
@@ -61,7 +61,7 @@ void Dispatcher::OnDiscard(shell::CommandRecord& rec) {
     if (pos != 0) showFollowBubble(pos);
 }
 
-void Dispatcher::OnOperation(shell::CommandRecord& rec) {
+void Dispatcher::OnOperation(protocol::CommandRecord& rec) {
     table::ClaimTiles tiles;
     tiles[0] = rec.value[1];
     tiles[1] = rec.value[2];

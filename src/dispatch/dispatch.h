@@ -2,8 +2,8 @@
 // handler per command, and the table state that the handlers keep.
 #pragma once
 
+#include "protocol/command_frame.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
 
 #include <QString>
 
@@ -36,7 +36,7 @@ public:
 
     // Acts on the received command in `rec` (always the shell's info, with the
     // frame in Msg). A run-time error restores the lobby window and ends the program.
-    void DispatchCommand(shell::CommandRecord& rec);
+    void DispatchCommand(protocol::CommandRecord& rec);
 
     // -1 from a hand start until the hand ends.
     rt::Integer g_bHandRunning = 0;
@@ -45,8 +45,8 @@ public:
     // Props frames held back by the send task until the next hand start.
     rt::Integer g_bHoldPropA = 0;
     rt::Integer g_bHoldPropB = 0;
-    shell::CommandFrame g_byHeldPropA;
-    shell::CommandFrame g_byHeldPropB;
+    protocol::CommandFrame g_byHeldPropA;
+    protocol::CommandFrame g_byHeldPropB;
     // Dealer's-call rounds of the current hand.
     rt::Integer g_iCallStep = 0;
     // The number of the current hand at the table.
@@ -112,7 +112,7 @@ public:
     // --- Seating ------------------------------------------------------------------------
     // While watching: the four user-information frames of the watched table, filled in
     // arrival order (byte 3 marks a used slot) and emptied by a seat-name frame.
-    rt::Array<shell::CommandFrame, 0, 3> g_byOnlookerUserFrames;
+    rt::Array<protocol::CommandFrame, 0, 3> g_byOnlookerUserFrames;
     // Display name and avatar index of each seat, by display position.
     rt::Array<RoundNameRecord, 0, 3> RoundNames;
     // Each user's voice number after the voice assignment.
@@ -128,35 +128,35 @@ public:
 
     // --- Handlers, one per command (the table of routes is in dispatch_command.cpp) ---
     // Each takes the received record (the shell's info) and may write to it.
-    void OnDealFour(shell::CommandRecord& rec);
-    void OnDiscard(shell::CommandRecord& rec);
-    void OnSeatName(shell::CommandRecord& rec);
-    void OnHandStart(shell::CommandRecord& rec);
-    void OnDrawTile(shell::CommandRecord& rec);
-    void OnTurnPrompt(shell::CommandRecord& rec);
-    void OnOperation(shell::CommandRecord& rec);
-    void OnDealerCall(shell::CommandRecord& rec);
-    void OnHandEnd(shell::CommandRecord& rec);
-    void OnWildTile(shell::CommandRecord& rec);
-    void OnRevealHands(shell::CommandRecord& rec);
-    void OnContinue(shell::CommandRecord& rec);
-    void OnHandResult(shell::CommandRecord& rec);
-    void OnEnterTable(shell::CommandRecord& rec);
-    void OnChat(shell::CommandRecord& rec);
-    void OnUserInfo(shell::CommandRecord& rec);
-    void OnUserLeft(shell::CommandRecord& rec);
-    void OnServerNotice(shell::CommandRecord& rec);
-    void OnPlayerReady(shell::CommandRecord& rec);
-    void OnReconnectResult(shell::CommandRecord& rec);
-    void OnTableSnapshot(shell::CommandRecord& rec);
-    void OnRoundSetup(shell::CommandRecord& rec);
-    void OnPropsMessage(shell::CommandRecord& rec);
-    void OnPropsScore(shell::CommandRecord& rec);
-    void OnOwnGold(shell::CommandRecord& rec);
-    void OnUserGold(shell::CommandRecord& rec);
+    void OnDealFour(protocol::CommandRecord& rec);
+    void OnDiscard(protocol::CommandRecord& rec);
+    void OnSeatName(protocol::CommandRecord& rec);
+    void OnHandStart(protocol::CommandRecord& rec);
+    void OnDrawTile(protocol::CommandRecord& rec);
+    void OnTurnPrompt(protocol::CommandRecord& rec);
+    void OnOperation(protocol::CommandRecord& rec);
+    void OnDealerCall(protocol::CommandRecord& rec);
+    void OnHandEnd(protocol::CommandRecord& rec);
+    void OnWildTile(protocol::CommandRecord& rec);
+    void OnRevealHands(protocol::CommandRecord& rec);
+    void OnContinue(protocol::CommandRecord& rec);
+    void OnHandResult(protocol::CommandRecord& rec);
+    void OnEnterTable(protocol::CommandRecord& rec);
+    void OnChat(protocol::CommandRecord& rec);
+    void OnUserInfo(protocol::CommandRecord& rec);
+    void OnUserLeft(protocol::CommandRecord& rec);
+    void OnServerNotice(protocol::CommandRecord& rec);
+    void OnPlayerReady(protocol::CommandRecord& rec);
+    void OnReconnectResult(protocol::CommandRecord& rec);
+    void OnTableSnapshot(protocol::CommandRecord& rec);
+    void OnRoundSetup(protocol::CommandRecord& rec);
+    void OnPropsMessage(protocol::CommandRecord& rec);
+    void OnPropsScore(protocol::CommandRecord& rec);
+    void OnOwnGold(protocol::CommandRecord& rec);
+    void OnUserGold(protocol::CommandRecord& rec);
 
 private:
-    using Handler = void (Dispatcher::*)(shell::CommandRecord&);
+    using Handler = void (Dispatcher::*)(protocol::CommandRecord&);
     // The handler of a command number; none for a number without one.
     static Handler handlerFor(rt::Integer cmd);
     // Gives the frame in Msg to the props plug-in when it is loaded.
@@ -170,10 +170,10 @@ private:
     // The four messages of command 16: the continue request, the next table
     // (continue_request.cpp), players who left during play and the gold check
     // (end_of_table.cpp).
-    void continueAsk(shell::CommandRecord& rec);
-    void nextTable(shell::CommandRecord& rec);
-    void playersLeft(shell::CommandRecord& rec);
-    void goldCheck(shell::CommandRecord& rec);
+    void continueAsk(protocol::CommandRecord& rec);
+    void nextTable(protocol::CommandRecord& rec);
+    void playersLeft(protocol::CommandRecord& rec);
+    void goldCheck(protocol::CommandRecord& rec);
     // Empties the panel and the profile of display position p (1..3); the
     // account, title, voices and id stay.
     void clearSeat(int p);

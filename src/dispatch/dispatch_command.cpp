@@ -1,10 +1,10 @@
-// The one entry for received server commands: one table from command number to
-// handler, the hand-off of every other number to the props plug-in, and the
-// error path.
+// The one entry for received server commands: the handler of every command that
+// the catalogue lists as sent to the client, the hand-off of every other number
+// to the props plug-in, and the error path.
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <array>
 
@@ -12,43 +12,63 @@ namespace dispatch {
 
 namespace {
 
-using Handler = void (Dispatcher::*)(shell::CommandRecord&);
+using Handler = void (Dispatcher::*)(protocol::CommandRecord&);
 
 struct Route {
-    Command number;
+    protocol::Command number;
     Handler handler;
 };
 
-// Every number with a handler; the others go to the props plug-in.
+// The handler of each inbound catalogue entry; numbers the catalogue does not
+// list go to the props plug-in. A command is added to the catalogue and here.
 constexpr Route kRoutes[] = {
-    {CmdDealFour, &Dispatcher::OnDealFour},
-    {CmdDiscard, &Dispatcher::OnDiscard},
-    {CmdSeatName, &Dispatcher::OnSeatName},
-    {CmdHandStart, &Dispatcher::OnHandStart},
-    {CmdDrawTile, &Dispatcher::OnDrawTile},
-    {CmdTurnPrompt, &Dispatcher::OnTurnPrompt},
-    {CmdOperation, &Dispatcher::OnOperation},
-    {CmdDealerCall, &Dispatcher::OnDealerCall},
-    {CmdHandEnd, &Dispatcher::OnHandEnd},
-    {CmdWildTile, &Dispatcher::OnWildTile},
-    {CmdRevealHands, &Dispatcher::OnRevealHands},
-    {CmdContinue, &Dispatcher::OnContinue},
-    {CmdHandResult, &Dispatcher::OnHandResult},
-    {CmdEnterTable, &Dispatcher::OnEnterTable},
-    {CmdChat, &Dispatcher::OnChat},
-    {CmdUserInfo, &Dispatcher::OnUserInfo},
-    {CmdUserLeft, &Dispatcher::OnUserLeft},
-    {CmdServerNotice, &Dispatcher::OnServerNotice},
-    {CmdPlayerReady, &Dispatcher::OnPlayerReady},
-    {CmdReconnectResult, &Dispatcher::OnReconnectResult},
-    {CmdTableSnapshot, &Dispatcher::OnTableSnapshot},
-    {CmdRoundSetup, &Dispatcher::OnRoundSetup},
-    {CmdPropsInfo, &Dispatcher::OnPropsMessage},
-    {CmdPropsMessage, &Dispatcher::OnPropsMessage},
-    {CmdPropsScore, &Dispatcher::OnPropsScore},
-    {CmdOwnGold, &Dispatcher::OnOwnGold},
-    {CmdUserGold, &Dispatcher::OnUserGold},
+    {protocol::CmdDealFour, &Dispatcher::OnDealFour},
+    {protocol::CmdDiscard, &Dispatcher::OnDiscard},
+    {protocol::CmdSeatName, &Dispatcher::OnSeatName},
+    {protocol::CmdHandStart, &Dispatcher::OnHandStart},
+    {protocol::CmdDrawTile, &Dispatcher::OnDrawTile},
+    {protocol::CmdTurnPrompt, &Dispatcher::OnTurnPrompt},
+    {protocol::CmdOperation, &Dispatcher::OnOperation},
+    {protocol::CmdDealerCall, &Dispatcher::OnDealerCall},
+    {protocol::CmdHandEnd, &Dispatcher::OnHandEnd},
+    {protocol::CmdWildTile, &Dispatcher::OnWildTile},
+    {protocol::CmdRevealHands, &Dispatcher::OnRevealHands},
+    {protocol::CmdContinue, &Dispatcher::OnContinue},
+    {protocol::CmdHandResult, &Dispatcher::OnHandResult},
+    {protocol::CmdEnterTable, &Dispatcher::OnEnterTable},
+    {protocol::CmdChat, &Dispatcher::OnChat},
+    {protocol::CmdUserInfo, &Dispatcher::OnUserInfo},
+    {protocol::CmdUserLeft, &Dispatcher::OnUserLeft},
+    {protocol::CmdServerNotice, &Dispatcher::OnServerNotice},
+    {protocol::CmdPlayerReady, &Dispatcher::OnPlayerReady},
+    {protocol::CmdReconnectResult, &Dispatcher::OnReconnectResult},
+    {protocol::CmdTableSnapshot, &Dispatcher::OnTableSnapshot},
+    {protocol::CmdRoundSetup, &Dispatcher::OnRoundSetup},
+    {protocol::CmdPropsInfo, &Dispatcher::OnPropsMessage},
+    {protocol::CmdPropsMessage, &Dispatcher::OnPropsMessage},
+    {protocol::CmdPropsScore, &Dispatcher::OnPropsScore},
+    {protocol::CmdOwnGold, &Dispatcher::OnOwnGold},
+    {protocol::CmdUserGold, &Dispatcher::OnUserGold},
 };
+
+// Every route names an inbound catalogue entry, once, and every inbound entry has a route.
+constexpr bool routesMatchCatalogue() {
+    for (const Route& route : kRoutes) {
+        const auto entry = protocol::findCommand(route.number);
+        if (!entry || !protocol::isInbound(*entry)) return false;
+        int times = 0;
+        for (const Route& other : kRoutes) times += other.number == route.number ? 1 : 0;
+        if (times != 1) return false;
+    }
+    for (const protocol::CommandEntry& entry : protocol::commandCatalogue()) {
+        if (!protocol::isInbound(entry)) continue;
+        bool routed = false;
+        for (const Route& route : kRoutes) routed = routed || route.number == entry.number;
+        if (!routed) return false;
+    }
+    return true;
+}
+static_assert(routesMatchCatalogue(), "every inbound catalogue entry needs exactly one handler in kRoutes");
 
 // The routes by number 0..255 (a received number is frame byte 3).
 constexpr std::array<Handler, 256> kHandlers = [] {
@@ -64,7 +84,7 @@ Dispatcher::Handler Dispatcher::handlerFor(rt::Integer cmd) {
     return kHandlers[static_cast<std::size_t>(cmd)];
 }
 
-void Dispatcher::DispatchCommand(shell::CommandRecord& rec) {
+void Dispatcher::DispatchCommand(protocol::CommandRecord& rec) {
     try {
         if (const Handler handler = handlerFor(rec.cmd)) (this->*handler)(rec);
         else handToProps();
@@ -82,11 +102,11 @@ void Dispatcher::handToProps() {
 
 // The chat line was taken care of when the frame left the ring; the entry keeps
 // chat frames from the plug-in.
-void Dispatcher::OnChat(shell::CommandRecord&) {}
+void Dispatcher::OnChat(protocol::CommandRecord&) {}
 
-void Dispatcher::OnPropsMessage(shell::CommandRecord&) { handToProps(); }
+void Dispatcher::OnPropsMessage(protocol::CommandRecord&) { handToProps(); }
 
-void Dispatcher::OnPropsScore(shell::CommandRecord&) {
+void Dispatcher::OnPropsScore(protocol::CommandRecord&) {
     if (m_client.props.Prop_GameDllState > 0) {
         m_client.props.Prop_ScoreArrived = -1;
         handToProps();

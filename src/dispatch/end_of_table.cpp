@@ -3,10 +3,12 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -32,8 +34,8 @@ void Dispatcher::clearSeat(int p) {
     form.Cash[p].setCaption(QString());
     form.Level[p].setCaption(QString());
     m_client.table.Players[p].Name.clear();
-    const shell::UserInfo& old = s.Users[p];
-    shell::UserInfo cleared;
+    const protocol::UserInfo& old = s.Users[p];
+    protocol::UserInfo cleared;
     cleared.Account = old.Account;
     cleared.Title = old.Title;
     cleared.VoiceGroup = old.VoiceGroup;
@@ -57,7 +59,7 @@ void Dispatcher::clearVideoPane(int p) {
     video.ClearRemoteFrame(p);
 }
 
-void Dispatcher::playersLeft(shell::CommandRecord& rec) {
+void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     props::Props& props = m_client.props;
@@ -112,7 +114,7 @@ void Dispatcher::playersLeft(shell::CommandRecord& rec) {
     if (s.g_bOnlooker == -1) endWatching(m_client);
 }
 
-void Dispatcher::goldCheck(shell::CommandRecord& rec) {
+void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     props::Props& props = m_client.props;

@@ -4,10 +4,12 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -27,11 +29,11 @@ QString dealerWind(rt::Byte seatBit) {
 }
 
 // Sends a parked props frame once: the slot is freed after queueing.
-void sendParkedFrame(Client& client, shell::CommandFrame& frame, rt::Integer holdFlag) {
-    if (frame[shell::frame_offset::kCmdLow] == 0 || holdFlag != 0) return;
-    frame[shell::frame_offset::kSeatBit] = client.table.Players[0].SeatBit;
+void sendParkedFrame(Client& client, protocol::CommandFrame& frame, rt::Integer holdFlag) {
+    if (frame[protocol::frame_offset::kCmdLow] == 0 || holdFlag != 0) return;
+    frame[protocol::frame_offset::kSeatBit] = client.table.Players[0].SeatBit;
     client.shell.QueueRawFrame(frame);
-    frame[shell::frame_offset::kCmdLow] = 0;
+    frame[protocol::frame_offset::kCmdLow] = 0;
 }
 
 } // namespace
@@ -52,7 +54,7 @@ void Dispatcher::closeExitDialog() {
     if (dialog && dialog->Visible()) dialog->Unload();
 }
 
-void Dispatcher::OnRoundSetup(shell::CommandRecord& rec) {
+void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
     shell::Shell& shell = m_client.shell;
     shell::MainForm& f = m_client.MainForm;
@@ -79,7 +81,7 @@ void Dispatcher::OnRoundSetup(shell::CommandRecord& rec) {
     g_iRoundBreak[1] = rec.value[1];
 }
 
-void Dispatcher::OnHandStart(shell::CommandRecord& rec) {
+void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
     shell::Shell& shell = m_client.shell;
     shell::MainForm& f = m_client.MainForm;
@@ -175,14 +177,14 @@ void Dispatcher::OnHandStart(shell::CommandRecord& rec) {
     }
 }
 
-void Dispatcher::OnWildTile(shell::CommandRecord& rec) {
+void Dispatcher::OnWildTile(protocol::CommandRecord& rec) {
     m_client.table.g_vWildInfo = static_cast<rt::Integer>(rec.value[3] & 0xFF);
     m_client.table.g_iWildTile = static_cast<rt::Integer>(rec.value[2] & 0xFF);
 }
 
-void Dispatcher::OnRevealHands(shell::CommandRecord& rec) {
+void Dispatcher::OnRevealHands(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
-    const shell::CommandFrame& msg = m_client.shell.Msg;
+    const protocol::CommandFrame& msg = m_client.shell.Msg;
     rec.SeatBit = rec.SeatBit & 0x0F;
     table.RevealHands(rec.SeatBit, rec.value);
     if (table.g_byHiddenWallCount != 0) return;
@@ -203,7 +205,7 @@ void Dispatcher::OnRevealHands(shell::CommandRecord& rec) {
         table.g_iHiddenWallImage[i] = static_cast<rt::Integer>((table.g_iWallHead + i - 2) % kWallSize);
 }
 
-void Dispatcher::OnDealFour(shell::CommandRecord& rec) {
+void Dispatcher::OnDealFour(protocol::CommandRecord& rec) {
     video::VideoChat& video = m_client.video;
     chat::Chat& chat = m_client.chat;
     video.StartLocalCamera();
@@ -220,7 +222,7 @@ void Dispatcher::OnDealFour(shell::CommandRecord& rec) {
     else m_client.table.JiePai(rec.SeatBit, kDealFour, rec.value);
 }
 
-void Dispatcher::OnDrawTile(shell::CommandRecord& rec) {
+void Dispatcher::OnDrawTile(protocol::CommandRecord& rec) {
     shell::Shell& shell = m_client.shell;
     shell.g_vReadyCountOn = false;
     if (shell.Msg[layout::kDrawNoSettle] == 1) m_client.table.g_bDrawNoSettle = -1;

@@ -4,11 +4,13 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -16,7 +18,7 @@ namespace {
 constexpr int kCappedFlag = 25;
 
 // The display position of the frame's seat, stored back into the record.
-int framePosition(Client& client, shell::CommandRecord& rec) {
+int framePosition(Client& client, protocol::CommandRecord& rec) {
     rec.SeatBit = rec.SeatBit & 0x0F;
     const int own = shell::SeatBitIndex(client.table.Players[0].SeatBit);
     const int pos = (own - shell::SeatBitIndex(rec.SeatBit) + 4) & 3;
@@ -26,7 +28,7 @@ int framePosition(Client& client, shell::CommandRecord& rec) {
 
 // The seat's amount: bytes 16..23, a signed 64-bit little-endian number, which must
 // fit a Long (error 6 otherwise).
-rt::Long handAmount(const shell::CommandFrame& msg) {
+rt::Long handAmount(const protocol::CommandFrame& msg) {
     constexpr int first = layout::kHandEndAmount;
     double h = 0;
     if (msg[first + 7] > 128) {
@@ -42,7 +44,7 @@ rt::Long handAmount(const shell::CommandFrame& msg) {
 
 // The fee text of bytes 27..46: a byte of 0x80 or more starts a two-byte character
 // (a lead byte at 46 takes byte 47); a zero byte gives a NUL character.
-QString feeText(const shell::CommandFrame& msg) {
+QString feeText(const protocol::CommandFrame& msg) {
     int i = layout::kFeeText;
     const int end = layout::kFeeText + layout::kFeeTextBytes;
     QString text;
@@ -62,10 +64,10 @@ QString feeText(const shell::CommandFrame& msg) {
 
 } // namespace
 
-void Dispatcher::OnHandEnd(shell::CommandRecord& rec) {
+void Dispatcher::OnHandEnd(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
     shell::Shell& shell = m_client.shell;
-    const shell::CommandFrame& msg = shell.Msg;
+    const protocol::CommandFrame& msg = shell.Msg;
 
     g_bHoldPropA = -1;
     g_bHoldPropB = -1;
@@ -143,10 +145,10 @@ void Dispatcher::drawnHand() {
     g_bHoldLeave = 0;
 }
 
-void Dispatcher::OnHandResult(shell::CommandRecord& rec) {
+void Dispatcher::OnHandResult(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
     props::Props& props = m_client.props;
-    const shell::CommandFrame& msg = m_client.shell.Msg;
+    const protocol::CommandFrame& msg = m_client.shell.Msg;
 
     const int pos = framePosition(m_client, rec);
     g_iHandResult[pos][0] = rec.value[1];

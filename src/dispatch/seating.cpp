@@ -2,7 +2,7 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "results/result_forms.h"
 #include "results/results.h"
 #include "shell/general.h"
@@ -11,13 +11,15 @@
 
 namespace dispatch {
 
+namespace layout = protocol::layout;
+
 namespace {
 
 constexpr rt::Integer kOwnProfileSeat = 15;
 
 // The signed 32-bit little-endian wealth multiple of bytes 234..237; a top byte of
 // 128 or more does not fit the field (overflow).
-rt::Long wealthMultiple(const shell::CommandFrame& msg) {
+rt::Long wealthMultiple(const protocol::CommandFrame& msg) {
     long long value = 0;
     for (int i = 3; i >= 0; --i) value = value * 256 + msg[layout::kWealthMultiple + i];
     return rt::CLng(value);
@@ -37,7 +39,7 @@ rt::Integer AvatarIndex(const QString& code) {
     return static_cast<rt::Integer>(index);
 }
 
-void Dispatcher::OnSeatName(shell::CommandRecord&) {
+void Dispatcher::OnSeatName(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     table::Table& t = m_client.table;
     shell::MainForm& form = m_client.MainForm;
@@ -45,7 +47,7 @@ void Dispatcher::OnSeatName(shell::CommandRecord&) {
     if (s.g_bOnlooker == 0) form.TimerKeepAlive.setEnabled(false);
     // While watching, a new seating starts a new collection of the four profiles.
     if (s.g_bOnlooker != 0)
-        for (shell::CommandFrame& slot : g_byOnlookerUserFrames) slot.fill(0);
+        for (protocol::CommandFrame& slot : g_byOnlookerUserFrames) slot.fill(0);
     for (int k = 0; k <= 3; ++k) {
         form.OK[k].setVisible(false);
         t.Players[k].IsDealer = 0;
@@ -70,17 +72,17 @@ void Dispatcher::OnSeatName(shell::CommandRecord&) {
         for (int p = 1; p <= 3; ++p) props.Prop_Obj->ClearUser(p);
 }
 
-void Dispatcher::OnUserInfo(shell::CommandRecord& rec) {
+void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     table::Table& t = m_client.table;
     shell::MainForm& form = m_client.MainForm;
-    const shell::CommandFrame& msg = s.Msg;
+    const protocol::CommandFrame& msg = s.Msg;
 
     rec.SeatBit &= 0x0F;
     s.g_bGameOver = 0;
     if (s.g_bOnlooker == -1) {
         int k = 0;
-        while (k <= 3 && g_byOnlookerUserFrames[k][shell::frame_offset::kCmdLow] != 0) ++k;
+        while (k <= 3 && g_byOnlookerUserFrames[k][protocol::frame_offset::kCmdLow] != 0) ++k;
         // A profile beyond the four of the watched seating finds no slot: ignored.
         if (k > 3) return;
         g_byOnlookerUserFrames[k] = msg;
@@ -95,7 +97,7 @@ void Dispatcher::OnUserInfo(shell::CommandRecord& rec) {
         g_bShuffleOn = 0;
     }
     form.WebBrowser2.setVisible(false);
-    const QString account = shell::bytesAsChars(msg, layout::kProfileAccount, layout::kAccountBytes);
+    const QString account = protocol::bytesAsChars(msg, layout::kProfileAccount, layout::kAccountBytes);
     if (t.g_bSeatNamesDone == -1) t.g_iFrameCount = rt::addInt(t.g_iFrameCount, 1);
 
     rt::Integer pos = 0;
@@ -143,8 +145,8 @@ void Dispatcher::OnUserInfo(shell::CommandRecord& rec) {
         form.OK[pos].setVisible(true);
         form.OK[pos].ZOrder(0);
     }
-    shell::UserInfo& user = s.Users[pos];
-    shell::DecodeUserInfo(user, msg);
+    protocol::UserInfo& user = s.Users[pos];
+    protocol::DecodeUserInfo(user, msg);
     UpdatePropsUser(pos);
     clearTableWhenAllReady();
 
@@ -212,7 +214,7 @@ void Dispatcher::AssignVoices() {
                                        QStringLiteral("40")};
     bool taken[2][4] = {};
     for (int t = 0; t <= 3; ++t) {
-        shell::UserInfo& user = s.Users[t];
+        protocol::UserInfo& user = s.Users[t];
         if (user.Sex > 1) continue;
         bool* own = taken[user.Sex];
         int n = static_cast<int>(std::floor(m_client.services().random->next() * 3));
@@ -243,8 +245,8 @@ void Dispatcher::clearTableWhenAllReady() {
     s.g_bTableReady = -1;
 }
 
-void Dispatcher::OnPlayerReady(shell::CommandRecord& rec) {
-    const QString name = shell::bytesAsChars(m_client.shell.Msg, layout::kAccount, layout::kAccountBytes);
+void Dispatcher::OnPlayerReady(protocol::CommandRecord& rec) {
+    const QString name = protocol::bytesAsChars(m_client.shell.Msg, layout::kAccount, layout::kAccountBytes);
     shell::MainForm& form = m_client.MainForm;
     if (rec.value[3] == 1)
         for (int t = 0; t <= 3; ++t)
@@ -315,7 +317,7 @@ namespace {
 // Offers the plug-in the user at pos; a refusal stops it and marks it unavailable.
 void offerUser(Client& client, rt::Integer pos, rt::Byte seatBit) {
     props::Props& props = client.props;
-    const shell::UserInfo& user = client.shell.Users[pos];
+    const protocol::UserInfo& user = client.shell.Users[pos];
     const bool accepted = props.Prop_Obj->SetUserinfo(user.Nickname, client.table.Players[pos].Name, seatBit, pos,
                                                       user.Credit != 0, user.Sex, user.Title, user.Avatar);
     if (!accepted) {

@@ -3,18 +3,20 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
+#include "protocol/user_info.h"
 #include "runtime/gbk.h"
-#include "shell/user_info.h"
 
 #include <span>
 
 namespace dispatch {
 
-void Dispatcher::OnEnterTable(shell::CommandRecord& rec) {
+namespace layout = protocol::layout;
+
+void Dispatcher::OnEnterTable(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
-    const shell::CommandFrame& msg = s.Msg;
+    const protocol::CommandFrame& msg = s.Msg;
 
     // Nothing parked before the entry is sent at the next hand start.
     g_bHoldPropA = 0;
@@ -31,11 +33,11 @@ void Dispatcher::OnEnterTable(shell::CommandRecord& rec) {
     s.g_bAwaitFirstReady = -1;
     s.g_bLoginPending = 0;
 
-    if (rec.value[3] != EnterAccepted) {
+    if (rec.value[3] != protocol::EnterAccepted) {
         s.PostToLobby(shell::Shell::LobbyMsgConnect);
         form.Sysmsg[0].Clear();
         form.Sysmsg[1].Clear();
-        form.Sysmsg[0].AddItem(rec.value[3] == EnterStartRefused
+        form.Sysmsg[0].AddItem(rec.value[3] == protocol::EnterStartRefused
                                    ? QStringLiteral("启动游戏失败，请重新在大厅就座后进入游戏！")
                                    : QStringLiteral("验证错误，请重新登陆游戏！"));
         s.RestoreLobbyWindow();
@@ -51,7 +53,7 @@ void Dispatcher::OnEnterTable(shell::CommandRecord& rec) {
     s.g_iTurnSeconds = static_cast<rt::Integer>(rec.value[1] & 0xF);
     s.g_iAutoHideLimit = msg[layout::kAutoHideLimit];
     s.g_bCanRecon = -1;
-    s.g_sAdPageName = shell::bytesAsChars(msg, layout::kAdPage, layout::kAdPageLast - layout::kAdPage + 1);
+    s.g_sAdPageName = protocol::bytesAsChars(msg, layout::kAdPage, layout::kAdPageLast - layout::kAdPage + 1);
     if (s.g_sAdPageName.isEmpty()) return;
     // From here each statement's run-time error is ignored on its own.
     const auto guarded = [](auto&& step) {
@@ -66,7 +68,7 @@ void Dispatcher::OnEnterTable(shell::CommandRecord& rec) {
     guarded([&] { form.WebBrowser1.setVisible(true); });
 }
 
-void Dispatcher::OnReconnectResult(shell::CommandRecord&) {
+void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     props::Props& props = m_client.props;
@@ -89,7 +91,7 @@ void Dispatcher::OnReconnectResult(shell::CommandRecord&) {
     m_client.services().terminator->end(0);
 }
 
-void Dispatcher::OnServerNotice(shell::CommandRecord&) {
+void Dispatcher::OnServerNotice(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     s.g_vWatchdogOn = false;

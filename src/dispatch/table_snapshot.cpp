@@ -10,10 +10,12 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -37,7 +39,7 @@ public:
           sy(client.shell.g_fScaleY) {}
 
     void beginSeries();
-    void applyFrame(shell::CommandRecord& rec, int pos);
+    void applyFrame(protocol::CommandRecord& rec, int pos);
     void restore();
 
 private:
@@ -110,8 +112,8 @@ void Snapshot::beginSeries() {
     t.g_byHiddenKongCount = 0;
 }
 
-void Snapshot::applyFrame(shell::CommandRecord& rec, int pos) {
-    const shell::CommandFrame& msg = c.shell.Msg;
+void Snapshot::applyFrame(protocol::CommandRecord& rec, int pos) {
+    const protocol::CommandFrame& msg = c.shell.Msg;
     // 1. The seat's display position, written back into the record.
     rec.SeatBit = static_cast<rt::Byte>(pos);
     if (pos == 0) c.shell.Users[0].ShowHand = 0;
@@ -362,7 +364,7 @@ void Snapshot::restore() {
 
 } // namespace
 
-void Dispatcher::OnTableSnapshot(shell::CommandRecord& rec) {
+void Dispatcher::OnTableSnapshot(protocol::CommandRecord& rec) {
     onlooker::Onlooker& o = m_client.onlooker;
     Snapshot snapshot(m_client);
     const rt::Byte seat = rec.SeatBit & 0x0F;

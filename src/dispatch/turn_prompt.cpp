@@ -4,11 +4,13 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "dispatch/hand_display.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace dispatch {
+
+namespace layout = protocol::layout;
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr OfferedButton kMaskButtons[8] = {
     {2, 7},   // 0x40 added kong
     {3, 10},  // 0x80 win
 };
-constexpr rt::Integer kKongBits = OpExposedKong | OpConcealedKong | OpAddedKong;
+constexpr rt::Integer kKongBits = protocol::OpExposedKong | protocol::OpConcealedKong | protocol::OpAddedKong;
 // A local countdown below two seconds is given eight.
 constexpr rt::Integer kShortestLocalCountdown = 2;
 constexpr rt::Integer kLocalCountdownDefault = 8;
@@ -65,7 +67,7 @@ void startTurnCountdown(Client& client) {
     shell.g_vTurnCountTicks = 0;
 }
 
-void Dispatcher::OnTurnPrompt(shell::CommandRecord& rec) {
+void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {
     shell::Shell& shell = m_client.shell;
     shell::MainForm& f = m_client.MainForm;
     input::Input& in = m_client.input;

@@ -3,7 +3,7 @@
 #include "dispatch/dispatch.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -12,11 +12,13 @@
 
 namespace dispatch {
 
+namespace layout = protocol::layout;
+
 namespace {
 
 // The signed amount of a gold frame: the magnitude of bytes 17..24 as a double,
 // negated when the sign byte is set.
-double goldChange(const shell::CommandFrame& msg) {
+double goldChange(const protocol::CommandFrame& msg) {
     double amount = 0;
     for (int i = layout::kGoldAmount + 7; i >= layout::kGoldAmount; --i) amount = amount * 256 + msg[i];
     return msg[layout::kGoldSign] != 0 ? -amount : amount;
@@ -52,13 +54,13 @@ void Dispatcher::ShowWealthPlaque() {
     form.lbwealth.setVisible(true);
 }
 
-void Dispatcher::OnUserLeft(shell::CommandRecord&) {
+void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     table::Table& t = m_client.table;
     props::Props& props = m_client.props;
     video::VideoChat& video = m_client.video;
-    const shell::CommandFrame& msg = s.Msg;
+    const protocol::CommandFrame& msg = s.Msg;
 
     form.LblShuffle.setVisible(false);
     form.ImgShuffle.setVisible(false);
@@ -71,7 +73,7 @@ void Dispatcher::OnUserLeft(shell::CommandRecord&) {
     const int first = msg[layout::kLeftShiftedFirst] == 1 ? msg[layout::kAccount] - 1 : msg[layout::kAccount];
     if (first < 0) throw rt::RuntimeError(5);
     const QString name = QChar(static_cast<char16_t>(first)) +
-                         shell::bytesAsChars(msg, layout::kAccount + 1, layout::kAccountBytes - 1);
+                         protocol::bytesAsChars(msg, layout::kAccount + 1, layout::kAccountBytes - 1);
 
     if (name == t.Players[0].Name) m_client.services().terminator->end(0);
 
@@ -133,13 +135,13 @@ void Dispatcher::OnUserLeft(shell::CommandRecord&) {
     }
 }
 
-void Dispatcher::OnOwnGold(shell::CommandRecord&) {
+void Dispatcher::OnOwnGold(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     s.Users[0].Gold = changedGold(s.Users[0].Gold, goldChange(s.Msg));
     m_client.MainForm.Cash[0].setCaption(goldCaption(s.Users[0].Gold));
 }
 
-void Dispatcher::OnUserGold(shell::CommandRecord&) {
+void Dispatcher::OnUserGold(protocol::CommandRecord&) {
     shell::Shell& s = m_client.shell;
     const double change = goldChange(s.Msg);
     // The account (GBK) in 25..41; a lead byte in 41 takes byte 42 too.

@@ -5,7 +5,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "table/table.h"
 
 namespace shell {
@@ -86,7 +86,7 @@ void MainForm::Operation_Click(int Index) {
     case kKong:
         d.g_bClaimPrompt = 0;
         hideButtons(*this, {0, 1, 3, 4});
-        if (d.g_byAllowedOps & dispatch::OpConcealedKong) t.SortAndShowHand(0, t.Players[0].ConcealedCount);
+        if (d.g_byAllowedOps & protocol::OpConcealedKong) t.SortAndShowHand(0, t.Players[0].ConcealedCount);
         t.OfferKong();
         break;
     case kWin:
@@ -150,7 +150,7 @@ void MainForm::Gang_Click(int Index) {
     const auto tile = [&](int k) { return own.Tiles[k].Tile; };
     const auto choose = [&] { t.g_iKongCandidate[0] = static_cast<rt::Integer>(slot); };
     // An added kong's tile has no equal neighbour in the concealed run.
-    if (mask & dispatch::OpAddedKong) {
+    if (mask & protocol::OpAddedKong) {
         playClaimVoice(m_client, "03.wav");
         const int neighbour = slot + 1 < end ? slot + 1 : slot - 1;
         if (tile(slot) != tile(neighbour)) {
@@ -159,13 +159,13 @@ void MainForm::Gang_Click(int Index) {
             return;
         }
     }
-    if (slot + 3 < end && (mask & dispatch::OpConcealedKong) && tile(slot) == tile(slot + 3)) {
+    if (slot + 3 < end && (mask & protocol::OpConcealedKong) && tile(slot) == tile(slot + 3)) {
         playClaimVoice(m_client, "03.wav");
         choose();
         t.SendConcealedKong(static_cast<rt::Integer>(slot));
         return;
     }
-    if (slot + 2 < end && (mask & dispatch::OpExposedKong) && tile(slot) == tile(slot + 2)) {
+    if (slot + 2 < end && (mask & protocol::OpExposedKong) && tile(slot) == tile(slot + 2)) {
         playClaimVoice(m_client, "03.wav");
         choose();
         t.SendExposedKong(static_cast<rt::Integer>(slot));

@@ -1,7 +1,7 @@
 #include "input/dealer_call.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 #include "ui/window_effects.h"
 
@@ -130,8 +130,8 @@ void DealerCallForm::Image1_Click() {
         // player's name.
         if (shell.g_bOnlooker == 0) {
             const dispatch::Dispatcher& d = m_client.dispatch;
-            shell.SendCommand(
-                dispatch::dealerCallRecord(m_client.table.Players[0].SeatBit, d.g_iCallChoice1, d.g_iCallChoice2));
+            shell.SendCommand(protocol::dealerCallRecord(m_client.table.Players[0].SeatBit, d.g_iCallChoice1,
+                                                         d.g_iCallChoice2));
         }
         shell.g_iCountdown = shell.g_iTurnSeconds;
         shell.g_vTurnCountOn = false;

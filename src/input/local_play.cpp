@@ -3,7 +3,7 @@
 #include "input/input.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "table/table.h"
 
 namespace input {
@@ -23,7 +23,7 @@ void Input::SendPassOnce() {
     dispatch::Dispatcher& d = m_client.dispatch;
     // A watching client answers nothing for the watched player.
     if (d.g_bOperationSent != 0 || m_client.shell.g_bOnlooker != 0) return;
-    m_client.shell.SendCommand(dispatch::passRecord(m_client.table.Players[0].SeatBit));
+    m_client.shell.SendCommand(protocol::passRecord(m_client.table.Players[0].SeatBit));
     d.g_bOperationSent = -1;
 }
 

@@ -44,7 +44,7 @@ void MainForm::Tou_MouseMove(int Index, int, int, double, double) {
     // Only the four display positions have a player.
     if (Index < 0 || Index > 3) return;
     results::InformationForm& info = m_client.results.Information();
-    const UserInfo& user = m_client.shell.Users[Index];
+    const protocol::UserInfo& user = m_client.shell.Users[Index];
     bool shows = true;
     skipOnError([&] { shows = info.Visible() || user.Nickname.isEmpty(); });
     if (shows) return;

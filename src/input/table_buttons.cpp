@@ -4,8 +4,8 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "input/table_windows.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/strings.h"
 #include "ui/window_effects.h"
 
@@ -94,7 +94,7 @@ void MainForm::AnNiu_Click(int Index) {
             t.ResetHandDataOnReady();
             s.g_bTableReady = -1;
         }
-        s.SendCommand(dispatch::readyRecord(t.Players[0].SeatBit));
+        s.SendCommand(protocol::readyRecord(t.Players[0].SeatBit));
         if (d.g_bShufflePending && d.g_bSeatShuffle) {
             // The seats change at random: the seat bits are unknown until the new seating.
             for (table::Player& p : t.Players) p.SeatBit = 0;

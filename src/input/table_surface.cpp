@@ -5,8 +5,8 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "input/table_windows.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 
 namespace shell {
@@ -49,7 +49,7 @@ void surfacePass(Client& client, int Button) {
         form.Time_Img.setVisible(false);
     }
     if (d.g_bOperationSent == 0) {
-        s.SendCommand(dispatch::passRecord(client.table.Players[0].SeatBit));
+        s.SendCommand(protocol::passRecord(client.table.Players[0].SeatBit));
         d.g_bOperationSent = -1;
     }
     for (int j = 0; j <= 4; ++j) {

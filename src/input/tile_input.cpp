@@ -5,7 +5,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 #include "table/table.h"
 
@@ -41,7 +41,7 @@ void discardByPress(Client& c, int index) {
     const int slot = t.FindHandSlot(static_cast<rt::Integer>(index));
     const rt::Integer code = own.Tiles[slot].Tile;
     if (input::mustDiscard(own.ConcealedCount)) {
-        s.SendCommand(dispatch::discardRecord(own.SeatBit, code));
+        s.SendCommand(protocol::discardRecord(own.SeatBit, code));
         d.g_bClaimPrompt = 0;
     }
     t.g_iLastDiscardImage = static_cast<rt::Integer>(index);

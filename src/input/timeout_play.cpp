@@ -4,7 +4,7 @@
 #include "input/input.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "table/table.h"
 
 namespace input {
@@ -32,7 +32,7 @@ void Input::AITimeoutPlay() {
         const int last = own.FirstConcealed + own.ConcealedCount - 1;
         const rt::Integer code = own.Tiles[last].Tile;
         const rt::Integer image = own.Tiles[last].Image;
-        m_client.shell.SendCommand(dispatch::discardRecord(own.SeatBit, code));
+        m_client.shell.SendCommand(protocol::discardRecord(own.SeatBit, code));
         t.g_iLastDiscardImage = image;
         t.g_byDiscardView = 0;
         PlaceOwnDiscard(image, code);

@@ -7,7 +7,7 @@
 // onlooker_draw.cpp, onlooker_discard.cpp, onlooker_claims.cpp.
 #pragma once
 
-#include "shell/user_info.h"
+#include "protocol/user_info.h"
 #include "table/table.h"
 
 #include <array>
@@ -80,7 +80,7 @@ private:
     int viewOf(rt::Byte seatBit) const;
     // Restores the lobby window and ends the program (a trapped run-time error).
     void endProgram();
-    void seatPlayers(std::array<shell::UserInfo, 4>& users);
+    void seatPlayers(std::array<protocol::UserInfo, 4>& users);
     void placeDealerAndWall();
     void fillPanels();
 

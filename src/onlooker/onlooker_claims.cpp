@@ -5,8 +5,8 @@
 #include "onlooker/onlooker.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "onlooker/places.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace onlooker {
@@ -65,16 +65,16 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
             }
             ClaimWord word{-1, ""};
             switch (operation) {
-            case dispatch::OpChow: word = {0, "01.wav"}; break;
-            case dispatch::OpPung: word = {1, "02.wav"}; break;
-            case dispatch::OpExposedKong: word = {2, "03.wav"}; break;
-            case dispatch::OpConcealedKong: word = {3, "03.wav"}; break;
-            case dispatch::OpAddedKong:
+            case protocol::OpChow: word = {0, "01.wav"}; break;
+            case protocol::OpPung: word = {1, "02.wav"}; break;
+            case protocol::OpExposedKong: word = {2, "03.wav"}; break;
+            case protocol::OpConcealedKong: word = {3, "03.wav"}; break;
+            case protocol::OpAddedKong:
                 if (redDragon) word = {4, "04.wav"};
                 else if (tiles[2] == t.g_iWildTile) word = {5, "05.wav"};
                 else word = {6, "03.wav"};
                 break;
-            case dispatch::OpWin: word = {7, "09.wav"}; break;
+            case protocol::OpWin: word = {7, "09.wav"}; break;
             default: break;
             }
             chat::Chat& chat = m_client.chat;
@@ -128,13 +128,13 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
         };
 
         switch (operation) {
-        case dispatch::OpChow:
-        case dispatch::OpPung: {
+        case protocol::OpChow:
+        case protocol::OpPung: {
             takeLastDiscard();
             p.Tiles[n - 2] = p.Tiles[fc];
             p.Tiles[n - 1] = p.Tiles[fc + 1];
             p.Tiles[n].Image = t.g_iLastDiscardImage;
-            if (operation == dispatch::OpPung)
+            if (operation == protocol::OpPung)
                 for (int k = 0; k <= 2; ++k) {
                     p.Tiles[n - 2 + k].State = table::kSlotPung;
                     p.Tiles[n - 2 + k].Tile = tiles[k];
@@ -159,9 +159,9 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
                                image(p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image));
             break;
         }
-        case dispatch::OpExposedKong:
-        case dispatch::OpConcealedKong: {
-            const bool concealed = operation == dispatch::OpConcealedKong;
+        case protocol::OpExposedKong:
+        case protocol::OpConcealedKong: {
+            const bool concealed = operation == protocol::OpConcealedKong;
             t.g_bDrawFromHead = 0;
             if (!concealed) takeLastDiscard();
             p.Tiles[n] = p.Tiles[fc];
@@ -202,7 +202,7 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
             p.NextMeldSlot = rt::addInt(n, 3);
             break;
         }
-        case dispatch::OpAddedKong: {
+        case protocol::OpAddedKong: {
             t.g_bDrawFromHead = 0;
             p.Tiles[n - 2] = p.Tiles[fc + r - 1];
             const rt::Integer img = p.Tiles[n - 2].Image;
@@ -252,7 +252,7 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
             }
             break;
         }
-        case dispatch::OpWin:
+        case protocol::OpWin:
             if (t.g_iWinnerPos >= 0) break;
             {
                 results::ScoreForm& score = m_client.results.Score.get();
@@ -273,7 +273,7 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
                 image(p.Tiles[s].Image).setVisible(true);
                 image(p.Tiles[s].Image).ZOrder(z);
             }
-            if (operation == dispatch::OpAddedKong) {
+            if (operation == protocol::OpAddedKong) {
                 const auto row = [&](int from, int to, int order) {
                     for (int e = from; e <= to; ++e) image(t.g_iRowWallPos[view][e]).ZOrder(order);
                 };

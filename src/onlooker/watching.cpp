@@ -17,10 +17,10 @@ constexpr int kStacksPerSide = 14;
 
 void Onlooker::LoadTableUsers() {
     dispatch::Dispatcher& d = m_client.dispatch;
-    std::array<shell::UserInfo, 4> users;
+    std::array<protocol::UserInfo, 4> users;
     for (int f = 0; f <= 3; ++f) {
-        const shell::CommandFrame frame = d.g_byOnlookerUserFrames[f];
-        shell::DecodeUserInfo(users[f], frame);
+        const protocol::CommandFrame frame = d.g_byOnlookerUserFrames[f];
+        protocol::DecodeUserInfo(users[f], frame);
     }
     seatPlayers(users);
     placeDealerAndWall();
@@ -29,19 +29,20 @@ void Onlooker::LoadTableUsers() {
     d.AssignVoices();
 }
 
-void Onlooker::seatPlayers(std::array<shell::UserInfo, 4>& users) {
+void Onlooker::seatPlayers(std::array<protocol::UserInfo, 4>& users) {
     dispatch::Dispatcher& d = m_client.dispatch;
     table::Table& t = m_client.table;
     shell::Shell& s = m_client.shell;
     for (int f = 0; f <= 3; ++f) {
         if (users[f].UserId != s.Users[0].UserId) continue;
-        const auto own = static_cast<rt::Byte>(d.g_byOnlookerUserFrames[f][shell::frame_offset::kSeatBit] & 0x0F);
+        const auto own =
+            static_cast<rt::Byte>(d.g_byOnlookerUserFrames[f][protocol::frame_offset::kSeatBit] & 0x0F);
         t.Players[0].SeatBit = own;
         t.Players[0].Name = users[f].Account;
         t.ShowCompass();
         s.Users[0] = users[f];
         for (int g = 0; g <= 3; ++g) {
-            rt::Byte& seatByte = d.g_byOnlookerUserFrames[g][shell::frame_offset::kSeatBit];
+            rt::Byte& seatByte = d.g_byOnlookerUserFrames[g][protocol::frame_offset::kSeatBit];
             seatByte &= 0x0F;
             const int bit = seatByte;
             const int ownBit = t.Players[0].SeatBit;
@@ -84,7 +85,7 @@ void Onlooker::fillPanels() {
     results::Results& res = m_client.results;
     dispatch::Dispatcher& d = m_client.dispatch;
     for (int p = 0; p <= 3; ++p) {
-        const shell::UserInfo& u = s.Users[p];
+        const protocol::UserInfo& u = s.Users[p];
         // The avatar rule of the user information, so a bad code shows the first portrait.
         const rt::Integer index = dispatch::AvatarIndex(u.Avatar);
         const rt::Integer picture = rt::CIntText(s.g_sPicAvatar[index]);

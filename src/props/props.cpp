@@ -6,7 +6,7 @@ Props::Props(Client& client) : m_client(client) {}
 
 void Props::EndTreasureBoxes() {}
 
-void Props::Rec_MSG(shell::CommandFrame& frame) {
+void Props::Rec_MSG(protocol::CommandFrame& frame) {
     if (Prop_GameDllState > 0 && Prop_Obj) Prop_Obj->Rec_MSG(frame);
 }
 

@@ -1,8 +1,8 @@
 // The link with the operator's props plug-in.
 #pragma once
 
+#include "protocol/command_frame.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
 #include "ui/picture.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@ class Plugin {
 public:
     virtual ~Plugin() = default;
     // Takes one raw received frame.
-    virtual void Rec_MSG(shell::CommandFrame& frame) = 0;
+    virtual void Rec_MSG(protocol::CommandFrame& frame) = 0;
     // Tells the plug-in a state: kind 2, the video pane of position pos shows no
     // video (true) or video (false); kind 3, the game server link is up or down.
     virtual void rec_state(rt::Integer kind, bool state, rt::Integer pos = 0) {
@@ -116,7 +116,7 @@ public:
     std::vector<rt::Long> Prop_ItemParams;
 
     // Hands a received frame to the plug-in when it is loaded.
-    void Rec_MSG(shell::CommandFrame& frame);
+    void Rec_MSG(protocol::CommandFrame& frame);
     // Ends a running treasure-box round once (completed by the props link's work).
     void EndTreasureBoxes();
     // Tells the plug-in to exit; its object stays.

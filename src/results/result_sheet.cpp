@@ -77,7 +77,7 @@ void Results::ShowResultSheet() {
     const rt::Long wealth = wholeNumber(main.lbwealth.Caption());
     for (int seat = 0; seat < 4; ++seat) {
         ui::ListBox& column = score.State[seat];
-        shell::UserInfo& user = shell.Users[seat];
+        protocol::UserInfo& user = shell.Users[seat];
         const double gold = table.g_dHandGold[seat];
         const rt::Long handScore = table.Players[seat].HandScore;
 

@@ -1,6 +1,6 @@
 // Leaving the table: the goodbye to the server and the return to the idle table.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,8 +27,8 @@ void forLoaded(Array& array, int first, int last, Fn fn) {
 
 // A user's profile between tables: what the server sent about the last table
 // goes; the account, title, voices and id stay for the next enter and video login.
-void clearTableProfile(UserInfo& user) {
-    UserInfo kept;
+void clearTableProfile(protocol::UserInfo& user) {
+    protocol::UserInfo kept;
     kept.Account = user.Account;
     kept.Title = user.Title;
     kept.VoiceGroup = user.VoiceGroup;
@@ -44,7 +44,7 @@ void Shell::LeaveTable() {
     MainForm& form = m_client.MainForm;
 
     // The leave frame: command 16 with value(3) = 0 takes the seat off the table.
-    const QByteArray frame = dispatch::frameBytes(dispatch::leaveFrame(m_client.table.Players[0].SeatBit));
+    const QByteArray frame = protocol::frameBytes(protocol::leaveFrame(m_client.table.Players[0].SeatBit));
 
     // Video chat ends with the table: the own camera stops, the other seats' panes,
     // links and names go, and the client logs out of the video server.
@@ -127,7 +127,7 @@ void Shell::ResetTableToIdle() {
         player.Name.clear();
         player.SeatBit = 0;
     }
-    for (UserInfo& user : Users) clearTableProfile(user);
+    for (protocol::UserInfo& user : Users) clearTableProfile(user);
     m_client.results.ClearRoundWindows();
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 

@@ -1,7 +1,7 @@
 // The link with the lobby window: restoring, minimising and posting to it by its
 // title, and the lobby's messages to the client's main window.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace shell {
@@ -78,7 +78,7 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             if (socket.State() != platform::TcpSocket::Closed) socket.Close();
             socket.Connect(g_sServerHost, GameServerPort);
             // Back to the enter-table request after a reconnection's command 28.
-            LoginFrame[frame_offset::kCmdLow] = dispatch::CmdEnterTable;
+            LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
             m_client.MainForm.TimerBong.setEnabled(true);
             g_vLoginOn = true;
             g_vLoginTicks = 0;

@@ -3,6 +3,7 @@
 // wait in the proxy ring (the intake puts them there) and each arrival is judged
 // here; once the proxy has connected us, the socket carries game frames.
 #include "client/client.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 
 #include <QHostAddress>
@@ -68,13 +69,6 @@ std::array<rt::Byte, 4> partsAsBytes(const QString& host) {
         });
     }
     return out;
-}
-
-// A frame as the bytes to send.
-QByteArray frameBytes(const CommandFrame& frame) {
-    QByteArray bytes(kFrameSize, '\0');
-    std::copy(frame.begin(), frame.end(), bytes.begin());
-    return bytes;
 }
 
 } // namespace
@@ -259,7 +253,7 @@ void Shell::OnProxyReply(rt::Byte& step) {
         line.AddItem(kProxyLinked);
     });
     ignoreErrors([&] {
-        m_client.services().gameSocket->SendData(frameBytes(LoginFrame));
+        m_client.services().gameSocket->SendData(protocol::frameBytes(LoginFrame));
     });
     m_client.MainForm.TimerBong.setEnabled(true);
 }

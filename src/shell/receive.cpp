@@ -4,7 +4,7 @@
 #include "shell/shell.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 #include <algorithm>
@@ -31,17 +31,17 @@ void Shell::endAfterFullRing() {
 void Shell::AppendToReceiveRing(const QByteArray& data) {
     // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
     // write index onto the read index ends the program.
-    rt::checkIndex(g_lRecvWrite, 0, kRingSize - 1);
-    const qsizetype room = kRingSize - 1 - ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
+    rt::checkIndex(g_lRecvWrite, 0, protocol::kRingSize - 1);
+    const qsizetype room = protocol::kRingSize - 1 - protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
     const bool overflows = data.size() > room;
     const auto* bytes = reinterpret_cast<const rt::Byte*>(data.constData());
     qsizetype left = overflows ? room + 1 : data.size();
     while (left > 0) {
-        const qsizetype n = std::min<qsizetype>(left, kRingSize - g_lRecvWrite);
+        const qsizetype n = std::min<qsizetype>(left, protocol::kRingSize - g_lRecvWrite);
         std::copy(bytes, bytes + n, ReceiveRing.begin() + g_lRecvWrite);
         bytes += n;
         left -= n;
-        g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % kRingSize);
+        g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % protocol::kRingSize);
     }
     if (overflows) endAfterFullRing();
     g_vRecvOn = true;
@@ -68,39 +68,24 @@ void Shell::Winsock1_Close() {
     if (platform::TcpSocket* sock = m_client.services().gameSocket) sock->Close();
 }
 
-void Shell::ReceiveFrame(FrameRing& ring) {
+void Shell::ReceiveFrame(protocol::FrameRing& ring) {
     const rt::Long p = g_lRecvRead;
     // The read index stays a multiple of 272, so a frame never runs past the end.
-    rt::checkIndex(p, 0, kRingSize - kFrameSize);
-    std::copy(ring.begin() + p, ring.begin() + p + kFrameSize, Msg.begin());
+    rt::checkIndex(p, 0, protocol::kRingSize - protocol::kFrameSize);
+    std::copy(ring.begin() + p, ring.begin() + p + protocol::kFrameSize, Msg.begin());
     // The read index moves on first, so a frame whose handling fails part-way
     // still leaves it at the next frame boundary.
-    g_lRecvRead = (p + kFrameSize) % kRingSize;
-    g_byEchoTag[0] = Msg[frame_offset::kEchoTag];
-    g_byEchoTag[1] = Msg[frame_offset::kEchoTag + 1];
-    decodeHeader();
-    if (info.cmd == dispatch::CmdSeatName) receiveSeatName();
-    else if (info.cmd == dispatch::CmdChat && m_client.chat.ReceiveChat()) g_iChatBlink = 8;
-}
-
-void Shell::decodeHeader() {
-    using namespace frame_offset;
-    info.cmd = Msg[kCmdLow];
-    info.ByteA = Msg[kByteA];
-    info.SeatBit = Msg[kSeatBit] & 0x0F;
-    info.ByteB = Msg[kByteB];
-    const bool signedValues = info.cmd == dispatch::CmdRevealHands || info.cmd == dispatch::CmdHandResult;
-    for (int i = 0; i < 4; ++i) {
-        const rt::Byte hi = Msg[kValues + 2 * i];
-        const rt::Byte lo = Msg[kValues + 2 * i + 1];
-        info.value[i] = signedValues ? static_cast<rt::Integer>(static_cast<std::uint16_t>(hi << 8 | lo))
-                                     : static_cast<rt::Integer>(lo);
-    }
+    g_lRecvRead = (p + protocol::kFrameSize) % protocol::kRingSize;
+    g_byEchoTag[0] = Msg[protocol::frame_offset::kEchoTag];
+    g_byEchoTag[1] = Msg[protocol::frame_offset::kEchoTag + 1];
+    info = protocol::recordFromFrame(Msg);
+    if (info.cmd == protocol::CmdSeatName) receiveSeatName();
+    else if (info.cmd == protocol::CmdChat && m_client.chat.ReceiveChat()) g_iChatBlink = 8;
 }
 
 void Shell::receiveSeatName() {
     QString& name = g_sSeatName[SeatBitIndex(info.SeatBit)];
-    name.append(bytesAsChars(Msg, dispatch::layout::kAccount, dispatch::layout::kAccountBytes));
+    name.append(protocol::bytesAsChars(Msg, protocol::layout::kAccount, protocol::layout::kAccountBytes));
 }
 
 } // namespace shell

@@ -1,7 +1,7 @@
 // Reconnection after the game connection was lost: the hidden retry window and
 // one attempt, which turns the kept login frame into the reconnect frame.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/reconnect_form.h"
 
 #include <cstdint>
@@ -61,7 +61,7 @@ void ReconnectForm::TimerCount_Timer() {
     services.terminator->end(0);
 }
 
-void Shell::ReconnectServer(CommandFrame& frame) {
+void Shell::ReconnectServer(protocol::CommandFrame& frame) {
     MainForm& form = m_client.MainForm;
     form.Sysmsg[0].Clear();
     form.Sysmsg[1].Clear();
@@ -69,7 +69,7 @@ void Shell::ReconnectServer(CommandFrame& frame) {
 
     // The reconnect frame: command 28, the current echo tag, and the reconnect id
     // little-endian in bytes 268-271, exactly the bits the server handed out.
-    dispatch::writeReconnectFrame(frame, {g_byEchoTag[0], g_byEchoTag[1]}, g_lReconnectId);
+    protocol::writeReconnectFrame(frame, {g_byEchoTag[0], g_byEchoTag[1]}, g_lReconnectId);
 
     g_bLinkReady = -1;
     platform::TcpSocket& sock = *m_client.services().gameSocket;

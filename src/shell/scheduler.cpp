@@ -4,7 +4,7 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <QByteArray>
 
@@ -41,7 +41,7 @@ void MainForm::TimerBong_Timer() {
 }
 
 void MainForm::TimerKeepAlive_Timer() {
-    m_client.shell.SendCommand(dispatch::keepAliveRecord(m_client.table.Players[0].SeatBit));
+    m_client.shell.SendCommand(protocol::keepAliveRecord(m_client.table.Players[0].SeatBit));
 }
 
 void Shell::stopSchedulerTasks() {
@@ -86,27 +86,29 @@ void Shell::schedulerPass() {
 
 void Shell::schedulerSendTask() {
     if (g_vSendTicks >= 1 && g_vSendOn) {
-        if (ringBytesWaiting(g_lSendWrite, g_lSendRead) < kFrameSize) {
+        if (protocol::ringBytesWaiting(g_lSendWrite, g_lSendRead) < protocol::kFrameSize) {
             g_vSendOn = false;
         } else if (socketConnected(m_client)) {
-            rt::checkIndex(g_lSendRead, 0, kRingSize - kFrameSize);
-            CommandFrame frame;
-            std::copy(SendRing.begin() + g_lSendRead, SendRing.begin() + g_lSendRead + kFrameSize, frame.begin());
-            g_lSendRead = (g_lSendRead + kFrameSize) % kRingSize;
+            rt::checkIndex(g_lSendRead, 0, protocol::kRingSize - protocol::kFrameSize);
+            protocol::CommandFrame frame;
+            std::copy(SendRing.begin() + g_lSendRead, SendRing.begin() + g_lSendRead + protocol::kFrameSize,
+                      frame.begin());
+            g_lSendRead = (g_lSendRead + protocol::kFrameSize) % protocol::kRingSize;
 
             dispatch::Dispatcher& d = m_client.dispatch;
             const auto value0 = static_cast<rt::Integer>(static_cast<std::uint16_t>(
-                frame[frame_offset::kValues] << 8 | frame[frame_offset::kValues + 1]));
+                frame[protocol::frame_offset::kValues] << 8 | frame[protocol::frame_offset::kValues + 1]));
             const long long code = rt::intDiv(value0, 8);
-            const bool props = frame[frame_offset::kCmdLow] == dispatch::CmdPropsMessage;
-            if (props && d.g_bHoldPropA && code == dispatch::kPropsParkCodeA) {
+            const bool props = frame[protocol::frame_offset::kCmdLow] == protocol::CmdPropsMessage;
+            if (props && d.g_bHoldPropA && code == protocol::kPropsParkCodeA) {
                 d.g_byHeldPropA = frame;
                 d.g_bHoldPropA = 0;
-            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB && code == dispatch::kPropsParkCodeB) {
+            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB &&
+                       code == protocol::kPropsParkCodeB) {
                 d.g_byHeldPropB = frame;
                 d.g_bHoldPropB = 0;
             } else {
-                m_client.services().gameSocket->SendData(dispatch::frameBytes(frame));
+                m_client.services().gameSocket->SendData(protocol::frameBytes(frame));
             }
         }
         g_vSendTicks = 0;
@@ -137,10 +139,10 @@ void Shell::schedulerReceiveTask() {
                 IdleTicks = 0;
             }
         }
-        if (ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= kFrameSize) {
+        if (protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize) {
             const rt::Long readIndex = g_lRecvRead;
             ReceiveFrame(ReceiveRing);
-            if (d.g_bHoldLeave && info.cmd == dispatch::CmdUserLeft) {
+            if (d.g_bHoldLeave && info.cmd == protocol::CmdUserLeft) {
                 // Held until the hand is settled: the frame stays first in the ring.
                 g_lRecvRead = readIndex;
                 if (info.SeatBit != m_client.table.Players[0].SeatBit && !m_client.MainForm.TimerKeepAlive.Enabled())
@@ -150,7 +152,7 @@ void Shell::schedulerReceiveTask() {
                 d.DispatchCommand(info);
             }
         }
-        g_vRecvTicks = ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= kFrameSize ? 1 : 0;
+        g_vRecvTicks = protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize ? 1 : 0;
     }
     if (g_vRecvTicks >= 2) g_vRecvTicks = 0;
 }
@@ -164,7 +166,7 @@ void Shell::schedulerLoginTask() {
             // The socket is asked again: a connection lost by now is the watchdog's
             // to notice, not a write that fails.
             if (socketConnected(m_client)) {
-                QByteArray bytes(kFrameSize, '\0');
+                QByteArray bytes(protocol::kFrameSize, '\0');
                 std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
                 m_client.services().gameSocket->SendData(bytes);
             }

@@ -3,7 +3,7 @@
 // props plug-in's item pump, settlement and treasure-box countdown, and the
 // deferred display of the own camera pane.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 namespace shell {
 
@@ -55,9 +55,10 @@ void pumpPropsItem(Client& client) {
         }
         break;
     case 2: // a frame for the server
-        if (p.Prop_ItemFrame.size() == kFrameSize) {
-            CommandFrame frame;
-            for (int i = 0; i < kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(p.Prop_ItemFrame[i]);
+        if (p.Prop_ItemFrame.size() == protocol::kFrameSize) {
+            protocol::CommandFrame frame;
+            for (int i = 0; i < protocol::kFrameSize; ++i)
+                frame[i] = static_cast<rt::Byte>(p.Prop_ItemFrame[i]);
             client.shell.QueueRawFrame(frame);
         }
         break;
@@ -152,8 +153,8 @@ void Shell::schedulerTurnCountdownTask() {
             if (in.g_bCallOpen == -1) {
                 in.g_bCallOpen = 0;
                 in.g_iCallAnswered = 1;
-                CommandRecord call;
-                call.cmd = dispatch::CmdDealerCall;
+                protocol::CommandRecord call;
+                call.cmd = protocol::CmdDealerCall;
                 call.SeatBit = m_client.table.Players[0].SeatBit;
                 call.value[1] = kTimeoutCallAnswer;
                 call.value[3] = kTimeoutCallAnswer;
@@ -192,8 +193,8 @@ void Shell::schedulerReadyCountdownTask() {
             }
             // Ready for the next hand; a watching client speaks for nobody.
             if (!g_bOnlooker) {
-                CommandRecord ready;
-                ready.cmd = dispatch::CmdContinue;
+                protocol::CommandRecord ready;
+                ready.cmd = protocol::CmdContinue;
                 ready.SeatBit = t.Players[0].SeatBit;
                 ready.value[3] = 1;
                 SendCommand(ready);

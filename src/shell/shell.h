@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/lobby_link.h"
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
 #include "shell/ini_file.h"
-#include "shell/user_info.h"
 #include "ui/picture.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ public:
     // Bytes 260-261 of the last frame received; written into every frame sent.
     rt::Array<rt::Byte, 0, 1> g_byEchoTag;
     // Outgoing frames waiting for the scheduler's send task.
-    FrameRing SendRing;
+    protocol::FrameRing SendRing;
     rt::Long g_lSendWrite = 0;
     rt::Long g_lSendRead = 0;
     // The outgoing chat line, taken (and emptied) by SendCommand for command 19.
@@ -41,16 +41,16 @@ public:
     // Byte 17 of the next command-7 frame.
     rt::Byte g_byOperationExtra = 0;
 
-    void SendCommand(const CommandRecord& rec);
-    void QueueRawFrame(CommandFrame& frame);
+    void SendCommand(const protocol::CommandRecord& rec);
+    void QueueRawFrame(protocol::CommandFrame& frame);
 
     // --- Receive ring and frame intake ----------------------------------------
-    FrameRing ReceiveRing;
+    protocol::FrameRing ReceiveRing;
     rt::Long g_lRecvWrite = 0;
     rt::Long g_lRecvRead = 0;
     // The raw bytes and the decoded header of the frame taken last.
-    CommandFrame Msg;
-    CommandRecord info;
+    protocol::CommandFrame Msg;
+    protocol::CommandRecord info;
     // Account name of each seat by seat index, from command 3.
     rt::Array<QString, 0, 3> g_sSeatName;
     // Blink count of the chat button.
@@ -63,11 +63,11 @@ public:
     void AppendToReceiveRing(const QByteArray& data);
     void ResetNetBuffers();
     // Takes one frame off `ring` (ReceiveRing) at g_lRecvRead; the caller checks that it waits.
-    void ReceiveFrame(FrameRing& ring);
+    void ReceiveFrame(protocol::FrameRing& ring);
 
     // --- User information record ----------------------------------------------
     // Profiles of the four users by display position (0 = the local or watched player).
-    rt::Array<UserInfo, 0, 3> Users;
+    rt::Array<protocol::UserInfo, 0, 3> Users;
 
     // --- General helpers --------------------------------------------------------
     // (the stateless helpers are in shell/general.h)
@@ -173,7 +173,7 @@ public:
     QString g_sServerHost;
     rt::Integer GameServerPort = 0;
     // The enter-table request (command 18), sent raw once the socket is up.
-    CommandFrame LoginFrame;
+    protocol::CommandFrame LoginFrame;
     // -1 from sending the login frame until the enter-table result.
     rt::Integer g_bLoginPending = 0;
     // The proxy's user and password (fields 9 and 10) with their lengths.
@@ -260,7 +260,7 @@ public:
     rt::Integer g_iReconnectAttempts = 0;
     // One reconnection attempt: rewrites frame (LoginFrame) into the reconnect
     // frame and connects again, directly or through the proxy.
-    void ReconnectServer(CommandFrame& frame);
+    void ReconnectServer(protocol::CommandFrame& frame);
 
     // --- Lobby window link and lobby messages ----------------------------------
     // Window messages between the client and the lobby window, both ways.
@@ -320,8 +320,7 @@ private:
     void schedulerLocalVideoTask();
 
     void armSendTask();
-    void appendToSendRing(const CommandFrame& frame);
-    void decodeHeader();
+    void appendToSendRing(const protocol::CommandFrame& frame);
     void receiveSeatName();
     void endAfterFullRing();
     // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.

@@ -5,8 +5,8 @@
 #include "shell/main_form.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
 #include "platform/video_library.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "shell/general.h"
 
@@ -296,7 +296,7 @@ bool Shell::VideoLibraryUsable() const {
 }
 
 void Shell::BuildLoginFrame() {
-    dispatch::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
+    protocol::writeLoginFrame(LoginFrame, m_client.table.Players[0].Name, m_client.MainForm.m_sLobbyToken);
 }
 
 } // namespace shell

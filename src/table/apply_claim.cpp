@@ -6,7 +6,7 @@
 #include "table/table.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 namespace table {
@@ -32,12 +32,12 @@ struct ClaimCall {
     const char* voiceSuffix;
 };
 constexpr ClaimCall kClaimCalls[] = {
-    {dispatch::OpChow, 0, "01.wav"},          // 吃
-    {dispatch::OpPung, 1, "02.wav"},          // 对
-    {dispatch::OpExposedKong, 2, "03.wav"},   // 杠
-    {dispatch::OpConcealedKong, 3, "03.wav"}, // 暗杠
-    {dispatch::OpAddedKong, 6, "03.wav"},     // 开杠
-    {dispatch::OpWin, 7, "09.wav"},           // 胡
+    {protocol::OpChow, 0, "01.wav"},          // 吃
+    {protocol::OpPung, 1, "02.wav"},          // 对
+    {protocol::OpExposedKong, 2, "03.wav"},   // 杠
+    {protocol::OpConcealedKong, 3, "03.wav"}, // 暗杠
+    {protocol::OpAddedKong, 6, "03.wav"},     // 开杠
+    {protocol::OpWin, 7, "09.wav"},           // 胡
 };
 
 const ClaimCall* claimCallOf(rt::Integer operation) {
@@ -95,7 +95,7 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
     // An added kong of the wild tile has no word and no call of its own: the bubble keeps
     // the word it last held and only the playing effect stops.
     const ClaimCall* call = claimCallOf(operation);
-    if (call && operation == dispatch::OpAddedKong && tiles[2] == g_iWildTile) call = nullptr;
+    if (call && operation == protocol::OpAddedKong && tiles[2] == g_iWildTile) call = nullptr;
     if (call) shell.LoadGifResource(rt::CIntText(shell.g_sPicClaimWord[call->wordEntry]), QStringLiteral("GIF"), f.Words);
     chat::Chat& chat = m_client.chat;
     if (chat.g_bSoundOn != 0) {
@@ -113,8 +113,8 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
 }
 
 void Table::takeClaimedDiscard(rt::Integer operation) {
-    const bool onDiscard = operation == dispatch::OpChow || operation == dispatch::OpPung ||
-                           operation == dispatch::OpExposedKong;
+    const bool onDiscard = operation == protocol::OpChow || operation == protocol::OpPung ||
+                           operation == protocol::OpExposedKong;
     if (onDiscard && lastDiscardOpen && rowDiscards[g_byDiscardView] > 0)
         rowDiscards[g_byDiscardView] = rt::subInt(rowDiscards[g_byDiscardView], 1);
     lastDiscardOpen = false;
@@ -122,12 +122,12 @@ void Table::takeClaimedDiscard(rt::Integer operation) {
 
 void Table::applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles) {
     switch (operation) {
-    case dispatch::OpChow:
-    case dispatch::OpPung: applyChowOrPung(operation, view, tiles); break;
-    case dispatch::OpExposedKong:
-    case dispatch::OpConcealedKong: applyKong(operation, view, tiles); break;
-    case dispatch::OpAddedKong: applyAddedKong(view, tiles); break;
-    case dispatch::OpWin: applyWin(view); break;
+    case protocol::OpChow:
+    case protocol::OpPung: applyChowOrPung(operation, view, tiles); break;
+    case protocol::OpExposedKong:
+    case protocol::OpConcealedKong: applyKong(operation, view, tiles); break;
+    case protocol::OpAddedKong: applyAddedKong(view, tiles); break;
+    case protocol::OpWin: applyWin(view); break;
     default: break;
     }
     if (view == 1 || view == 3) restackSideRun(view);
@@ -136,7 +136,7 @@ void Table::applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles)
 void Table::applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles) {
     Player& p = Players[view];
     if (view == 0) {
-        if (operation == dispatch::OpChow) LayChi(g_iChiCandidate[0], g_iChiCandidate[1], tiles);
+        if (operation == protocol::OpChow) LayChi(g_iChiCandidate[0], g_iChiCandidate[1], tiles);
         else LayPeng(tiles);
         p.ConcealedCount = rt::subInt(p.ConcealedCount, 2);
         p.FirstConcealed = rt::addInt(p.FirstConcealed, 3);
@@ -148,7 +148,7 @@ void Table::applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles) 
     p.Tiles[n - 2] = p.Tiles[first];
     p.Tiles[n - 1] = p.Tiles[first + 1];
     p.Tiles[n].Image = g_iLastDiscardImage;
-    if (operation == dispatch::OpPung)
+    if (operation == protocol::OpPung)
         for (int k = 0; k <= 2; ++k) {
             p.Tiles[n - 2 + k].State = kSlotPung;
             p.Tiles[n - 2 + k].Tile = tiles[k];
@@ -161,7 +161,7 @@ void Table::applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles) 
 }
 
 void Table::applyKong(rt::Integer operation, int view, ClaimTiles& tiles) {
-    const bool concealed = operation == dispatch::OpConcealedKong;
+    const bool concealed = operation == protocol::OpConcealedKong;
     shell::MainForm& f = form();
     Player& p = Players[view];
     g_bDrawFromHead = 0;

@@ -5,7 +5,7 @@
 #include "table/table.h"
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
 #include <vector>
@@ -27,7 +27,7 @@ void Table::bookSlot(int from, int to, rt::Integer state) {
 }
 
 void Table::sendClaim(rt::Integer op, rt::Integer code1, rt::Integer code2, rt::Integer code3) {
-    m_client.shell.SendCommand(dispatch::operationRecord(Players[0].SeatBit, op, code1, code2, code3));
+    m_client.shell.SendCommand(protocol::operationRecord(Players[0].SeatBit, op, code1, code2, code3));
 }
 
 // A claim never names tile code 0: a sender that does not find its tiles sends
@@ -39,8 +39,8 @@ void Table::SendChi(rt::Integer slotA, rt::Integer slotB) {
     bookSlot(slotA, n - 2, kSlotChow);
     bookSlot(slotB, n - 1, kSlotChow);
     own.Tiles[n] = {kSlotChow, g_iLastDiscard, g_iLastDiscardImage};
-    sendClaim(dispatch::OpChow, dispatch::claimTileValue(own.Tiles[n - 2].Tile),
-              dispatch::claimTileValue(own.Tiles[n - 1].Tile), dispatch::claimTileValue(own.Tiles[n].Tile));
+    sendClaim(protocol::OpChow, protocol::claimTileValue(own.Tiles[n - 2].Tile),
+              protocol::claimTileValue(own.Tiles[n - 1].Tile), protocol::claimTileValue(own.Tiles[n].Tile));
     m_client.dispatch.g_bOperationSent = -1;
 }
 
@@ -60,8 +60,8 @@ void Table::SendPeng(rt::Byte tile) {
     bookSlot(pair, n - 2, kSlotPung);
     bookSlot(pair + 1, n - 1, kSlotPung);
     own.Tiles[n] = {kSlotPung, tile, g_iLastDiscardImage};
-    const rt::Integer code = dispatch::claimTileValue(own.Tiles[n - 2].Tile);
-    sendClaim(dispatch::OpPung, code, code, code);
+    const rt::Integer code = protocol::claimTileValue(own.Tiles[n - 2].Tile);
+    sendClaim(protocol::OpPung, code, code, code);
     m_client.dispatch.g_bOperationSent = -1;
 }
 
@@ -69,8 +69,8 @@ void Table::SendExposedKong(rt::Integer slot) {
     if (Players[0].Tiles[slot].Tile == 0) return;
     const int n = Players[0].NextMeldSlot;
     for (int k = 0; k <= 2; ++k) bookSlot(slot + k, n - 2 + k, kSlotExposedKong);
-    const rt::Integer code = dispatch::claimTileValue(Players[0].Tiles[slot].Tile);
-    sendClaim(dispatch::OpExposedKong, code, code, code);
+    const rt::Integer code = protocol::claimTileValue(Players[0].Tiles[slot].Tile);
+    sendClaim(protocol::OpExposedKong, code, code, code);
     m_client.dispatch.g_bOperationSent = -1;
 }
 
@@ -78,19 +78,19 @@ void Table::SendConcealedKong(rt::Integer slot) {
     if (Players[0].Tiles[slot].Tile == 0) return;
     const int n = Players[0].NextMeldSlot;
     for (int k = 0; k <= 2; ++k) bookSlot(slot + k, n - 2 + k, kSlotConcealedKong);
-    const rt::Integer code = dispatch::claimTileValue(Players[0].Tiles[slot].Tile);
-    sendClaim(dispatch::OpConcealedKong, code, code, code);
+    const rt::Integer code = protocol::claimTileValue(Players[0].Tiles[slot].Tile);
+    sendClaim(protocol::OpConcealedKong, code, code, code);
     m_client.dispatch.g_bOperationSent = -1;
 }
 
 void Table::SendAddedKong(rt::Integer slot) {
     if (Players[0].Tiles[slot].Tile == 0) return;
     bookSlot(slot, Players[0].NextMeldSlot - 2, kSlotAddedKong);
-    sendClaim(dispatch::OpAddedKong, 0, 0, dispatch::claimTileValue(Players[0].Tiles[slot].Tile));
+    sendClaim(protocol::OpAddedKong, 0, 0, protocol::claimTileValue(Players[0].Tiles[slot].Tile));
     m_client.dispatch.g_bOperationSent = -1;
 }
 
-void Table::SendHu() { sendClaim(dispatch::OpWin, 0, 0, 0); }
+void Table::SendHu() { sendClaim(protocol::OpWin, 0, 0, 0); }
 
 void Table::showChoiceFace(ui::Image& choice, int slot) {
     shell::Shell& shell = m_client.shell;
@@ -206,7 +206,7 @@ void Table::OfferKong() {
         };
         const int first = own.FirstConcealed;
         const int last = own.FirstConcealed + own.ConcealedCount - 1;
-        if (allowed & dispatch::OpAddedKong)
+        if (allowed & protocol::OpAddedKong)
             for (int g = 1; g <= own.NextMeldSlot - 5; g += 3) {
                 if (own.Tiles[g].State != kSlotPung) continue;
                 for (int j = first; j <= last; ++j)
@@ -215,13 +215,13 @@ void Table::OfferKong() {
                         break;
                     }
             }
-        if (allowed & dispatch::OpExposedKong)
+        if (allowed & protocol::OpExposedKong)
             for (int i = first; i <= last - 2; ++i)
                 if (own.Tiles[i].Tile == g_iLastDiscard && own.Tiles[i + 2].Tile == g_iLastDiscard) {
                     add(i, Exposed);
                     break;
                 }
-        if (allowed & dispatch::OpConcealedKong)
+        if (allowed & protocol::OpConcealedKong)
             for (int i = first; i <= last - 3; ++i)
                 if (own.Tiles[i].Tile == own.Tiles[i + 3].Tile) add(i, Concealed);
 

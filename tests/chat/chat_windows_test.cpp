@@ -19,7 +19,7 @@ constexpr int kAlt = 18, kC = 67, kA = 65;
 constexpr int kSettingsButton = 3;
 
 struct PropsState : props::Plugin {
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void rec_state(rt::Integer kind, bool state, rt::Integer) override {
         calls << QStringLiteral("rec_state %1 %2").arg(kind).arg(state);
     }

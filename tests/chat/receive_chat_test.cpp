@@ -16,7 +16,7 @@
 namespace {
 
 using frames::FrameBuilder;
-using shell::kFrameSize;
+using protocol::kFrameSize;
 
 class Receive : public ::testing::Test {
   protected:
@@ -25,7 +25,7 @@ class Receive : public ::testing::Test {
     // Delivers one frame and takes it, as the scheduler's receive task would.
     void receive(const FrameBuilder& frame) {
         platform.gameSocket.deliver(frame.data());
-        ASSERT_GE(shell::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead), kFrameSize);
+        ASSERT_GE(protocol::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead), kFrameSize);
         sh.ReceiveFrame(sh.ReceiveRing);
     }
 
@@ -41,11 +41,11 @@ class ChatReceive : public Receive {
     ChatReceive() {
         client.chat.InitSoundFiles();
         client.table.Players[0].SeatBit = 1;
-        shell::UserInfo& me = sh.Users[0];
+        protocol::UserInfo& me = sh.Users[0];
         me.Nickname = QStringLiteral("小明");
         me.Title = QStringLiteral("高手");
         // The seat with bit 2 sits at display position 3 for a local player with bit 1.
-        shell::UserInfo& right = sh.Users[3];
+        protocol::UserInfo& right = sh.Users[3];
         right.VoiceGroup = QStringLiteral("27");
         right.VoiceNo = QStringLiteral("20");
         right.Sex = 1;
@@ -233,7 +233,7 @@ TEST(ChatReceivePhraseFile, TheCountIsTheLeadingNumberOfNumRounded) {
 
 TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
     struct RecordingPlugin : props::Plugin {
-        void Rec_MSG(shell::CommandFrame& frame) override { frames.push_back(frames::toBytes(frame)); }
+        void Rec_MSG(protocol::CommandFrame& frame) override { frames.push_back(frames::toBytes(frame)); }
         std::vector<QByteArray> frames;
     };
     auto plugin = std::make_unique<RecordingPlugin>();

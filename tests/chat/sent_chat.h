@@ -2,7 +2,7 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 
 #include <vector>
@@ -18,15 +18,15 @@ struct ChatFrame {
 
 inline std::vector<ChatFrame> sentChatFrames(const shell::Shell& s) {
     std::vector<ChatFrame> out;
-    for (long long at = s.g_lSendRead; at + shell::kFrameSize <= s.g_lSendWrite; at += shell::kFrameSize) {
+    for (long long at = s.g_lSendRead; at + protocol::kFrameSize <= s.g_lSendWrite; at += protocol::kFrameSize) {
         const auto byte = [&](int i) { return s.SendRing[at + i]; };
-        if (byte(3) != dispatch::CmdChat) continue;
+        if (byte(3) != protocol::CmdChat) continue;
         ChatFrame f;
         f.seatBit = byte(6);
         for (int i = 0; i < 4; ++i)
             f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
         QByteArray bytes;
-        for (int i = shell::frame_offset::kPayload; i < dispatch::layout::kChatPropsMarker && byte(i) != 0;
+        for (int i = protocol::frame_offset::kPayload; i < protocol::layout::kChatPropsMarker && byte(i) != 0;
              ++i)
             bytes.append(static_cast<char>(byte(i)));
         f.text = gbk::decode(bytes);

@@ -48,7 +48,7 @@ class VoiceName : public Sound, public ::testing::WithParamInterface<VoiceNameCa
 
 TEST_P(VoiceName, FollowsTheRule) {
     const VoiceNameCase& c = GetParam();
-    shell::UserInfo user;
+    protocol::UserInfo user;
     user.VoiceGroup = QLatin1String(c.group);
     user.VoiceNo = QLatin1String(c.number);
     user.Sex = static_cast<rt::Byte>(c.sex);

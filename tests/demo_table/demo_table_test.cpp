@@ -3,10 +3,10 @@
 // every claim and discards its drawn tile. Whole hands, won and drawn, the next
 // hand after the continue, and the error lines for frames the protocol does not
 // allow at that moment.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 
 #include <QTcpSocket>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace dispatch;
+using namespace protocol;
 using demotable::DemoOptions;
 using demotable::DemoTable;
 using demotable::HandOutcome;
@@ -27,8 +27,8 @@ using demotable::commandOf;
 using demotable::seatOf;
 using demotable::valueOf;
 using loopback::GameServer;
-using shell::CommandFrame;
-namespace off = shell::frame_offset;
+using protocol::CommandFrame;
+namespace off = protocol::frame_offset;
 
 class DemoTableTest : public testing::Test {
 protected:
@@ -85,10 +85,10 @@ TEST_F(DemoTableTest, SeatsThePlayerAndDealsAFullHandInTheProtocolsOrder) {
     EXPECT_EQ(commandOf(f[5]), CmdUserInfo);
     EXPECT_EQ(seatOf(f[5]), 15);
     for (int i = 6; i < 10; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo);
-    shell::UserInfo bot;
+    protocol::UserInfo bot;
     CommandFrame profile;
     for (int i = 0; i < 272; ++i) profile[i] = static_cast<rt::Byte>(f[7][i]);
-    shell::DecodeUserInfo(bot, profile);
+    protocol::DecodeUserInfo(bot, profile);
     EXPECT_EQ(bot.Nickname, QStringLiteral("青竹"));
     EXPECT_EQ(bot.Title, QStringLiteral("雀友"));
     EXPECT_EQ(bot.LevelName, QStringLiteral("三段"));
@@ -226,7 +226,7 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
         {"claim between hands", frameFromRecord(operationRecord(1, OpPung, 0x21, 0x21, 0x21))},
         {"dealer's call with no call open", frameFromRecord(dealerCallRecord(1, 5, 5))},
         {"another seat's bit", frameFromRecord(readyRecord(2))},
-        {"a command the client never sends", frameFromRecord(shell::CommandRecord{CmdHandEnd, 0, 1, 0, {}})},
+        {"a command the client never sends", frameFromRecord(protocol::CommandRecord{CmdHandEnd, 0, 1, 0, {}})},
     };
     for (const auto& w : beforeHand) client.send(w.frame);
     ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand); })) << table->errors().size();
@@ -234,22 +234,107 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
 
     client.send(readyRecord(1));
     ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitCall; }));
+    // A call outside the range is refused and taken as the time-out's call, 5 头 5 摸:
+    // the hand goes on to the player's first turn.
     client.send(dealerCallRecord(1, 6, 0));
-    client.send(discardRecord(1, client.hand.front()));
-    ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand) + 2; }));
-    client.send(dealerCallRecord(1, 2, 0));
-    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::PlayerTurn; }));
-    // A tile the hand does not hold, a claim not offered, then the right discard.
+    ASSERT_TRUE(GameServer::waitFor(
+        [&] { return table->phase() == DemoTable::Phase::PlayerTurn && client.count(CmdTurnPrompt) == 1; }));
+    EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 1);
+    const auto call = std::find_if(client.received.rbegin(), client.received.rend(),
+                                   [](const QByteArray& x) { return commandOf(x) == CmdDealerCall; });
+    EXPECT_EQ(valueOf(*call, 1), 5) << "the call as the table took it";
+    EXPECT_EQ(valueOf(*call, 3), 5);
+    // A tile the hand does not hold, a claim not offered: refused, and the turn is
+    // prompted again each time; then the right discard.
+    const int prompts = client.count(CmdTurnPrompt);
     int missing = 0x21;
     while (std::find(client.hand.begin(), client.hand.end(), missing) != client.hand.end()) ++missing;
     client.send(discardRecord(1, static_cast<rt::Integer>(missing)));
     client.send(operationRecord(1, OpChow, 0x21, 0x22, 0x23));
-    ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand) + 4; }));
+    ASSERT_TRUE(GameServer::waitFor([&] { return client.count(CmdTurnPrompt) == prompts + 2; }));
+    EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 3);
     EXPECT_EQ(table->hand(0).concealed.size(), 14u);
     client.send(discardRecord(1, static_cast<rt::Integer>(client.hand.back())));
     ASSERT_TRUE(GameServer::waitFor([&] { return table->hand(0).concealed.size() == 13u; }));
-    EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 4);
+    EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 3);
     EXPECT_EQ(errorLines.size(), table->errors().size());
+}
+
+// Every claim prompt offers only what the player's hand can make (a pung on a
+// pair, a kong on three, a win; never a chow, which the client cannot show), and
+// a claim the table cannot accept is taken as a pass: the hand plays on to its end.
+TEST_F(DemoTableTest, ClaimPromptsOfferOnlyWhatTheHandCanMakeAndARefusedClaimIsAPass) {
+    DemoOptions options;
+    options.seed = 7;
+    options.computersWin = false;
+    int claimPrompts = 0, refused = 0;
+    client.answerPrompt = [&](const QByteArray& prompt) {
+        const int mask = valueOf(prompt, 0);
+        EXPECT_EQ(mask & OpChow, 0);
+        if (client.hand.size() % 3 != 1 || mask == 0) return false; // the own turn
+        ++claimPrompts;
+        // The discard the prompt answers: the last frame before it.
+        const QByteArray& discard = client.received[client.received.size() - 2];
+        EXPECT_EQ(commandOf(discard), CmdDiscard);
+        const int tile = valueOf(discard, 3) & 0xFF;
+        const auto held = std::count(client.hand.begin(), client.hand.end(), tile);
+        EXPECT_TRUE(mask & OpPass);
+        EXPECT_NE(mask & ~OpPass, 0) << "a prompt that offers only the pass";
+        EXPECT_EQ((mask & OpPung) != 0, held >= 2) << mask;
+        if (mask & OpExposedKong) EXPECT_GE(held, 3);
+        if (refused == 0 && (mask & OpPung)) {
+            // A pung that names tiles other than the discard.
+            const int other = tile == 0x21 ? 0x22 : 0x21;
+            client.send(operationRecord(1, OpPung, other, other, other));
+            ++refused;
+            return true;
+        }
+        return false;
+    };
+    start(options);
+    ASSERT_TRUE(waitHands(2));
+    EXPECT_GT(claimPrompts, 0);
+    ASSERT_EQ(refused, 1) << "no pung was offered with this seed";
+    ASSERT_EQ(errorLines.size(), 1u);
+    EXPECT_TRUE(errorLines[0].endsWith(QLatin1String("taken as a pass"))) << errorLines[0].toStdString();
+}
+
+// A watched table: four computer players, and the client that logs in watches.
+// It joins the first hand dealt: seat names, the round setup before the fourth
+// profile, the snapshot of the four hands; then the hands play on by themselves.
+TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterHand) {
+    DemoOptions options;
+    options.seed = 3;
+    options.watch = true;
+    client.autoPlay = false;
+    client.autoReady = false;
+    start(options);
+    ASSERT_TRUE(waitHands(2));
+    const auto& f = client.received;
+    ASSERT_GT(f.size(), 17u);
+    EXPECT_EQ(commandOf(f[0]), CmdEnterTable);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName) << i;
+    EXPECT_EQ(commandOf(f[5]), CmdRoundSetup);
+    for (int i = 6; i < 10; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo) << i;
+    for (int i = 10; i < 14; ++i)
+        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdTableSnapshot) << i;
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(table->profile(s).UserId, demotable::watchedUserId(s));
+        EXPECT_EQ(seatOf(f[static_cast<std::size_t>(10 + s)]), 1 << s);
+    }
+    // The dealer draws the first tile of the hand under way; no deal and no call frames precede.
+    EXPECT_EQ(commandOf(f[14]), CmdDrawTile);
+    EXPECT_EQ(
+        std::count_if(f.begin(), f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }),
+        2);
+    // A watcher's keep-alive is allowed; a move of its own is refused and changes nothing.
+    client.send(keepAliveRecord(1));
+    client.send(discardRecord(1, 0x21));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 1; }));
+    EXPECT_TRUE(errorLines[0].contains(QLatin1String("watching client")));
+    ASSERT_TRUE(waitHands(3));
 }
 
 } // namespace

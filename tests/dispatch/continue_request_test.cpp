@@ -7,6 +7,7 @@
 namespace {
 
 using namespace dispatch;
+using namespace protocol;
 using dispatch_test::DispatchFixture;
 
 class ContinueRequest : public DispatchFixture, public ::testing::Test {

@@ -10,7 +10,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 using dispatch_test::DispatchFixture;
 
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(dispatch(server::dealerCall(kOwnSeat, 0, 0)));
         ASSERT_NE(dialog(), nullptr);
     }
-    void expectAnswer(const shell::CommandFrame& frame, int tou, int mo) {
+    void expectAnswer(const protocol::CommandFrame& frame, int tou, int mo) {
         EXPECT_EQ(frame[3], CmdDealerCall);
         EXPECT_EQ(frame[6], kOwnSeat);
         EXPECT_EQ(frame[9], 0);
@@ -120,7 +121,7 @@ TEST_F(DealerCallTest, OkSendsTheChosenOrTheDefaultCall) {
         if (c.tou >= 0) d.Option1[c.tou].setValue(true);
         if (c.mo >= 0) d.Option2[c.mo].setValue(true);
         d.Image1.fireClick();
-        const std::vector<shell::CommandFrame> sent = sentFrames();
+        const std::vector<protocol::CommandFrame> sent = sentFrames();
         ASSERT_EQ(sent.size(), 1u) << c.tou << c.mo;
         expectAnswer(sent[0], c.sentTou, c.sentMo);
         EXPECT_EQ(dialog(), nullptr);
@@ -155,7 +156,7 @@ TEST_F(DealerCallTest, TimeOutSendsOneDefaultAnswerAndClosesTheDialog) {
             EXPECT_TRUE(sent.isEmpty());
             continue;
         }
-        ASSERT_EQ(sent.size(), shell::kFrameSize);
+        ASSERT_EQ(sent.size(), protocol::kFrameSize);
         EXPECT_EQ(sent[3], CmdDealerCall);
         EXPECT_EQ(sent[11], 5);
         EXPECT_EQ(sent[15], 5);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 #include "support/dispatch_frames.h"
 #include "support/fakes.h"
@@ -21,7 +21,7 @@ const QString kLobbyTitle = QStringLiteral("Lobby of the dispatcher tests");
 // Records every call the table makes on the props plug-in.
 class RecordingPlugin : public props::Plugin {
 public:
-    void Rec_MSG(shell::CommandFrame& frame) override { frames.push_back(frame); }
+    void Rec_MSG(protocol::CommandFrame& frame) override { frames.push_back(frame); }
     void rec_state(rt::Integer kind, bool state, rt::Integer pos) override {
         calls << QStringLiteral("rec_state %1 %2 %3").arg(kind).arg(state ? "true" : "false").arg(pos);
     }
@@ -38,7 +38,7 @@ public:
                      .arg(title, avatar);
         return accept;
     }
-    std::vector<shell::CommandFrame> frames;
+    std::vector<protocol::CommandFrame> frames;
     QStringList calls;
     bool accept = true;
 };
@@ -97,17 +97,17 @@ protected:
     }
 
     // Takes frame off the receive ring and dispatches it. False when the program ended.
-    bool dispatch(const shell::CommandFrame& frame) {
+    bool dispatch(const protocol::CommandFrame& frame) {
         return support::receiveFrameUnlessEnded(client, frame);
     }
 
     // The frames queued for sending, as the shell's send ring holds them.
-    std::vector<shell::CommandFrame> sentFrames() const {
-        std::vector<shell::CommandFrame> out;
+    std::vector<protocol::CommandFrame> sentFrames() const {
+        std::vector<protocol::CommandFrame> out;
         const shell::Shell& s = client.shell;
-        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + shell::kFrameSize) % shell::kRingSize) {
-            shell::CommandFrame frame;
-            for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
+        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + protocol::kFrameSize) % protocol::kRingSize) {
+            protocol::CommandFrame frame;
+            for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
             out.push_back(frame);
         }
         return out;

@@ -12,11 +12,11 @@
 namespace {
 
 using namespace dispatch_test;
-using dispatch::Command;
+using protocol::Command;
 
 // A record of command cmd with every other field zero.
-shell::CommandRecord bare(rt::Integer cmd) {
-    shell::CommandRecord rec;
+protocol::CommandRecord bare(rt::Integer cmd) {
+    protocol::CommandRecord rec;
     rec.cmd = cmd;
     return rec;
 }
@@ -27,12 +27,12 @@ class Dispatcher : public DispatchFixture, public testing::Test {};
 // the props commands.
 std::set<int> pluginNumbers() {
     std::set<int> handled;
-    for (const auto& e : dispatch::commandCatalogue())
-        if (e.direction != dispatch::Direction::ToServer) handled.insert(e.number);
+    for (const auto& e : protocol::commandCatalogue())
+        if (e.direction != protocol::Direction::ToServer) handled.insert(e.number);
     std::set<int> out;
     for (int n = 0; n < 256; ++n)
         if (!handled.contains(n)) out.insert(n);
-    out.insert({dispatch::CmdPropsInfo, dispatch::CmdPropsMessage, dispatch::CmdPropsScore});
+    out.insert({protocol::CmdPropsInfo, protocol::CmdPropsMessage, protocol::CmdPropsScore});
     return out;
 }
 
@@ -54,17 +54,17 @@ TEST_P(DispatcherAllNumbers, EveryNumberIsHandledOrHandedToThePlugin) {
         auto run = std::make_unique<Run>();
         for (bool randomPayload : {false, true}) {
             SCOPED_TRACE(testing::Message() << "command " << cmd << (randomPayload ? " random" : " zero"));
-            shell::CommandFrame frame;
+            protocol::CommandFrame frame;
             if (randomPayload)
-                for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(random() & 0xFF);
-            frame[shell::frame_offset::kCmdLow] = static_cast<rt::Byte>(cmd);
+                for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(random() & 0xFF);
+            frame[protocol::frame_offset::kCmdLow] = static_cast<rt::Byte>(cmd);
             run->plugin->frames.clear();
             const bool goesOn = run->dispatch(frame);
             if (toPlugin.contains(cmd)) {
                 EXPECT_TRUE(goesOn);
                 ASSERT_EQ(run->plugin->frames.size(), 1u);
-                EXPECT_EQ(dispatch::frameBytes(run->plugin->frames[0]), dispatch::frameBytes(frame));
-            } else if (cmd != dispatch::CmdChat) {
+                EXPECT_EQ(protocol::frameBytes(run->plugin->frames[0]), protocol::frameBytes(frame));
+            } else if (cmd != protocol::CmdChat) {
                 // (Chat frames reach the plug-in only as props messages, from the intake.)
                 EXPECT_TRUE(run->plugin->frames.empty());
             }
@@ -79,28 +79,28 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4),
 TEST_F(Dispatcher, UnhandledNumbersWithoutPluginLeaveNoTrace) {
     for (int cmd : {0, 10, 24, 28, 30, 200}) {
         client.props.Prop_GameDllState = cmd == 200 ? -1 : 0;
-        EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(cmd))));
+        EXPECT_TRUE(dispatch(protocol::frameFromRecord(bare(cmd))));
     }
     EXPECT_TRUE(plugin->frames.empty());
     client.props.Prop_GameDllState = 2;
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(10))));
+    EXPECT_TRUE(dispatch(protocol::frameFromRecord(bare(10))));
     EXPECT_EQ(plugin->frames.size(), 1u);
 }
 
 TEST_F(Dispatcher, ByteThreeAloneSelectsTheHandler) {
     client.props.Prop_GameDllState = 1;
-    shell::CommandFrame frame = dispatch::server::wildTile(0x25, 0x24);
-    frame[shell::frame_offset::kCmdHigh] = 1;
+    protocol::CommandFrame frame = protocol::server::wildTile(0x25, 0x24);
+    frame[protocol::frame_offset::kCmdHigh] = 1;
     EXPECT_TRUE(dispatch(frame));
     EXPECT_TRUE(plugin->frames.empty());
 }
 
 TEST_F(Dispatcher, PropsScoreOnlyWithThePluginLoaded) {
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(dispatch::CmdPropsScore))));
+    EXPECT_TRUE(dispatch(protocol::frameFromRecord(bare(protocol::CmdPropsScore))));
     EXPECT_EQ(client.props.Prop_ScoreArrived, 0);
     EXPECT_TRUE(plugin->frames.empty());
     client.props.Prop_GameDllState = 1;
-    EXPECT_TRUE(dispatch(dispatch::frameFromRecord(bare(dispatch::CmdPropsScore))));
+    EXPECT_TRUE(dispatch(protocol::frameFromRecord(bare(protocol::CmdPropsScore))));
     EXPECT_EQ(client.props.Prop_ScoreArrived, -1);
     EXPECT_EQ(plugin->frames.size(), 1u);
 }
@@ -108,8 +108,8 @@ TEST_F(Dispatcher, PropsScoreOnlyWithThePluginLoaded) {
 // A run-time error in a handler (an invalid character code from a leave frame)
 // restores the lobby window and ends, with nothing shown or sent.
 TEST_F(Dispatcher, RunTimeErrorTakesTheErrorPath) {
-    shell::CommandFrame frame = dispatch::server::userLeft(QString());
-    frame[dispatch::layout::kLeftShiftedFirst] = 1;
+    protocol::CommandFrame frame = protocol::server::userLeft(QString());
+    frame[protocol::layout::kLeftShiftedFirst] = 1;
     EXPECT_FALSE(dispatch(frame));
     EXPECT_TRUE(lobbyRestored());
     EXPECT_TRUE(platform.dialogs.shown.empty());

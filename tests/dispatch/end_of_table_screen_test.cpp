@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 using EndOfTableScreen = support::ScreenTest;
 
@@ -30,8 +30,8 @@ TEST_F(EndOfTableScreen, OtherPlayerLeftDialogOverTheTable) {
     // One drawn hand for the history; its sheet was closed with the continue button.
     client->dispatch.juNum = 1;
     for (int i = 0; i < 4; ++i) {
-        shell::CommandFrame end = server::handEnd(static_cast<rt::Byte>(1 << i), 0);
-        dispatch::putValue(end, 1, 2);
+        protocol::CommandFrame end = server::handEnd(static_cast<rt::Byte>(1 << i), 0);
+        protocol::putValue(end, 1, 2);
         receive(end);
     }
     ASSERT_FALSE(platform.terminator.ended);
@@ -40,7 +40,7 @@ TEST_F(EndOfTableScreen, OtherPlayerLeftDialogOverTheTable) {
     // Seat bit 2 (小王) leaves.
     server::ContinueFields fields;
     fields.seatBits = 15 - 2;
-    receive(server::continueRequest(dispatch::ContinuePlayersLeft, fields));
+    receive(server::continueRequest(protocol::ContinuePlayersLeft, fields));
     ASSERT_FALSE(platform.terminator.ended);
     shell::OtherExitForm* notice = client->frmOtherExit.peek();
     ASSERT_NE(notice, nullptr);

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace dispatch;
+using namespace protocol;
 using dispatch_test::DispatchFixture;
 
 // Own seat bit 4 ("me", nickname 我); positions 1, 2, 3 hold seat bits 2, 1, 8

@@ -2,7 +2,7 @@
 // text, the drawn hand with and without the props plug-in, and the hand-result
 // frames handed to the result sheet or the plug-in.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "support/fakes.h"
 
@@ -16,11 +16,12 @@
 namespace {
 
 using namespace dispatch;
-using namespace dispatch::server;
+using namespace protocol;
+using namespace protocol::server;
 
 class SettlingPlugin : public props::Plugin {
 public:
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void InitShowEnd() override { ++initShowEnd; }
     int initShowEnd = 0;
 };
@@ -41,16 +42,16 @@ protected:
     }
 
     // The frame arrives and is dispatched as the receive task does.
-    void receive(const shell::CommandFrame& frame) {
-        QByteArray bytes(shell::kFrameSize, '\0');
-        for (int i = 0; i < shell::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
+    void receive(const protocol::CommandFrame& frame) {
+        QByteArray bytes(protocol::kFrameSize, '\0');
+        for (int i = 0; i < protocol::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
         client.shell.AppendToReceiveRing(bytes);
         client.shell.ReceiveFrame(client.shell.ReceiveRing);
         client.dispatch.DispatchCommand(client.shell.info);
     }
     // A hand-end frame of seat bit `seat` with value(1) = value1.
-    static shell::CommandFrame handEndFrame(rt::Byte seat, std::int64_t amount, int value1 = 2) {
-        shell::CommandFrame frame = handEnd(seat, amount);
+    static protocol::CommandFrame handEndFrame(rt::Byte seat, std::int64_t amount, int value1 = 2) {
+        protocol::CommandFrame frame = handEnd(seat, amount);
         putValue(frame, 1, static_cast<rt::Integer>(value1));
         return frame;
     }
@@ -97,9 +98,9 @@ TEST_F(HandEndTest, AmountBeyondALongTakesTheErrorPath) {
         fakes::FakePlatform fresh;
         Client other(fresh.services());
         other.table.Players[0].SeatBit = 1;
-        const shell::CommandFrame frame = handEndFrame(2, amount);
-        QByteArray bytes(shell::kFrameSize, '\0');
-        for (int i = 0; i < shell::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
+        const protocol::CommandFrame frame = handEndFrame(2, amount);
+        QByteArray bytes(protocol::kFrameSize, '\0');
+        for (int i = 0; i < protocol::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
         other.shell.AppendToReceiveRing(bytes);
         other.shell.ReceiveFrame(other.shell.ReceiveRing);
         EXPECT_THROW(other.dispatch.DispatchCommand(other.shell.info), platform::ProgramEnded) << amount;
@@ -108,7 +109,7 @@ TEST_F(HandEndTest, AmountBeyondALongTakesTheErrorPath) {
 }
 
 TEST_F(HandEndTest, FeeTextAndCappedFlags) {
-    shell::CommandFrame frame = handEnd(2, 10, QStringLiteral("台费"), 5);
+    protocol::CommandFrame frame = handEnd(2, 10, QStringLiteral("台费"), 5);
     frame[25] = 1;
     receive(frame);
     EXPECT_EQ(client.dispatch.g_sFeeText, QStringLiteral("台费") + QString(16, QChar(u'\0')));
@@ -198,9 +199,9 @@ TEST_F(HandEndTest, DrawnHandWithoutAnAvatarIndexTakesTheErrorPath) {
             other.dispatch.RoundNames[2].PicIndex = QString::fromLatin1(index);
             bool ended = false;
             for (int t = 0; t < 4 && !ended; ++t) {
-                const shell::CommandFrame frame = handEndFrame(static_cast<rt::Byte>(1 << t), 0);
-                QByteArray bytes(shell::kFrameSize, '\0');
-                for (int i = 0; i < shell::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
+                const protocol::CommandFrame frame = handEndFrame(static_cast<rt::Byte>(1 << t), 0);
+                QByteArray bytes(protocol::kFrameSize, '\0');
+                for (int i = 0; i < protocol::kFrameSize; ++i) bytes[i] = static_cast<char>(frame[i]);
                 other.shell.AppendToReceiveRing(bytes);
                 other.shell.ReceiveFrame(other.shell.ReceiveRing);
                 try {

@@ -11,7 +11,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 using dispatch_test::DispatchFixture;
 
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.
@@ -180,7 +181,7 @@ TEST_F(HandPlayTest, DrawFrameStopsTheReadyCountdownAndKeepsTheLastDiscardWhenAs
     for (const Case& c : cases) {
         t.g_bDrawNoSettle = 0;
         client.shell.g_vReadyCountOn = true;
-        shell::CommandFrame draw = server::drawTile(kSeatOfPos[2], 0x44);
+        protocol::CommandFrame draw = server::drawTile(kSeatOfPos[2], 0x44);
         draw[layout::kDrawNoSettle] = static_cast<rt::Byte>(c.byte16);
         ASSERT_TRUE(dispatch(draw));
         EXPECT_EQ(t.g_bDrawNoSettle, c.flag) << c.byte16;
@@ -223,9 +224,9 @@ TEST_F(HandPlayTest, CameraStopsAtTheHandStartAndRestartsWithEachDraw) {
 
 namespace {
 
-rt::Integer valueOf(const shell::CommandFrame& f, int i) {
-    return static_cast<rt::Integer>(f[shell::frame_offset::kValues + 2 * i] << 8 |
-                                    f[shell::frame_offset::kValues + 2 * i + 1]);
+rt::Integer valueOf(const protocol::CommandFrame& f, int i) {
+    return static_cast<rt::Integer>(f[protocol::frame_offset::kValues + 2 * i] << 8 |
+                                    f[protocol::frame_offset::kValues + 2 * i + 1]);
 }
 
 // A pung before the own first discard: the dealt hand holds the pair apart (and a wild
@@ -274,9 +275,9 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
         const rt::Integer discardImage = client.table.g_iLastDiscardImage;
         ASSERT_TRUE(dispatch(server::turnPrompt(kSeatOfPos[0], OpPung | OpPass, 15)));
         client.MainForm.Operation_Click(1);
-        const std::vector<shell::CommandFrame> sent = sentFrames();
+        const std::vector<protocol::CommandFrame> sent = sentFrames();
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0][shell::frame_offset::kCmdLow], CmdOperation);
+        EXPECT_EQ(sent[0][protocol::frame_offset::kCmdLow], CmdOperation);
         const rt::Integer expected[4] = {OpPung, 0x2023, 0x2023, 0x2023};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;

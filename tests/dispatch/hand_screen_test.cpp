@@ -12,7 +12,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 
 // Seat bits of display positions 0..3 (the own seat is 4).
 constexpr rt::Byte kSeatOfPos[4] = {4, 2, 1, 8};
@@ -92,7 +93,7 @@ TEST_F(HandScreen, DealerCallDialogChosenWithRealClicks) {
     dialog->Image1.fireClick();
     EXPECT_EQ(client->input.tishi.peek(), nullptr);
     const shell::Shell& s = client->shell;
-    ASSERT_EQ(s.g_lSendWrite - s.g_lSendRead, shell::kFrameSize);
+    ASSERT_EQ(s.g_lSendWrite - s.g_lSendRead, protocol::kFrameSize);
     EXPECT_EQ(s.SendRing[s.g_lSendRead + 3], CmdDealerCall);
     EXPECT_EQ(s.SendRing[s.g_lSendRead + 11], 3);
     EXPECT_EQ(s.SendRing[s.g_lSendRead + 15], 1);

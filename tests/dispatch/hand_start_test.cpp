@@ -11,7 +11,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 using dispatch_test::DispatchFixture;
 
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.
@@ -208,14 +209,14 @@ TEST_F(HandStartTest, WealthPlaqueFollowsTheTablesMultiple) {
 
 TEST_F(HandStartTest, ParkedPropsFramesAreSentOnceUnlessHeld) {
     client.table.Players[0].SeatBit = 4;
-    shell::CommandFrame a = frames::FrameBuilder(CmdPropsMessage).value(0, 129 * 8).frame();
-    shell::CommandFrame b = frames::FrameBuilder(CmdPropsMessage).value(0, 386 * 8).frame();
+    protocol::CommandFrame a = frames::FrameBuilder(CmdPropsMessage).value(0, 129 * 8).frame();
+    protocol::CommandFrame b = frames::FrameBuilder(CmdPropsMessage).value(0, 386 * 8).frame();
     client.dispatch.g_byHeldPropA = a;
     client.dispatch.g_byHeldPropB = b;
     client.dispatch.g_bHoldPropA = 0;
     client.dispatch.g_bHoldPropB = -1; // B is still held back
     ASSERT_TRUE(dispatch(server::handStart(4, {1, 2, 3, 4})));
-    std::vector<shell::CommandFrame> sent = sentFrames();
+    std::vector<protocol::CommandFrame> sent = sentFrames();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][3], CmdPropsMessage);
     EXPECT_EQ(sent[0][6], 4); // the own seat bit

@@ -13,7 +13,7 @@ TEST_F(SeatingScreen, SeatedTableShowsFourPanels) {
     const QString titles[4] = {"雀圣", "新手", "高手", "侠客"};
     auto profiles = support::sampleProfiles();
     for (int i = 0; i < 4; ++i) {
-        dispatch::server::UserInfoFields& u = profiles[static_cast<std::size_t>(i)];
+        protocol::server::UserInfoFields& u = profiles[static_cast<std::size_t>(i)];
         u.title = titles[i];
         u.ready = i != 0;
         u.wealthMultiple = 150;

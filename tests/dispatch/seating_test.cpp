@@ -10,7 +10,7 @@
 namespace {
 
 using namespace dispatch_test;
-namespace server = dispatch::server;
+namespace server = protocol::server;
 using server::UserInfoFields;
 
 const QString kAccounts[4] = {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"),
@@ -189,7 +189,7 @@ TEST(SeatingWindow, ThirdArrivalBeforeTheFirstHandBringsTheTableForward) {
         const int focusBefore = client.MainForm.focusRequests();
         shell::Shell& s = client.shell;
         for (int i = 0; i < 3; ++i) {
-            s.AppendToReceiveRing(dispatch::frameBytes(server::userInfo(0, profile(i))));
+            s.AppendToReceiveRing(protocol::frameBytes(server::userInfo(0, profile(i))));
             s.ReceiveFrame(s.ReceiveRing);
             client.dispatch.DispatchCommand(s.info);
         }
@@ -314,10 +314,10 @@ TEST_F(Seating, WatchingClientStoresTheFourProfiles) {
     client.shell.g_bOnlooker = -1;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(dispatch(server::userInfo(static_cast<rt::Byte>(1 << i), profile(i))));
     EXPECT_TRUE(client.MainForm.Nid[1].Caption().isEmpty());
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][3], dispatch::CmdUserInfo);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][3], protocol::CmdUserInfo);
     EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], 0);
     ASSERT_TRUE(dispatch(server::userInfo(8, profile(3))));
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], dispatch::CmdUserInfo);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[3][3], protocol::CmdUserInfo);
     const QString shown = client.MainForm.Nid[0].Caption();
     ASSERT_TRUE(dispatch(server::userInfo(8, profile(0))));
     EXPECT_EQ(client.MainForm.Nid[0].Caption(), shown);

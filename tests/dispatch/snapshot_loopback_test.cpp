@@ -5,7 +5,7 @@
 // client's table model is what it was before the drop. A second drop in the same run
 // restores the same way. PNGs of the table before the drop and after the restore.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 using Entry = server::SnapshotEntry;
 
 constexpr int kOwnSeat = 1; // seat index of the local player (seat bit 2)
@@ -25,8 +25,8 @@ const char* const kAccounts[4] = {"qingzhu", "alice", "bailu", "laozhou"};
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
 
-shell::UserInfo profile(int seat) {
-    shell::UserInfo u;
+protocol::UserInfo profile(int seat) {
+    protocol::UserInfo u;
     u.Account = QString::fromLatin1(kAccounts[seat]);
     u.Nickname = QString::fromLatin1(kAccounts[seat]).toUpper();
     u.Title = QStringLiteral("雀友");
@@ -88,18 +88,18 @@ protected:
 
 TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
     start(QStringLiteral("alice"), QStringLiteral("token"), QStringLiteral("Room$0$"));
-    ASSERT_TRUE(tickUntil([&] { return sent(dispatch::CmdEnterTable) == 1; }));
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
     table::Table& t = client->table;
 
     // Accepted, seated at seat 2, and the table's reconnect id handed out.
-    std::vector<shell::CommandFrame> seating{server::enterTableResult(dispatch::EnterAccepted)};
+    std::vector<protocol::CommandFrame> seating{server::enterTableResult(protocol::EnterAccepted)};
     for (int s = 0; s < 4; ++s) seating.push_back(server::seatName(bit(s), QString::fromLatin1(kAccounts[s])));
     seating.push_back(server::userInfo(15, profile(kOwnSeat)));
     for (int s = 0; s < 4; ++s) seating.push_back(server::userInfo(bit(s), profile(s)));
     server::ContinueFields next;
     next.seatBits = bit(kDealer);
     next.reconnectId = 0x01020304;
-    seating.push_back(server::continueRequest(dispatch::ContinueNextTable, next));
+    seating.push_back(server::continueRequest(protocol::ContinueNextTable, next));
     ASSERT_TRUE(deliver(seating, [&] { return client->shell.g_lReconnectId == 0x01020304; }));
     ASSERT_EQ(t.Players[0].SeatBit, bit(kOwnSeat));
 
@@ -110,7 +110,7 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
         {0x29, 0x29, 0x43, 0x44, 0x45, 0x49, 0x49, 0x81, 0x81, 0x83, 0x85, 0x87, 0x88},
         {0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87},
     }};
-    std::vector<shell::CommandFrame> hand{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
+    std::vector<protocol::CommandFrame> hand{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
                                           server::handStart(bit(kDealer), {3, 4, 2, 5})};
     for (int round = 0; round < 3; ++round)
         for (int step = 0; step < 4; ++step) {
@@ -142,19 +142,19 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
     // The series the server sends after a reconnect: thirteen tiles a seat and the local
     // player's draw, one discard for each of the three seats that played: 52 + 4 wall
     // images in use, no replacement tile drawn from the tail.
-    std::vector<shell::CommandFrame> snapshot{server::reconnectResult(true)};
+    std::vector<protocol::CommandFrame> snapshot{server::reconnectResult(true)};
     for (int s = 0; s < 4; ++s) {
         std::vector<Entry> entries;
         for (rt::Integer code : hands[static_cast<std::size_t>(s)])
-            entries.push_back({dispatch::layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == kOwnSeat ? code : 0)});
-        if (s == kOwnSeat) entries.push_back({dispatch::layout::kSnapshotConcealedTag, kOwnDraw});
+            entries.push_back({protocol::layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == kOwnSeat ? code : 0)});
+        if (s == kOwnSeat) entries.push_back({protocol::layout::kSnapshotConcealedTag, kOwnDraw});
         snapshot.push_back(server::tableSnapshot(bit(s), s == kOwnSeat ? 0 : 1, 56, 111, entries));
     }
 
     for (int drop = 1; drop <= 2; ++drop) {
         SCOPED_TRACE(drop);
         server.dropClient();
-        ASSERT_TRUE(tickUntil([&] { return sent(dispatch::CmdReconnect) == drop; }, 600));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdReconnect) == drop; }, 600));
         EXPECT_EQ(server.frames().back().mid(268, 4).toHex(), "04030201");
         ASSERT_TRUE(deliver(snapshot, [&] { return client->onlooker.snapshotSeriesSeats == 0; }));
         EXPECT_EQ(modelOf(*client), before);

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 using Entry = server::SnapshotEntry;
 
 constexpr rt::Byte kOpen = 0x20;
@@ -300,7 +300,7 @@ std::vector<std::pair<rt::Integer, rt::Integer>> queuedClaims(const Client& clie
     std::vector<std::pair<rt::Integer, rt::Integer>> out;
     const shell::Shell& sh = client.shell;
     for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite;
-         at = (at + shell::kFrameSize) % shell::kRingSize) {
+         at = (at + protocol::kFrameSize) % protocol::kRingSize) {
         const auto value = [&](int i) {
             return static_cast<rt::Integer>(sh.SendRing[at + 8 + 2 * i] << 8 | sh.SendRing[at + 9 + 2 * i]);
         };
@@ -361,16 +361,16 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
         }
 
         // The own pung: the tile the table knows, or nothing and the prompt stays open.
-        ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), dispatch::OpPung | dispatch::OpPass, 15)));
+        ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), protocol::OpPung | protocol::OpPass, 15)));
         form.Operation_Click(1);
         using Claims = std::vector<std::pair<rt::Integer, rt::Integer>>;
-        EXPECT_EQ(queuedClaims(client), (c.kept ? Claims{{dispatch::OpPung, 0x2023}} : Claims{}));
+        EXPECT_EQ(queuedClaims(client), (c.kept ? Claims{{protocol::OpPung, 0x2023}} : Claims{}));
         EXPECT_EQ(client.input.g_iActionState, c.kept ? 1 : 0);
         EXPECT_EQ(form.Operation[4].Visible(), !c.kept);
 
         // The opposite seat's pung takes that picture, or lays its meld without one.
         const rt::Integer leftSpotX = player(1).DiscardX;
-        ASSERT_TRUE(receive(server::operation(seatOf(2), dispatch::OpPung, 0x23, 0x23, 0x23)));
+        ASSERT_TRUE(receive(server::operation(seatOf(2), protocol::OpPung, 0x23, 0x23, 0x23)));
         EXPECT_EQ(player(2).Tiles[4].Image, c.kept ? rowEnd : -1);
         EXPECT_EQ(form.MJ_Image[rowEnd].Left() != endLeft, c.kept);
         EXPECT_EQ(player(1).DiscardX, leftSpotX);
@@ -389,10 +389,10 @@ TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
         rt::Integer onlooker;
         rt::Integer operation;
     } cases[] = {
-        {"playing, pung", 0, dispatch::OpPung},
-        {"playing, exposed kong", 0, dispatch::OpExposedKong},
-        {"watching, pung", -1, dispatch::OpPung},
-        {"watching, exposed kong", -1, dispatch::OpExposedKong},
+        {"playing, pung", 0, protocol::OpPung},
+        {"playing, exposed kong", 0, protocol::OpExposedKong},
+        {"watching, pung", -1, protocol::OpPung},
+        {"watching, exposed kong", -1, protocol::OpExposedKong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,14 +442,14 @@ TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
         EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
 
     // The own turn offers the added kong: one candidate, sent at once.
-    ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), dispatch::OpAddedKong, 15)));
+    ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), protocol::OpAddedKong, 15)));
     form.Operation_Click(2);
     using Claims = std::vector<std::pair<rt::Integer, rt::Integer>>;
-    EXPECT_EQ(queuedClaims(client), (Claims{{dispatch::OpAddedKong, 0x2042}}));
+    EXPECT_EQ(queuedClaims(client), (Claims{{protocol::OpAddedKong, 0x2042}}));
     // The run is kept sorted: the 0x42 stands last.
     ASSERT_EQ(own.Tiles[own.FirstConcealed + 4].Tile, 0x42);
     const rt::Integer added = own.Tiles[own.FirstConcealed + 4].Image;
-    ASSERT_TRUE(receive(server::operation(seatOf(0), dispatch::OpAddedKong, 0, 0, 0x42)));
+    ASSERT_TRUE(receive(server::operation(seatOf(0), protocol::OpAddedKong, 0, 0, 0x42)));
     // Laid raised over the pung's middle tile.
     EXPECT_EQ(form.MJ_Image[added].Left(), form.MJ_Image[own.Tiles[2].Image].Left());
     EXPECT_EQ(form.MJ_Image[added].Top(), own.HandY - 18 * client.shell.g_fScaleY);
@@ -457,7 +457,7 @@ TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
 
     // The opposite seat's added kong lands on its restored pung's middle too.
     const table::Player& opposite = player(2);
-    ASSERT_TRUE(receive(server::operation(seatOf(2), dispatch::OpAddedKong, 0, 0, 0x27)));
+    ASSERT_TRUE(receive(server::operation(seatOf(2), protocol::OpAddedKong, 0, 0, 0x27)));
     const ui::Image& addedThere = form.MJ_Image[opposite.Tiles[opposite.NextMeldSlot - 2].Image];
     EXPECT_EQ(addedThere.Left(), opposite.HandX - 3 * table.g_iTileWidth[2]);
     EXPECT_EQ(addedThere.Top(), opposite.HandY - 18 * client.shell.g_fScaleY);

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace dispatch_test;
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 struct EnterCase {
     const char* name;
@@ -92,7 +92,7 @@ TEST(EnterTableLogin, ReleaseAfterAcceptedLoginIsAnsweredAsReleased) {
             client.shell.HookLobbyWndProc();
             platform.gameSocket.state = platform::TcpSocket::Connected;
             client.shell.g_bLoginPending = -1;
-            ASSERT_TRUE(dispatch(dispatch::server::enterTableResult(dispatch::EnterAccepted)));
+            ASSERT_TRUE(dispatch(protocol::server::enterTableResult(protocol::EnterAccepted)));
             platform.lobby.calls.clear();
             platform.lobby.deliver(static_cast<std::uint32_t>(shell::Shell::LobbyMsgConnected));
             EXPECT_EQ(platform.lobby.posted(),
@@ -129,9 +129,9 @@ TEST_F(ReconnectResult, RefusedStopsThePluginAndEndsAfterItsMessage) {
 // The reconnect id of the next-table request travels in the reconnect frame bit
 // for bit, the top bit included.
 TEST_F(ReconnectResult, NextTableReconnectIdReachesTheReconnectFrame) {
-    ASSERT_TRUE(dispatch(server::continueRequest(dispatch::ContinueNextTable, static_cast<rt::Long>(0x8A0B0C0Du))));
+    ASSERT_TRUE(dispatch(server::continueRequest(protocol::ContinueNextTable, static_cast<rt::Long>(0x8A0B0C0Du))));
     EXPECT_EQ(static_cast<std::uint32_t>(client.shell.g_lReconnectId), 0x8A0B0C0Du);
-    ASSERT_TRUE(dispatch(server::continueRequest(dispatch::ContinueAsk, 0x11111111)));
+    ASSERT_TRUE(dispatch(server::continueRequest(protocol::ContinueAsk, 0x11111111)));
     EXPECT_EQ(static_cast<std::uint32_t>(client.shell.g_lReconnectId), 0x8A0B0C0Du);
     client.shell.ReconnectServer(client.shell.LoginFrame);
     EXPECT_EQ(client.shell.LoginFrame[268], 0x0D);
@@ -177,7 +177,7 @@ TEST_F(ServerNotice, EndsTheStayAndShowsTheNotice) {
 }
 
 TEST_F(ServerNotice, TextFillingTheFieldIsShownWholeWithItsLastPair) {
-    shell::CommandFrame frame = server::notice(QString());
+    protocol::CommandFrame frame = server::notice(QString());
     for (int i = 16; i <= 214; ++i) frame[i] = 'x';
     frame[215] = 0xCD; // a lead byte in the last place takes byte 216
     frame[216] = 0xA3;

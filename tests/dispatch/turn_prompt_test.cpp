@@ -11,7 +11,8 @@
 namespace {
 
 using namespace dispatch;
-namespace server = dispatch::server;
+using namespace protocol;
+namespace server = protocol::server;
 using dispatch_test::DispatchFixture;
 
 // Seats of the fixture: "me" on seat bit 4; display positions 1..3 on 2, 1, 8.

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace dispatch_test;
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 class UserLeft : public DispatchFixture, public testing::Test {
 protected:
@@ -89,8 +89,8 @@ class UserLeftCountdown : public UserLeft, public testing::WithParamInterface<Co
 TEST_P(UserLeftCountdown, LastsByByteElevenOrOneSecondInBossMode) {
     client.table.g_bTableFresh = -1;
     client.shell.g_bBossMode = GetParam().bossMode ? -1 : 0;
-    shell::CommandFrame frame = server::userLeft(QStringLiteral("bob"));
-    frame[dispatch::layout::kLeftShortCountdown] = GetParam().shortCountdown ? 1 : 2;
+    protocol::CommandFrame frame = server::userLeft(QStringLiteral("bob"));
+    frame[protocol::layout::kLeftShortCountdown] = GetParam().shortCountdown ? 1 : 2;
     ASSERT_TRUE(dispatch(frame));
     EXPECT_EQ(client.shell.g_iCountdown, GetParam().seconds);
 }
@@ -108,8 +108,8 @@ TEST_F(UserLeft, OwnAccountEndsAtOnceWithoutTheLobby) {
 }
 
 TEST_F(UserLeft, ShiftedFirstCharacterIsStoredAsItsCodePlusOne) {
-    shell::CommandFrame frame = server::userLeft(QStringLiteral("cob"));
-    frame[dispatch::layout::kLeftShiftedFirst] = 1;
+    protocol::CommandFrame frame = server::userLeft(QStringLiteral("cob"));
+    frame[protocol::layout::kLeftShiftedFirst] = 1;
     ASSERT_TRUE(dispatch(frame));
     EXPECT_TRUE(client.table.Players[2].Name.isEmpty());
 }
@@ -146,7 +146,7 @@ TEST_F(UserLeft, WealthPlaqueShowsTheSmallestRemainingMultiple) {
 
 struct GoldCase {
     const char* name;
-    shell::CommandFrame frame;
+    protocol::CommandFrame frame;
     int pos; // the position whose gold changes, -1 none
     double before;
     double after;
@@ -171,8 +171,8 @@ TEST_P(Gold, ChangesTheNamedPlayersGoldNeverBelowZero) {
     }
 }
 
-shell::CommandFrame allOnes() {
-    shell::CommandFrame f = server::ownGold(0);
+protocol::CommandFrame allOnes() {
+    protocol::CommandFrame f = server::ownGold(0);
     for (int i = 17; i <= 24; ++i) f[i] = 0xFF;
     return f;
 }

@@ -57,7 +57,7 @@ TEST_F(ClaimButtons, ClicksOutsideAnOpenOfferDoNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        offer(c.discard, dispatch::OpPass | dispatch::OpPung | dispatch::OpChow);
+        offer(c.discard, protocol::OpPass | protocol::OpPung | protocol::OpChow);
         in.g_iActionState = c.actionState;
         s.g_bInGame = c.inGame;
         s.g_bOnlooker = c.onlooker;
@@ -79,10 +79,10 @@ TEST_F(ClaimButtons, EachClaimQueuesItsFrameOnceWithItsVoice) {
         std::vector<Frame> frames;
         const char* voice;
     } cases[] = {
-        {"chow", 0, 0x22, dispatch::OpChow | dispatch::OpPass, {claim(dispatch::OpChow, 0x23, 0x24, 0x22)}, "01.wav"},
-        {"pung", 1, 0x45, dispatch::OpPung | dispatch::OpPass, {claim(dispatch::OpPung, 0x45, 0x45, 0x45)}, "02.wav"},
-        {"win", 3, 0x16, dispatch::OpWin | dispatch::OpPung, {claim(dispatch::OpWin)}, "09.wav"},
-        {"pass", 4, 0x45, dispatch::OpPung | dispatch::OpPass, {pass()}, nullptr},
+        {"chow", 0, 0x22, protocol::OpChow | protocol::OpPass, {claim(protocol::OpChow, 0x23, 0x24, 0x22)}, "01.wav"},
+        {"pung", 1, 0x45, protocol::OpPung | protocol::OpPass, {claim(protocol::OpPung, 0x45, 0x45, 0x45)}, "02.wav"},
+        {"win", 3, 0x16, protocol::OpWin | protocol::OpPung, {claim(protocol::OpWin)}, "09.wav"},
+        {"pass", 4, 0x45, protocol::OpPung | protocol::OpPass, {pass()}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,14 +119,14 @@ TEST_F(ClaimButtons, EachClaimQueuesItsFrameOnceWithItsVoice) {
 TEST_F(ClaimButtons, ThePassKeepsTheCountdownWhenTheDiscardIsDueAndGoesOutOnce) {
     clearQueue();
     hand({0x81, 0x81, 0x81, 0x81, 0x45, 0x46, 0x47, 0x23, 0x24, 0x25, 0x26, 0x27, 0x16, 0x16});
-    prompt(dispatch::OpPass | dispatch::OpConcealedKong);
+    prompt(protocol::OpPass | protocol::OpConcealedKong);
     click(4);
     EXPECT_EQ(queued(), std::vector<Frame>{pass()});
     EXPECT_TRUE(s.g_vTurnCountOn);
     EXPECT_TRUE(form.Number.Visible());
     EXPECT_EQ(client.dispatch.g_bClaimPrompt, -1);
 
-    offer(0x45, dispatch::OpPass | dispatch::OpPung);
+    offer(0x45, protocol::OpPass | protocol::OpPung);
     client.dispatch.g_bOperationSent = -1;
     click(4);
     EXPECT_TRUE(queued().empty());
@@ -141,7 +141,7 @@ TEST_F(ClaimButtons, ThePassKeepsTheCountdownWhenTheDiscardIsDueAndGoesOutOnce) 
 TEST_F(ClaimButtons, EitherPictureOfAChowPairSendsThatChow) {
     for (int picture = 0; picture <= 5; ++picture) {
         SCOPED_TRACE(picture);
-        offer(0x25, dispatch::OpChow | dispatch::OpPass);
+        offer(0x25, protocol::OpChow | protocol::OpPass);
         click(0);
         ASSERT_TRUE(queued().empty());
         EXPECT_TRUE(form.Operation[0].Visible());
@@ -153,7 +153,7 @@ TEST_F(ClaimButtons, EitherPictureOfAChowPairSendsThatChow) {
         const rt::Integer pairs[3][2] = {{0x23, 0x24}, {0x24, 0x26}, {0x26, 0x27}};
         const auto* pair = pairs[picture / 2];
         form.Chi[picture].fireClick();
-        EXPECT_EQ(queued(), std::vector<Frame>{claim(dispatch::OpChow, pair[0], pair[1], 0x25)});
+        EXPECT_EQ(queued(), std::vector<Frame>{claim(protocol::OpChow, pair[0], pair[1], 0x25)});
         EXPECT_EQ(t.Players[0].Tiles[t.g_iChiCandidate[0]].Tile, pair[0]);
         EXPECT_EQ(t.Players[0].Tiles[t.g_iChiCandidate[1]].Tile, pair[1]);
         EXPECT_FALSE(s.g_vTurnCountOn);
@@ -162,7 +162,7 @@ TEST_F(ClaimButtons, EitherPictureOfAChowPairSendsThatChow) {
         EXPECT_FALSE(form.Operation[0].Visible());
     }
     // After the time-out a choice does nothing.
-    offer(0x25, dispatch::OpChow | dispatch::OpPass);
+    offer(0x25, protocol::OpChow | protocol::OpPass);
     click(0);
     in.g_iActionState = 3;
     form.Chi[0].fireClick();
@@ -182,14 +182,14 @@ TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
         std::vector<Frame> frames;
         int voices;
     } cases[] = {
-        {"added", dispatch::OpAddedKong | dispatch::OpConcealedKong, 7, {claim(dispatch::OpAddedKong, 0, 0, 0x23)}, 1},
-        {"concealed past an added check", dispatch::OpAddedKong | dispatch::OpConcealedKong, 0,
-         {claim(dispatch::OpConcealedKong, 0x81, 0x81, 0x81)}, 2},
-        {"concealed", dispatch::OpConcealedKong, 0, {claim(dispatch::OpConcealedKong, 0x81, 0x81, 0x81)}, 1},
-        {"exposed", dispatch::OpExposedKong, 4, {claim(dispatch::OpExposedKong, 0x45, 0x45, 0x45)}, 1},
-        {"exposed not offered", dispatch::OpConcealedKong, 4, {}, 0},
-        {"three tiles for a concealed kong", dispatch::OpConcealedKong, 4, {}, 0},
-        {"the last tile, equal to the one before it", dispatch::OpAddedKong, 10, {}, 1},
+        {"added", protocol::OpAddedKong | protocol::OpConcealedKong, 7, {claim(protocol::OpAddedKong, 0, 0, 0x23)}, 1},
+        {"concealed past an added check", protocol::OpAddedKong | protocol::OpConcealedKong, 0,
+         {claim(protocol::OpConcealedKong, 0x81, 0x81, 0x81)}, 2},
+        {"concealed", protocol::OpConcealedKong, 0, {claim(protocol::OpConcealedKong, 0x81, 0x81, 0x81)}, 1},
+        {"exposed", protocol::OpExposedKong, 4, {claim(protocol::OpExposedKong, 0x45, 0x45, 0x45)}, 1},
+        {"exposed not offered", protocol::OpConcealedKong, 4, {}, 0},
+        {"three tiles for a concealed kong", protocol::OpConcealedKong, 4, {}, 0},
+        {"the last tile, equal to the one before it", protocol::OpAddedKong, 10, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +199,7 @@ TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
         t.Players[0].FirstConcealed = 0;
         t.Players[0].NextMeldSlot = 5;
         t.g_iLastDiscard = 0x45;
-        prompt(dispatch::OpPass | c.mask);
+        prompt(protocol::OpPass | c.mask);
         in.g_iActionState = 1; // the kong button was clicked
         t.g_iKongCandidate[2] = static_cast<rt::Integer>(c.slot);
         form.Gang[0].setVisible(true);
@@ -221,14 +221,14 @@ TEST_F(ClaimButtons, ASingleKongGoesAtOnceAndSoundOffIsSilent) {
     clearQueue();
     hand({0x81, 0x82, 0x83, 0x45, 0x45, 0x45, 0x23, 0x24, 0x26, 0x27, 0x29, 0x16, 0x16});
     t.g_iLastDiscard = 0x45;
-    prompt(dispatch::OpPass | dispatch::OpExposedKong | dispatch::OpPung);
+    prompt(protocol::OpPass | protocol::OpExposedKong | protocol::OpPung);
     click(2);
-    EXPECT_EQ(queued(), std::vector<Frame>{claim(dispatch::OpExposedKong, 0x45, 0x45, 0x45)});
+    EXPECT_EQ(queued(), std::vector<Frame>{claim(protocol::OpExposedKong, 0x45, 0x45, 0x45)});
     EXPECT_TRUE(platform.audio.played.isEmpty());
 
     client.chat.g_bSoundOn = 0;
     for (int button : {0, 1, 3}) {
-        offer(0x28, dispatch::OpChow | dispatch::OpPung | dispatch::OpWin);
+        offer(0x28, protocol::OpChow | protocol::OpPung | protocol::OpWin);
         click(button);
     }
     EXPECT_TRUE(platform.audio.played.isEmpty());

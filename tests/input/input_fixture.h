@@ -23,7 +23,7 @@ constexpr rt::Byte kOwnSeat = 4;
 // Records the calls that the table makes on the props plug-in.
 class RecordingPlugin : public props::Plugin {
 public:
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void SetKeyDown(rt::Integer keyCode) override { calls << QStringLiteral("SetKeyDown %1").arg(keyCode); }
     void setbankstate(rt::Integer state) override { calls << QStringLiteral("setbankstate %1").arg(state); }
     QStringList calls;
@@ -66,7 +66,7 @@ protected:
     std::vector<Frame> queued() const {
         std::vector<Frame> out;
         const shell::Shell& sh = client.shell;
-        for (long long at = sh.g_lSendRead; at + shell::kFrameSize <= sh.g_lSendWrite; at += shell::kFrameSize) {
+        for (long long at = sh.g_lSendRead; at + protocol::kFrameSize <= sh.g_lSendWrite; at += protocol::kFrameSize) {
             const auto byte = [&](int i) { return sh.SendRing[at + i]; };
             Frame f;
             f.cmd = byte(3);

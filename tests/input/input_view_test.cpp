@@ -42,7 +42,7 @@ protected:
 TEST_F(InputView, APressOnATileDiscardsItAndAClickOnAButtonClaims) {
     ASSERT_NE(pic1, nullptr);
     hand({0x81, 0x82, 0x83, 0x41, 0x42, 0x43, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x16, 0x16});
-    prompt(dispatch::OpPass | dispatch::OpWin);
+    prompt(protocol::OpPass | protocol::OpWin);
     // The pointer over the fifth tile lifts it; the press discards it.
     QTest::mouseMove(pic1, centreOf(form.MJ_Image[44]));
     QTest::mousePress(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[44]));
@@ -56,10 +56,10 @@ TEST_F(InputView, APressOnATileDiscardsItAndAClickOnAButtonClaims) {
     hand({0x81, 0x82, 0x83, 0x45, 0x45, 0x49, 0x23, 0x24, 0x26, 0x27, 0x29, 0x16, 0x16});
     t.g_iLastDiscard = 0x45;
     t.g_iLastDiscardImage = 90;
-    prompt(dispatch::OpPass | dispatch::OpPung);
+    prompt(protocol::OpPass | protocol::OpPung);
     save(QStringLiteral("local_play_claim_offer.png"));
     QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
-    EXPECT_EQ(queued(), std::vector<Frame>{claim(dispatch::OpPung, 0x45, 0x45, 0x45)});
+    EXPECT_EQ(queued(), std::vector<Frame>{claim(protocol::OpPung, 0x45, 0x45, 0x45)});
     EXPECT_FALSE(form.Operation[1].Visible());
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +25,13 @@ inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
 }
 
 constexpr rt::Byte kOwnSeat = 4;
-inline Frame pass() { return {dispatch::CmdOperation, kOwnSeat, {1, 0, 0, 0}}; }
+inline Frame pass() { return {protocol::CmdOperation, kOwnSeat, {1, 0, 0, 0}}; }
 inline Frame discard(rt::Integer code) {
-    return {dispatch::CmdDiscard, kOwnSeat, {0, 0, 0, static_cast<rt::Integer>(code | 0x4000)}};
+    return {protocol::CmdDiscard, kOwnSeat, {0, 0, 0, static_cast<rt::Integer>(code | 0x4000)}};
 }
 inline Frame claim(rt::Integer op, rt::Integer a = 0, rt::Integer b = 0, rt::Integer c = 0) {
     const auto tile = [](rt::Integer t) { return static_cast<rt::Integer>(t ? (t | 0x2000) : 0); };
-    return {dispatch::CmdOperation, kOwnSeat, {op, tile(a), tile(b), tile(c)}};
+    return {protocol::CmdOperation, kOwnSeat, {op, tile(a), tile(b), tile(c)}};
 }
 
 class LocalPlayFixture {
@@ -110,7 +110,7 @@ public:
     // The frames queued so far, in order.
     std::vector<Frame> queued() const {
         std::vector<Frame> out;
-        for (long long at = 0; at + shell::kFrameSize <= s.g_lSendWrite; at += shell::kFrameSize) {
+        for (long long at = 0; at + protocol::kFrameSize <= s.g_lSendWrite; at += protocol::kFrameSize) {
             const auto byte = [&](int i) { return static_cast<int>(s.SendRing[at + i]); };
             Frame f{byte(3), byte(6), {}};
             for (int i = 0; i < 4; ++i) f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));

@@ -4,10 +4,10 @@
 // tile, claims a pung by a click on its button, passes other offers by the pass
 // button and lets one turn run out; the table checks every frame the client sends.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
-#include "servers/scripted_player.h"
 #include "support/loopback_client.h"
+#include "support/peers/scripted_player.h"
 #include "table/table.h"
 
 #include <QTest>
@@ -78,7 +78,7 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
     shell::MainForm& form = client->MainForm;
     input::Input& in = client->input;
     const table::Player& own = client->table.Players[0];
-    const int pass = dispatch::OpPass;
+    const int pass = protocol::OpPass;
     bool pressed = false, punged = false, timedOut = false;
     for (int prompt = 0; prompt < 200 && !(pressed && punged && timedOut); ++prompt) {
         ASSERT_TRUE(tickUntil([&] { return promptOpen() || table->phase() == Phase::AwaitReady; }, 600));
@@ -91,7 +91,7 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
             QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
             awaitFrames(before, 1);
             const int claimed = (tile & 0xFFF) | 0x2000;
-            ASSERT_EQ(receivedFrom(before), (Gots{{dispatch::CmdOperation, dispatch::OpPung, claimed}}));
+            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, protocol::OpPung, claimed}}));
             // The server's echo lays the pung: two tiles left the concealed run.
             ASSERT_TRUE(tickUntil([&] { return own.ConcealedCount == concealed - 2; }, 100));
             punged = true;
@@ -99,14 +99,14 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
             // Another offer on a discard: the pass button.
             QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[4]));
             awaitFrames(before, 1);
-            ASSERT_EQ(receivedFrom(before), (Gots{{dispatch::CmdOperation, pass, 0}}));
+            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, pass, 0}}));
         } else if (pressed && !timedOut) {
             // The own turn left to run out: the client passes and discards the last tile.
             const rt::Integer last = own.Tiles[own.FirstConcealed + own.ConcealedCount - 1].Tile;
             ASSERT_TRUE(tickUntil([&] { return in.g_iActionState == 3; }, 200));
             awaitFrames(before, 2);
-            ASSERT_EQ(receivedFrom(before), (Gots{{dispatch::CmdOperation, pass, 0},
-                                                                             {dispatch::CmdDiscard, 0, last | 0x4000}}));
+            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, pass, 0},
+                                                                             {protocol::CmdDiscard, 0, last | 0x4000}}));
             EXPECT_EQ(in.g_iTimeoutCount, 1);
             timedOut = true;
         } else {
@@ -115,8 +115,8 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
             QTest::mousePress(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[slot.Image]));
             QTest::mouseRelease(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[slot.Image]));
             awaitFrames(before, 2);
-            ASSERT_EQ(receivedFrom(before), (Gots{{dispatch::CmdOperation, pass, 0},
-                                                                             {dispatch::CmdDiscard, 0, slot.Tile | 0x4000}}));
+            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, pass, 0},
+                                                                             {protocol::CmdDiscard, 0, slot.Tile | 0x4000}}));
             pressed = true;
         }
     }
@@ -159,7 +159,7 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
         QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
         awaitFrames(before, 1);
         ASSERT_EQ(receivedFrom(before),
-                  (Gots{{dispatch::CmdOperation, dispatch::OpPung, (tile & 0xFFF) | 0x2000}}));
+                  (Gots{{protocol::CmdOperation, protocol::OpPung, (tile & 0xFFF) | 0x2000}}));
         ASSERT_TRUE(tickUntil([&] { return own.ConcealedCount == 11 && own.FirstConcealed == 7; }, 100));
         EXPECT_EQ(own.Tiles[1].State, table::kSlotPung);
         punged = true;

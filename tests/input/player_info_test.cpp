@@ -13,7 +13,7 @@ namespace {
 
 using input_test::InputFixture;
 
-void seat(shell::UserInfo& user, const char* nickname, rt::Byte sex, const char* location, double points) {
+void seat(protocol::UserInfo& user, const char* nickname, rt::Byte sex, const char* location, double points) {
     user.Nickname = QString::fromUtf8(nickname);
     user.Sex = sex;
     user.Location = QString::fromUtf8(location);

@@ -3,7 +3,7 @@
 // already cleared, game over, watching, seat change) and the seat-change captions.
 #include "input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(TableButtons, ReadyClickClearsTheTableOnceAndQueuesTheReadyFrame) {
 
     const std::vector<Frame> frames = queued();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].cmd, dispatch::CmdContinue);
+    EXPECT_EQ(frames[0].cmd, protocol::CmdContinue);
     EXPECT_EQ(frames[0].seatBit, kOwnSeat);
     EXPECT_EQ(frames[0].v[0] | frames[0].v[1] | frames[0].v[2], 0);
     EXPECT_EQ(frames[0].v[3], 1);
@@ -245,12 +245,12 @@ TEST_F(TableButtons, SendButtonSendsPublicAndPrivateLinesAndRefusesEmptyOnes) {
             continue;
         }
         ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].cmd, dispatch::CmdChat);
+        EXPECT_EQ(frames[0].cmd, protocol::CmdChat);
         EXPECT_EQ(frames[0].seatBit, kOwnSeat);
         EXPECT_EQ(frames[0].v[1], c.addressee);
-        const long long at = client.shell.g_lSendWrite - shell::kFrameSize;
+        const long long at = client.shell.g_lSendWrite - protocol::kFrameSize;
         QByteArray text;
-        for (int i = dispatch::layout::kChatText; client.shell.SendRing[at + i] != 0; ++i)
+        for (int i = protocol::layout::kChatText; client.shell.SendRing[at + i] != 0; ++i)
             text.append(static_cast<char>(client.shell.SendRing[at + i]));
         EXPECT_EQ(gbk::decode(text), c.line);
         EXPECT_TRUE(form.Chat.Text().isEmpty());

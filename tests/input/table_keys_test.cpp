@@ -3,7 +3,7 @@
 // to the table's window under the offscreen platform.
 #include "input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "ui/qt/qt_view.h"
 
 #include <QApplication>
@@ -235,7 +235,7 @@ TEST_F(RealInput, ClickOnTheReadyButtonQueuesTheReadyFrame) {
     QTest::mouseClick(surface(), Qt::LeftButton, Qt::NoModifier, centre);
     const std::vector<input_test::Frame> frames = queued();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].cmd, dispatch::CmdContinue);
+    EXPECT_EQ(frames[0].cmd, protocol::CmdContinue);
     EXPECT_EQ(frames[0].seatBit, kOwnSeat);
     EXPECT_EQ(frames[0].v[3], 1);
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], -1);

@@ -4,7 +4,7 @@
 // while the pass button is offered and the prompt is unanswered.
 #include "input_fixture.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/pictures.h"
 
 namespace {
@@ -115,9 +115,9 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
             const std::vector<Frame> frames = queued();
             ASSERT_EQ(frames.size(), c.frame ? 1u : 0u);
             if (c.frame) {
-                EXPECT_EQ(frames[0].cmd, dispatch::CmdOperation);
+                EXPECT_EQ(frames[0].cmd, protocol::CmdOperation);
                 EXPECT_EQ(frames[0].seatBit, kOwnSeat);
-                EXPECT_EQ(frames[0].v[0], dispatch::OpPass);
+                EXPECT_EQ(frames[0].v[0], protocol::OpPass);
                 EXPECT_EQ(frames[0].v[1] | frames[0].v[2] | frames[0].v[3], 0);
             }
             EXPECT_EQ(in.g_iActionState, c.passes ? 1 : c.actionState);

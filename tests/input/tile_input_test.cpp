@@ -126,7 +126,7 @@ TEST_F(TileInput, GatesLeaveTheHandAndTheQueueAlone) {
         SCOPED_TRACE(c.name);
         clearQueue();
         fullHand();
-        prompt(dispatch::OpPass);
+        prompt(protocol::OpPass);
         in.g_iActionState = c.actionState;
         s.g_bInGame = c.inGame;
         s.g_bOnlooker = c.onlooker;
@@ -166,7 +166,7 @@ TEST(TileInputSmall, TheSmallScaleRoundsTheDiscardAndHandSizes) {
 TEST_F(TileInput, ARightPressElsewherePassesAndKeepsTheCountdownWhenTheDiscardIsDue) {
     // Another seat's discard: 13 tiles, pung offered.
     hand({0x81, 0x82, 0x83, 0x41, 0x42, 0x43, 0x21, 0x22, 0x23, 0x24, 0x25, 0x16, 0x16});
-    prompt(dispatch::OpPass | dispatch::OpPung);
+    prompt(protocol::OpPass | protocol::OpPung);
     press(45, 2); // an own tile: no pass
     EXPECT_TRUE(queued().empty());
     press(90, 1); // a left press elsewhere: no pass
@@ -186,7 +186,7 @@ TEST_F(TileInput, ARightPressElsewherePassesAndKeepsTheCountdownWhenTheDiscardIs
     // The own draw with a kong offered: the pass leaves the countdown and the discard due.
     clearQueue();
     fullHand();
-    prompt(dispatch::OpPass | dispatch::OpConcealedKong);
+    prompt(protocol::OpPass | protocol::OpConcealedKong);
     press(100, 2);
     EXPECT_EQ(queued(), std::vector<Frame>{pass()});
     EXPECT_TRUE(s.g_vTurnCountOn);
@@ -198,7 +198,7 @@ TEST_F(TileInput, ARightPressElsewherePassesAndKeepsTheCountdownWhenTheDiscardIs
     // Without the pass button shown a right press does nothing.
     clearQueue();
     hand({0x81, 0x82, 0x83, 0x41, 0x42, 0x43, 0x21, 0x22, 0x23, 0x24, 0x25, 0x16, 0x16});
-    prompt(dispatch::OpPass);
+    prompt(protocol::OpPass);
     form.Operation[4].setVisible(false);
     press(90, 2);
     EXPECT_TRUE(queued().empty());

@@ -41,7 +41,7 @@ protected:
     void almostOut() { s.g_iCountdown = 1; }
 };
 
-const Frame kCall = {dispatch::CmdDealerCall, kOwnSeat, {0, 5, 0, 5}};
+const Frame kCall = {protocol::CmdDealerCall, kOwnSeat, {0, 5, 0, 5}};
 
 // The scenarios: what goes out, in order, and whether the last tile left the hand.
 TEST_F(TimeoutPlay, TheTimeOutPlaysThePassAndOnTheOwnTurnTheLastTile) {
@@ -53,10 +53,10 @@ TEST_F(TimeoutPlay, TheTimeOutPlaysThePassAndOnTheOwnTurnTheLastTile) {
         std::vector<Frame> frames;
     } cases[] = {
         {"own turn, full hand", kFull, 0, false, false, false, {pass(), discard(0x29)}},
-        {"claim offer on another seat's discard", kThirteen, dispatch::OpPass | dispatch::OpPung, false, false, false,
+        {"claim offer on another seat's discard", kThirteen, protocol::OpPass | protocol::OpPung, false, false, false,
          {pass()}},
         {"dealer's call open", kFull, 0, true, false, false, {kCall, pass(), discard(0x29)}},
-        {"passed before on the own turn", kFull, dispatch::OpPass | dispatch::OpWin, false, true, false,
+        {"passed before on the own turn", kFull, protocol::OpPass | protocol::OpWin, false, true, false,
          {discard(0x29)}},
         {"watching", kFull, 0, true, false, true, {}},
     };
@@ -88,7 +88,7 @@ TEST_F(TimeoutPlay, TheTimeOutPlaysThePassAndOnTheOwnTurnTheLastTile) {
         }
         EXPECT_FALSE(form.Gang[0].Visible());
         const table::Player& own = t.Players[0];
-        const bool discarded = !c.frames.empty() && c.frames.back().cmd == dispatch::CmdDiscard;
+        const bool discarded = !c.frames.empty() && c.frames.back().cmd == protocol::CmdDiscard;
         EXPECT_EQ(own.ConcealedCount, static_cast<rt::Integer>(c.hand.size() - (discarded ? 1 : 0)));
         if (discarded) {
             // The last slot's picture, measured from its hand size into the middle.

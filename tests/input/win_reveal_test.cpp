@@ -137,7 +137,7 @@ TEST_F(WinReveal, KongsOnceAndTheGatesOfThePress) {
 
     endOfHand(29, 60);
     hand({0x21, 0x22, 0x23, 0x24});
-    prompt(dispatch::OpPass);
+    prompt(protocol::OpPass);
     press(60, 2);
     EXPECT_EQ(queued(), std::vector<Frame>{pass()});
     EXPECT_EQ(at(60), QPointF(400 + 45 * 2, 340));

@@ -7,14 +7,14 @@
 
 namespace {
 
-using dispatch::Operation;
+using protocol::Operation;
 
 class Claims : public onlooker_test::OnlookerFixture, public ::testing::Test {
 protected:
     Claims() {
         client.shell.g_bOnlooker = -1;
         for (int v = 0; v <= 3; ++v) {
-            shell::UserInfo& u = client.shell.Users[v];
+            protocol::UserInfo& u = client.shell.Users[v];
             u.VoiceGroup = QStringLiteral("27");
             u.VoiceNo = QStringLiteral("20");
             u.Sex = 0;
@@ -68,7 +68,7 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     const table::Player& p = player(view);
     const rt::Integer n = p.NextMeldSlot, f = p.FirstConcealed;
     const rt::Integer first = p.Tiles[f].Image, second = p.Tiles[f + 1].Image, third = p.Tiles[f + 2].Image;
-    claim(op, view, 0x22, 0x23, op == dispatch::OpPung ? 0x22 : 0x24);
+    claim(op, view, 0x22, 0x23, op == protocol::OpPung ? 0x22 : 0x24);
     EXPECT_FALSE(lobbyRestored());
     EXPECT_EQ(player(discarder).DiscardX, 123);
     EXPECT_EQ(player(discarder).DiscardY, 45);
@@ -77,7 +77,7 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     EXPECT_EQ(p.Tiles[n - 1].Image, second);
     EXPECT_EQ(p.Tiles[n].Image, kDiscard);
     // A chow keeps the states its slots had; a pung marks its three.
-    if (op == dispatch::OpPung) {
+    if (op == protocol::OpPung) {
         EXPECT_EQ(p.Tiles[n].State, table::kSlotPung);
     }
     EXPECT_EQ(p.Tiles[f + 13].Image, third);
@@ -87,7 +87,7 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     const auto [left, top] = meldPlace(p, view, n);
     EXPECT_EQ(form.MJ_Image[kDiscard].Left(), left);
     EXPECT_EQ(form.MJ_Image[kDiscard].Top(), top);
-    EXPECT_EQ(shownId(kDiscard), tileId(table::facePicture(view, op == dispatch::OpPung ? 0x22 : 0x24)));
+    EXPECT_EQ(shownId(kDiscard), tileId(table::facePicture(view, op == protocol::OpPung ? 0x22 : 0x24)));
     EXPECT_EQ(shownId(first), tileId(table::facePicture(view, 0x22)));
     if (view == 3) {
         EXPECT_TRUE(inFront(first, kDiscard));
@@ -98,14 +98,14 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
 
 INSTANTIATE_TEST_SUITE_P(OperationByView, ChowAndPung,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3),
-                                            ::testing::Values(rt::Integer{dispatch::OpChow},
-                                                              rt::Integer{dispatch::OpPung})));
+                                            ::testing::Values(rt::Integer{protocol::OpChow},
+                                                              rt::Integer{protocol::OpPung})));
 
 class Kongs : public Claims, public ::testing::WithParamInterface<std::tuple<int, rt::Integer>> {};
 
 TEST_P(Kongs, LayTheFourthTileOverTheMiddleOne) {
     const auto [view, op] = GetParam();
-    const bool concealed = op == dispatch::OpConcealedKong;
+    const bool concealed = op == protocol::OpConcealedKong;
     handAndDiscard(view, (view + 2) % 4);
     const table::Player& p = player(view);
     const rt::Integer n = p.NextMeldSlot, f = p.FirstConcealed;
@@ -133,8 +133,8 @@ TEST_P(Kongs, LayTheFourthTileOverTheMiddleOne) {
 
 INSTANTIATE_TEST_SUITE_P(OperationByView, Kongs,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3),
-                                            ::testing::Values(rt::Integer{dispatch::OpExposedKong},
-                                                              rt::Integer{dispatch::OpConcealedKong})));
+                                            ::testing::Values(rt::Integer{protocol::OpExposedKong},
+                                                              rt::Integer{protocol::OpConcealedKong})));
 
 TEST_F(Claims, AddedKongsGoToTheSideRowsOrOntoTheirPung) {
     table.g_iWildTile = 0x29;
@@ -143,7 +143,7 @@ TEST_F(Claims, AddedKongsGoToTheSideRowsOrOntoTheirPung) {
     const auto lastImage = [&] { return p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image; };
     // A red dragon: row A, and slot 0 keeps a copy of the first one.
     rt::Integer img = lastImage();
-    claim(dispatch::OpAddedKong, 1, 0, 0, 0x15);
+    claim(protocol::OpAddedKong, 1, 0, 0, 0x15);
     EXPECT_EQ(p.RowCountA, 1);
     EXPECT_EQ(table.g_iRowWallPos[1][0], img);
     EXPECT_EQ(p.Tiles[0].Image, img);
@@ -151,7 +151,7 @@ TEST_F(Claims, AddedKongsGoToTheSideRowsOrOntoTheirPung) {
     EXPECT_EQ(shownId(img), tileId(40));
     // The wild tile: row B.
     img = lastImage();
-    claim(dispatch::OpAddedKong, 1, 0, 0, 0x29);
+    claim(protocol::OpAddedKong, 1, 0, 0, 0x29);
     EXPECT_EQ(p.RowCountB, 1);
     EXPECT_EQ(table.g_iRowWallPos[1][4], img);
     EXPECT_EQ(form.MJ_Image[img].Top(), p.HandY + 35 - 17);
@@ -159,15 +159,15 @@ TEST_F(Claims, AddedKongsGoToTheSideRowsOrOntoTheirPung) {
     img = lastImage();
     const double left = form.MJ_Image[img].Left();
     const rt::Integer n = p.NextMeldSlot;
-    claim(dispatch::OpAddedKong, 1, 0, 0, 0x47);
+    claim(protocol::OpAddedKong, 1, 0, 0, 0x47);
     EXPECT_EQ(form.MJ_Image[img].Left(), left);
     EXPECT_EQ(form.MJ_Image[img].Height(), 35);
     EXPECT_EQ(p.NextMeldSlot, n);
     EXPECT_EQ(p.ConcealedCount, 10);
     // A pung, then the kong on it: the tile lies on the pung's middle, 17 higher.
-    claim(dispatch::OpPung, 1, 0x47, 0x47, 0x47);
+    claim(protocol::OpPung, 1, 0x47, 0x47, 0x47);
     img = lastImage();
-    claim(dispatch::OpAddedKong, 1, 0, 0, 0x47);
+    claim(protocol::OpAddedKong, 1, 0, 0, 0x47);
     EXPECT_EQ(form.MJ_Image[img].Left(), p.HandX - 5 * 3);
     EXPECT_EQ(form.MJ_Image[img].Top(), p.HandY + 3 * (35 - 17) - 17);
     EXPECT_EQ(shownId(img), tileId(table::facePicture(1, 0x47)));
@@ -178,19 +178,19 @@ TEST_F(Claims, RightSeatsRedDragonKeepsItsPicture) {
     handAndDiscard(3, 0);
     const table::Player& p = player(3);
     const rt::Integer img = p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image;
-    claim(dispatch::OpAddedKong, 3, 0, 0, 0x15);
+    claim(protocol::OpAddedKong, 3, 0, 0, 0x15);
     EXPECT_EQ(shownId(img), tileId(table::standingBackPicture(3)));
     EXPECT_EQ(form.MJ_Image[img].Left(), p.HandX - 10);
 }
 
 TEST_F(Claims, FirstWinColoursTheNamesAndASecondLeavesThem) {
-    claim(dispatch::OpWin, 2, 0, 0, 0x22);
+    claim(protocol::OpWin, 2, 0, 0, 0x22);
     results::ScoreForm& score = client.results.Score.get();
     EXPECT_FALSE(score.Visible());
     EXPECT_EQ(table.g_iWinnerPos, 2);
     EXPECT_EQ(score.ID[2].ForeColor(), 0x0000FF);
     EXPECT_EQ(score.ID[0].ForeColor(), 0x00FF00);
-    claim(dispatch::OpWin, 1, 0, 0, 0x22);
+    claim(protocol::OpWin, 1, 0, 0, 0x22);
     EXPECT_EQ(table.g_iWinnerPos, 2);
     EXPECT_EQ(score.ID[1].ForeColor(), 0x00FF00);
 }
@@ -198,13 +198,13 @@ TEST_F(Claims, FirstWinColoursTheNamesAndASecondLeavesThem) {
 TEST_F(Claims, WordCallAndPauseOnlyForOtherSeatsAfterASnapshot) {
     handAndDiscard(0, 1);
     handAndDiscard(2, 1);
-    claim(dispatch::OpPung, 2, 0x22, 0x22, 0x22);
+    claim(protocol::OpPung, 2, 0x22, 0x22, 0x22);
     EXPECT_EQ(slept(), 0);
     EXPECT_TRUE(platform.audio.played.isEmpty());
     onlooker.g_bSnapshotLoaded = -1;
-    claim(dispatch::OpPung, 0, 0x22, 0x22, 0x22);
+    claim(protocol::OpPung, 0, 0x22, 0x22, 0x22);
     EXPECT_EQ(slept(), 0);
-    claim(dispatch::OpAddedKong, 2, 0, 0, 0x15);
+    claim(protocol::OpAddedKong, 2, 0, 0, 0x15);
     EXPECT_EQ(slept(), 2000);
     ASSERT_EQ(platform.audio.played.size(), 1);
     EXPECT_TRUE(platform.audio.played[0].endsWith(QStringLiteral("v2720" "02" "04.wav")))
@@ -213,7 +213,7 @@ TEST_F(Claims, WordCallAndPauseOnlyForOtherSeatsAfterASnapshot) {
     EXPECT_FALSE(form.Speak[1].Visible());
     EXPECT_FALSE(form.Words.Visible());
     // A pass announces nothing but still pauses.
-    claim(dispatch::OpPass, 3, 0, 0, 0);
+    claim(protocol::OpPass, 3, 0, 0, 0);
     EXPECT_EQ(slept(), 4000);
     EXPECT_EQ(platform.audio.played.size(), 1);
 }

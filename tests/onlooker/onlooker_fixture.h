@@ -4,7 +4,7 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "shell/general.h"
 #include "support/dispatch_frames.h"
 #include "support/fakes.h"
@@ -45,7 +45,7 @@ protected:
     }
 
     // Dispatches one server frame. False when the program ended.
-    bool receive(const shell::CommandFrame& frame) {
+    bool receive(const protocol::CommandFrame& frame) {
         return support::receiveFrameUnlessEnded(client, frame);
     }
 

@@ -5,7 +5,7 @@
 // the win and shows the result sheet; all the while it sends nothing but its login
 // and keep-alives. The table in the middle of the hand is saved as a PNG.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "results/result_forms.h"
 #include "results/results.h"
 #include "shell/general.h"
@@ -17,9 +17,9 @@
 
 namespace {
 
-namespace server = dispatch::server;
-using dispatch::OpPung;
-using dispatch::OpWin;
+namespace server = protocol::server;
+using protocol::OpPung;
+using protocol::OpWin;
 using Entry = server::SnapshotEntry;
 
 constexpr double kWatchedId = 4000000123.0;
@@ -29,8 +29,8 @@ const char* const kNicknames[4] = {"青竹", "白露", "竹影", "老周"};
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
 
-shell::UserInfo profile(int seat) {
-    shell::UserInfo u;
+protocol::UserInfo profile(int seat) {
+    protocol::UserInfo u;
     u.Account = QString::fromLatin1(kAccounts[seat]);
     u.Nickname = QString::fromUtf8(kNicknames[seat]);
     u.Title = QStringLiteral("雀友");
@@ -44,7 +44,7 @@ shell::UserInfo profile(int seat) {
 
 std::vector<Entry> hidden(std::initializer_list<rt::Byte> codes) {
     std::vector<Entry> out;
-    for (rt::Byte c : codes) out.push_back({dispatch::layout::kSnapshotConcealedTag, c});
+    for (rt::Byte c : codes) out.push_back({protocol::layout::kSnapshotConcealedTag, c});
     return out;
 }
 
@@ -61,13 +61,13 @@ protected:
 TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothing) {
     start();
     ASSERT_TRUE(tickUntil([&] { return !server.frames().empty(); }));
-    EXPECT_EQ(sentCommands().front(), dispatch::CmdEnterTable);
+    EXPECT_EQ(sentCommands().front(), protocol::CmdEnterTable);
     table::Table& t = client->table;
     shell::MainForm& form = client->MainForm;
 
     // Seating: the seat names, the round setup (dealer seat 1, breaks 3 and 4, wild
     // tile 3 of bamboo shown by the 2), then the four profiles.
-    std::vector<shell::CommandFrame> seating{server::enterTableResult(dispatch::EnterAccepted)};
+    std::vector<protocol::CommandFrame> seating{server::enterTableResult(protocol::EnterAccepted)};
     for (int s = 0; s < 4; ++s) seating.push_back(server::seatName(bit(s), QString::fromLatin1(kAccounts[s])));
     seating.push_back(server::roundSetup(bit(0), 3, 4, 0x23, 0x22));
     for (int s = 0; s < 4; ++s) seating.push_back(server::userInfo(bit(s), profile(s)));
@@ -86,7 +86,7 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
     EXPECT_EQ(t.g_iWallHead, 14);
 
     // The hand under way: thirteen tiles a seat, the dealer's first discard made.
-    std::vector<shell::CommandFrame> snapshot;
+    std::vector<protocol::CommandFrame> snapshot;
     const std::vector<Entry> hands[4] = {
         hidden({0x11, 0x12, 0x13, 0x14, 0x16, 0x16, 0x21, 0x24, 0x27, 0x41, 0x44, 0x47, 0x89}),
         hidden({0x21, 0x22, 0x25, 0x26, 0x28, 0x42, 0x43, 0x45, 0x46, 0x48, 0x82, 0x84, 0x86}),
@@ -101,7 +101,7 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
 
     // Seat 2 draws and discards; the watched seat draws and throws its draw away;
     // seat 8 discards the 1 of dots, which the watched seat pungs and then discards.
-    std::vector<shell::CommandFrame> play{server::drawTile(bit(1), 0),   server::discard(bit(1), 0x45),
+    std::vector<protocol::CommandFrame> play{server::drawTile(bit(1), 0),   server::discard(bit(1), 0x45),
                                           server::drawTile(bit(2), 0x47), server::discard(bit(2), 0x47),
                                           server::drawTile(bit(3), 0),   server::discard(bit(3), 0x81),
                                           server::operation(bit(2), OpPung, 0x81, 0x81, 0x81)};
@@ -117,7 +117,7 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
     ASSERT_TRUE(deliver(play, [&] { return t.g_iWinnerPos == 2; }));
 
     // The hand's end: the reveal, the amounts, the result rows, then the sheet.
-    std::vector<shell::CommandFrame> end;
+    std::vector<protocol::CommandFrame> end;
     for (int s = 0; s < 4; ++s) {
         const auto& h = hands[s];
         for (std::size_t i = 0; i < h.size(); i += 4) {
@@ -154,7 +154,7 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
     tickUntil([] { return false; }, 400);
     EXPECT_FALSE(platform.terminator.ended);
     for (int command : sentCommands())
-        EXPECT_TRUE(command == dispatch::CmdEnterTable || command == dispatch::CmdKeepAlive) << command;
+        EXPECT_TRUE(command == protocol::CmdEnterTable || command == protocol::CmdKeepAlive) << command;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ protected:
     Watching() {
         client.shell.g_bOnlooker = -1;
         for (int v = 0; v <= 3; ++v) {
-            shell::UserInfo& u = client.shell.Users[v];
+            protocol::UserInfo& u = client.shell.Users[v];
             u.VoiceGroup = QStringLiteral("27");
             u.VoiceNo = QString::number(10 * (v + 1));
             u.Sex = 1;

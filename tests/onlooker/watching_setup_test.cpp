@@ -13,13 +13,13 @@
 
 namespace {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 constexpr double kWatchedId = 4000000123.0;
 
 // The profile of seat index i (0..3); the watched user's id is kWatchedId.
-shell::UserInfo profile(int i, bool watched = false) {
-    shell::UserInfo u;
+protocol::UserInfo profile(int i, bool watched = false) {
+    protocol::UserInfo u;
     u.Account = QStringLiteral("acct%1").arg(i);
     u.Nickname = QStringLiteral("玩家%1").arg(i);
     u.Title = QStringLiteral("新手");
@@ -41,13 +41,13 @@ protected:
     }
 
     // Stores the four frames, in the order given, as the dispatcher keeps them.
-    void store(const std::vector<shell::CommandFrame>& frames) {
+    void store(const std::vector<protocol::CommandFrame>& frames) {
         for (int f = 0; f <= 3; ++f) client.dispatch.g_byOnlookerUserFrames[f] = frames[static_cast<std::size_t>(f)];
     }
     // The four frames of a table whose watched user sits at seat index `watched`,
     // listed by seat index from `first` on.
-    static std::vector<shell::CommandFrame> series(int watched, int first = 0) {
-        std::vector<shell::CommandFrame> out;
+    static std::vector<protocol::CommandFrame> series(int watched, int first = 0) {
+        std::vector<protocol::CommandFrame> out;
         for (int n = 0; n <= 3; ++n) {
             const int i = (first + n) % 4;
             out.push_back(server::userInfo(static_cast<rt::Byte>(1 << i), profile(i, i == watched)));
@@ -93,15 +93,15 @@ INSTANTIATE_TEST_SUITE_P(Seats, WatchedSeats,
     [](const testing::TestParamInfo<SeatingCase>& info) { return "watched_" + std::to_string(info.param.watched) + "_stored_first_" + std::to_string(info.param.first); });
 
 TEST_F(WatchingSetup, SeatByteWithHighBitsCountsByItsLowNibbleAndIsStoredSo) {
-    std::vector<shell::CommandFrame> frames = series(2);
-    frames[2][shell::frame_offset::kSeatBit] = 0x14;
-    frames[0][shell::frame_offset::kSeatBit] = 0x31;
+    std::vector<protocol::CommandFrame> frames = series(2);
+    frames[2][protocol::frame_offset::kSeatBit] = 0x14;
+    frames[0][protocol::frame_offset::kSeatBit] = 0x31;
     store(frames);
     onlooker.LoadTableUsers();
     EXPECT_EQ(table.Players[0].SeatBit, 4);
     EXPECT_EQ(table.Players[2].SeatBit, 1);
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][shell::frame_offset::kSeatBit], 4);
-    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[0][shell::frame_offset::kSeatBit], 1);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[2][protocol::frame_offset::kSeatBit], 4);
+    EXPECT_EQ(client.dispatch.g_byOnlookerUserFrames[0][protocol::frame_offset::kSeatBit], 1);
 }
 
 TEST_F(WatchingSetup, NoFrameOfTheWatchedUserSeatsNobodyButFillsThePanels) {
@@ -157,11 +157,11 @@ INSTANTIATE_TEST_SUITE_P(Breaks, DealerAndWall,
     [](const testing::TestParamInfo<DealerCase>& info) { return info.param.dealerPos < 0 ? std::string("no_round_setup") : "dealer_at_" + std::to_string(info.param.dealerPos) + "_dice_" + std::to_string(info.param.b0) + "_" + std::to_string(info.param.b1); });
 
 TEST_F(WatchingSetup, PanelsResultAndHistoryWindowsAndRoundNamesForAllFour) {
-    std::vector<shell::CommandFrame> frames;
+    std::vector<protocol::CommandFrame> frames;
     const QString avatars[4] = {QStringLiteral("w3"), QStringLiteral("m1"), QStringLiteral("m12"), QStringLiteral("m0")};
     const int indexes[4] = {12, 0, 0, 0};
     for (int i = 0; i <= 3; ++i) {
-        shell::UserInfo u = profile(i, i == 0);
+        protocol::UserInfo u = profile(i, i == 0);
         u.Avatar = avatars[i];
         u.Gold = i == 0 ? 1500 : 7;
         frames.push_back(server::userInfo(static_cast<rt::Byte>(1 << i), u));
@@ -176,7 +176,7 @@ TEST_F(WatchingSetup, PanelsResultAndHistoryWindowsAndRoundNamesForAllFour) {
     for (int p = 0; p <= 3; ++p) {
         SCOPED_TRACE(p);
         const int i = shell::SeatBitIndex(table.Players[p].SeatBit);
-        const shell::UserInfo u = profile(i);
+        const protocol::UserInfo u = profile(i);
         const int index = indexes[i];
         EXPECT_EQ(form.Tou[p].picture().resourceId(), avatarId(client, index));
         EXPECT_EQ(form.Nid[p].Caption(), QStringLiteral("[新手] ") + u.Nickname);
@@ -196,7 +196,7 @@ TEST_F(WatchingSetup, EveryUserGetsAVoiceDistinctWithinTheirSex) {
     onlooker.LoadTableUsers();
     QStringList byFemale, byMale;
     for (int p = 0; p <= 3; ++p) {
-        const shell::UserInfo& u = client.shell.Users[p];
+        const protocol::UserInfo& u = client.shell.Users[p];
         EXPECT_EQ(u.VoiceGroup, QStringLiteral("27")) << p;
         EXPECT_EQ(u.VoiceKind, u.Sex == 0 ? 2 : 3) << p;
         EXPECT_EQ(client.dispatch.g_sVoiceNoSaved[p], u.VoiceNo) << p;
@@ -209,7 +209,7 @@ TEST_F(WatchingSetup, EveryUserGetsAVoiceDistinctWithinTheirSex) {
 // Through the dispatcher: three frames are only kept, the fourth seats the table; a new
 // seating collects four more and loads again; a drawn hand then ends with its sheet.
 TEST_F(WatchingSetup, NewSeatingLoadsAgainAndTheHandEndsWithItsSheet) {
-    const std::vector<shell::CommandFrame> first = series(3);
+    const std::vector<protocol::CommandFrame> first = series(3);
     for (int f = 0; f <= 3; ++f) {
         // The first three are only kept.
         if (f == 3) {
@@ -220,7 +220,7 @@ TEST_F(WatchingSetup, NewSeatingLoadsAgainAndTheHandEndsWithItsSheet) {
     EXPECT_EQ(table.Players[0].SeatBit, 8);
     EXPECT_EQ(form.Nid[1].Caption(), QStringLiteral("[新手] 玩家2"));
     // A fifth frame finds no slot and changes nothing.
-    shell::UserInfo stranger = profile(1);
+    protocol::UserInfo stranger = profile(1);
     stranger.Nickname = QStringLiteral("stranger");
     ASSERT_TRUE(receive(server::userInfo(4, stranger)));
     EXPECT_EQ(form.Nid[1].Caption(), QStringLiteral("[新手] 玩家2"));
@@ -228,7 +228,7 @@ TEST_F(WatchingSetup, NewSeatingLoadsAgainAndTheHandEndsWithItsSheet) {
     // Re-seated: the watched user moved to seat 1 and seat 4 has a new player.
     ASSERT_TRUE(receive(server::seatName(1, profile(3).Account)));
     for (int i = 0; i <= 3; ++i) {
-        shell::UserInfo u = profile(i == 0 ? 3 : i, i == 0);
+        protocol::UserInfo u = profile(i == 0 ? 3 : i, i == 0);
         if (i == 2) u.Nickname = QStringLiteral("newcomer");
         ASSERT_TRUE(receive(server::userInfo(static_cast<rt::Byte>(1 << i), u)));
     }

@@ -1,4 +1,4 @@
-#include "platform/placeholder_web_pages.h"
+#include "platform/qt/placeholder_web_pages.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 

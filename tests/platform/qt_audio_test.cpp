@@ -1,5 +1,5 @@
 // What the Qt sound device accepts as a WAV file, and its volume scale.
-#include "platform/qt_audio.h"
+#include "platform/qt/qt_audio.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -1,5 +1,5 @@
 // Message boxes: real modal boxes under the offscreen platform, answered by clicking.
-#include "platform/qt_dialogs.h"
+#include "platform/qt/qt_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

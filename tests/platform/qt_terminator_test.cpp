@@ -1,5 +1,5 @@
 // Ending the program: the process really exits, after its last work and with its output flushed.
-#include "platform/qt_platform.h"
+#include "platform/qt/qt_platform.h"
 #include "platform/qt_terminator.h"
 
 #include <QFile>

@@ -16,7 +16,7 @@ inline const QString kCall = QStringLiteral("叫2头");
 // A loaded plug-in that takes frames and does nothing.
 class SilentPlugin : public props::Plugin {
 public:
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
 };
 
 class HandFixture : public ::testing::Test {

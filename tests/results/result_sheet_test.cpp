@@ -110,7 +110,7 @@ TEST_F(ResultSheetTest, ProfilesAfterTheHand) {
         {0, 100, 10, 0, 100, 10, false},    // no gold, no hand score: a loss
     };
     for (const Case& c : cases) {
-        shell::UserInfo& user = client.shell.Users[1];
+        protocol::UserInfo& user = client.shell.Users[1];
         user = {};
         user.Gold = c.startGold;
         user.Points = c.points;

@@ -19,7 +19,7 @@ const QString kTitle = QStringLiteral("Wexo山庄");
 // Records the plug-in calls the leave makes, with the time each came.
 struct RecordingPlugin : props::Plugin {
     explicit RecordingPlugin(fakes::FakeClock& clock) : clock(clock) {}
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void UpdataMyProp(bool flag) override { updates.push_back({flag, clock.now}); }
     void InitExit(rt::Integer closing) override { exits.push_back(closing); }
     fakes::FakeClock& clock;

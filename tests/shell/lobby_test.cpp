@@ -320,7 +320,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         form.OK[i].setVisible(true);
         form.PicLocal[i].setVisible(true);
         client.shell.g_lSeatWealth[i] = 5;
-        shell::UserInfo& user = client.shell.Users[i];
+        protocol::UserInfo& user = client.shell.Users[i];
         user.Nickname = QStringLiteral("昵称");
         user.Avatar = QStringLiteral("m2");
         user.Sex = 1;
@@ -371,7 +371,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     client.shell.g_bTableReady = -1;
     client.input.g_bAnNiuLocked[2] = 0;
     struct Plugin : props::Plugin {
-        void Rec_MSG(shell::CommandFrame&) override {}
+        void Rec_MSG(protocol::CommandFrame&) override {}
     };
     client.props.Prop_Obj = std::make_unique<Plugin>();
     client.props.Prop_GameDllState = 1;
@@ -396,7 +396,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
         EXPECT_FALSE(form.OK[i].Visible());
         EXPECT_FALSE(form.PicLocal[i].Visible());
         EXPECT_EQ(client.shell.g_lSeatWealth[i], 0);
-        const shell::UserInfo& user = client.shell.Users[i];
+        const protocol::UserInfo& user = client.shell.Users[i];
         EXPECT_EQ(user.Nickname, QString());
         EXPECT_EQ(user.Avatar, QString());
         EXPECT_EQ(user.Sex, 0);

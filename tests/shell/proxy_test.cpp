@@ -2,9 +2,9 @@
 // real Qt socket.
 #include "client/client.h"
 #include "servers/game_server.h"
-#include "servers/scripted_proxy.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/peers/scripted_proxy.h"
 #include "support/real_socket_platform.h"
 
 #include <QCoreApplication>

@@ -9,14 +9,14 @@
 namespace {
 
 using frames::FrameBuilder;
-using shell::kFrameSize;
-using shell::kRingSize;
+using protocol::kFrameSize;
+using protocol::kRingSize;
 
 class Receive : public ::testing::Test {
 protected:
     Receive() { sh.g_bLinkReady = -1; }
 
-    int bytesWaiting() const { return shell::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead); }
+    int bytesWaiting() const { return protocol::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead); }
 
     // Delivers one frame and takes it, as the scheduler's receive task would.
     void receive(const FrameBuilder& frame) {
@@ -110,7 +110,7 @@ TEST_F(Receive, AFullRingEndsTheProgramAtTheByteThatWouldCatchUpWithTheReadIndex
             EXPECT_THROW(fresh.gameSocket.deliver(QByteArray(c.second, 'y')), platform::ProgramEnded);
         } else {
             fresh.gameSocket.deliver(QByteArray(c.second, 'y'));
-            EXPECT_EQ(shell::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
+            EXPECT_EQ(protocol::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
                       c.first + c.second);
         }
         EXPECT_EQ(fresh.terminator.ended, c.ends);
@@ -133,7 +133,7 @@ TEST_F(Receive, DuringTheProxyHandshakeBytesGoToTheProxyRing) {
 
 TEST_F(Receive, ResetNetBuffersEmptiesBothRings) {
     platform.gameSocket.deliver(QByteArray(300, 'x'));
-    sh.SendCommand(shell::CommandRecord{});
+    sh.SendCommand(protocol::CommandRecord{});
     sh.ResetNetBuffers();
     EXPECT_EQ(sh.g_lRecvRead, 0);
     EXPECT_EQ(sh.g_lRecvWrite, 0);

@@ -24,7 +24,7 @@ struct Item {
 
 // A plug-in whose waiting items and settlement answers the test sets.
 struct PumpPlugin : props::Plugin {
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     rt::Integer CheckSendBuff() override {
         ++checks;
         return static_cast<rt::Integer>(items.size());

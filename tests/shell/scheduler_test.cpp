@@ -23,7 +23,7 @@ class RecordingPlugin : public props::Plugin {
 public:
     RecordingPlugin(std::vector<int>& commands, QStringList& calls, std::function<void()>& during)
         : m_commands(commands), m_calls(calls), m_during(during) {}
-    void Rec_MSG(shell::CommandFrame& frame) override {
+    void Rec_MSG(protocol::CommandFrame& frame) override {
         m_commands.push_back(frame[3]);
         if (m_during) m_during();
     }
@@ -72,7 +72,7 @@ protected:
     }
 
     void queue(int cmd, int value0 = 0) {
-        shell::CommandRecord rec;
+        protocol::CommandRecord rec;
         rec.cmd = static_cast<rt::Integer>(cmd);
         rec.value[0] = static_cast<rt::Integer>(value0);
         s.SendCommand(rec);

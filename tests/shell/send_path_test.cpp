@@ -9,8 +9,8 @@
 
 namespace {
 
-using shell::kFrameSize;
-using shell::kRingSize;
+using protocol::kFrameSize;
+using protocol::kRingSize;
 
 class SendPath : public ::testing::Test {
 protected:
@@ -18,7 +18,7 @@ protected:
     Client client{platform.services()};
     shell::Shell& sh = client.shell;
 
-    int framesWaiting() const { return shell::ringBytesWaiting(sh.g_lSendWrite, sh.g_lSendRead) / kFrameSize; }
+    int framesWaiting() const { return protocol::ringBytesWaiting(sh.g_lSendWrite, sh.g_lSendRead) / kFrameSize; }
 
     // The n-th waiting frame of the send ring.
     QByteArray waitingFrame(int n) const {
@@ -29,8 +29,8 @@ protected:
     }
 };
 
-shell::CommandRecord record(int cmd, int byteA, int seatBit, int byteB, std::array<int, 4> values) {
-    shell::CommandRecord rec;
+protocol::CommandRecord record(int cmd, int byteA, int seatBit, int byteB, std::array<int, 4> values) {
+    protocol::CommandRecord rec;
     rec.cmd = static_cast<rt::Integer>(cmd);
     rec.ByteA = static_cast<rt::Byte>(byteA);
     rec.SeatBit = static_cast<rt::Byte>(seatBit);
@@ -41,7 +41,7 @@ shell::CommandRecord record(int cmd, int byteA, int seatBit, int byteB, std::arr
 
 struct FrameCase {
     const char* name;
-    shell::CommandRecord rec;
+    protocol::CommandRecord rec;
     // Every byte not listed here must be 0.
     std::map<int, int> bytes;
 };
@@ -146,7 +146,7 @@ TEST_F(SendPath, OperationByteGoesIntoByte17OfCommand7OnceAndOnlyThere) {
 TEST_F(SendPath, QueueRawFrameStampsTheEchoTagIntoTheCallersFrame) {
     sh.g_byEchoTag[0] = 0x0A;
     sh.g_byEchoTag[1] = 0x0B;
-    shell::CommandFrame frame = frames::FrameBuilder(46).byte(100, 0x77).echoTag(0xEE, 0xFF).frame();
+    protocol::CommandFrame frame = frames::FrameBuilder(46).byte(100, 0x77).echoTag(0xEE, 0xFF).frame();
     sh.QueueRawFrame(frame);
     EXPECT_EQ(frame[260], 0x0A);
     EXPECT_EQ(frame[261], 0x0B);
@@ -161,7 +161,7 @@ TEST_F(SendPath, AFullRingDropsTheNewestFrameAndKeepsTheWaitingOnes) {
     for (int i = 0; i < 127; ++i) sh.SendCommand(record(2, 0, 1, 0, {0, 0, 0, i}));
     ASSERT_EQ(framesWaiting(), 127);
     sh.SendCommand(record(2, 0, 1, 0, {0, 0, 0, 999}));
-    shell::CommandFrame raw = frames::FrameBuilder(46).frame();
+    protocol::CommandFrame raw = frames::FrameBuilder(46).frame();
     sh.QueueRawFrame(raw);
     EXPECT_EQ(framesWaiting(), 127);
     EXPECT_EQ(static_cast<rt::Byte>(waitingFrame(0)[15]), 0);

@@ -33,7 +33,7 @@ TEST_F(StartupLoopback, LogsInOnceThenSendsQueuedFramesAndKeepAlives) {
 
     // Queued frames: one per tick, in order.
     for (int cmd : {2, 7, 19}) {
-        shell::CommandRecord rec;
+        protocol::CommandRecord rec;
         rec.cmd = static_cast<rt::Integer>(cmd);
         if (cmd == 19) client->shell.g_sChatText = QStringLiteral("hi");
         client->shell.SendCommand(rec);

@@ -1,5 +1,5 @@
 #include "client/client.h"
-#include "shell/user_info.h"
+#include "protocol/user_info.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
 
@@ -10,7 +10,7 @@
 namespace {
 
 using frames::FrameBuilder;
-using shell::UserInfo;
+using protocol::UserInfo;
 
 // A user information frame as the server sends it, every field filled.
 FrameBuilder fullProfile() {
@@ -46,7 +46,7 @@ TEST(UserInfoRecord, DecodesEveryFieldOfAFullProfile) {
     UserInfo user;
     user.VoiceKind = 3;
     user.ShowHand = 7;
-    shell::DecodeUserInfo(user, fullProfile().frame());
+    protocol::DecodeUserInfo(user, fullProfile().frame());
     EXPECT_EQ(user.Nickname, QStringLiteral("李雷lei"));
     EXPECT_EQ(user.Avatar, QStringLiteral("f3"));
     EXPECT_EQ(user.Sex, 1);
@@ -87,7 +87,7 @@ TEST_P(UserInfoFields, DecodeAsTheRecordSays) {
     FrameBuilder frame = fullProfile();
     GetParam().edit(frame);
     UserInfo user;
-    shell::DecodeUserInfo(user, frame.frame());
+    protocol::DecodeUserInfo(user, frame.frame());
     GetParam().check(user);
 }
 
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UserInfoRecord, ProfilesOfTheTableAreKeptByDisplayPosition) {
     fakes::FakePlatform platform;
     Client client(platform.services());
-    shell::DecodeUserInfo(client.shell.Users[2], fullProfile().frame());
+    protocol::DecodeUserInfo(client.shell.Users[2], fullProfile().frame());
     EXPECT_EQ(client.shell.Users[2].Account, QStringLiteral("lilei01"));
     EXPECT_TRUE(client.shell.Users[0].Account.isEmpty());
     EXPECT_THROW((void)client.shell.Users[4], rt::RuntimeError);

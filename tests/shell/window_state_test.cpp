@@ -40,7 +40,7 @@ struct LoggingCamera : video::Camera {
 struct LoggingPlugin : props::Plugin {
     explicit LoggingPlugin(Log& log) : log(log) {}
     ~LoggingPlugin() override { log.push_back("props released"); }
-    void Rec_MSG(shell::CommandFrame&) override {}
+    void Rec_MSG(protocol::CommandFrame&) override {}
     void InitExit(rt::Integer closing) override { log.push_back("props exit " + std::to_string(closing)); }
     void FixBuffPos() override { log.push_back("props fix"); }
     Log& log;

@@ -2,7 +2,7 @@
 // device, playing into a private sound server's null output, recorded back from
 // its monitor. Without a sound server on the machine these tests skip.
 #include "client/client.h"
-#include "platform/qt_audio.h"
+#include "platform/qt/qt_audio.h"
 #include "support/fakes.h"
 #include "support/sound_server.h"
 
@@ -91,7 +91,7 @@ TEST_F(RealSound, EffectsAndVoicesReachTheOutput) {
     EXPECT_TRUE(effect->hears(3000, kHearingMs)) << "the discard sound was not heard";
 
     // Voices are 8-bit files; a phrase voice plays on its speaker's channel.
-    shell::UserInfo speaker;
+    protocol::UserInfo speaker;
     speaker.VoiceGroup = QStringLiteral("27");
     speaker.VoiceNo = QStringLiteral("20");
     speaker.Sex = 1;

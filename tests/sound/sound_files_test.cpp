@@ -1,7 +1,7 @@
 // Our sound files as the build lays them out beside the program: every file the
 // client's names can ask for exists there and is a WAV file the device plays.
 #include "client/client.h"
-#include "platform/qt_audio.h"
+#include "platform/qt/qt_audio.h"
 #include "support/fakes.h"
 
 #include <QFile>
@@ -61,7 +61,7 @@ TEST_F(SoundFiles, EveryVoiceTheSeatingGivesHasItsFiles) {
     int checked = 0;
     for (const char* number : {"10", "20", "30", "40"}) {
         for (int sex : {0, 1}) {
-            shell::UserInfo user;
+            protocol::UserInfo user;
             user.VoiceGroup = QStringLiteral("27");
             user.VoiceNo = QLatin1String(number);
             user.Sex = static_cast<rt::Byte>(sex);

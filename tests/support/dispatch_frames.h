@@ -3,19 +3,19 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 namespace support {
 
-inline void receiveFrame(Client& client, const shell::CommandFrame& frame) {
+inline void receiveFrame(Client& client, const protocol::CommandFrame& frame) {
     shell::Shell& s = client.shell;
-    s.AppendToReceiveRing(dispatch::frameBytes(frame));
+    s.AppendToReceiveRing(protocol::frameBytes(frame));
     s.ReceiveFrame(s.ReceiveRing);
     client.dispatch.DispatchCommand(s.info);
 }
 
 // The same; false when the program ended on it.
-inline bool receiveFrameUnlessEnded(Client& client, const shell::CommandFrame& frame) {
+inline bool receiveFrameUnlessEnded(Client& client, const protocol::CommandFrame& frame) {
     try {
         receiveFrame(client, frame);
     } catch (const platform::ProgramEnded&) {

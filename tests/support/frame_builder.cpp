@@ -6,7 +6,7 @@
 
 namespace frames {
 
-FrameBuilder::FrameBuilder(int number) : m_data(shell::kFrameSize, '\0') { cmd(number); }
+FrameBuilder::FrameBuilder(int number) : m_data(protocol::kFrameSize, '\0') { cmd(number); }
 
 FrameBuilder& FrameBuilder::cmd(int number) {
     byte(2, (number >> 8) & 0xFF);
@@ -28,7 +28,7 @@ FrameBuilder& FrameBuilder::echoTag(int first, int second) {
 }
 
 FrameBuilder& FrameBuilder::bytes(int offset, const QByteArray& data) {
-    if (offset < 0 || offset + data.size() > shell::kFrameSize) throw std::out_of_range("frame field");
+    if (offset < 0 || offset + data.size() > protocol::kFrameSize) throw std::out_of_range("frame field");
     for (qsizetype i = 0; i < data.size(); ++i) m_data[offset + i] = data[i];
     return *this;
 }
@@ -54,9 +54,9 @@ FrameBuilder& FrameBuilder::u32be(int offset, std::uint32_t value) {
     return *this;
 }
 
-shell::CommandFrame FrameBuilder::frame() const {
-    shell::CommandFrame out;
-    for (int i = 0; i < shell::kFrameSize; ++i) out[i] = static_cast<rt::Byte>(m_data[i]);
+protocol::CommandFrame FrameBuilder::frame() const {
+    protocol::CommandFrame out;
+    for (int i = 0; i < protocol::kFrameSize; ++i) out[i] = static_cast<rt::Byte>(m_data[i]);
     return out;
 }
 
@@ -66,9 +66,9 @@ FrameBuilder chatFrame(int seatBit, const QString& text, int list, int phrase) {
     return b;
 }
 
-QByteArray toBytes(const shell::CommandFrame& frame) {
-    QByteArray out(shell::kFrameSize, '\0');
-    for (int i = 0; i < shell::kFrameSize; ++i) out[i] = static_cast<char>(frame[i]);
+QByteArray toBytes(const protocol::CommandFrame& frame) {
+    QByteArray out(protocol::kFrameSize, '\0');
+    for (int i = 0; i < protocol::kFrameSize; ++i) out[i] = static_cast<char>(frame[i]);
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Builds 272-byte command frames for tests, field by field, as the server would send them.
 #pragma once
 
-#include "shell/command_frame.h"
+#include "protocol/command_frame.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     FrameBuilder& u32be(int offset, std::uint32_t value);
 
     const QByteArray& data() const { return m_data; }
-    shell::CommandFrame frame() const;
+    protocol::CommandFrame frame() const;
 
 private:
     QByteArray m_data;
@@ -45,6 +45,6 @@ private:
 FrameBuilder chatFrame(int seatBit, const QString& text, int list = 0, int phrase = 0);
 
 // The 272 bytes of a frame as a QByteArray.
-QByteArray toBytes(const shell::CommandFrame& frame);
+QByteArray toBytes(const protocol::CommandFrame& frame);
 
 } // namespace frames

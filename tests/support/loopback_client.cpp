@@ -1,6 +1,6 @@
 #include "support/loopback_client.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "servers/small_port.h"
 #include "support/screen.h"
 #include "support/virtual_ticks.h"
@@ -38,12 +38,12 @@ bool LoopbackClient::tickUntil(const std::function<bool()>& pred, int maxTicks) 
     return fakes::tickUntil(platform, pred, maxTicks, 50, m_realLimitMs);
 }
 
-bool LoopbackClient::deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done) {
+bool LoopbackClient::deliver(const std::vector<protocol::CommandFrame>& frames, const std::function<bool()>& done) {
     QByteArray bytes;
-    for (const shell::CommandFrame& f : frames) bytes += dispatch::frameBytes(f);
+    for (const protocol::CommandFrame& f : frames) bytes += protocol::frameBytes(f);
     const shell::Shell& s = client->shell;
     // Where the client's read position stands once it has taken all of them.
-    const rt::Long end = (s.g_lRecvRead + bytes.size()) % shell::kRingSize;
+    const rt::Long end = (s.g_lRecvRead + bytes.size()) % protocol::kRingSize;
     if (!server.send(bytes)) return false;
     return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
 }
@@ -67,13 +67,22 @@ void LoopbackClient::save(const QString& name, const ui::Form* form) {
 }
 
 void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
-    options.computerDelayMs = 0;
-    options.dealDelayMs = 0;
+    // A played table waits on the client at every turn; a watched one plays by
+    // itself and keeps the test's pauses, so it does not outrun the client's ring.
+    if (!options.watch) {
+        options.computerDelayMs = 0;
+        options.dealDelayMs = 0;
+    }
     options.log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
     };
     table = std::make_unique<demotable::DemoTable>(server, options);
-    start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
+    // A watching line ends with the watched user's id instead of "$".
+    if (options.watch)
+        start(QStringLiteral("watcher"), QStringLiteral("token"),
+              QStringLiteral("演示桌$%1").arg(qint64(demotable::watchedUserId(options.playerSeat))), show);
+    else
+        start(QStringLiteral("demo"), QStringLiteral("token"), QStringLiteral("演示桌$0$"), show);
 }
 
 void LoopbackClient::readyAtDemo() {

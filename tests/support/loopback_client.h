@@ -7,9 +7,9 @@
 #pragma once
 
 #include "client/client.h"
+#include "protocol/command_frame.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
-#include "shell/command_frame.h"
 #include "support/real_socket_platform.h"
 #include "ui/qt/qt_view.h"
 
@@ -47,7 +47,7 @@ public:
     bool tickUntil(const std::function<bool()>& pred, int maxTicks = 400);
     // Sends the frames and ticks until the client has taken every one of them off
     // its ring and `done` holds, the program not ended.
-    bool deliver(const std::vector<shell::CommandFrame>& frames, const std::function<bool()>& done);
+    bool deliver(const std::vector<protocol::CommandFrame>& frames, const std::function<bool()>& done);
 
     // The command of every frame the server received, in order; how many were `command`.
     std::vector<int> sentCommands() const;
@@ -57,8 +57,9 @@ public:
     // it to the screenshots folder, when the run asks for screenshots.
     void save(const QString& name, const ui::Form* form = nullptr);
 
-    // The demo table on the server, its pauses at 0, its error lines collected;
-    // the client logs in there as "demo".
+    // The demo table on the server, its pauses at 0 (a watched table's as given),
+    // its error lines collected;
+    // the client logs in there as "demo", or watches when the table is a watched one.
     void startDemo(demotable::DemoOptions options, bool show = false);
     // Seated with the three computer players; the ready countdown (which a person
     // would cut short with the start button) runs out and readies the player.

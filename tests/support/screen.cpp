@@ -9,7 +9,7 @@
 
 namespace support {
 
-namespace server = dispatch::server;
+namespace server = protocol::server;
 
 QString screenshotFolder() { return qEnvironmentVariable("ORVANE_SCREENSHOTS"); }
 
@@ -70,7 +70,7 @@ void ScreenTest::frameLargeScreen() {
     form.PaintSkinFrame();
 }
 
-void ScreenTest::receive(const shell::CommandFrame& frame) {
+void ScreenTest::receive(const protocol::CommandFrame& frame) {
     receiveFrame(*client, frame);
     ASSERT_FALSE(platform.terminator.ended);
 }

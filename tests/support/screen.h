@@ -4,7 +4,7 @@
 #pragma once
 
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "support/fakes.h"
 #include "ui/qt/qt_view.h"
 
@@ -33,7 +33,7 @@ void showPanel(Client& client, int pos, int avatar, const QString& name, int gol
 
 // The sample players' profiles: accounts ann, bob, cat and dan with their nicknames, avatars,
 // sex, gold and level; a test adds titles and the rest.
-std::array<dispatch::server::UserInfoFields, 4> sampleProfiles();
+std::array<protocol::server::UserInfoFields, 4> sampleProfiles();
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -52,10 +52,10 @@ protected:
     void frameLargeScreen();
 
     // Takes a server frame through the receive ring into the dispatcher.
-    void receive(const shell::CommandFrame& frame);
+    void receive(const protocol::CommandFrame& frame);
     // Four players seated through frames: the own profile (profiles[0]), then seat bit 1 << i
     // named and described by profiles[ofSeat[i]].
-    void seatThroughFrames(const std::array<dispatch::server::UserInfoFields, 4>& profiles,
+    void seatThroughFrames(const std::array<protocol::server::UserInfoFields, 4>& profiles,
                            std::array<int, 4> ofSeat = {0, 1, 2, 3});
     // The table cleared and a hand's display started, the wall from 30 to 28, the compass shown.
     void startSampleHand();

@@ -1,7 +1,7 @@
 // Claims on the table: every claim of every seat from a dealt hand, with its
 // counters, kong log, hidden kongs, places, faces and stacking, the own meld
 // relayouts, the announcement, the win, and the trap.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "results/results.h"
 #include "table/table.h"
 #include "table_fixture.h"
@@ -15,8 +15,8 @@ namespace {
 
 using tabletest::TableFixture;
 
-constexpr rt::Integer kChow = dispatch::OpChow, kPung = dispatch::OpPung, kExposed = dispatch::OpExposedKong,
-                      kConcealed = dispatch::OpConcealedKong, kAdded = dispatch::OpAddedKong, kWin = dispatch::OpWin;
+constexpr rt::Integer kChow = protocol::OpChow, kPung = protocol::OpPung, kExposed = protocol::OpExposedKong,
+                      kConcealed = protocol::OpConcealedKong, kAdded = protocol::OpAddedKong, kWin = protocol::OpWin;
 
 // The own hand dealt in every test; the thirteenth draw sorts it into
 // 81 82 83 88 45 45 45 47 23 25 29 16 16 (slots 4..16).
@@ -29,7 +29,7 @@ protected:
         client.chat.InitSoundFiles();
         client.chat.g_bSoundOn = -1;
         for (int p = 0; p <= 3; ++p) {
-            shell::UserInfo& u = client.shell.Users[p];
+            protocol::UserInfo& u = client.shell.Users[p];
             u.VoiceGroup = QStringLiteral("g%1").arg(p);
             u.VoiceNo = QStringLiteral("1");
             u.Sex = 1;
@@ -241,7 +241,7 @@ TEST_F(ClaimTest, TheClaimWordAndCallFollowTheOperationAndTheSoundSwitch) {
     const Case cases[] = {
         {"win", kWin, 0, true, true, 7, "09.wav"},
         {"sound off", kChow, 0x24, false, true, 0, nullptr},
-        {"pass", dispatch::OpPass, 0, true, false, -1, ""},
+        {"pass", protocol::OpPass, 0, true, false, -1, ""},
         {"unknown bits", 0x02, 0, true, true, -1, ""},
         {"added kong of the wild tile", kAdded, 0x29, true, true, -1, ""},
     };
@@ -351,7 +351,7 @@ TEST_F(ClaimTest, EveryOwnClaimRelaysTheMeldRowAndClosesTheRun) {
         dealThirteen(kOwnHand);
         client.shell.g_lSendWrite = 0;
         const std::array<rt::Integer, 3> echo = c.play();
-        ASSERT_EQ(client.shell.g_lSendWrite, shell::kFrameSize) << "the claim was sent";
+        ASSERT_EQ(client.shell.g_lSendWrite, protocol::kFrameSize) << "the claim was sent";
         const int discardImage = table.g_iLastDiscardImage;
         const qsizetype played = platform.audio.played.size();
         claim(c.op, 0, echo[0], echo[1], echo[2]);

@@ -1,5 +1,5 @@
 // The claim senders and the chow and kong choosers of the local player.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "table/table.h"
 #include "table_fixture.h"
 
@@ -35,7 +35,7 @@ protected:
     std::vector<Frame> queued() const {
         std::vector<Frame> out;
         const shell::Shell& sh = client.shell;
-        for (long long at = 0; at + shell::kFrameSize <= sh.g_lSendWrite; at += shell::kFrameSize) {
+        for (long long at = 0; at + protocol::kFrameSize <= sh.g_lSendWrite; at += protocol::kFrameSize) {
             const auto byte = [&](int i) { return sh.SendRing[at + i]; };
             Frame f{byte(3), byte(6), {}};
             for (int i = 0; i < 4; ++i)

@@ -204,7 +204,7 @@ protected:
         client.chat.InitSoundFiles();
         client.chat.g_bSoundOn = -1;
         for (int p = 0; p <= 3; ++p) {
-            shell::UserInfo& u = client.shell.Users[p];
+            protocol::UserInfo& u = client.shell.Users[p];
             u.VoiceGroup = QStringLiteral("g%1").arg(p);
             u.VoiceNo = QStringLiteral("1");
             u.Sex = 1;

@@ -1,7 +1,7 @@
 // Revealing the hands at the end of a hand: frames of any order give one final
 // table, the winner's last tile or winning discard, the own frames, watching,
 // and the error left to the caller's trap.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "support/runtime_errors.h"
 #include "table/table.h"
 #include "table_fixture.h"
@@ -109,7 +109,7 @@ protected:
         table.DaPai(kSeatBits[0], code);
         table.ShowTileImage(image, table::facePicture(0, code));
         table::ClaimTiles tiles;
-        table.ApplyClaim(dispatch::OpWin, kSeatBits[winner], tiles);
+        table.ApplyClaim(protocol::OpWin, kSeatBits[winner], tiles);
     }
 };
 
@@ -170,11 +170,11 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
         if (c.selfDrawn) {
             drawOne(3);
             table::ClaimTiles tiles;
-            table.ApplyClaim(dispatch::OpWin, kSeatBits[3], tiles);
+            table.ApplyClaim(protocol::OpWin, kSeatBits[3], tiles);
         } else if (c.winner == 0) {
             drawOne(0, 0x29);
             table::ClaimTiles tiles;
-            table.ApplyClaim(dispatch::OpWin, kSeatBits[0], tiles);
+            table.ApplyClaim(protocol::OpWin, kSeatBits[0], tiles);
         } else if (c.winner > 0) {
             winOnOwnDiscard(c.winner, 0x29);
         }

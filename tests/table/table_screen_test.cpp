@@ -1,9 +1,9 @@
 // Screen tests: the laid-out table at both screen sizes with sample seats and
 // hands, and a table in the middle of a hand, saved as PNGs for people to judge.
 #include "client/client.h"
-#include "dispatch/command_catalogue.h"
-#include "table/table.h"
+#include "protocol/command_catalogue.h"
 #include "support/screen.h"
+#include "table/table.h"
 
 #include <gtest/gtest.h>
 
@@ -149,30 +149,30 @@ TEST_F(TableScreen, ClaimsOfEverySeatOnTheTable) {
     // The own chow of the right seat's 4 bamboo and pung of its 5 characters.
     turn(3, 0x24);
     t.OfferChi(0x24);
-    claim(dispatch::OpChow, 0, 0x22, 0x23, 0x24);
+    claim(protocol::OpChow, 0, 0x22, 0x23, 0x24);
     ownDiscard();
     turn(3, 0x45);
     t.SendPeng(0x45);
-    claim(dispatch::OpPung, 0, 0x45, 0x45, 0x45);
+    claim(protocol::OpPung, 0, 0x45, 0x45, 0x45);
     ownDiscard();
     // The left seat's exposed kong and its replacement from the tail.
     turn(3, 0x49);
-    claim(dispatch::OpExposedKong, 1, 0x49, 0x49, 0x49);
+    claim(protocol::OpExposedKong, 1, 0x49, 0x49, 0x49);
     turn(1, 0x21);
     // The opposite seat's concealed kong.
     draw(2);
-    claim(dispatch::OpConcealedKong, 2, 0x84, 0x84, 0x84);
+    claim(protocol::OpConcealedKong, 2, 0x84, 0x84, 0x84);
     turn(2, 0x26);
     // The right seat's pung, then the fourth tile added to it.
-    claim(dispatch::OpPung, 3, 0x26, 0x26, 0x26);
+    claim(protocol::OpPung, 3, 0x26, 0x26, 0x26);
     t.DaPai(kSeatBits[3], 0x42);
     draw(0, 0x41);
     ownDiscard();
     draw(3);
-    claim(dispatch::OpAddedKong, 3, 0, 0, 0x26);
+    claim(protocol::OpAddedKong, 3, 0, 0, 0x26);
     turn(3, 0x43);
     // The left seat's chow of it.
-    claim(dispatch::OpChow, 1, 0x41, 0x42, 0x43);
+    claim(protocol::OpChow, 1, 0x41, 0x42, 0x43);
     t.DaPai(kSeatBits[1], 0x89);
 
     EXPECT_EQ(own.NextMeldSlot, 9);
@@ -195,13 +195,13 @@ TEST_F(TableScreen, RevealedTableAfterAWonHand) {
     table::Table& t = client->table;
     // The left seat pungs; the right seat wins on the own discard.
     turn(2, 0x87);
-    claim(dispatch::OpPung, 1, 0x87, 0x87, 0x87);
+    claim(protocol::OpPung, 1, 0x87, 0x87, 0x87);
     t.DaPai(kSeatBits[1], 0x16);
     turn(2, 0x21);
     turn(3, 0x41);
     draw(0, 0x89);
     ownDiscard();
-    claim(dispatch::OpWin, 3, 0, 0, 0);
+    claim(protocol::OpWin, 3, 0, 0, 0);
     EXPECT_EQ(t.g_iWinnerPos, 3);
 
     reveal(0, {0x81, 0x82, 0x83, 0x88, 0x45, 0x45, 0x47, 0x22, 0x23, 0x27, 0x28, 0x29, 0x16});

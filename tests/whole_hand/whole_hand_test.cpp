@@ -7,6 +7,7 @@
 // turn of one second every prompt runs out into the time-out play (a pass, or the
 // discard of the last concealed tile).
 #include "client/client.h"
+#include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
 
@@ -88,6 +89,75 @@ TEST_F(WholeHand, DrawnHandEndsWithItsSheetAndTheNextHandStarts) {
     EXPECT_EQ(table->handsPlayed(), 1);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A claim the table cannot accept (a win it did not offer, sent while a pung is
+// offered) is taken as a pass at once: the table does not wait for the prompt's
+// countdown. No prompt of the hand offers a chow, which the client cannot show.
+TEST_F(WholeHand, RefusedClaimIsTakenAsAPassAndPlayGoesOn) {
+    demotable::DemoOptions options;
+    options.seed = 7;
+    options.turnSeconds = 15;
+    options.computersWin = false;
+    startDemo(options);
+    readyAtDemo();
+    input::Input& in = client->input;
+    bool chowOffered = false;
+    const auto pungOffered = [&] {
+        chowOffered = chowOffered || in.g_iOperationState[0] == 2;
+        return in.g_iOperationState[1] == 2 && in.g_iActionState == 0;
+    };
+    ASSERT_TRUE(tickUntil(pungOffered, 20000)) << "no pung offered with this seed";
+    ASSERT_EQ(table->phase(), demotable::DemoTable::Phase::PlayerClaim);
+    client->table.SendHu();
+    // Well within the fifteen-second countdown (300 ticks) the next seat plays.
+    ASSERT_TRUE(tickUntil([&] { return table->phase() != demotable::DemoTable::Phase::PlayerClaim; }, 20));
+    ASSERT_EQ(errorLines.size(), 1u);
+    EXPECT_TRUE(errorLines[0].endsWith(QLatin1String("taken as a pass"))) << errorLines[0].toStdString();
+    tickUntil(
+        [&] {
+            pungOffered();
+            return table->handsPlayed() == 1;
+        },
+        20000);
+    EXPECT_FALSE(chowOffered);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// The client started to watch seat 0 of a table of four computer players: it is
+// seated around the watched player from the snapshot of the hand under way and
+// follows hand after hand, sending nothing but its login and keep-alives.
+TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
+    demotable::DemoOptions options;
+    options.seed = 3;
+    options.watch = true;
+    options.computerDelayMs = 10;
+    options.dealDelayMs = 10;
+    startDemo(options);
+    ASSERT_EQ(client->shell.g_bOnlooker, -1);
+    ASSERT_TRUE(tickUntil([&] { return client->onlooker.g_bSnapshotLoaded == -1; }, 400));
+    EXPECT_EQ(client->table.Players[0].SeatBit, 1);
+    for (int p = 0; p <= 3; ++p)
+        EXPECT_EQ(client->table.Players[p].ConcealedCount, 13) << p;
+    EXPECT_EQ(client->MainForm.Cash[1].Caption(), QStringLiteral("12800金币"))
+        << "the seat before the watched one";
+    tickUntil([&] { return false; }, 20);
+    save(QStringLiteral("whole_hand_watched.png"));
+    ASSERT_TRUE(
+        tickUntil([&] { return table->handsPlayed() == 2 && client->dispatch.g_bHandRunning == 0; }, 20000))
+        << "phase " << int(table->phase());
+    // The third hand is dealt to the watcher too.
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            return client->dispatch.g_bHandRunning == -1 && client->table.Players[0].ConcealedCount >= 13;
+        },
+        2000));
+    tickUntil([&] { return false; }, 20);
+    save(QStringLiteral("whole_hand_watched_third_hand.png"));
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+    for (int command : sentCommands())
+        EXPECT_TRUE(command == protocol::CmdEnterTable || command == protocol::CmdKeepAlive) << command;
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The local demo table: a game server on 127.0.0.1 that seats the player who logs
 // in with three computer players and plays whole hands with them, one after the
-// other, until the player leaves. It prints every frame the client sends with its
-// arrival time (milliseconds since the epoch), what happens at the table, and an
-// "error:" line for every frame the protocol does not allow at that moment.
-// `orvane-demo-server [--seed N] [port]` (default port 7600; 0 takes a free port
-// that the client can be given, 20000..32767; a seed replays the same hands).
+// other, until the player leaves. It prints one line when it listens, what
+// happens at the table (seating, hand ends) and an "error:" line for every frame
+// the protocol does not allow at that moment; with --verbose also every frame the
+// client sends, with its arrival time (milliseconds since the epoch).
+// `orvane-demo-server [--seed N] [--watch] [--verbose] [port]` (default port 7600;
+// 0 takes a free port that the client can be given, 20000..32767; a seed replays
+// the same hands; --watch seats four computer players, and the client that logs
+// in watches seat 0, user id 1001).
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
@@ -17,7 +20,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const auto usage = [&] {
-        err << "usage: orvane-demo-server [--seed N] [port]   (port: 1..65535, or 0 for a free one)\n";
+        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [port]   (port: 1..65535, or 0 "
+               "for a free "
+               "one)\n";
         return 2;
     };
     quint16 port = 7600;
@@ -30,6 +35,10 @@ int main(int argc, char* argv[]) {
             if (args.isEmpty()) return usage();
             options.seed = args.takeFirst().toUInt(&ok);
             if (!ok || options.seed == 0) return usage();
+        } else if (arg == QLatin1String("--watch")) {
+            options.watch = true;
+        } else if (arg == QLatin1String("--verbose")) {
+            options.logFrames = true;
         } else {
             const uint value = arg.toUInt(&ok);
             if (!ok || value > 65535) return usage();
@@ -46,6 +55,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     demotable::DemoTable table(server, options);
-    err << "demo game server on 127.0.0.1:" << server.port() << "\n" << Qt::flush;
+    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "")
+        << "\n"
+        << Qt::flush;
     return app.exec();
 }

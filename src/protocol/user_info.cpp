@@ -1,10 +1,10 @@
-#include "shell/user_info.h"
+#include "protocol/user_info.h"
 
 #include "runtime/gbk.h"
 
 #include <span>
 
-namespace shell {
+namespace protocol {
 namespace {
 
 std::span<const rt::Byte> field(const CommandFrame& frame, int first, int count) {
@@ -64,4 +64,4 @@ void DecodeUserInfo(UserInfo& user, const CommandFrame& frame) {
     user.UserId = amount64(frame, 226);
 }
 
-} // namespace shell
+} // namespace protocol

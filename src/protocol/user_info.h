@@ -1,12 +1,12 @@
 // A user's profile as the server sends it in the user information frame (command 20).
 #pragma once
 
+#include "protocol/command_frame.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
 
 #include <QString>
 
-namespace shell {
+namespace protocol {
 
 struct UserInfo {
     QString Nickname;
@@ -40,4 +40,4 @@ void DecodeUserInfo(UserInfo& user, const CommandFrame& frame);
 // Text of bytes [first, first + count) taken one character per byte, up to the first 0 byte.
 QString bytesAsChars(const CommandFrame& frame, int first, int count);
 
-} // namespace shell
+} // namespace protocol

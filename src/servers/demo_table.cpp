@@ -1,6 +1,6 @@
 #include "servers/demo_table.h"
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 
 #include <QDateTime>
@@ -11,9 +11,9 @@
 namespace demotable {
 namespace {
 
-using shell::CommandFrame;
-namespace off = shell::frame_offset;
-using namespace dispatch;
+using protocol::CommandFrame;
+namespace off = protocol::frame_offset;
+using namespace protocol;
 
 constexpr rt::Integer kBaseStake = 100;
 
@@ -27,11 +27,17 @@ struct ComputerProfile {
     const char* avatar;
     rt::Byte sex;
 };
-constexpr ComputerProfile kComputers[3] = {
+// The fourth plays only at a watched table.
+constexpr ComputerProfile kComputers[4] = {
     {"qingzhu", u"青竹", u"雀友", u"三段", 8600, "w3", 0},
     {"bailu", u"白鹭", u"雀圣", u"九段", 25400, "m5", 1},
     {"laozhou", u"老周", u"棋迷", u"初段", 3200, "m8", 1},
+    {"zhuying", u"竹影", u"雀侠", u"五段", 12800, "w6", 0},
 };
+// Wall images a snapshot of a freshly dealt hand covers: the deal and the indicator.
+constexpr rt::Integer kDealtImages = 4 * 13 + 1;
+// The snapshot's tail value for a wall whose tail has not been drawn from.
+constexpr rt::Integer kUntouchedTail = 111;
 
 int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 | f[off::kValues + 2 * i + 1]; }
 Tile tileOf(const CommandFrame& f, int i) { return static_cast<Tile>(valueOf(f, i) & 0xFF); }
@@ -63,7 +69,8 @@ void DemoTable::send(const CommandFrame& frame) { m_server.send(frameBytes(frame
 void DemoTable::later(int ms, std::function<void()> work) {
     const unsigned epoch = m_epoch;
     QTimer::singleShot(ms, this, [this, epoch, work = std::move(work)] {
-        if (epoch == m_epoch) work();
+        // A watched table pauses once its watcher is gone; the next login starts afresh.
+        if (epoch == m_epoch && (!m_options.watch || m_server.hasClient())) work();
     });
 }
 
@@ -78,13 +85,24 @@ void DemoTable::onConnected() {
 
 void DemoTable::onFrame(const QByteArray& bytes) {
     CommandFrame frame;
-    for (int i = 0; i < shell::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
+    for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
     const int command = frame[off::kCmdLow];
-    report(QStringLiteral("frame: command %1 at %2 ms").arg(command).arg(QDateTime::currentMSecsSinceEpoch()));
+    if (m_options.logFrames)
+        report(QStringLiteral("frame: command %1 at %2 ms")
+                   .arg(command)
+                   .arg(QDateTime::currentMSecsSinceEpoch()));
 
     if (m_phase == Phase::AwaitLogin) {
-        if (command == CmdEnterTable && frame[layout::kLoginMark] == 1) login(frame);
-        else reject(QStringLiteral("before the login"), command);
+        if (command != CmdEnterTable || frame[layout::kLoginMark] != 1)
+            reject(QStringLiteral("before the login"), command);
+        else if (m_options.watch)
+            watcherLogin();
+        else
+            login(frame);
+        return;
+    }
+    if (m_options.watch) {
+        watcherFrame(frame);
         return;
     }
     const int playerSeat = m_options.playerSeat;
@@ -112,10 +130,17 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         return;
     case CmdDealerCall: {
         const int tou = valueOf(frame, 1), mo = valueOf(frame, 3);
-        if (m_phase != Phase::AwaitCall) reject(QStringLiteral("arrives while no call is open"), command);
-        else if (tou < 1 || tou > 5 || mo < 0 || mo > 5)
-            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5").arg(tou).arg(mo), command);
-        else finishCall(tou, mo);
+        if (m_phase != Phase::AwaitCall) {
+            reject(QStringLiteral("arrives while no call is open"), command);
+        } else if (tou < 1 || tou > 5 || mo < 0 || mo > 5) {
+            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸")
+                       .arg(tou)
+                       .arg(mo),
+                   command);
+            finishCall(5, 5);
+        } else {
+            finishCall(tou, mo);
+        }
         return;
     }
     case CmdDiscard:
@@ -137,15 +162,18 @@ void DemoTable::playerTurnFrame(const CommandFrame& frame) {
     Hand& hand = m_seats[static_cast<std::size_t>(seat)].hand;
     if (command == CmdDiscard) {
         const Tile t = tileOf(frame, 3);
-        if ((valueOf(frame, 3) & 0x4000) == 0) reject(QStringLiteral("carries no discard flag"), command);
-        else if (hand.count(t) == 0) reject(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)), command);
+        if ((valueOf(frame, 3) & 0x4000) == 0)
+            repromptTurn(QStringLiteral("carries no discard flag"), command);
+        else if (hand.count(t) == 0)
+            repromptTurn(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)),
+                         command);
         else discard(seat, t);
         return;
     }
     const int op = valueOf(frame, 0);
     if (op == OpPass) return; // the time-out play passes before it discards
     if ((op & m_offeredMask) == 0 || (op & (op - 1)) != 0) {
-        reject(QStringLiteral("claims %1, not offered (mask %2)").arg(op).arg(m_offeredMask), command);
+        repromptTurn(QStringLiteral("claims %1, not offered (mask %2)").arg(op).arg(m_offeredMask), command);
         return;
     }
     const TurnClaims claims = claimsOnTurn(hand, m_wild);
@@ -154,22 +182,33 @@ void DemoTable::playerTurnFrame(const CommandFrame& frame) {
     } else if (op == OpConcealedKong) {
         const Tile t = tileOf(frame, 1);
         if (std::find(claims.concealedKongs.begin(), claims.concealedKongs.end(), t) == claims.concealedKongs.end())
-            reject(QStringLiteral("concealed kong of %1 is not in the hand").arg(tileText(t)), command);
+            repromptTurn(QStringLiteral("concealed kong of %1 is not in the hand").arg(tileText(t)), command);
         else kong(seat, op, t);
     } else if (op == OpAddedKong) {
         const Tile t = tileOf(frame, 3);
         if (std::find(claims.addedKongs.begin(), claims.addedKongs.end(), t) == claims.addedKongs.end())
-            reject(QStringLiteral("added kong of %1 has no pung").arg(tileText(t)), command);
+            repromptTurn(QStringLiteral("added kong of %1 has no pung").arg(tileText(t)), command);
         else kong(seat, op, t);
     } else {
-        reject(QStringLiteral("claims %1 on the own turn").arg(op), command);
+        repromptTurn(QStringLiteral("claims %1 on the own turn").arg(op), command);
     }
+}
+
+void DemoTable::repromptTurn(const QString& why, int command) {
+    reject(why + QStringLiteral(": the turn is prompted again"), command);
+    send(server::turnPrompt(bit(m_options.playerSeat), static_cast<rt::Integer>(m_offeredMask),
+                            static_cast<rt::Byte>(m_options.turnSeconds)));
+}
+
+void DemoTable::refuseClaim(const QString& why, int command) {
+    reject(why + QStringLiteral(": taken as a pass"), command);
+    resolveClaims(std::nullopt);
 }
 
 void DemoTable::playerClaimFrame(const CommandFrame& frame) {
     const int command = frame[off::kCmdLow];
     if (command != CmdOperation) {
-        reject(QStringLiteral("arrives while the player may only claim or pass"), command);
+        refuseClaim(QStringLiteral("arrives while the player may only claim or pass"), command);
         return;
     }
     const int op = valueOf(frame, 0);
@@ -178,7 +217,7 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
         return;
     }
     if ((op & m_offeredMask) == 0 || (op & (op - 1)) != 0) {
-        reject(QStringLiteral("claims %1, not offered (mask %2)").arg(op).arg(m_offeredMask), command);
+        refuseClaim(QStringLiteral("claims %1, not offered (mask %2)").arg(op).arg(m_offeredMask), command);
         return;
     }
     Claim claim{m_options.playerSeat, op, {tileOf(frame, 1), tileOf(frame, 2), tileOf(frame, 3)}};
@@ -197,10 +236,11 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
         valid = false;
     }
     if (!valid) {
-        reject(QStringLiteral("claim %1 names tiles %2 %3 %4 that do not fit the discard %5")
-                   .arg(op)
-                   .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]), tileText(m_discard)),
-               command);
+        refuseClaim(QStringLiteral("claim %1 names tiles %2 %3 %4 that do not fit the discard %5")
+                        .arg(op)
+                        .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]),
+                             tileText(m_discard)),
+                    command);
         return;
     }
     resolveClaims(claim);
@@ -210,13 +250,31 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
 
 void DemoTable::login(const CommandFrame& frame) {
     const int player = m_options.playerSeat;
-    QString account = shell::bytesAsChars(frame, layout::kLoginAccount, layout::kAccountBytes);
+    QString account = protocol::bytesAsChars(frame, layout::kLoginAccount, layout::kAccountBytes);
     if (account.isEmpty()) account = QStringLiteral("player");
+    seatFour(account);
+
+    send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
+    // The seat names, then the own profile and one profile per seat. The seat-name
+    // series locks the ready button and the own profile frees it, so the own
+    // profile comes after the seat names, as a game server sends them.
+    for (int s = 0; s < 4; ++s)
+        send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
+    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
+    for (int s = 0; s < 4; ++s)
+        send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+    report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
+    endHand();
+}
+
+// The four seats' profiles: the player's (unless the table is watched) and
+// computer players'; the first dealer.
+void DemoTable::seatFour(const QString& account) {
     for (int s = 0, c = 0; s < 4; ++s) {
         Seat& seat = m_seats[static_cast<std::size_t>(s)];
         seat = Seat{};
-        shell::UserInfo& p = seat.profile;
-        if (s == player) {
+        protocol::UserInfo& p = seat.profile;
+        if (s == m_options.playerSeat && !m_options.watch) {
             seat.computer = false;
             p.Account = account;
             p.Nickname = account;
@@ -239,21 +297,75 @@ void DemoTable::login(const CommandFrame& frame) {
         p.Points = 1000 + 100 * s;
         p.Credit = 100;
         p.LoginCount = 12 + s;
-        p.UserId = 1001 + s;
+        p.UserId = watchedUserId(s);
     }
     m_dealer = m_options.firstDealer >= 0 ? m_options.firstDealer % 4 : m_random.below(4);
     m_handsPlayed = 0;
     m_lastOutcome = HandOutcome::None;
+}
+
+// --- Watching ---------------------------------------------------------------------------
+
+// A watcher joins a hand under way: the first hand is dealt and called before it
+// comes in, then the seating (the round setup before the fourth profile), the
+// snapshot of the dealt hand, and from there the hand as it is played.
+void DemoTable::watcherLogin() {
+    seatFour(QString());
+    shuffleAndCut();
+    dealSilently();
+    m_callTou = 1 + m_random.below(5);
+    m_callMo = m_random.below(6);
 
     send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
-    // The seat names, then the own profile and one profile per seat. The seat-name
-    // series locks the ready button and the own profile frees it, so the own
-    // profile comes after the seat names, as a game server sends them.
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
-    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]),
+                            static_cast<rt::Integer>(m_dice[1]), m_wild, m_indicator));
     for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
-    report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
-    endHand();
+    sendSnapshot();
+    report(QStringLiteral("a client watches seat %1 of four computer players").arg(m_options.playerSeat));
+    later(m_options.dealDelayMs, [this] { drawFor(m_dealer, false); });
+}
+
+void DemoTable::dealSilently() {
+    for (int round = 0; round < 4; ++round)
+        for (int step = 0; step < 4; ++step) {
+            Hand& hand = m_seats[static_cast<std::size_t>((m_dealer + step) % 4)].hand;
+            for (int k = 0; k < (round < 3 ? 4 : 1); ++k)
+                hand.concealed.push_back(m_wall->drawHead());
+        }
+}
+
+// Each seat's concealed tiles; no melds or discards yet.
+void DemoTable::sendSnapshot() {
+    for (int s = 0; s < 4; ++s) {
+        std::vector<server::SnapshotEntry> entries;
+        for (Tile t : m_seats[static_cast<std::size_t>(s)].hand.concealed)
+            entries.push_back({layout::kSnapshotConcealedTag, t});
+        send(server::tableSnapshot(bit(s), 0, kDealtImages, kUntouchedTail, entries));
+    }
+}
+
+// A watching client plays no part: its keep-alives and chat are allowed, its
+// leave ends the watch, anything else is refused.
+void DemoTable::watcherFrame(const CommandFrame& frame) {
+    const int command = frame[off::kCmdLow];
+    switch (command) {
+    case CmdKeepAlive:
+    case CmdChat:
+    case CmdPropsMessage:
+        return;
+    case CmdContinue:
+        if (valueOf(frame, 3) == ContinueLeave) {
+            report(QStringLiteral("the watcher left"));
+            ++m_epoch;
+            m_phase = Phase::AwaitLogin;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    reject(QStringLiteral("comes from a watching client"), command);
 }
 
 void DemoTable::readyFrom(int seat) {
@@ -275,12 +387,24 @@ void DemoTable::endHand() {
 
 void DemoTable::startHand() {
     m_phase = Phase::Dealing;
+    shuffleAndCut();
+    const std::array<int, 4>& dice = m_dice;
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]),
+                            static_cast<rt::Integer>(dice[1]), m_wild, m_indicator));
+    send(server::handStart(bit(m_dealer),
+                           {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
+                            static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
+    later(m_options.dealDelayMs, [this] { dealRound(0, 0); });
+}
+
+// A new hand's wall (shuffled, broken by the dice), wild tile and empty hands.
+void DemoTable::shuffleAndCut() {
     for (Seat& s : m_seats) s.hand = Hand{};
     std::vector<Tile> tiles = fullTileSet();
     shuffleTiles(tiles, m_random);
-    std::array<int, 4> dice{};
-    for (int& d : dice) d = 1 + m_random.below(6);
-    m_wall.emplace(std::move(tiles), Wall::breakPosition(m_dealer, dice));
+    for (int& d : m_dice)
+        d = 1 + m_random.below(6);
+    m_wall.emplace(std::move(tiles), Wall::breakPosition(m_dealer, m_dice));
     // The indicator is a suited tile; the wild tile is the next rank of its suit.
     const std::vector<Tile> suited = [] {
         std::vector<Tile> v = fullTileSet();
@@ -291,12 +415,6 @@ void DemoTable::startHand() {
     m_wild = static_cast<Tile>((m_indicator & 0xF0) | (rankOf(m_indicator) % 9 + 1));
     m_discarder = -1;
     m_discard = 0;
-
-    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]), m_wild,
-                            m_indicator));
-    send(server::handStart(bit(m_dealer), {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
-                                           static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
-    later(m_options.dealDelayMs, [this] { dealRound(0, 0); });
 }
 
 // Three rounds of four tiles from the dealer on, then one tile each: thirteen.
@@ -322,7 +440,7 @@ void DemoTable::dealRound(int round, int step) {
 
 void DemoTable::openCall() {
     send(server::dealerCall(bit(m_dealer), 0, 0));
-    if (m_dealer == m_options.playerSeat) {
+    if (!computer(m_dealer)) {
         m_phase = Phase::AwaitCall;
         return;
     }
@@ -356,7 +474,7 @@ void DemoTable::drawFor(int seat, bool fromTail) {
 void DemoTable::turn(int seat, bool afterDraw) {
     m_turnSeat = seat;
     const auto seconds = static_cast<rt::Byte>(m_options.turnSeconds);
-    if (seat != m_options.playerSeat) {
+    if (computer(seat)) {
         m_phase = Phase::ComputerAct;
         send(server::turnPrompt(bit(seat), 0, seconds));
         later(m_options.computerDelayMs, [this, seat, afterDraw] { computerTurn(seat, afterDraw); });
@@ -415,13 +533,14 @@ void DemoTable::discard(int seat, Tile tile) {
 }
 
 // The player is offered what it may claim; the computer players decide at once.
+// No chow is offered: the client has no button to show for it, so a chow prompt
+// would light only the pass and hold the table for its countdown.
 void DemoTable::openClaims() {
     const int player = m_options.playerSeat;
     m_offeredMask = 0;
-    if (m_discarder != player) {
+    if (m_discarder != player && !computer(player)) {
         m_playerClaims = claimsOnDiscard(m_seats[static_cast<std::size_t>(player)].hand, m_discard,
                                          player == next(m_discarder), m_wild);
-        if (!m_playerClaims.chows.empty()) m_offeredMask |= OpChow;
         if (m_playerClaims.pung) m_offeredMask |= OpPung;
         if (m_playerClaims.exposedKong && !m_wall->empty()) m_offeredMask |= OpExposedKong;
         if (m_playerClaims.win) m_offeredMask |= OpWin;
@@ -454,7 +573,7 @@ void DemoTable::resolveClaims(std::optional<Claim> playerClaim) {
     std::optional<Claim> best;
     for (int k = 1; k < 4; ++k) {
         const int seat = (m_discarder + k) % 4;
-        const std::optional<Claim> c = seat == m_options.playerSeat ? playerClaim : computerClaim(seat);
+        const std::optional<Claim> c = computer(seat) ? computerClaim(seat) : playerClaim;
         if (c && (!best || rank(c->op) > rank(best->op))) best = c;
     }
     if (!best) {
@@ -531,7 +650,7 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     }
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), amounts[static_cast<std::size_t>(s)]));
     for (int s = 0; s < 4; ++s) {
-        shell::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
+        protocol::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
         const std::int64_t change = amounts[static_cast<std::size_t>(s)];
         p.Gold += static_cast<double>(change);
         if (change > 0) ++p.Wins;

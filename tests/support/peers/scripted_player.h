@@ -4,11 +4,12 @@
 // claim and discards its drawn tile. It keeps every frame it receives.
 #pragma once
 
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <functional>
 #include <vector>
 
 namespace demotable {
@@ -25,8 +26,8 @@ public:
 
     void connectTo(quint16 port);
     void login();
-    void send(const shell::CommandFrame& frame);
-    void send(const shell::CommandRecord& rec) { send(dispatch::frameFromRecord(rec)); }
+    void send(const protocol::CommandFrame& frame);
+    void send(const protocol::CommandRecord& rec) { send(protocol::frameFromRecord(rec)); }
     int count(int command) const;
 
     QTcpSocket socket;
@@ -36,8 +37,10 @@ public:
     bool autoReady = true;       // readies once seated
     bool readyAfterHand = true;  // readies when asked to continue
     int callTou = 5, callMo = 5;
+    // Answers an own turn prompt instead of the time-out rule when it returns true.
+    std::function<bool(const QByteArray& prompt)> answerPrompt;
 
-private:
+  private:
     void read();
     void act(const QByteArray& f);
 

@@ -1,6 +1,6 @@
 // The catalogue's numbers and builders against byte fixtures written by hand
 // from the protocol's tables.
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,12 @@
 
 namespace {
 
-using namespace dispatch;
-using shell::CommandFrame;
+using namespace protocol;
 
 // The bytes of a frame that are not 0.
 std::map<int, int> nonZero(const CommandFrame& frame) {
     std::map<int, int> bytes;
-    for (int i = 0; i < shell::kFrameSize; ++i)
+    for (int i = 0; i < protocol::kFrameSize; ++i)
         if (frame[i] != 0) bytes[i] = frame[i];
     return bytes;
 }
@@ -42,7 +41,7 @@ TEST(CommandCatalogue, ListsEveryNumberOnceInOrderWithItsName) {
 
 struct RecordCase {
     const char* name;
-    shell::CommandRecord rec;
+    protocol::CommandRecord rec;
     std::map<int, int> bytes;
 };
 

@@ -1,11 +1,11 @@
-#include "servers/scripted_player.h"
+#include "support/peers/scripted_player.h"
 
 #include <algorithm>
 
 namespace demotable {
 
-using namespace dispatch;
-namespace off = shell::frame_offset;
+using namespace protocol;
+namespace off = protocol::frame_offset;
 
 int valueOf(const QByteArray& f, int i) {
     return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 | static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
@@ -25,12 +25,12 @@ ScriptedPlayer::ScriptedPlayer(rt::Byte seatBit) : m_seat(seatBit) {
 void ScriptedPlayer::connectTo(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
 
 void ScriptedPlayer::login() {
-    shell::CommandFrame frame;
+    protocol::CommandFrame frame;
     writeLoginFrame(frame, QStringLiteral("demo"), QStringLiteral("token"));
     send(frame);
 }
 
-void ScriptedPlayer::send(const shell::CommandFrame& frame) {
+void ScriptedPlayer::send(const protocol::CommandFrame& frame) {
     socket.write(frameBytes(frame));
     socket.flush();
 }
@@ -41,8 +41,8 @@ int ScriptedPlayer::count(int command) const {
 }
 
 void ScriptedPlayer::read() {
-    while (socket.bytesAvailable() >= shell::kFrameSize) {
-        const QByteArray f = socket.read(shell::kFrameSize);
+    while (socket.bytesAvailable() >= protocol::kFrameSize) {
+        const QByteArray f = socket.read(protocol::kFrameSize);
         received.push_back(f);
         act(f);
     }
@@ -59,7 +59,10 @@ void ScriptedPlayer::act(const QByteArray& f) {
         if (own) hand.push_back(valueOf(f, 3) & 0xFF);
         break;
     case CmdDiscard:
-        if (own) hand.erase(std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF));
+        // A watcher's seat was dealt before it came: its hand holds only the later draws.
+        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF);
+            own && it != hand.end())
+            hand.erase(it);
         break;
     case CmdHandStart:
         hand.clear();
@@ -71,6 +74,7 @@ void ScriptedPlayer::act(const QByteArray& f) {
         break;
     case CmdTurnPrompt:
         if (!own || !autoPlay) break;
+        if (answerPrompt && answerPrompt(f)) break;
         send(passRecord(m_seat));
         if (hand.size() % 3 == 2) send(discardRecord(m_seat, static_cast<rt::Integer>(hand.back())));
         break;

@@ -4,7 +4,7 @@
 
 #include "runtime/runtime.h"
 
-namespace shell {
+namespace protocol {
 
 // Bytes in one frame on the wire.
 constexpr int kFrameSize = 272;
@@ -43,4 +43,4 @@ inline rt::Long ringBytesWaiting(rt::Long write, rt::Long read) {
     return static_cast<rt::Long>(rt::mod(write + kRingSize - read, kRingSize));
 }
 
-} // namespace shell
+} // namespace protocol

@@ -1,6 +1,10 @@
 #include "servers/game_server.h"
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
 
 namespace loopback {
 
@@ -60,7 +64,19 @@ void GameServer::dropClient() {
 }
 
 bool GameServer::waitFor(const std::function<bool()>& pred, int timeoutMs) {
-    return QTest::qWaitFor(pred, timeoutMs);
+    // pred() runs once between passes of the event loop: a caller's predicate may
+    // consume what it finds, and one pass at a time lets every party (the server,
+    // a client socket, timers) move before pred() looks again.
+    if (pred()) return true;
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Sockets closed meanwhile are deleted here, as the main loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (pred()) return true;
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 10)));
+    } while (!deadline.hasExpired());
+    return pred();
 }
 
 } // namespace loopback

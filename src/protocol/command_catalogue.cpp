@@ -1,61 +1,14 @@
-#include "dispatch/command_catalogue.h"
+#include "protocol/command_catalogue.h"
 
 #include "runtime/gbk.h"
 
 #include <algorithm>
 
-namespace dispatch {
+namespace protocol {
 namespace {
 
-using shell::CommandFrame;
-using shell::CommandRecord;
-namespace off = shell::frame_offset;
+namespace off = frame_offset;
 
-constexpr auto kToClient = Direction::ToClient;
-constexpr auto kToServer = Direction::ToServer;
-constexpr auto kBoth = Direction::Both;
-
-constexpr CommandEntry kCatalogue[] = {
-    {CmdDealFour, "CmdDealFour", kToClient, "byte 6 seat; value(0..3) four tile codes"},
-    {CmdDiscard, "CmdDiscard", kBoth,
-     "sent: value(3) = tile Or &H4000; received: byte 6 seat, value(3) the tile, value(0) = 3 follow bubble"},
-    {CmdSeatName, "CmdSeatName", kToClient, "byte 6 seat; bytes 16..31 its account name; four frames"},
-    {CmdHandStart, "CmdHandStart", kToClient, "byte 6 dealer; value(0..3) two dice rolls; byte 18 dice doubling"},
-    {CmdDrawTile, "CmdDrawTile", kToClient, "byte 6 seat; value(3) tile code; byte 16 = 1 previous discard not settled"},
-    {CmdTurnPrompt, "CmdTurnPrompt", kToClient, "byte 6 seat; value(0) allowed-operation mask; byte 100 countdown"},
-    {CmdOperation, "CmdOperation", kBoth,
-     "byte 6 seat; value(0) operation bit; value(1..3) tiles (sent Or &H2000); sent: byte 17"},
-    {CmdDealerCall, "CmdDealerCall", kBoth, "byte 6 seat; value(1) 头 count, value(3) 摸 count"},
-    {CmdHandEnd, "CmdHandEnd", kToClient, "byte 6 seat; bytes 16..23 signed 64-bit amount; four frames"},
-    {CmdWildTile, "CmdWildTile", kToClient, "value(2) wild tile; value(3) indicator tile"},
-    {CmdRevealHands, "CmdRevealHands", kToClient,
-     "byte 6 seat; value(3..0) up to four signed 16-bit tiles; bytes 16..20 hidden wall tiles"},
-    {CmdContinue, "CmdContinue", kBoth,
-     "sent: value(3) 1 ready, raw leave frame 0; received: value(3) 0 ask, 1 players left, 2 next table "
-     "(reconnect id in 268..271), other a gold check"},
-    {CmdHandResult, "CmdHandResult", kToClient, "byte 6 seat; signed 16-bit values; bytes 16..61 result row"},
-    {CmdEnterTable, "CmdEnterTable", kBoth,
-     "sent: raw login, byte 14 = 1, account from 16, credential from 32; received: value(3) result, value(1) turn "
-     "seconds, byte 9 time-out limit, bytes 16..115 advert page"},
-    {CmdChat, "CmdChat", kBoth,
-     "value(0) kind, value(1) addressee seat bit, value(3) phrase; bytes 16.. text; 236..239 = 272 or 260 props"},
-    {CmdUserInfo, "CmdUserInfo", kToClient, "byte 6 seat; bytes 16..233 profile; 208 ready; 234..237 wealth; 255 props"},
-    {CmdUserLeft, "CmdUserLeft", kToClient, "bytes 16..31 account name; byte 8 first character shifted; byte 11"},
-    {CmdServerNotice, "CmdServerNotice", kToClient, "bytes 16..215 notice text (GBK)"},
-    {CmdPlayerReady, "CmdPlayerReady", kToClient, "bytes 16..31 account name; value(3) = 1 ready"},
-    {CmdKeepAlive, "CmdKeepAlive", kToServer, "the own seat bit only"},
-    {CmdReconnect, "CmdReconnect", kToServer, "the login frame with byte 3 = 28, echo tag, reconnect id in 268..271"},
-    {CmdReconnectResult, "CmdReconnectResult", kToClient, "byte 15 = 1 accepted"},
-    {CmdTableSnapshot, "CmdTableSnapshot", kToClient,
-     "byte 6 seat; byte 7, value(1), value(3); bytes 16..63 tile entries; four frames"},
-    {CmdRoundSetup, "CmdRoundSetup", kToClient,
-     "byte 6 dealer seat; value(0..1) break; value(2) wild tile; value(3) indicator"},
-    {CmdPropsInfo, "CmdPropsInfo", kToClient, "opaque, handed to the props plug-in"},
-    {CmdPropsMessage, "CmdPropsMessage", kBoth, "opaque; sent as the props plug-in made it"},
-    {CmdPropsScore, "CmdPropsScore", kToClient, "opaque, handed to the props plug-in"},
-    {CmdOwnGold, "CmdOwnGold", kToClient, "byte 16 sign; bytes 17..24 amount (little-endian)"},
-    {CmdUserGold, "CmdUserGold", kToClient, "as 91; bytes 25..41 account name (GBK)"},
-};
 
 CommandRecord ownRecord(Command cmd, rt::Byte ownSeatBit) {
     CommandRecord rec;
@@ -82,14 +35,6 @@ CommandFrame goldFrame(Command cmd, std::int64_t change) {
 
 } // namespace
 
-std::span<const CommandEntry> commandCatalogue() { return kCatalogue; }
-
-std::optional<CommandEntry> findCommand(rt::Integer number) {
-    const auto* it = std::ranges::find(kCatalogue, number, &CommandEntry::number);
-    if (it == std::end(kCatalogue)) return std::nullopt;
-    return *it;
-}
-
 // --- Building blocks -----------------------------------------------------------------
 
 void putValue(CommandFrame& frame, int i, rt::Integer value) {
@@ -108,6 +53,22 @@ CommandFrame frameFromRecord(const CommandRecord& rec) {
     frame[off::kByteB] = rec.ByteB;
     for (int i = 0; i < 4; ++i) putValue(frame, i, rec.value[i]);
     return frame;
+}
+
+CommandRecord recordFromFrame(const CommandFrame& frame) {
+    CommandRecord rec;
+    rec.cmd = frame[off::kCmdLow];
+    rec.ByteA = frame[off::kByteA];
+    rec.SeatBit = frame[off::kSeatBit] & 0x0F;
+    rec.ByteB = frame[off::kByteB];
+    const bool signedValues = rec.cmd == CmdRevealHands || rec.cmd == CmdHandResult;
+    for (int i = 0; i < 4; ++i) {
+        const rt::Byte hi = frame[off::kValues + 2 * i];
+        const rt::Byte lo = frame[off::kValues + 2 * i + 1];
+        rec.value[i] = signedValues ? static_cast<rt::Integer>(static_cast<std::uint16_t>(hi << 8 | lo))
+                                    : static_cast<rt::Integer>(lo);
+    }
+    return rec;
 }
 
 void putAnsiText(CommandFrame& frame, int offset, const QString& text, int maxBytes) {
@@ -131,7 +92,7 @@ void putU64le(CommandFrame& frame, int offset, std::uint64_t value) {
 }
 
 QByteArray frameBytes(const CommandFrame& frame) {
-    QByteArray bytes(shell::kFrameSize, '\0');
+    QByteArray bytes(kFrameSize, '\0');
     std::copy(frame.begin(), frame.end(), bytes.begin());
     return bytes;
 }
@@ -309,7 +270,7 @@ CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles)
 CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
                            std::span<const SnapshotEntry> entries) {
     CommandFrame frame = seatFrame(CmdTableSnapshot, seatBit);
-    frame[shell::frame_offset::kByteB] = discards;
+    frame[frame_offset::kByteB] = discards;
     putValue(frame, 1, used);
     putValue(frame, 3, tail);
     const std::size_t count = std::min<std::size_t>(entries.size(), layout::kSnapshotEntries);
@@ -385,7 +346,7 @@ CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt
     return frame;
 }
 
-CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileExtras& extras) {
+CommandFrame userInfo(rt::Byte seat, const UserInfo& user, const ProfileExtras& extras) {
     CommandFrame frame = seatFrame(CmdUserInfo, seat);
     putGbkText(frame, 16, user.Nickname, 32);
     putAnsiText(frame, 48, user.Avatar, 16);
@@ -431,4 +392,4 @@ CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields) {
 
 } // namespace server
 
-} // namespace dispatch
+} // namespace protocol

@@ -1,4 +1,4 @@
-#include "servers/scripted_proxy.h"
+#include "support/peers/scripted_proxy.h"
 
 #include "servers/small_port.h"
 

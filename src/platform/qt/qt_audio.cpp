@@ -1,4 +1,4 @@
-#include "platform/qt_audio.h"
+#include "platform/qt/qt_audio.h"
 
 #include <QAudioDevice>
 #include <QFile>

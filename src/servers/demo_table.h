@@ -1,21 +1,25 @@
 // The demo table: a game server for one human player and three computer players,
 // on top of the loopback game server. After the login it seats the four, runs
 // the round setup, dice, deal and dealer's call, the draws, discards and claims,
-// prompts the player with the claims a server offers, ends each hand (won or
-// drawn) with its reveal, amounts and result rows, asks to continue and starts
-// the next hand once everybody is ready, until the player leaves.
+// prompts the player with the claims it can make, ends each hand (won or drawn)
+// with its reveal, amounts and result rows, asks to continue and starts the next
+// hand once everybody is ready, until the player leaves. In watching mode four
+// computer players play, and the client that logs in watches seat `playerSeat`.
 //
 // Every frame it sends comes from the command catalogue's builders; every frame
 // the client sends is checked against what the protocol allows at that moment,
-// and a wrong one is reported as an error line and otherwise ignored.
+// and a wrong one is reported as an error line. A refused frame never leaves the
+// table waiting: a refused claim counts as a pass, a refused move on the own turn
+// is answered with the turn prompt again, a refused dealer's call is taken as the
+// call the client's time-out makes.
 // Event-driven on the Qt event loop (timers for the computer players' pauses),
 // no threads: with pauses of 0 a test runs whole hands as fast as frames flow.
 #pragma once
 
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "servers/game_server.h"
 #include "servers/mahjong_rules.h"
-#include "shell/command_frame.h"
-#include "shell/user_info.h"
 
 #include <QObject>
 #include <QString>
@@ -42,11 +46,20 @@ struct DemoOptions {
     // False: the computer players never declare a win (a hand the player does not
     // win then runs the wall out).
     bool computersWin = true;
-    // Receives every line the table reports: frames received and errors.
+    // Four computer players; the client that logs in watches seat playerSeat.
+    bool watch = false;
+    // Also report every frame received, with its arrival time.
+    bool logFrames = false;
+    // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
 };
 
 enum class HandOutcome { None, Won, Drawn };
+
+// The user id of a seat's profile: the one a watching client names.
+constexpr double watchedUserId(int seat) {
+    return 1001 + seat;
+}
 
 class DemoTable : public QObject {
 public:
@@ -70,13 +83,13 @@ public:
     const std::vector<QString>& errors() const { return m_errors; }
     // The seats' tiles (by seat index), as the table deals them.
     const Hand& hand(int seat) const { return m_seats[static_cast<std::size_t>(seat)].hand; }
-    const shell::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
+    const protocol::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
     int dealer() const { return m_dealer; }
     Tile wildTile() const { return m_wild; }
 
 private:
     struct Seat {
-        shell::UserInfo profile;
+        protocol::UserInfo profile;
         bool computer = true;
         bool ready = false;
         Hand hand;
@@ -92,15 +105,22 @@ private:
     void onFrame(const QByteArray& bytes);
     void report(const QString& line);
     void reject(const QString& why, int command);
-    void send(const shell::CommandFrame& frame);
+    void send(const protocol::CommandFrame& frame);
     void later(int ms, std::function<void()> work);
     static rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
     int next(int seat) const { return (seat + 1) % 4; }
+    bool computer(int seat) const { return m_seats[static_cast<std::size_t>(seat)].computer; }
 
     // Table steps.
-    void login(const shell::CommandFrame& frame);
+    void login(const protocol::CommandFrame& frame);
+    void seatFour(const QString& account);
+    void watcherLogin();
+    void dealSilently();
+    void sendSnapshot();
+    void watcherFrame(const protocol::CommandFrame& frame);
     void readyFrom(int seat);
     void startHand();
+    void shuffleAndCut();
     void dealRound(int round, int seat);
     void openCall();
     void finishCall(int tou, int mo);
@@ -119,8 +139,12 @@ private:
     void endHand();
 
     // The player's frames in each phase.
-    void playerTurnFrame(const shell::CommandFrame& frame);
-    void playerClaimFrame(const shell::CommandFrame& frame);
+    void playerTurnFrame(const protocol::CommandFrame& frame);
+    void playerClaimFrame(const protocol::CommandFrame& frame);
+    // A refused frame of the player's own turn: the turn prompt again.
+    void repromptTurn(const QString& why, int command);
+    // A refused frame of a claim prompt: taken as the player's pass.
+    void refuseClaim(const QString& why, int command);
 
     loopback::GameServer& m_server;
     DemoOptions m_options;
@@ -134,6 +158,7 @@ private:
     int m_callMo = 0;
     Tile m_wild = 0;
     Tile m_indicator = 0;
+    std::array<int, 4> m_dice{};
     int m_turnSeat = 0;
     Tile m_lastDrawn = 0;
     bool m_lastDrawFromTail = false;

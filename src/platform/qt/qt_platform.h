@@ -1,12 +1,12 @@
 // Every Qt/Linux service of the program in one bundle, wired into platform::Services.
 #pragma once
 
-#include "platform/placeholder_web_pages.h"
-#include "platform/qt_audio.h"
-#include "platform/platform.h"
 #include "platform/lobby_link.h"
+#include "platform/platform.h"
+#include "platform/qt/placeholder_web_pages.h"
+#include "platform/qt/qt_audio.h"
+#include "platform/qt/qt_dialogs.h"
 #include "platform/qt_clock.h"
-#include "platform/qt_dialogs.h"
 #include "platform/qt_launcher.h"
 #include "platform/qt_pacer.h"
 #include "platform/qt_program_folder.h"

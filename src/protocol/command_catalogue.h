@@ -4,9 +4,9 @@
 // servers and the demo table build what the server says with the others.
 #pragma once
 
+#include "protocol/command_frame.h"
+#include "protocol/user_info.h"
 #include "runtime/runtime.h"
-#include "shell/command_frame.h"
-#include "shell/user_info.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-namespace dispatch {
+namespace protocol {
 
 // Command numbers (frame byte 3; receivers read that byte alone).
 enum Command : rt::Integer {
@@ -62,10 +62,66 @@ struct CommandEntry {
     std::string_view payload;
 };
 
+// The catalogue itself, in the header so that the dispatcher checks its routes
+// against it at compile time.
+namespace detail {
+inline constexpr auto kToClient = Direction::ToClient;
+inline constexpr auto kToServer = Direction::ToServer;
+inline constexpr auto kBoth = Direction::Both;
+
+inline constexpr CommandEntry kCatalogue[] = {
+    {CmdDealFour, "CmdDealFour", kToClient, "byte 6 seat; value(0..3) four tile codes"},
+    {CmdDiscard, "CmdDiscard", kBoth,
+     "sent: value(3) = tile Or &H4000; received: byte 6 seat, value(3) the tile, value(0) = 3 follow bubble"},
+    {CmdSeatName, "CmdSeatName", kToClient, "byte 6 seat; bytes 16..31 its account name; four frames"},
+    {CmdHandStart, "CmdHandStart", kToClient, "byte 6 dealer; value(0..3) two dice rolls; byte 18 dice doubling"},
+    {CmdDrawTile, "CmdDrawTile", kToClient, "byte 6 seat; value(3) tile code; byte 16 = 1 previous discard not settled"},
+    {CmdTurnPrompt, "CmdTurnPrompt", kToClient, "byte 6 seat; value(0) allowed-operation mask; byte 100 countdown"},
+    {CmdOperation, "CmdOperation", kBoth,
+     "byte 6 seat; value(0) operation bit; value(1..3) tiles (sent Or &H2000); sent: byte 17"},
+    {CmdDealerCall, "CmdDealerCall", kBoth, "byte 6 seat; value(1) 头 count, value(3) 摸 count"},
+    {CmdHandEnd, "CmdHandEnd", kToClient, "byte 6 seat; bytes 16..23 signed 64-bit amount; four frames"},
+    {CmdWildTile, "CmdWildTile", kToClient, "value(2) wild tile; value(3) indicator tile"},
+    {CmdRevealHands, "CmdRevealHands", kToClient,
+     "byte 6 seat; value(3..0) up to four signed 16-bit tiles; bytes 16..20 hidden wall tiles"},
+    {CmdContinue, "CmdContinue", kBoth,
+     "sent: value(3) 1 ready, raw leave frame 0; received: value(3) 0 ask, 1 players left, 2 next table "
+     "(reconnect id in 268..271), other a gold check"},
+    {CmdHandResult, "CmdHandResult", kToClient, "byte 6 seat; signed 16-bit values; bytes 16..61 result row"},
+    {CmdEnterTable, "CmdEnterTable", kBoth,
+     "sent: raw login, byte 14 = 1, account from 16, credential from 32; received: value(3) result, value(1) turn "
+     "seconds, byte 9 time-out limit, bytes 16..115 advert page"},
+    {CmdChat, "CmdChat", kBoth,
+     "value(0) kind, value(1) addressee seat bit, value(3) phrase; bytes 16.. text; 236..239 = 272 or 260 props"},
+    {CmdUserInfo, "CmdUserInfo", kToClient, "byte 6 seat; bytes 16..233 profile; 208 ready; 234..237 wealth; 255 props"},
+    {CmdUserLeft, "CmdUserLeft", kToClient, "bytes 16..31 account name; byte 8 first character shifted; byte 11"},
+    {CmdServerNotice, "CmdServerNotice", kToClient, "bytes 16..215 notice text (GBK)"},
+    {CmdPlayerReady, "CmdPlayerReady", kToClient, "bytes 16..31 account name; value(3) = 1 ready"},
+    {CmdKeepAlive, "CmdKeepAlive", kToServer, "the own seat bit only"},
+    {CmdReconnect, "CmdReconnect", kToServer, "the login frame with byte 3 = 28, echo tag, reconnect id in 268..271"},
+    {CmdReconnectResult, "CmdReconnectResult", kToClient, "byte 15 = 1 accepted"},
+    {CmdTableSnapshot, "CmdTableSnapshot", kToClient,
+     "byte 6 seat; byte 7, value(1), value(3); bytes 16..63 tile entries; four frames"},
+    {CmdRoundSetup, "CmdRoundSetup", kToClient,
+     "byte 6 dealer seat; value(0..1) break; value(2) wild tile; value(3) indicator"},
+    {CmdPropsInfo, "CmdPropsInfo", kToClient, "opaque, handed to the props plug-in"},
+    {CmdPropsMessage, "CmdPropsMessage", kBoth, "opaque; sent as the props plug-in made it"},
+    {CmdPropsScore, "CmdPropsScore", kToClient, "opaque, handed to the props plug-in"},
+    {CmdOwnGold, "CmdOwnGold", kToClient, "byte 16 sign; bytes 17..24 amount (little-endian)"},
+    {CmdUserGold, "CmdUserGold", kToClient, "as 91; bytes 25..41 account name (GBK)"},
+};
+} // namespace detail
+
 // Every command, in number order.
-std::span<const CommandEntry> commandCatalogue();
+constexpr std::span<const CommandEntry> commandCatalogue() { return detail::kCatalogue; }
 // The entry of a number; none for a number the protocol does not list.
-std::optional<CommandEntry> findCommand(rt::Integer number);
+constexpr std::optional<CommandEntry> findCommand(rt::Integer number) {
+    for (const CommandEntry& entry : detail::kCatalogue)
+        if (entry.number == number) return entry;
+    return std::nullopt;
+}
+// Whether the client acts on the command when the server sends it.
+constexpr bool isInbound(const CommandEntry& entry) { return entry.direction != Direction::ToServer; }
 
 // Operation bits of CmdOperation's value(0) (both directions) and of the turn
 // prompt's mask.
@@ -189,40 +245,44 @@ constexpr rt::Integer claimTileValue(rt::Integer code) { return static_cast<rt::
 // --- Client to server -----------------------------------------------------------
 // Records for SendCommand (ByteA and ByteB 0, the own seat bit); and the raw frames.
 
-shell::CommandRecord discardRecord(rt::Byte ownSeatBit, rt::Integer tileCode);
+CommandRecord discardRecord(rt::Byte ownSeatBit, rt::Integer tileCode);
 // A claim: op one of the Operation bits; tiles as sent (claimTileValue, or 0).
-shell::CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1 = 0,
+CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1 = 0,
                                      rt::Integer tile2 = 0, rt::Integer tile3 = 0);
-shell::CommandRecord passRecord(rt::Byte ownSeatBit);
+CommandRecord passRecord(rt::Byte ownSeatBit);
 // The dealer's call: the 头 count (1..5) and the 摸 count (0..5).
-shell::CommandRecord dealerCallRecord(rt::Byte ownSeatBit, rt::Integer tou, rt::Integer mo);
-shell::CommandRecord readyRecord(rt::Byte ownSeatBit);
-shell::CommandRecord keepAliveRecord(rt::Byte ownSeatBit);
+CommandRecord dealerCallRecord(rt::Byte ownSeatBit, rt::Integer tou, rt::Integer mo);
+CommandRecord readyRecord(rt::Byte ownSeatBit);
+CommandRecord keepAliveRecord(rt::Byte ownSeatBit);
 // A chat line (its text travels in the shell's g_sChatText): kind 0 typed, 1 or
 // 2 a quick phrase of that list with its number; addressee 0 for everybody.
-shell::CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit,
+CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit,
                                 rt::Integer phraseNo = 0);
 // The leave frame: command 16, the own seat bit, every other byte 0.
-shell::CommandFrame leaveFrame(rt::Byte ownSeatBit);
+CommandFrame leaveFrame(rt::Byte ownSeatBit);
 // Writes the login request into frame (the other bytes as they are).
-void writeLoginFrame(shell::CommandFrame& frame, const QString& account, const QString& credential);
+void writeLoginFrame(CommandFrame& frame, const QString& account, const QString& credential);
 // Rewrites a login frame in place into the reconnect request.
-void writeReconnectFrame(shell::CommandFrame& frame, const std::array<rt::Byte, 2>& echoTag, rt::Long reconnectId);
+void writeReconnectFrame(CommandFrame& frame, const std::array<rt::Byte, 2>& echoTag, rt::Long reconnectId);
 
 // --- Both directions ----------------------------------------------------------------
 
 // The frame of a record: number big-endian in bytes 2-3, ByteA, seat bit, ByteB,
 // value(0..3) big-endian 16-bit.
-shell::CommandFrame frameFromRecord(const shell::CommandRecord& rec);
+CommandFrame frameFromRecord(const CommandRecord& rec);
+// The header of a received frame: the number from byte 3 alone, the seat bit's low
+// nibble, and value(0..3) as their low bytes, except the signed 16-bit values of
+// the reveal and hand-result frames.
+CommandRecord recordFromFrame(const CommandFrame& frame);
 // value(i) as a 16-bit big-endian number.
-void putValue(shell::CommandFrame& frame, int i, rt::Integer value);
+void putValue(CommandFrame& frame, int i, rt::Integer value);
 // Text one byte per character (the low byte of each character), at most maxBytes.
-void putAnsiText(shell::CommandFrame& frame, int offset, const QString& text, int maxBytes);
+void putAnsiText(CommandFrame& frame, int offset, const QString& text, int maxBytes);
 // Text in GBK, at most maxBytes (a character that does not fit whole is left out).
-void putGbkText(shell::CommandFrame& frame, int offset, const QString& text, int maxBytes);
-void putU64le(shell::CommandFrame& frame, int offset, std::uint64_t value);
+void putGbkText(CommandFrame& frame, int offset, const QString& text, int maxBytes);
+void putU64le(CommandFrame& frame, int offset, std::uint64_t value);
 // The 272 bytes of a frame, as the socket takes them.
-QByteArray frameBytes(const shell::CommandFrame& frame);
+QByteArray frameBytes(const CommandFrame& frame);
 
 // --- Server to client (test servers and the demo table) -----------------------------
 
@@ -242,39 +302,39 @@ struct UserInfoFields {
     bool ruleCaption = false;
     bool noProps = false;
 };
-shell::CommandFrame userInfo(rt::Byte seatBit, const UserInfoFields& user);
-shell::CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, rt::Integer autoHideLimit = 0,
+CommandFrame userInfo(rt::Byte seatBit, const UserInfoFields& user);
+CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, rt::Integer autoHideLimit = 0,
                                      const QString& adPage = {});
-shell::CommandFrame reconnectResult(bool accepted);
-shell::CommandFrame notice(const QString& text);
-shell::CommandFrame seatName(rt::Byte seatBit, const QString& account);
-shell::CommandFrame userLeft(const QString& account, bool shortCountdown = false);
-shell::CommandFrame playerReady(const QString& account, bool ready = true);
+CommandFrame reconnectResult(bool accepted);
+CommandFrame notice(const QString& text);
+CommandFrame seatName(rt::Byte seatBit, const QString& account);
+CommandFrame userLeft(const QString& account, bool shortCountdown = false);
+CommandFrame playerReady(const QString& account, bool ready = true);
 // 91 (own gold) or 92 (another user's, by account): a signed change.
-shell::CommandFrame ownGold(std::int64_t change);
-shell::CommandFrame userGold(std::int64_t change, const QString& account);
-shell::CommandFrame roundSetup(rt::Byte dealerSeatBit, rt::Integer break0, rt::Integer break1, rt::Integer wildTile,
+CommandFrame ownGold(std::int64_t change);
+CommandFrame userGold(std::int64_t change, const QString& account);
+CommandFrame roundSetup(rt::Byte dealerSeatBit, rt::Integer break0, rt::Integer break1, rt::Integer wildTile,
                                rt::Integer indicator);
-shell::CommandFrame handStart(rt::Byte dealerSeatBit, const std::array<rt::Integer, 4>& dice, rt::Byte doubling = 0);
-shell::CommandFrame wildTile(rt::Integer wild, rt::Integer indicator);
-shell::CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles);
+CommandFrame handStart(rt::Byte dealerSeatBit, const std::array<rt::Integer, 4>& dice, rt::Byte doubling = 0);
+CommandFrame wildTile(rt::Integer wild, rt::Integer indicator);
+CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles);
 // The drawn tile travels in value(3).
-shell::CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle = false);
-shell::CommandFrame turnPrompt(rt::Byte seatBit, rt::Integer mask, rt::Byte seconds);
-shell::CommandFrame discard(rt::Byte seatBit, rt::Integer tile, bool followBubble = false);
-shell::CommandFrame operation(rt::Byte seatBit, rt::Integer op, rt::Integer tile1 = 0, rt::Integer tile2 = 0,
+CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle = false);
+CommandFrame turnPrompt(rt::Byte seatBit, rt::Integer mask, rt::Byte seconds);
+CommandFrame discard(rt::Byte seatBit, rt::Integer tile, bool followBubble = false);
+CommandFrame operation(rt::Byte seatBit, rt::Integer op, rt::Integer tile1 = 0, rt::Integer tile2 = 0,
                               rt::Integer tile3 = 0);
-shell::CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo);
+CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo);
 // Up to four tiles of one seat, filled from value(3) downwards; the hidden wall tiles.
-shell::CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles,
+CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles,
                                 std::span<const rt::Byte> hiddenWall = {});
 // value(1) is 1 with a fee text (bytes 27..46, GBK), else 2: never 0, which
 // would negate the amount.
-shell::CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText = {},
+CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText = {},
                             rt::Byte feePercent = 0);
 // One seat's result: row 0 in value(1), row 1 in value(3), the option in value(2),
 // rows 2..47 in bytes 16..61.
-shell::CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt::Integer option,
+CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt::Integer option,
                                std::span<const rt::Byte, 46> rows);
 // A profile in the layout the user information decoder reads; seat 15 is the
 // receiver's own profile, 0 a user without a seat.
@@ -284,8 +344,8 @@ struct ProfileExtras {
     bool diceDoubling = false;
     bool noProps = true;
 };
-shell::CommandFrame userInfo(rt::Byte seat, const shell::UserInfo& user, const ProfileExtras& extras = {});
-shell::CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId = 0);
+CommandFrame userInfo(rt::Byte seat, const UserInfo& user, const ProfileExtras& extras = {});
+CommandFrame continueRequest(rt::Integer kind, rt::Long reconnectId = 0);
 // The other fields of command 16: the seat bits (next table: the dealer; players
 // left and gold check: the seats that stay), byte 11 (seat change, or the
 // change-room mask of the gold check), value(2) = 1 to start the seat change
@@ -297,15 +357,15 @@ struct ContinueFields {
     std::uint32_t wealth = 0;
     rt::Long reconnectId = 0;
 };
-shell::CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields);
+CommandFrame continueRequest(rt::Integer kind, const ContinueFields& fields);
 // One seat of a table snapshot: its discard count in byte 7, the wall images in use in
 // value(1), the tail value in value(3), and up to 24 entries (tag, code).
 struct SnapshotEntry {
     rt::Byte tag = 0;
     rt::Byte code = 0;
 };
-shell::CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
+CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
                                   std::span<const SnapshotEntry> entries);
 } // namespace server
 
-} // namespace dispatch
+} // namespace protocol
