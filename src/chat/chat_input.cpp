@@ -122,7 +122,7 @@ void Chat::StartPrivateChat(int pos) {
     g_sPrivatePrefix = prefix;
     box.setText(prefix + rest);
     box.setSelStart(static_cast<int>(box.Text().size()));
-    input::skipOnError([&] { box.SetFocus(); });
+    rt::skipOnError([&] { box.SetFocus(); });
 }
 
 void Chat::TogglePhrases(int list) {
@@ -144,7 +144,7 @@ void Chat::TogglePhrases(int list) {
 }
 
 void Chat::SendPhrase(int list) {
-    using input::skipOnError;
+    using rt::skipOnError;
     // A watching client speaks for nobody.
     if (m_client.shell.g_bOnlooker) return;
     HuifuForm& phrases = huifu();

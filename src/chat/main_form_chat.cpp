@@ -48,7 +48,7 @@ void MainForm::Chat_Change() {
 }
 
 void MainForm::Chat_KeyDown(int KeyCode, int /*Shift*/) {
-    input::skipOnError([&] {
+    rt::skipOnError([&] {
         if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6) input::PassKeyToProps(m_client, KeyCode);
     });
     if (KeyCode == kKeyF1) BossKey(true);

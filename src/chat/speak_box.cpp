@@ -12,14 +12,6 @@ namespace {
 // so the window's shape is cut along it.
 constexpr rt::Long kBubbleBackground = ui::rgb(255, 0, 255);
 
-// Runs one step of a procedure that goes on after an error.
-template <typename Step> void resumeNext(Step step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 // Offsets in twips of the 1024 x 768 design, scaled by the screen's factors.
 struct Placement {
     double parkedLeft, parkedTop; // -1: off screen by the window's own size
@@ -100,9 +92,9 @@ void Chat::ShowSpeakBox(rt::Integer seatPos) {
     m_speakBoxes.push_back(std::move(owned));
     box.Load();
     rt::Long key = 0;
-    resumeNext([&] { MakeSpeakBoxShape(box, seatPos, key); });
+    rt::skipOnError([&] { MakeSpeakBoxShape(box, seatPos, key); });
     box.labPhrase.setCaption(QStringLiteral("  "));
-    resumeNext([&] {
+    rt::skipOnError([&] {
         rt::checkIndex(seatPos, 0, 3);
         const Placement& at = kParked[seatPos];
         const double sx = m_client.shell.g_fScaleX, sy = m_client.shell.g_fScaleY;
@@ -118,12 +110,12 @@ void Chat::ShowSpeakBox(rt::Integer seatPos) {
 
 bool Chat::MakeSpeakBoxShape(SpeakBoxForm& form, rt::Integer seatPos, rt::Long& keyColour) {
     const QString tag = QStringLiteral("speak") + QString::number(seatPos);
-    resumeNext([&] {
+    rt::skipOnError([&] {
         for (SpeakBoxForm* older : openSpeakBoxes())
             if (older != &form && older->Tag() == tag) older->Unload();
     });
     form.setTag(tag);
-    resumeNext([&] {
+    rt::skipOnError([&] {
         const ui::Picture& picture = form.imgSpeakBox[seatPos].picture();
         form.picSplash.setPicture(picture);
         form.picSplash.Move(0, 0, picture.width() * ui::kTwipsPerPixel,

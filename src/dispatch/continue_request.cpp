@@ -36,6 +36,30 @@ void Dispatcher::OnContinue(protocol::CommandRecord& rec) {
     else goldCheck(rec);
 }
 
+void Dispatcher::StartSeatShuffleDisplay() {
+    shell::MainForm& form = m_client.MainForm;
+    form.ImgShuffle.setVisible(true);
+    form.ImgShuffle.ZOrder(0);
+    form.LblShuffle.setVisible(true);
+    form.LblShuffle.ZOrder(0);
+    form.TimerShuffle.setInterval(kShuffleStepMs);
+    form.TimerShuffle.setEnabled(true);
+    form.LblShuffle.setCaption(g_sShuffleCaption[0]);
+    g_bShuffleOn = -1;
+    g_iShuffleStep = 0;
+    form.WebBrowser2.Navigate(m_client.shell.g_sAdPage);
+    form.WebBrowser2.ZOrder(0);
+    form.WebBrowser2.setVisible(true);
+}
+
+void Dispatcher::StartPendingSeatShuffle() {
+    if (!g_bShufflePending || !g_bSeatShuffle) return;
+    for (table::Player& p : m_client.table.Players)
+        p.SeatBit = 0;
+    StartSeatShuffleDisplay();
+    g_bShufflePending = 0;
+}
+
 void Dispatcher::continueAsk(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
@@ -60,20 +84,8 @@ void Dispatcher::continueAsk(protocol::CommandRecord& rec) {
             form.WebBrowser2.setTop(form.ImgShuffle.Top() + form.ImgShuffle.Height());
             form.WebBrowser2.setHeight(2 * form.ImgShuffle.Height());
             form.WebBrowser2.setWidth(form.ImgShuffle.Width());
-            if (showShuffleNow) {
-                form.ImgShuffle.setVisible(true);
-                form.ImgShuffle.ZOrder(0);
-                form.LblShuffle.setVisible(true);
-                form.LblShuffle.ZOrder(0);
-                form.TimerShuffle.setInterval(kShuffleStepMs);
-                form.TimerShuffle.setEnabled(true);
-                form.LblShuffle.setCaption(g_sShuffleCaption[0]);
-                g_bShuffleOn = -1;
-                g_iShuffleStep = 0;
-                form.WebBrowser2.Navigate(s.g_sAdPage);
-                form.WebBrowser2.ZOrder(0);
-                form.WebBrowser2.setVisible(true);
-            }
+            // The pending change stays for the ready that follows.
+            if (showShuffleNow) StartSeatShuffleDisplay();
         }
     }
     // A message that starts the seat change leaves the wealth multiple as it is.

@@ -6,7 +6,6 @@
 
 #include "client/client.h"
 #include "dispatch/hand_display.h"
-#include "shell/general.h"
 #include "ui/window_effects.h"
 
 namespace dispatch {
@@ -44,8 +43,7 @@ void Dispatcher::OnDealerCall(protocol::CommandRecord& rec) {
     }
 
     rec.SeatBit = rec.SeatBit & 0x0F;
-    const int pos =
-        (shell::SeatBitIndex(m_client.table.Players[0].SeatBit) - shell::SeatBitIndex(rec.SeatBit) + 4) & 3;
+    const int pos = m_client.table.viewOfSeat(rec.SeatBit);
     in.g_bCallOpen = pos == 0 ? -1 : 0;
     input::DealerCallForm& tishi = in.tishi.get();
     ui::SetTopMost(tishi, -1);

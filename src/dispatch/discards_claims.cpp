@@ -56,8 +56,7 @@ void Dispatcher::OnDiscard(protocol::CommandRecord& rec) {
     }
     m_client.table.DaPai(rec.SeatBit, rec.value[3]);
     if (rec.value[0] != kFollowsDealer) return;
-    const int pos =
-        (shell::SeatBitIndex(m_client.table.Players[0].SeatBit) - shell::SeatBitIndex(rec.SeatBit) + 4) & 3;
+    const int pos = m_client.table.viewOfSeat(rec.SeatBit);
     if (pos != 0) showFollowBubble(pos);
 }
 

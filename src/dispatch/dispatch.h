@@ -76,6 +76,12 @@ public:
     rt::Integer g_bShuffleOn = 0;
     rt::Integer g_iShuffleStep = 0;
     rt::Array<QString, 0, 3> g_sShuffleCaption;
+    // Starts the seat-change display: the plaque and its caption in front, the caption
+    // cycle running from its first caption, the seat-change page shown.
+    void StartSeatShuffleDisplay();
+    // At the own ready: a seat change that waits starts now; the seat bits are unknown
+    // until the new seating.
+    void StartPendingSeatShuffle();
 
     // --- Hand end and hand results: what the result sheets read --------------------
     // value(2) of the hand-result frames: 0 shows the fee line.
@@ -174,6 +180,8 @@ private:
     void nextTable(protocol::CommandRecord& rec);
     void playersLeft(protocol::CommandRecord& rec);
     void goldCheck(protocol::CommandRecord& rec);
+    // A seat of the watched table left: a watching client says so and ends.
+    void endWatching();
     // Empties the panel and the profile of display position p (1..3); the
     // account, title, voices and id stay.
     void clearSeat(int p);

@@ -90,8 +90,7 @@ void Dispatcher::DispatchCommand(protocol::CommandRecord& rec) {
         else handToProps();
     } catch (const rt::RuntimeError&) {
         // The error path: back to the lobby and end, with nothing shown or sent.
-        m_client.shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

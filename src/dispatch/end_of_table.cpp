@@ -10,20 +10,10 @@ namespace dispatch {
 
 namespace layout = protocol::layout;
 
-namespace {
-
-// The display position of seat index t seen from the own seat.
-int positionOfSeat(const Client& client, int t) {
-    return (shell::SeatBitIndex(client.table.Players[0].SeatBit) - t + 4) & 3;
+void Dispatcher::endWatching() {
+    m_client.services().dialogs->messageBox(QStringLiteral("有用户退出，旁观结束！"));
+    m_client.services().terminator->end(0);
 }
-
-// The game is over at this table for a watching client: it says so and ends.
-void endWatching(Client& client) {
-    client.services().dialogs->messageBox(QStringLiteral("有用户退出，旁观结束！"));
-    client.services().terminator->end(0);
-}
-
-} // namespace
 
 void Dispatcher::clearSeat(int p) {
     shell::Shell& s = m_client.shell;
@@ -47,14 +37,8 @@ void Dispatcher::clearSeat(int p) {
 }
 
 void Dispatcher::clearVideoPane(int p) {
-    shell::MainForm& form = m_client.MainForm;
     video::VideoChat& video = m_client.video;
-    form.vshow1[p].setVisible(false);
-    form.PicLocal[p].setVisible(false);
-    form.ImgKuang[p].setVisible(false);
-    form.ImgShow[p].setVisible(false);
-    video.g_bPeerShown[p] = false;
-    video.g_bPaneClosed[p] = false;
+    video.TakeRemotePaneDown(p);
     video.g_iPeerPacing[p] = 0;
     video.ClearRemoteFrame(p);
 }
@@ -68,7 +52,7 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     const int left = 15 - still;
 
     // The leaver with the highest seat bit decides whether the own seat went.
-    const int d = positionOfSeat(m_client, shell::SeatBitIndex(left));
+    const int d = m_client.table.viewOfSeat(static_cast<rt::Byte>(left));
     s.g_vReadyCountOn = false;
     g_bHandRunning = 0;
     s.g_bGameOver = -1;
@@ -86,8 +70,9 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     s.g_bTableReady = 0;
     QString names;
     for (int t = 0; t <= 3; ++t) {
-        if ((left & shell::PowerOfTwo(t)) == 0) continue;
-        names += s.Users[positionOfSeat(m_client, t)].Nickname + QStringLiteral(",");
+        const int b = shell::PowerOfTwo(t);
+        if ((left & b) == 0) continue;
+        names += s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral(",");
         g_iUserCount = rt::subInt(g_iUserCount, 1);
     }
     for (int p = 1; p <= 3; ++p) clearSeat(p);
@@ -111,7 +96,7 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     m_client.services().gameSocket->Close();
     s.LeaveTable();
 
-    if (s.g_bOnlooker == -1) endWatching(m_client);
+    if (s.g_bOnlooker == -1) endWatching();
 }
 
 void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
@@ -132,7 +117,8 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     for (int t = 0; t <= 3 && shortOfGold != 0; ++t) {
         const int b = shell::PowerOfTwo(t);
         if ((shortOfGold & b) == b && b != ownBit)
-            names += s.Users[positionOfSeat(m_client, t)].Nickname + QStringLiteral("，");
+            names +=
+                s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral("，");
     }
     if (!names.isEmpty()) names = QStringLiteral("玩家") + names.chopped(1);
     QString own;
@@ -195,7 +181,7 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     g_bHandRunning = 0;
     s.g_bTableReady = 0;
 
-    if (s.g_bOnlooker == -1) endWatching(m_client);
+    if (s.g_bOnlooker == -1) endWatching();
 }
 
 } // namespace dispatch

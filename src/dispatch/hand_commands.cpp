@@ -65,10 +65,10 @@ void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     table.ResetHandData();
     shell.g_bTableReady = -1;
     rec.SeatBit = rec.SeatBit & 0x0F;
-    for (int t = 0; t <= 2; ++t) {
-        f.AnNiu[t].setEnabled(false);
+    // Send, chat window and ready take their second picture; they stay enabled, since
+    // nothing enables them again: the locks alone govern their clicks.
+    for (int t = 0; t <= 2; ++t)
         shell.LoadGifResource(rt::CIntText(shell.g_sPicAnNiu[2 * t + 1]), QStringLiteral("GIF"), f.AnNiu[t]);
-    }
     f.Zhuang.setCaption(dealerWind(rec.SeatBit));
     f.Host.setVisible(true);
     f.Zhuang.setVisible(true);
@@ -130,8 +130,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     }
     if (dealer < 0) {
         m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"), platform::Dialogs::Ok);
-        shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        shell.RestoreLobbyAndEnd();
     }
 
     g_iDiceDoubling = shell.Msg[layout::kDiceDoubling];

@@ -20,8 +20,7 @@ constexpr int kCappedFlag = 25;
 // The display position of the frame's seat, stored back into the record.
 int framePosition(Client& client, protocol::CommandRecord& rec) {
     rec.SeatBit = rec.SeatBit & 0x0F;
-    const int own = shell::SeatBitIndex(client.table.Players[0].SeatBit);
-    const int pos = (own - shell::SeatBitIndex(rec.SeatBit) + 4) & 3;
+    const int pos = client.table.viewOfSeat(rec.SeatBit);
     rec.SeatBit = static_cast<rt::Byte>(pos);
     return pos;
 }

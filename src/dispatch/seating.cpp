@@ -121,7 +121,7 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
             finishUserInfoSeries();
             return;
         }
-        pos = static_cast<rt::Integer>((shell::SeatBitIndex(t.Players[0].SeatBit) + 4 - shell::SeatBitIndex(seat)) % 4);
+        pos = static_cast<rt::Integer>(t.viewOfSeat(seat));
     } else if (seat == 0) {
         pos = 1;
         if (g_iUserCount >= 1) {
@@ -140,7 +140,7 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
     }
 
     t.Players[pos].Name = account;
-    if (pos == 0 && m_client.video.g_bCameraOn == 0) SetUpOwnCamera();
+    if (pos == 0 && m_client.video.g_bCameraOn == 0 && s.g_bOnlooker == 0) SetUpOwnCamera();
     if (msg[layout::kProfileReady] == 1) {
         form.OK[pos].setVisible(true);
         form.OK[pos].ZOrder(0);
@@ -260,23 +260,19 @@ void Dispatcher::OnPlayerReady(protocol::CommandRecord& rec) {
 // --- The video and props steps of a profile ---------------------------------------------
 
 void Dispatcher::ResetRemotePanes() {
-    shell::MainForm& form = m_client.MainForm;
     video::VideoChat& video = m_client.video;
     for (int i = 1; i <= 3; ++i) {
-        video.g_bPaneClosed[i] = false;
-        video.g_bPeerShown[i] = false;
-        form.PicLocal[i].setVisible(false);
-        form.ImgShow[i].setVisible(false);
-        form.ImgKuang[i].setVisible(false);
-        form.vshow1[i].setVisible(false);
+        video.TakeRemotePaneDown(i);
+        video.UnloadZoomWindow(i, false);
     }
 }
 
 void Dispatcher::AssignVideoSlot(rt::Integer pos) {
     video::VideoChat& video = m_client.video;
-    if (pos == 0 || video.g_bVideoReady != -1) return;
+    if (pos == 0 || video.g_bVideoReady != -1 || m_client.shell.g_bOnlooker != 0) return;
     video::PeerTransport& p2p = *video.P2PSocket1;
     const QString& name = m_client.table.Players[pos].Name;
+    if (name.isEmpty()) return;
     rt::Integer channel = pos;
     for (rt::Integer j = 1; j <= p2p.UserCount(); ++j) {
         if (p2p.UserID(j) == name) {
@@ -291,16 +287,7 @@ void Dispatcher::AssignVideoSlot(rt::Integer pos) {
 void Dispatcher::SetUpOwnCamera() {
     shell::MainForm& form = m_client.MainForm;
     video::VideoChat& video = m_client.video;
-    video::Camera& camera = *video.ocumo1;
-    form.ocumo1.setVisible(false);
-    camera.Init();
-    form.ocumo1.Move(form.Tou[0].Left(), form.Tou[0].Top(), form.Tou[0].Width(),
-                     form.Tou[0].Height() - 7 * m_client.shell.g_fScaleX);
-    camera.AutoResize = true;
-    camera.useJPG = true;
-    camera.rate = 2;
-    camera.useCheckSame = false;
-    if (camera.StartCapture() == 0) {
+    if (video.StartOwnCapture() == 0) {
         video.g_bCameraOn = -1;
         form.PicLocal[0].setVisible(true);
         form.ocumo1.setVisible(true);

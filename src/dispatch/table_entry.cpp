@@ -40,8 +40,7 @@ void Dispatcher::OnEnterTable(protocol::CommandRecord& rec) {
         form.Sysmsg[0].AddItem(rec.value[3] == protocol::EnterStartRefused
                                    ? QStringLiteral("启动游戏失败，请重新在大厅就座后进入游戏！")
                                    : QStringLiteral("验证错误，请重新登陆游戏！"));
-        s.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        s.RestoreLobbyAndEnd();
     }
 
     s.g_bInGame = -1;
@@ -87,8 +86,7 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
     }
     if (props.Prop_GameDllState > 0) props.ExitProps(0);
     m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！"));
-    s.RestoreLobbyWindow();
-    m_client.services().terminator->end(0);
+    s.RestoreLobbyAndEnd();
 }
 
 void Dispatcher::OnServerNotice(protocol::CommandRecord&) {

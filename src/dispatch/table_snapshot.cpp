@@ -368,7 +368,7 @@ void Dispatcher::OnTableSnapshot(protocol::CommandRecord& rec) {
     onlooker::Onlooker& o = m_client.onlooker;
     Snapshot snapshot(m_client);
     const rt::Byte seat = rec.SeatBit & 0x0F;
-    const int pos = (shell::SeatBitIndex(m_client.table.Players[0].SeatBit) + 4 - shell::SeatBitIndex(seat)) % 4;
+    const int pos = m_client.table.viewOfSeat(seat);
     // A series starts with its first frame, or with a seat that the open series has
     // laid already (a series cut short by a drop is laid again from the start).
     const auto seatMark = static_cast<rt::Byte>(1 << pos);

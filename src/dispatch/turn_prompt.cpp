@@ -76,7 +76,7 @@ void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {
 
     if ((rec.SeatBit & 0x0F) != (own.SeatBit & 0x0F)) {
         rec.SeatBit = rec.SeatBit & 0x0F;
-        const int pos = (shell::SeatBitIndex(own.SeatBit) - shell::SeatBitIndex(rec.SeatBit) + 4) & 3;
+        const int pos = m_client.table.viewOfSeat(rec.SeatBit);
         rec.SeatBit = static_cast<rt::Byte>(pos);
         shell.g_iCountdown = shell.g_bBossMode != 0 ? 1 : seconds;
         // A seat that works out as position 0 leaves the plaque where it stands.

@@ -129,10 +129,7 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
     t.g_bTableFresh = -1;
     if (!form.TimerKeepAlive.Enabled()) form.TimerKeepAlive.setEnabled(true);
 
-    if (s.g_bOnlooker == -1) {
-        m_client.services().dialogs->messageBox(QStringLiteral("有用户退出，旁观结束！"));
-        m_client.services().terminator->end(0);
-    }
+    if (s.g_bOnlooker == -1) endWatching();
 }
 
 void Dispatcher::OnOwnGold(protocol::CommandRecord&) {

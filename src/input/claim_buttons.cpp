@@ -60,12 +60,7 @@ void MainForm::Operation_Click(int Index) {
     in.g_iActionState = 2;
     for (int i = 0; i <= 4; ++i) in.g_iOperationState[i] = 0;
     showInactive(m_client, Index);
-    if (Index != kPass) {
-        s.g_iCountdown = s.g_iTurnSeconds;
-        s.g_vTurnCountOn = false;
-        Number.setVisible(false);
-        Time_Img.setVisible(false);
-    }
+    if (Index != kPass) s.StopTurnCountdown();
     t.g_iTileWidth[0] = rt::CInt(48 * s.g_fScaleX);
     t.g_iTileHeight[0] = rt::CInt(78 * s.g_fScaleY);
     in.g_iTimeoutCount = 0;
@@ -96,16 +91,7 @@ void MainForm::Operation_Click(int Index) {
         hideButtons(*this, {0, 1, 2, 3, 4});
         break;
     case kPass:
-        hideButtons(*this, {0, 1, 2, 3, 4});
-        // With 3n + 2 tiles the discard is still due: the countdown keeps running.
-        if (!input::mustDiscard(t.Players[0].ConcealedCount)) {
-            s.g_iCountdown = s.g_iTurnSeconds;
-            s.g_vTurnCountOn = false;
-            s.g_vTurnCountTicks = 0;
-            Number.setVisible(false);
-            Time_Img.setVisible(false);
-        }
-        in.SendPassOnce();
+        in.PassOfferedClaim();
         break;
     }
     for (int i = 0; i <= 4; ++i) showInactive(m_client, i);

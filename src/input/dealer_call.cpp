@@ -133,10 +133,7 @@ void DealerCallForm::Image1_Click() {
             shell.SendCommand(protocol::dealerCallRecord(m_client.table.Players[0].SeatBit, d.g_iCallChoice1,
                                                          d.g_iCallChoice2));
         }
-        shell.g_iCountdown = shell.g_iTurnSeconds;
-        shell.g_vTurnCountOn = false;
-        m_client.MainForm.Number.setVisible(false);
-        m_client.MainForm.Time_Img.setVisible(false);
+        shell.StopTurnCountdown();
     }
     Unload();
 }

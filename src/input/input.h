@@ -9,6 +9,9 @@ class Client;
 
 namespace input {
 
+// The mouse button of a press or release that passes an offered claim.
+constexpr int kRightButton = 2;
+
 // A concealed run of 3n + 2 tiles: the player has drawn and must discard.
 constexpr bool mustDiscard(rt::Integer concealedCount) { return (concealedCount - 2) % 3 == 0; }
 
@@ -49,6 +52,14 @@ public:
     void ResetClaimButtons();
     // Queues the pass for the current prompt unless something was sent for it already.
     void SendPassOnce();
+    // A press or release of `button` away from the own hand passes: the right button
+    // while the pass button is offered, for a player (a watching client passes nothing
+    // in the watched player's name).
+    bool RightPressPasses(int button) const;
+    // The pass of an offered claim (the pass button, a right press or release): the
+    // claim buttons hidden, the turn countdown ended unless the discard is still due
+    // (3n + 2 tiles), the pass sent once and the buttons left inactive.
+    void PassOfferedClaim();
     // Moves a discarded own tile picture to the middle of the table in the discard size
     // and behind the others; its face shows the plain upright tile.
     void PlaceOwnDiscard(rt::Integer image, rt::Integer code);

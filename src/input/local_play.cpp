@@ -1,5 +1,5 @@
 // Steps the local play shares: the claim buttons withdrawn, the one pass of a
-// prompt, and the own discarded tile laid in the middle of the table.
+// prompt, the pass of an offered claim, and the own discarded tile laid in the middle of the table.
 #include "input/input.h"
 
 #include "client/client.h"
@@ -25,6 +25,24 @@ void Input::SendPassOnce() {
     if (d.g_bOperationSent != 0 || m_client.shell.g_bOnlooker != 0) return;
     m_client.shell.SendCommand(protocol::passRecord(m_client.table.Players[0].SeatBit));
     d.g_bOperationSent = -1;
+}
+
+bool Input::RightPressPasses(int button) const {
+    return button == kRightButton && m_client.MainForm.Operation[4].Visible() &&
+           m_client.shell.g_bOnlooker == 0;
+}
+
+void Input::PassOfferedClaim() {
+    shell::Shell& s = m_client.shell;
+    shell::MainForm& f = m_client.MainForm;
+    for (int i = 0; i <= 4; ++i)
+        f.Operation[i].setVisible(false);
+    if (!mustDiscard(m_client.table.Players[0].ConcealedCount)) s.StopTurnCountdown();
+    SendPassOnce();
+    for (int i = 0; i <= 4; ++i) {
+        s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * i]), QStringLiteral("GIF"), f.Operation[i]);
+        f.Operation[i].setEnabled(false);
+    }
 }
 
 void Input::PlaceOwnDiscard(rt::Integer image, rt::Integer code) {

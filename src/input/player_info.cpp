@@ -15,8 +15,8 @@ namespace {
 void plaqueTooltip(bool gate, const QString& words, ui::Image& plaque, ui::Label& multiplier) {
     if (!gate) return;
     const QString text = words + QStringLiteral(" ×") + multiplier.Caption();
-    input::skipOnError([&] { plaque.setToolTipText(text); });
-    input::skipOnError([&] { multiplier.setToolTipText(text); });
+    rt::skipOnError([&] { plaque.setToolTipText(text); });
+    rt::skipOnError([&] { multiplier.setToolTipText(text); });
 }
 
 // A whole number as plain decimal text, whatever its size.
@@ -40,7 +40,7 @@ void MainForm::lbwealth_MouseMove(int Button, int Shift, double X, double Y) { I
 // already (it keeps the first player hovered until other code hides it) or nobody
 // sits there. Also raised by the props plug-in's items with a position 0..3.
 void MainForm::Tou_MouseMove(int Index, int, int, double, double) {
-    using input::skipOnError;
+    using rt::skipOnError;
     // Only the four display positions have a player.
     if (Index < 0 || Index > 3) return;
     results::InformationForm& info = m_client.results.Information();

@@ -42,161 +42,159 @@ constexpr int hoverPicture(int index) { return index <= 1 ? 2 * index + 1 : 2 * 
 const QString kRulesPage = QStringLiteral("http://www.orvane.example/gameinfo/orvane/index.php");
 
 constexpr rt::Integer kBossKey = 112;
-constexpr int kShuffleStepMs = 300;
 constexpr int kTwipsPerPixel = 15;
 
 } // namespace
 
 void MainForm::AnNiu_Click(int Index) {
-    Client& c = m_client;
-    Shell& s = c.shell;
-    dispatch::Dispatcher& d = c.dispatch;
-    table::Table& t = c.table;
-    input::Input& in = c.input;
-
     switch (Index) {
     case kSend:
-        c.chat.SendButtonLine();
+        sendChatLine();
         return;
-
     case kChatWindow:
-        c.chat.ToggleTalk();
+        toggleChatWindow();
         return;
-
-    case kReady: {
-        c.results.HideResultWindows();
-        // A watching client only closes the result windows.
-        if (s.g_bOnlooker) return;
-        if (s.g_bGameOver) {
-            // The game at the table is over: back to the lobby.
-            s.ResetTableAfterLeaving();
-            s.g_lLobbyHwnd = s.FindLobbyWindow();
-            if (s.g_lLobbyHwnd == 0) c.services().terminator->end(0);
-            setWindowState(1);
-            s.RestoreLobbyWindow();
-            return;
-        }
-        if (in.g_bAnNiuLocked[kReady]) return;
-        s.g_bAwaitFirstReady = 0;
-        s.LoadGifResource(rt::CIntText(s.g_sPicAnNiu[kContinueNormal]), QStringLiteral("GIF"), AnNiu[kReady]);
-        OK[0].setVisible(true);
-        OK[0].ZOrder(0);
-        Label3.setVisible(false);
-        s.g_vReadyCountOn = false;
-        Number.setVisible(false);
-        Time_Img.setVisible(false);
-        in.g_bAnNiuLocked[kReady] = -1;
-        in.g_bReadyClicked = -1;
-        // The server's ready handling may have cleared the table already.
-        if (!s.g_bTableReady) {
-            t.ClearTable();
-            t.ResetTableDisplay();
-            t.ResetHandDataOnReady();
-            s.g_bTableReady = -1;
-        }
-        s.SendCommand(protocol::readyRecord(t.Players[0].SeatBit));
-        if (d.g_bShufflePending && d.g_bSeatShuffle) {
-            // The seats change at random: the seat bits are unknown until the new seating.
-            for (table::Player& p : t.Players) p.SeatBit = 0;
-            ImgShuffle.setVisible(true);
-            ImgShuffle.ZOrder(0);
-            LblShuffle.setVisible(true);
-            LblShuffle.ZOrder(0);
-            TimerShuffle.setInterval(kShuffleStepMs);
-            TimerShuffle.setEnabled(true);
-            WebBrowser2.Navigate(s.g_sAdPage);
-            WebBrowser2.ZOrder(0);
-            WebBrowser2.setVisible(true);
-            d.g_iShuffleStep = 0;
-            LblShuffle.setCaption(d.g_sShuffleCaption[0]);
-            d.g_bShufflePending = 0;
-            d.g_bShuffleOn = -1;
-        }
+    case kReady:
+        pressReady();
         return;
-    }
-
-    case kSettings: {
-        chat::VosSetForm& settings = c.chat.VosSet();
-        if (settings.Visible()) {
-            settings.setVisible(false);
-        } else {
-            // Above the lower right corner of the table.
-            settings.setTop(Top() + Pic1.Top() + Pic1.Height() - 1.35 * settings.Height());
-            settings.setLeft(Left() + Pic1.Left() + Pic1.Width() - 1.1 * settings.Width());
-            settings.ShowSwitches();
-            settings.Show();
-        }
-        input::TellPropsWindowOpened(c);
+    case kSettings:
+        toggleSoundSettings();
         return;
-    }
-
     case kMinimise:
-        setWindowState(1);
-        c.results.Hero->setVisible(false);
-        c.results.Score->setVisible(false);
-        c.chat.Talk->setVisible(false);
-        c.chat.VosSet->setVisible(false);
-        c.chat.huifu->setVisible(false);
-        // The main window's own boss key: unlike F1 on the table it keeps the turn
-        // length and the sound.
-        Form_KeyDown(kBossKey, 0);
+        minimiseTable();
         return;
-
-    case kResult: {
-        results::ScoreForm& score = c.results.Score();
-        ui::SetTopMost(score, -1);
-        const rt::Long x = rt::CLng((Left() + (Width() - score.Width()) / 2) / kTwipsPerPixel);
-        const rt::Long y = rt::CLng((Top() + (Height() - score.Height()) / 2) / kTwipsPerPixel);
-        score.Move(static_cast<double>(x) * kTwipsPerPixel, static_cast<double>(y) * kTwipsPerPixel);
-        if (score.Visible()) {
-            score.setVisible(false);
-        } else {
-            // During a hand the previous hand is shown; hand 0 loads nothing.
-            c.results.LoadRoundRecord(d.g_bShowPrevResult ? rt::subInt(d.juNum, 1) : d.juNum);
-            score.Show();
-        }
-        input::TellPropsWindowOpened(c);
+    case kResult:
+        toggleResultSheet();
         return;
-    }
-
-    case kHistory: {
-        results::HeroForm& hero = c.results.Hero();
-        if (hero.Visible()) {
-            hero.setVisible(false);
-        } else {
-            hero.setTop(Top() + Pic1.Top() + (Pic1.Height() - hero.Height()) / 2);
-            hero.setLeft(Left() + Pic1.Left() + (Pic1.Width() - hero.Width()) / 2);
-            hero.Show();
-        }
-        input::TellPropsWindowOpened(c);
+    case kHistory:
+        toggleRoundHistory();
         return;
-    }
-
     case kRules:
-        c.services().launcher->openUrl(kRulesPage);
+        m_client.services().launcher->openUrl(kRulesPage);
         return;
-
     case kLeave:
-        input::TellPropsWindowOpened(c);
-        // An open dialog closes; otherwise the result windows and the dealer's call
-        // make way for it.
-        if (c.frmExit.isLoaded() && c.frmExit->Visible()) {
-            s.ShowExitDialog();
-            return;
-        }
-        c.results.Score->setVisible(false);
-        c.results.Hero->setVisible(false);
-        in.tishi->setVisible(false);
-        s.ShowExitDialog();
+        openLeaveDialog();
         return;
-
     default:
         return;
     }
 }
 
+void MainForm::sendChatLine() { m_client.chat.SendButtonLine(); }
+
+void MainForm::toggleChatWindow() { m_client.chat.ToggleTalk(); }
+
+void MainForm::pressReady() {
+    Client& c = m_client;
+    Shell& s = c.shell;
+    table::Table& t = c.table;
+    input::Input& in = c.input;
+    c.results.HideResultWindows();
+    // A watching client only closes the result windows.
+    if (s.g_bOnlooker) return;
+    if (s.g_bGameOver) {
+        // The game at the table is over: back to the lobby.
+        s.ResetTableAfterLeaving();
+        s.g_lLobbyHwnd = s.FindLobbyWindow();
+        if (s.g_lLobbyHwnd == 0) c.services().terminator->end(0);
+        setWindowState(1);
+        s.RestoreLobbyWindow();
+        return;
+    }
+    if (in.g_bAnNiuLocked[kReady]) return;
+    s.g_bAwaitFirstReady = 0;
+    s.LoadGifResource(rt::CIntText(s.g_sPicAnNiu[kContinueNormal]), QStringLiteral("GIF"), AnNiu[kReady]);
+    OK[0].setVisible(true);
+    OK[0].ZOrder(0);
+    Label3.setVisible(false);
+    s.g_vReadyCountOn = false;
+    Number.setVisible(false);
+    Time_Img.setVisible(false);
+    in.g_bAnNiuLocked[kReady] = -1;
+    in.g_bReadyClicked = -1;
+    // The server's ready handling may have cleared the table already.
+    if (!s.g_bTableReady) {
+        t.ClearTable();
+        t.ResetTableDisplay();
+        t.ResetHandDataOnReady();
+        s.g_bTableReady = -1;
+    }
+    s.SendCommand(protocol::readyRecord(t.Players[0].SeatBit));
+    c.dispatch.StartPendingSeatShuffle();
+}
+
+void MainForm::toggleSoundSettings() {
+    chat::VosSetForm& settings = m_client.chat.VosSet();
+    if (settings.Visible()) {
+        settings.setVisible(false);
+    } else {
+        // Above the lower right corner of the table.
+        settings.setTop(Top() + Pic1.Top() + Pic1.Height() - 1.35 * settings.Height());
+        settings.setLeft(Left() + Pic1.Left() + Pic1.Width() - 1.1 * settings.Width());
+        settings.ShowSwitches();
+        settings.Show();
+    }
+    input::TellPropsWindowOpened(m_client);
+}
+
+void MainForm::minimiseTable() {
+    setWindowState(1);
+    m_client.results.Hero->setVisible(false);
+    m_client.results.Score->setVisible(false);
+    m_client.chat.Talk->setVisible(false);
+    m_client.chat.VosSet->setVisible(false);
+    m_client.chat.huifu->setVisible(false);
+    // The main window's own boss key: unlike F1 on the table it keeps the turn
+    // length and the sound.
+    Form_KeyDown(kBossKey, 0);
+}
+
+void MainForm::toggleResultSheet() {
+    results::ScoreForm& score = m_client.results.Score();
+    ui::SetTopMost(score, -1);
+    const rt::Long x = rt::CLng((Left() + (Width() - score.Width()) / 2) / kTwipsPerPixel);
+    const rt::Long y = rt::CLng((Top() + (Height() - score.Height()) / 2) / kTwipsPerPixel);
+    score.Move(static_cast<double>(x) * kTwipsPerPixel, static_cast<double>(y) * kTwipsPerPixel);
+    if (score.Visible()) {
+        score.setVisible(false);
+    } else {
+        // During a hand the previous hand is shown; hand 0 loads nothing.
+        const dispatch::Dispatcher& d = m_client.dispatch;
+        m_client.results.LoadRoundRecord(d.g_bShowPrevResult ? rt::subInt(d.juNum, 1) : d.juNum);
+        score.Show();
+    }
+    input::TellPropsWindowOpened(m_client);
+}
+
+void MainForm::toggleRoundHistory() {
+    results::HeroForm& hero = m_client.results.Hero();
+    if (hero.Visible()) {
+        hero.setVisible(false);
+    } else {
+        hero.setTop(Top() + Pic1.Top() + (Pic1.Height() - hero.Height()) / 2);
+        hero.setLeft(Left() + Pic1.Left() + (Pic1.Width() - hero.Width()) / 2);
+        hero.Show();
+    }
+    input::TellPropsWindowOpened(m_client);
+}
+
+void MainForm::openLeaveDialog() {
+    Client& c = m_client;
+    input::TellPropsWindowOpened(c);
+    // An open dialog closes; otherwise the result windows and the dealer's call
+    // make way for it.
+    if (c.frmExit.isLoaded() && c.frmExit->Visible()) {
+        c.shell.ShowExitDialog();
+        return;
+    }
+    c.results.Score->setVisible(false);
+    c.results.Hero->setVisible(false);
+    c.input.tishi->setVisible(false);
+    c.shell.ShowExitDialog();
+}
+
 void MainForm::AnNiu_MouseMove(int Index, int, int, double, double) {
-    using input::skipOnError;
+    using rt::skipOnError;
     if (Index < 0 || Index > 8) return;
     Shell& s = m_client.shell;
     input::Input& in = m_client.input;

@@ -16,12 +16,36 @@ constexpr int kKeyEsc = 27;
 
 enum class Surface { Pic1, Pic2 };
 
+// F1: the windows over the table go, every turn from now on times out at once, the
+// table and the lobby are minimised; on Pic1 the sound falls silent too.
+void bossKey(Client& client, Surface surface) {
+    using rt::skipOnError;
+    Shell& s = client.shell;
+    skipOnError([&] { s.g_bBossMode = -1; });
+    skipOnError([&] { client.results.Information->setVisible(false); });
+    skipOnError([&] { client.chat.Talk->setVisible(false); });
+    skipOnError([&] { client.chat.VosSet->setVisible(false); });
+    skipOnError([&] { client.frmExit->setVisible(false); });
+    skipOnError([&] { client.results.Hero->setVisible(false); });
+    skipOnError([&] { client.results.Score->setVisible(false); });
+    // Restoring the window sets the turn length back (the window shell's resize).
+    skipOnError([&] { s.g_iTurnSeconds = 0; });
+    skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
+    skipOnError([&] { client.MainForm.setWindowState(1); });
+    // A lobby window that is gone ends the program here; that end is not caught.
+    skipOnError([&] { s.MinimizeLobbyWindow(); });
+    if (surface == Surface::Pic1) {
+        skipOnError([&] { client.chat.g_bSoundOn = 0; });
+        skipOnError([&] { client.chat.StopSound(); });
+    }
+}
+
 // Esc: the leave dialog is hidden when it is up, else centred on the main window
 // with its running-game warning and shown. On Pic1 it is the leave dialog of the
 // exit button, on top of the other windows; Pic2 shows it in front of the program's
 // windows only.
 void leaveDialogKey(Client& client, Surface surface) {
-    using input::skipOnError;
+    using rt::skipOnError;
     if (surface == Surface::Pic1) {
         skipOnError([&] { input::TellPropsWindowOpened(client); });
         skipOnError([&] { client.shell.ShowExitDialog(); });
@@ -44,7 +68,7 @@ void leaveDialogKey(Client& client, Surface surface) {
 // Any key but Esc: Alt and then the C key (in either order, nothing else between)
 // open the chat window; they never close it. On Pic2 the chat box takes the focus.
 void chatSequenceKey(Client& client, Surface surface, int keyCode) {
-    using input::skipOnError;
+    using rt::skipOnError;
     bool complete = false;
     skipOnError([&] { complete = client.chat.AltThenC(keyCode); });
     if (complete) skipOnError([&] { client.chat.ShowTalk(); });
@@ -53,7 +77,7 @@ void chatSequenceKey(Client& client, Surface surface, int keyCode) {
 
 void tableKeyDown(Client& client, Surface surface, int keyCode) {
     if (keyCode == kKeyF1) {
-        input::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
+        rt::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
         // On Pic1 the sound falls silent too.
         client.MainForm.BossKey(surface == Surface::Pic1);
     }
@@ -67,7 +91,7 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 } // namespace
 
 void MainForm::BossKey(bool silence) {
-    using input::skipOnError;
+    using rt::skipOnError;
     Shell& s = m_client.shell;
     skipOnError([&] { s.g_bBossMode = -1; });
     skipOnError([&] { m_client.results.Information->setVisible(false); });
@@ -90,7 +114,7 @@ void MainForm::BossKey(bool silence) {
 // chat box passes its own); F1 is the boss key, which leaves the turn length and the
 // sound as they are.
 void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
-    using input::skipOnError;
+    using rt::skipOnError;
     constexpr int kKeyF6 = 117;
     skipOnError([&] {
         if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 &&

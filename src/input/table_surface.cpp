@@ -30,32 +30,10 @@ void hideFloatingWindows(Client& client) {
 // The right-button release passes while the pass button is offered and the prompt
 // is unanswered.
 void surfacePass(Client& client, int Button) {
-    constexpr int kRightButton = 2;
-    MainForm& form = client.MainForm;
     input::Input& in = client.input;
-    if (!client.shell.g_bInGame || Button != kRightButton || !form.Operation[4].Visible() || in.g_iActionState >= 1)
-        return;
-    Shell& s = client.shell;
-    dispatch::Dispatcher& d = client.dispatch;
+    if (!client.shell.g_bInGame || in.g_iActionState >= 1 || !in.RightPressPasses(Button)) return;
     in.g_iActionState = 2;
-    for (int j = 0; j <= 4; ++j) form.Operation[j].setVisible(false);
-    // A claim on another player's discard: its countdown ends. With 3n + 2 tiles the
-    // turn goes on and the countdown keeps running.
-    if (rt::mod(client.table.Players[0].ConcealedCount - 2, 3) != 0) {
-        s.g_iCountdown = s.g_iTurnSeconds;
-        s.g_vTurnCountOn = false;
-        s.g_vTurnCountTicks = 0;
-        form.Number.setVisible(false);
-        form.Time_Img.setVisible(false);
-    }
-    if (d.g_bOperationSent == 0) {
-        s.SendCommand(protocol::passRecord(client.table.Players[0].SeatBit));
-        d.g_bOperationSent = -1;
-    }
-    for (int j = 0; j <= 4; ++j) {
-        s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * j]), QStringLiteral("GIF"), form.Operation[j]);
-        form.Operation[j].setEnabled(false);
-    }
+    in.PassOfferedClaim();
     in.g_iActionState = 1;
 }
 
@@ -66,7 +44,7 @@ void MainForm::Pic1_Click() { hideFloatingWindows(m_client); }
 void MainForm::Pic2_Click() { hideFloatingWindows(m_client); }
 
 void MainForm::Pic1_MouseMove(int, int, double X, double Y) {
-    using input::skipOnError;
+    using rt::skipOnError;
     Shell& s = m_client.shell;
     input::Input& in = m_client.input;
 

@@ -1,6 +1,6 @@
-// What the table buttons, the table surface and the table keys share: running a
-// handler step by step, the props plug-in's warehouse state, and the places of the
-// floating windows that they open over the table.
+// What the table buttons, the table surface and the table keys share: the props
+// plug-in's warehouse state, and the places of the floating windows that they open
+// over the table.
 #pragma once
 
 #include "runtime/runtime.h"
@@ -12,15 +12,6 @@ class Form;
 }
 
 namespace input {
-
-// Runs one step of a handler that skips a failing step: a run-time error ends
-// the step and the handler goes on with the next. The program's end is not caught.
-template <typename Step> void skipOnError(Step&& step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 // Tells the props plug-in, when it is loaded, that the table opened (or closed) one
 // of its own windows over the table: setbankstate 2.

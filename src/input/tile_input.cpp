@@ -13,8 +13,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kRightButton = 2;
-constexpr int kPassButton = 4;
 // A lifted hand tile stands this many pixels higher (not scaled).
 constexpr double kLift = 10;
 
@@ -30,10 +28,7 @@ void discardByPress(Client& c, int index) {
     in.g_iTimeoutCount = 0;
     in.g_iActionState = 2;
     d.g_bClaimPrompt = 0;
-    s.g_vTurnCountOn = false;
-    s.g_iCountdown = s.g_iTurnSeconds;
-    f.Time_Img.setVisible(false);
-    f.Number.setVisible(false);
+    s.StopTurnCountdown();
     in.SendPassOnce();
     in.ResetClaimButtons();
 
@@ -60,27 +55,6 @@ void discardByPress(Client& c, int index) {
     own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
 }
 
-// Branch 2: a right press outside the own hand passes the offered claim. With 3n + 2
-// tiles (a kong or win offered on the own draw) the discard is still due, so the
-// countdown keeps running.
-void passByRightPress(Client& c) {
-    Shell& s = c.shell;
-    MainForm& f = c.MainForm;
-    for (int i = 0; i <= 4; ++i) f.Operation[i].setVisible(false);
-    if (!input::mustDiscard(c.table.Players[0].ConcealedCount)) {
-        s.g_iCountdown = s.g_iTurnSeconds;
-        s.g_vTurnCountOn = false;
-        s.g_vTurnCountTicks = 0;
-        f.Number.setVisible(false);
-        f.Time_Img.setVisible(false);
-    }
-    c.input.SendPassOnce();
-    for (int i = 0; i <= 4; ++i) {
-        s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * i]), QStringLiteral("GIF"), f.Operation[i]);
-        f.Operation[i].setEnabled(false);
-    }
-}
-
 void setPointer(ui::Image& tile, int kind) {
     if (tile.MousePointer() == kind) return;
     if (kind == ui::kPointerCustom && tile.MouseIcon().isNull())
@@ -99,8 +73,10 @@ void MainForm::MJ_Image_MouseDown(int Index, int Button, int /*Shift*/, double /
     const bool inHand = t.HandHasControl(static_cast<rt::Integer>(Index));
     if (playing && inHand && m_client.dispatch.g_bClaimPrompt)
         discardByPress(m_client, Index);
-    else if (playing && !inHand && Button == kRightButton && Operation[kPassButton].Visible())
-        passByRightPress(m_client);
+    // Branch 2: a right press away from the own hand passes the offered claim; the
+    // action state stays, so a discard still due can follow.
+    else if (!inHand && in.RightPressPasses(Button))
+        in.PassOfferedClaim();
     in.RevealAfterWin(static_cast<rt::Integer>(Index));
 }
 

@@ -39,8 +39,7 @@ void Input::AITimeoutPlay() {
         f.MJ_Image[image].setVisible(true);
         own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
     } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

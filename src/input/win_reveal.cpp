@@ -9,26 +9,13 @@
 
 namespace input {
 
-namespace {
-
-// Runs one step; a step that fails is skipped and the next one runs.
-template <typename Step>
-void step(Step s) {
-    try {
-        s();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
-} // namespace
-
 void Input::RevealAfterWin(rt::Integer index) {
     table::Table& t = m_client.table;
     if (t.g_iWinnerPos < 0 || t.g_iWinnerPos > 3) return;
     shell::MainForm& f = m_client.MainForm;
 
     bool kongShown = false;
-    step([&] {
+    rt::skipOnError([&] {
         for (int i = 0; i <= t.g_byHiddenKongCount - 1; ++i) {
             if (t.g_iHiddenKongImage[i] != index) continue;
             t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(t.g_byHiddenKongView[i], t.g_iHiddenKongTile[i])));
@@ -40,7 +27,7 @@ void Input::RevealAfterWin(rt::Integer index) {
     if (kongShown) return;
 
     int entry = -1;
-    step([&] {
+    rt::skipOnError([&] {
         for (int i = 0; i <= t.g_byHiddenWallCount - 1; ++i)
             if (t.g_iHiddenWallImage[i] == index) {
                 entry = i;
@@ -62,7 +49,7 @@ void Input::RevealAfterWin(rt::Integer index) {
     const bool indexOdd = index % 2 != 0;
     // The wall closes: an upper tile drops into the place of the lower one that left,
     // and at the tail the wild-tile indicator lying on the tail stack follows down.
-    step([&] {
+    rt::skipOnError([&] {
         if (tailOdd && indexOdd && entry < 2) {
             onto(R, T);
             if (farSide(T)) toBack(R);
@@ -81,13 +68,15 @@ void Input::RevealAfterWin(rt::Integer index) {
             onto(R, T);
         }
     });
-    step([&] { t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(0, t.g_iHiddenWallTile[entry]))); });
-    step([&] {
+    rt::skipOnError([&] {
+        t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(0, t.g_iHiddenWallTile[entry])));
+    });
+    rt::skipOnError([&] {
         const shell::Shell& s = m_client.shell;
         f.MJ_Image[index].Move(static_cast<float>((400 + 45 * entry) * s.g_fScaleX), static_cast<float>(340 * s.g_fScaleY),
                                static_cast<float>(45 * s.g_fScaleX), static_cast<float>(60 * s.g_fScaleY));
     });
-    step([&] { t.g_iHiddenWallImage[entry] = -1; });
+    rt::skipOnError([&] { t.g_iHiddenWallImage[entry] = -1; });
 }
 
 } // namespace input

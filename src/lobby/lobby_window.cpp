@@ -132,11 +132,24 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
         addLine(QStringLiteral("no client to send %1 to").arg(lobbyMessageName(msg)));
         return;
     }
-    const bool delivered =
-        platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
-                                 platform::lobby::Kind::Post, {msg, 0, 0}) != platform::lobby::Delivery::NoEndpoint;
+    const bool delivered = postToClient({msg, 0, 0});
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
                                         lobbyMessageName(msg)));
+    if (delivered && msg == Shell::LobbyMsgConnect) restoreClientWindow();
+}
+
+bool LobbyWindow::postToClient(const platform::WindowMessage& message) {
+    return platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
+                                    platform::lobby::Kind::Post,
+                                    message) != platform::lobby::Delivery::NoEndpoint;
+}
+
+void LobbyWindow::restoreClientWindow() {
+    // Posted, not sent: the client minimises the lobby as its window comes back, and
+    // a lobby waiting for the answer could not take that until its wait ran out.
+    addLine(postToClient({platform::kWmSysCommand, platform::kScRestore, 0})
+                ? QStringLiteral("asked the client to restore its window")
+                : QStringLiteral("could not ask the client to restore its window"));
 }
 
 std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent) {
@@ -166,7 +179,8 @@ void LobbyWindow::addLine(const QString& line) {
 
 void LobbyWindow::updateButtons() {
     const bool running = m_client.state() == QProcess::Running;
-    for (QPushButton* b : m_buttons) b->setEnabled(running);
+    for (QPushButton* b : m_buttons)
+        b->setEnabled(running);
     m_startButton->setEnabled(!m_program.isEmpty() && m_client.state() == QProcess::NotRunning);
 }
 

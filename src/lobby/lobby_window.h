@@ -26,7 +26,8 @@ public:
     // through a shell. The client can be started again once it has ended.
     void startClient(const QString& program, const QString& commandLine);
     void startClient();
-    // Posts one of the lobby's messages to the running client.
+    // Posts one of the lobby's messages to the running client; after a connect
+    // order it also asks the client to restore its table window.
     void sendToClient(std::uint32_t msg);
     // Acts on an order by its word, as its button does: "status", "release",
     // "leave", "connect" or "start". False (and a line saying so) for any other.
@@ -39,6 +40,8 @@ public:
 
 private:
     std::int32_t onMessage(const platform::WindowMessage& message, bool sent);
+    bool postToClient(const platform::WindowMessage& message);
+    void restoreClientWindow();
     void addLine(const QString& line);
     void updateButtons();
 

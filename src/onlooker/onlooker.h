@@ -76,10 +76,20 @@ private:
     void advanceDiscardSpot(int view);
     // Keeps a picture laid into the right seat's row in the list and re-stacks the row.
     void restackRightRow(rt::Integer image);
-    // The display position of a seat bit as seen from the watched (or local) seat.
-    int viewOf(rt::Byte seatBit) const;
-    // Restores the lobby window and ends the program (a trapped run-time error).
-    void endProgram();
+    // The steps of OnlookerApplyClaim (onlooker_claims.cpp): the claim word in the
+    // claimant's bubble with its call and pause; the meld of each kind of claim laid
+    // in the claimant's record and meld area; the side seats' hands re-stacked.
+    void announceWatchedClaim(rt::Integer operation, int view, const table::ClaimTiles& tiles);
+    void watchedChowOrPung(rt::Integer operation, int view, const table::ClaimTiles& tiles);
+    void watchedKong(bool concealed, int view, const table::ClaimTiles& tiles);
+    void watchedAddedKong(int view, const table::ClaimTiles& tiles);
+    void watchedWin(int view);
+    void restackWatchedSide(rt::Integer operation, int view);
+    // The claimed discard leaves its row: the discarder's next discard goes there.
+    void takeClaimedDiscard();
+    // Moves meld tile m of slot `slot` to its place in the meld row of view `view`
+    // (order: the watched seat's tile is brought to the front).
+    void placeWatchedMeldTile(int view, ui::Image& m, int slot, bool order);
     void seatPlayers(std::array<protocol::UserInfo, 4>& users);
     void placeDealerAndWall();
     void fillPanels();

@@ -4,7 +4,6 @@
 #include "onlooker/onlooker.h"
 
 #include "client/client.h"
-#include "shell/general.h"
 
 namespace onlooker {
 
@@ -16,14 +15,6 @@ constexpr double kDiscardHeight[4] = {50, 35, 36, 35};
 constexpr double kAfterWidth[4] = {48, 35, 37, 35};
 constexpr double kAfterHeight[4] = {78, 66, 50, 66};
 
-// Runs one step; a run-time error skips it and the next step runs.
-template <typename Step> void skipOnError(Step step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 } // namespace
 
 void Onlooker::OnlookerDiscard(rt::Byte seatBit, rt::Integer tile) {
@@ -31,14 +22,14 @@ void Onlooker::OnlookerDiscard(rt::Byte seatBit, rt::Integer tile) {
     int v = 0;
     try {
         t.g_iLastDiscard = tile;
-        v = viewOf(seatBit);
+        v = m_client.table.viewOfSeat(seatBit);
         t.Players[v];
     } catch (const rt::RuntimeError&) {
-        endProgram();
+        m_client.shell.RestoreLobbyAndEnd();
         return;
     }
     chat::Chat& chat = m_client.chat;
-    skipOnError([&] {
+    rt::skipOnError([&] {
         if (chat.g_bSoundOn == 0) return;
         chat.PlaySoundFile(chat.VoiceFileName(m_client.shell.Users[v], chat::tileVoiceSuffix(tile)), 0);
         chat.SetSoundVolume(3000);
@@ -49,18 +40,18 @@ void Onlooker::OnlookerDiscard(rt::Byte seatBit, rt::Integer tile) {
     table::Player& p = t.Players[v];
     const int order = v == 0 || v == 3 ? 1 : 0;
     rt::Integer img = -1;
-    skipOnError([&] {
+    rt::skipOnError([&] {
         t.g_iTileWidth[v] = scaledX(kDiscardWidth[v]);
         t.g_iTileHeight[v] = scaledY(kDiscardHeight[v]);
     });
     // While watching every concealed tile shows a back: the last one stands for the discard.
-    skipOnError([&] {
+    rt::skipOnError([&] {
         img = p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image;
         t.g_iLastDiscardImage = img;
     });
-    skipOnError([&] { t.ShowTileImage(img, rt::CInt(table::facePicture(v, tile))); });
+    rt::skipOnError([&] { t.ShowTileImage(img, rt::CInt(table::facePicture(v, tile))); });
     if (g_bSnapshotLoaded != 0)
-        skipOnError([&] {
+        rt::skipOnError([&] {
             ui::Image& m = f.MJ_Image[img];
             m.setHeight(1.2 * t.g_iTileHeight[v]);
             m.setWidth(1.2 * t.g_iTileWidth[v]);
@@ -69,24 +60,24 @@ void Onlooker::OnlookerDiscard(rt::Byte seatBit, rt::Integer tile) {
             m.ZOrder(order);
             m_client.shell.SleepSeconds(1);
         });
-    skipOnError([&] {
+    rt::skipOnError([&] {
         ui::Image& m = f.MJ_Image[img];
         m.Move(p.DiscardX, p.DiscardY, t.g_iTileWidth[v], t.g_iTileHeight[v]);
         m.ZOrder(order);
     });
-    if (v == 3) skipOnError([&] { restackRightRow(img); });
-    skipOnError([&] {
+    if (v == 3) rt::skipOnError([&] { restackRightRow(img); });
+    rt::skipOnError([&] {
         t.g_vLastDiscardX = p.DiscardX;
         t.g_iLastDiscardY = p.DiscardY;
     });
-    skipOnError([&] { advanceDiscardSpot(v); });
-    skipOnError([&] {
+    rt::skipOnError([&] { advanceDiscardSpot(v); });
+    rt::skipOnError([&] {
         t.g_iTileWidth[v] = scaledX(kAfterWidth[v]);
         t.g_iTileHeight[v] = scaledY(kAfterHeight[v]);
     });
-    skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
+    rt::skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
     // The wild-tile indicator of the last snapshot stays in view.
-    skipOnError([&] { f.MJ_Image[g_iRestoreWallPos].ZOrder(0); });
+    rt::skipOnError([&] { f.MJ_Image[g_iRestoreWallPos].ZOrder(0); });
 }
 
 } // namespace onlooker

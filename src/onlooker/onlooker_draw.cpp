@@ -5,7 +5,6 @@
 
 #include "client/client.h"
 #include "onlooker/places.h"
-#include "shell/general.h"
 
 namespace onlooker {
 
@@ -37,7 +36,7 @@ void placeConcealed(Client& client, int view, int slot, ui::Image& m) {
 
 void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& values) {
     table::Table& t = m_client.table;
-    const int v = viewOf(seatBit);
+    const int v = m_client.table.viewOfSeat(seatBit);
     for (int k = 0; k <= 3; ++k) {
         t.g_iTileWidth[k] = scaledX(kHandWidth[k]);
         t.g_iTileHeight[k] = scaledY(kHandHeight[k]);
@@ -96,7 +95,7 @@ void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& valu
         }
         t.g_bDrawFromHead = -1;
     } catch (const rt::RuntimeError&) {
-        endProgram();
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

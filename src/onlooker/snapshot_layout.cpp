@@ -35,7 +35,7 @@ void Onlooker::SortTiles(std::span<rt::Integer> codes, rt::Byte count) {
                 if (suit(a) < suit(b) || (suit(a) == suit(b) && rank(a) > rank(b))) std::swap(a, b);
             }
     } catch (const rt::RuntimeError&) {
-        endProgram();
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 
@@ -57,7 +57,7 @@ void Onlooker::PlaceWildIndicator(rt::Integer wallIndex) {
         if (tail % 2 == 0) m.ZOrder(0);
         m.setVisible(true);
     } catch (const rt::RuntimeError&) {
-        endProgram();
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 
@@ -102,7 +102,7 @@ void Onlooker::LayoutSnapshotDiscards() {
         // The readers of the discard view expect the seat of the last picture laid.
         if (lastView >= 0) t.g_byDiscardView = static_cast<rt::Byte>(lastView);
     } catch (const rt::RuntimeError&) {
-        endProgram();
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

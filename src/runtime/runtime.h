@@ -41,6 +41,15 @@ class RuntimeError : public std::runtime_error {
 
 [[noreturn]] void raise(int number);
 
+// Runs one step of a procedure that goes on after a failing step: a run-time error
+// ends the step and the caller goes on with the next. The program's end is not caught.
+template <typename Step> void skipOnError(Step&& step) {
+    try {
+        step();
+    } catch (const RuntimeError&) {
+    }
+}
+
 // Rounds half to even, as the runtime does when a fractional value becomes an integer.
 double roundHalfEven(double value);
 

@@ -16,8 +16,8 @@ VideoServer::VideoServer(QObject* parent) : QObject(parent) {
 
 VideoServer::~VideoServer() = default;
 
-bool VideoServer::listen(quint16 port) {
-    return m_socket.bind(QHostAddress::LocalHost, port) && m_sink.bind(QHostAddress::LocalHost, 0);
+bool VideoServer::listen(quint16 port, const QHostAddress& address) {
+    return m_socket.bind(address, port) && m_sink.bind(address, 0);
 }
 
 void VideoServer::close() {

@@ -29,8 +29,9 @@ public:
     explicit VideoServer(QObject* parent = nullptr);
     ~VideoServer() override;
 
-    // Binds 127.0.0.1; port 0 picks a free port. False when the port is taken.
-    bool listen(quint16 port = 0);
+    // Binds `address` (127.0.0.1 unless given); port 0 picks a free port. False
+    // when the port is taken.
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     // Closes the socket: the server is gone.
     void close();
     quint16 port() const { return m_socket.localPort(); }

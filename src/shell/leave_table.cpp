@@ -58,12 +58,7 @@ void Shell::LeaveTable() {
         }
         for (int i = 1; i <= 3; ++i) {
             video.g_iPeerPacing[i] = 0;
-            video.g_bPaneClosed[i] = false;
-            video.g_bPeerShown[i] = false;
-            form.PicLocal[i].setVisible(false);
-            form.ImgShow[i].setVisible(false);
-            form.ImgKuang[i].setVisible(false);
-            form.vshow1[i].setVisible(false);
+            video.TakeRemotePaneDown(i);
             video.P2PSocket1->Quit(i);
             m_client.table.Players[i].Name.clear();
             video.UnloadZoomWindow(i, false);
@@ -123,8 +118,11 @@ void Shell::ResetTableToIdle() {
     forLoaded(form.Nid, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Cash, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
     forLoaded(form.Level, 0, 3, [](ui::Label& label) { label.setCaption(QString()); });
-    for (table::Player& player : m_client.table.Players) {
-        player.Name.clear();
+    // A playing client keeps its own account name: the next table's seating finds
+    // the own seat by it. A watching client's position 0 is the watched player.
+    for (int i = 0; i <= 3; ++i) {
+        table::Player& player = m_client.table.Players[i];
+        if (i > 0 || g_bOnlooker != 0) player.Name.clear();
         player.SeatBit = 0;
     }
     for (protocol::UserInfo& user : Users) clearTableProfile(user);

@@ -18,6 +18,11 @@ void Shell::RestoreLobbyWindow() {
     if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
 }
 
+void Shell::RestoreLobbyAndEnd() {
+    RestoreLobbyWindow();
+    m_client.services().terminator->end(0);
+}
+
 void Shell::MinimizeLobbyWindow() {
     if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
@@ -101,22 +106,28 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
     }
 }
 
+std::int32_t Shell::trapWindowProcErrors(const std::function<std::int32_t()>& proc) {
+    try {
+        return proc();
+    } catch (const rt::RuntimeError&) {
+        // No error trap covers a window procedure: the program's fatal path.
+        RestoreLobbyAndEnd();
+    }
+    return 0;
+}
+
 void Shell::HookLobbyWndProc() {
     platform::LobbyLink* link = m_client.services().lobby;
     if (!link) return;
     if (m_lobbyHooked) return;
     m_lobbyHooked = true;
     g_lOldWndProc = link->onMessage;
-    link->onMessage = [this](const platform::WindowMessage& m) -> std::int32_t {
-        try {
-            return LobbyWndProc(0, static_cast<rt::Long>(m.msg), static_cast<rt::Long>(m.wParam),
-                                static_cast<rt::Long>(m.lParam));
-        } catch (const rt::RuntimeError&) {
-            // No error trap covers the window procedure: the program's fatal path.
-            RestoreLobbyWindow();
-            m_client.services().terminator->end(0);
-        }
-        return 0;
+    link->onMessage = [this](const platform::WindowMessage& m) {
+        return trapWindowProcErrors([&] {
+            return static_cast<std::int32_t>(LobbyWndProc(0, static_cast<rt::Long>(m.msg),
+                                                          static_cast<rt::Long>(m.wParam),
+                                                          static_cast<rt::Long>(m.lParam)));
+        });
     };
     link->listen();
 }

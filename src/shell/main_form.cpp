@@ -126,6 +126,7 @@ MainForm::MainForm(Client& client)
     wireResults();
     wireTableInput();
     wireChat();
+    wireVideoChat();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }

@@ -5,6 +5,7 @@
 // own from the skin picture (window_shell.cpp).
 #pragma once
 
+#include "platform/lobby_link.h"
 #include "runtime/runtime.h"
 #include "ui/control_array.h"
 #include "ui/controls.h"
@@ -177,6 +178,10 @@ public:
     void Form_Resize() override;
     // Shutdown in its fixed order; the program ends.
     void Form_Unload(int& cancel) override;
+    // The window's own handling of the messages that reach it over the lobby link
+    // (before the lobby hook and behind it): the system commands restore and
+    // minimise change the window state; everything else is answered 0.
+    std::int32_t DefWindowProc(const platform::WindowMessage& message);
 
     // --- Table input ---------------------------------------------------------------
     // (src/input: table_buttons.cpp, table_surface.cpp, player_info.cpp, table_keys.cpp)
@@ -234,6 +239,15 @@ public:
     // The phrase buttons of lists 1 and 2.
     void imgword1_Click();
     void imgword2_Click();
+    // --- Video chat ----------------------------------------------------------------
+    // (src/video/main_form_video.cpp) The library's events and the panes' refresh.
+    void P2PSocket1_StateChange(rt::Integer state);
+    void P2PSocket1_UserStateChange(rt::Integer index, rt::Integer state);
+    void ocumo1_Frame(const QByteArray& data);
+    void P2PSocket1_DataArrival(rt::Integer index, const QByteArray& data);
+    void Timer_Vshow1_Timer();
+    void Timer_Vshow2_Timer();
+    void Timer_Vshow3_Timer();
 
 private:
     void fitToScreen();
@@ -251,6 +265,18 @@ private:
     void wireTableInput();
     // The chat's handlers and the floating chat windows' drag-strip hiders (src/chat/main_form_chat.cpp).
     void wireChat();
+    // The table buttons' clicks, one per button, that AnNiu_Click routes to
+    // (src/input/table_buttons.cpp); the rules button opens its page at once.
+    void sendChatLine();
+    void toggleChatWindow();
+    void pressReady();
+    void toggleSoundSettings();
+    void minimiseTable();
+    void toggleResultSheet();
+    void toggleRoundHistory();
+    void openLeaveDialog();
+    // The video chat's handlers (src/video/main_form_video.cpp).
+    void wireVideoChat();
 
     Client& m_client;
 };

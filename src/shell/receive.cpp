@@ -23,11 +23,6 @@ void Shell::ResetNetBuffers() {
     g_lSendWrite = 0;
 }
 
-void Shell::endAfterFullRing() {
-    RestoreLobbyWindow();
-    m_client.services().terminator->end(0);
-}
-
 void Shell::AppendToReceiveRing(const QByteArray& data) {
     // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
     // write index onto the read index ends the program.
@@ -43,7 +38,7 @@ void Shell::AppendToReceiveRing(const QByteArray& data) {
         left -= n;
         g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % protocol::kRingSize);
     }
-    if (overflows) endAfterFullRing();
+    if (overflows) RestoreLobbyAndEnd();
     g_vRecvOn = true;
     g_vRecvTicks = 0;
 }
@@ -59,7 +54,7 @@ void Shell::Winsock1_DataArrival(int /*bytesTotal*/) {
     for (char c : data) {
         g_byProxyRing[g_vProxyWrite] = static_cast<rt::Byte>(c);
         g_vProxyWrite = static_cast<rt::Integer>((g_vProxyWrite + 1) % kProxyRingSize);
-        if (g_vProxyWrite == g_lProxyRead) endAfterFullRing();
+        if (g_vProxyWrite == g_lProxyRead) RestoreLobbyAndEnd();
     }
     OnProxyReply(g_byProxyStep);
 }

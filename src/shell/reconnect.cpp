@@ -57,8 +57,7 @@ void ReconnectForm::TimerCount_Timer() {
         return;
     }
     services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
-    shell.RestoreLobbyWindow();
-    services.terminator->end(0);
+    shell.RestoreLobbyAndEnd();
 }
 
 void Shell::ReconnectServer(protocol::CommandFrame& frame) {

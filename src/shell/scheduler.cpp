@@ -34,8 +34,7 @@ void MainForm::TimerBong_Timer() {
         s.schedulerPass();
     } catch (const rt::RuntimeError&) {
         // No error trap covers the pass: the program's fatal path.
-        s.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        s.RestoreLobbyAndEnd();
     }
     TimerBong.setEnabled(true);
 }
@@ -54,6 +53,15 @@ void Shell::stopSchedulerTasks() {
     g_vReadyCountOn = false;
     g_vClockOn = false;
     g_vWatchdogTicks = 0;
+}
+
+void Shell::StopTurnCountdown() {
+    g_iCountdown = g_iTurnSeconds;
+    g_vTurnCountOn = false;
+    g_vTurnCountTicks = 0;
+    MainForm& form = m_client.MainForm;
+    form.Time_Img.setVisible(false);
+    form.Number.setVisible(false);
 }
 
 void Shell::schedulerPass() {

@@ -19,7 +19,6 @@ constexpr rt::Long kFullVolume = 3000;
 constexpr rt::Integer kTimeoutCallAnswer = 5;
 // The boss key that the time-out sends once the table hides itself.
 constexpr rt::Integer kBossKey = 112;
-constexpr int kShuffleStepMs = 300;
 // The treasure-box countdown counts seconds of 20 passes.
 constexpr rt::Integer kBoxTicksPerSecond = 20;
 // The plug-in's treasure-box mode.
@@ -162,10 +161,7 @@ void Shell::schedulerTurnCountdownTask() {
                 if (!g_bOnlooker) SendCommand(call);
                 in.UnloadDealerCall();
             }
-            form.Time_Img.setVisible(false);
-            form.Number.setVisible(false);
-            g_iCountdown = g_iTurnSeconds;
-            g_vTurnCountOn = false;
+            StopTurnCountdown();
             if (m_client.table.Players[0].ConcealedCount > 0) in.AITimeoutPlay();
         }
         g_vTurnCountTicks = 0;
@@ -199,23 +195,7 @@ void Shell::schedulerReadyCountdownTask() {
                 ready.value[3] = 1;
                 SendCommand(ready);
             }
-            dispatch::Dispatcher& d = m_client.dispatch;
-            if (d.g_bShufflePending && d.g_bSeatShuffle) {
-                for (table::Player& p : t.Players) p.SeatBit = 0;
-                form.ImgShuffle.setVisible(true);
-                form.ImgShuffle.ZOrder(0);
-                form.LblShuffle.setVisible(true);
-                form.LblShuffle.ZOrder(0);
-                form.TimerShuffle.setInterval(kShuffleStepMs);
-                form.TimerShuffle.setEnabled(true);
-                form.LblShuffle.setCaption(d.g_sShuffleCaption[0]);
-                form.WebBrowser2.Navigate(g_sAdPage);
-                form.WebBrowser2.ZOrder(0);
-                form.WebBrowser2.setVisible(true);
-                d.g_bShuffleOn = -1;
-                d.g_iShuffleStep = 0;
-                d.g_bShufflePending = 0;
-            }
+            m_client.dispatch.StartPendingSeatShuffle();
             g_vReadyCountOn = false;
         }
         g_vReadyCountTicks = 0;

@@ -9,6 +9,14 @@ Shell::Shell(Client& client) : m_client(client) {
         sock->onDataArrival = [this](int bytesTotal) { Winsock1_DataArrival(bytesTotal); };
         sock->onClose = [this] { Winsock1_Close(); };
     }
+    // The main window's own message handling, in place from the start; the lobby
+    // hook goes in front of it.
+    if (platform::LobbyLink* link = client.services().lobby; link && !link->onMessage) {
+        m_ownWndProc = true;
+        link->onMessage = [this](const platform::WindowMessage& m) {
+            return trapWindowProcErrors([&] { return m_client.MainForm.DefWindowProc(m); });
+        };
+    }
 }
 
 Shell::~Shell() {
@@ -19,6 +27,8 @@ Shell::~Shell() {
     // The lobby link may outlive the Shell as well: its messages go back to the
     // handler they had before the hook.
     if (m_lobbyHooked) UnhookLobbyWndProc();
+    if (m_ownWndProc)
+        if (platform::LobbyLink* link = m_client.services().lobby) link->onMessage = nullptr;
 }
 
 } // namespace shell

@@ -161,6 +161,9 @@ public:
     void schedulerPass();
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
+    // Ends the turn countdown: the task off, the count back to the turn's length, the
+    // plaque and its number hidden.
+    void StopTurnCountdown();
 
     // --- Start-up and the lobby command line ----------------------------------
     // (startup.cpp: MainForm.Form_Load.)
@@ -281,6 +284,9 @@ public:
     // Looks the lobby window up by its title: non-zero when it exists.
     rt::Long FindLobbyWindow();
     void RestoreLobbyWindow();
+    // The client's fatal path (a trapped run-time error, a full ring, a refused start or
+    // reconnection): the lobby window restored, then the program ends.
+    void RestoreLobbyAndEnd();
     void MinimizeLobbyWindow();
     void PostToLobby(rt::Long msg);
     // The hooked message procedure of the main window: acts on the lobby's four
@@ -322,7 +328,6 @@ private:
     void armSendTask();
     void appendToSendRing(const protocol::CommandFrame& frame);
     void receiveSeatName();
-    void endAfterFullRing();
     // Bytes of the proxy reply awaited at step, once all of them are in the ring; else 0.
     int ProxyReplyLength(rt::Byte step) const;
     // A refused handshake step: the message, then the socket closed.
@@ -332,6 +337,10 @@ private:
     int m_proxyConnects = 0;
     // LobbyWndProc is hooked into the lobby link's messages.
     bool m_lobbyHooked = false;
+    // The main window's own message handling sits on the lobby link (see the constructor).
+    bool m_ownWndProc = false;
+    // Runs a window procedure; a run-time error in it takes the program's fatal path.
+    std::int32_t trapWindowProcErrors(const std::function<std::int32_t()>& proc);
 
     Client& m_client;
 };

@@ -41,8 +41,7 @@ void MainForm::Form_Load() {
         if (!services.singleInstance->claim()) {
             services.dialogs->messageBox(QStringLiteral("PelloraQuenta游戏已经运行！"), platform::Dialogs::Ok,
                                          platform::Dialogs::NoIcon, QStringLiteral("警告"));
-            s.RestoreLobbyWindow();
-            services.terminator->end(0);
+            s.RestoreLobbyAndEnd();
         }
 
         s.g_bAwaitFirstReady = -1;
@@ -132,8 +131,7 @@ void MainForm::Form_Load() {
         s.HookLobbyWndProc();
     } catch (const rt::RuntimeError&) {
         // Any run-time failure of the start-up: back to the lobby, then end.
-        s.RestoreLobbyWindow();
-        services.terminator->end(0);
+        s.RestoreLobbyAndEnd();
     }
 }
 
@@ -276,11 +274,10 @@ void Shell::ReadVideoSetting() {
     if (g_bVideoOn) {
         // The video server runs on the game server's host; the video login comes with each deal.
         g_bVideoServerSet = -1;
-        m_client.MainForm.P2PSocket1.call([&](OcumoShow::P2PSocket& transport) {
-            transport.setServerHost(g_sServerHost);
-            transport.setServerPort(kVideoServerPort);
-            transport.setUserCount(kVideoPeerSlots);
-        });
+        video::PeerTransport& transport = *m_client.video.P2PSocket1;
+        transport.setServerHost(g_sServerHost);
+        transport.setServerPort(kVideoServerPort);
+        transport.setUserCount(kVideoPeerSlots);
     }
 }
 

@@ -50,6 +50,13 @@ void MainForm::Form_Resize() {
     }
 }
 
+std::int32_t MainForm::DefWindowProc(const platform::WindowMessage& message) {
+    if (message.msg != platform::kWmSysCommand || !isLoaded()) return 0;
+    if (message.wParam == platform::kScRestore) setWindowState(0);
+    else if (message.wParam == platform::kScMinimize) setWindowState(kMinimized);
+    return 0;
+}
+
 void MainForm::Form_Unload(int&) {
     Shell& s = m_client.shell;
     chat::Chat& chat = m_client.chat;
@@ -59,7 +66,8 @@ void MainForm::Form_Unload(int&) {
     s.UnhookLobbyWndProc();
     if (chat.g_bLoopMusicOn) chat.StopMusic();
     if (chat.g_bSoundOn) chat.StopSound();
-    video.P2PSocket1->UserExit();
+    // With video off nobody logged in (and without the library there is no transport).
+    if (s.g_bVideoOn) video.P2PSocket1->UserExit();
     if (video.g_bCameraOn == -1) {
         video.ocumo1->StopCapture();
         video.ocumo1->Destroy();

@@ -64,8 +64,7 @@ void Table::ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tile
         takeClaimedDiscard(operation);
         applyClaimToSeat(operation, view, tiles);
     } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

@@ -247,8 +247,7 @@ void Table::OfferKong() {
         }
         startClaimCountdown();
     } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

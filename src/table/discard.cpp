@@ -16,15 +16,6 @@ namespace {
 constexpr double kMiddleWidth[4] = {0, 48, 30, 48};
 constexpr double kMiddleHeight[4] = {0, 35, 36, 35};
 
-// Runs one step; a run-time error skips it and the next step runs.
-template <typename Step>
-void skipOnError(Step step) {
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 } // namespace
 
 void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
@@ -37,29 +28,29 @@ void Table::DaPai(rt::Byte seatBit, rt::Integer tile) {
     if (chat.g_bSoundOn != 0)
         chat.PlaySoundFile(chat.VoiceFileName(m_client.shell.Users[view], chat::tileVoiceSuffix(tile)), 0);
 
-    skipOnError([&] { g_byDiscardView = static_cast<rt::Byte>(view); });
-    skipOnError([&] { rowDiscards[view] = rt::addInt(rowDiscards[view], 1); });
+    rt::skipOnError([&] { g_byDiscardView = static_cast<rt::Byte>(view); });
+    rt::skipOnError([&] { rowDiscards[view] = rt::addInt(rowDiscards[view], 1); });
     lastDiscardOpen = true;
     if (view == 0) return;
 
     shell::MainForm& f = form();
     Player& p = Players[view];
-    skipOnError([&] {
+    rt::skipOnError([&] {
         g_iTileWidth[view] = scaledIntX(kMiddleWidth[view]);
         g_iTileHeight[view] = scaledIntY(kMiddleHeight[view]);
     });
     // The other seats' hands stand face down: the last tile of the run becomes the discard.
-    skipOnError([&] { g_iLastDiscardImage = p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image; });
-    skipOnError([&] { ShowTileImage(g_iLastDiscardImage, rt::CInt(facePicture(view, tile))); });
-    skipOnError([&] {
+    rt::skipOnError([&] { g_iLastDiscardImage = p.Tiles[p.FirstConcealed + p.ConcealedCount - 1].Image; });
+    rt::skipOnError([&] { ShowTileImage(g_iLastDiscardImage, rt::CInt(facePicture(view, tile))); });
+    rt::skipOnError([&] {
         ui::Image& picture = f.MJ_Image[g_iLastDiscardImage];
         // Where a tile of the hand size would stand centred.
         const double left = (f.Pic1.Width() / 15 - picture.Width()) / 2;
         const double top = (f.Pic1.Height() / 15 - picture.Height()) / 2;
         picture.Move(left, top, g_iTileWidth[view], g_iTileHeight[view]);
     });
-    skipOnError([&] { f.MJ_Image[g_iLastDiscardImage].ZOrder(view == 3 ? 1 : 0); });
-    skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
+    rt::skipOnError([&] { f.MJ_Image[g_iLastDiscardImage].ZOrder(view == 3 ? 1 : 0); });
+    rt::skipOnError([&] { p.ConcealedCount = rt::subInt(p.ConcealedCount, 1); });
 }
 
 void Table::RememberOpenDiscard() {

@@ -24,7 +24,7 @@ rt::Integer stepTail(rt::Integer tail) {
 
 } // namespace
 
-int Table::viewOfSeat(rt::Byte seatBit) {
+int Table::viewOfSeat(rt::Byte seatBit) const {
     return (shell::SeatBitIndex(Players[0].SeatBit) + 4 - shell::SeatBitIndex(seatBit)) & 3;
 }
 
@@ -69,8 +69,7 @@ void Table::JiePai(rt::Byte seatBit, rt::Byte mode, Values& values) {
         const platform::Services& services = m_client.services();
         services.dialogs->messageBox(QStringLiteral("error jiepai") + QString::number(pos), platform::Dialogs::Ok,
                                      platform::Dialogs::NoIcon, QString());
-        m_client.shell.RestoreLobbyWindow();
-        services.terminator->end(0);
+        m_client.shell.RestoreLobbyAndEnd();
     }
 }
 

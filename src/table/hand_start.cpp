@@ -64,8 +64,7 @@ void Table::StartHandDisplay() {
         g_iHiddenWallImage.fill(0);
         g_byHiddenWallCount = 0;
     } catch (const rt::RuntimeError&) {
-        shell.RestoreLobbyWindow();
-        m_client.services().terminator->end(0);
+        shell.RestoreLobbyAndEnd();
     }
 }
 

@@ -148,7 +148,9 @@ void Table::LayoutPlayerPanels() {
     }
     for (int k = 1; k <= 3; ++k) {
         const ui::Image& frame = f.ImgKuang[k];
-        ui::PictureBox& display = f.vshow1[k];
+        video::DisplayHost& display = f.vshow1[k];
+        // Frames arrive as JPEG; without the library there is no display to tell.
+        if (display.hasObject()) display->setUserJPG(true);
         display.setTop(single(frame.Top() + scaleY(5)));
         display.setLeft(single(frame.Left() + scaleX(5)));
         display.setWidth(single(frame.Width() - scaleX(10)));

@@ -283,7 +283,7 @@ public:
     void OfferKong();
 
     // The display position of a seat bit: (own seat index + 4 - its index) And 3.
-    int viewOfSeat(rt::Byte seatBit);
+    int viewOfSeat(rt::Byte seatBit) const;
 
     // The last discard as play left it when a snapshot series began. A series begun
     // again (after one cut short) keeps what the first found: the table was reset since.

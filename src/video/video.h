@@ -1,8 +1,7 @@
 // Video chat, the client side: the state the table's commands read and write
 // (the per-pane flags, the camera, the login) and the seams to the video
 // library's controls placed on the main window (the transport P2PSocket1 and the
-// capture control ocumo1). Until the video chat itself is built, the controls
-// are absent: no peer slot holds anybody and no camera opens.
+// capture control ocumo1).
 #pragma once
 
 #include "runtime/runtime.h"
@@ -14,38 +13,57 @@
 
 class Client;
 
+namespace ui {
+class Timer;
+}
+
 namespace video {
 
-// The members of the peer-to-peer transport control that the table uses.
+// The members of the peer-to-peer transport control that video chat uses. In
+// the program they reach MainForm.P2PSocket1; tests give fakes.
 class PeerTransport {
 public:
     virtual ~PeerTransport() = default;
+    virtual void setServerHost(const QString& host) = 0;
+    virtual void setServerPort(rt::Long port) = 0;
     virtual rt::Integer UserCount() const = 0;
+    virtual void setUserCount(rt::Integer count) = 0;
     // The account held by slot i (1-based); empty when free.
     virtual QString UserID(rt::Integer i) const = 0;
     // Below 1 free; 10 and above a link is being made or made.
     virtual rt::Integer state(rt::Integer i) const = 0;
+    // Logs in to the video server as userId.
+    virtual void Login(const QString& userId) = 0;
     virtual void Connect(rt::Integer i, const QString& userId) = 0;
     // Drops the link of slot i and frees it.
     virtual void Quit(rt::Integer i) = 0;
     // Logs out of the video server.
-    virtual void UserExit() {}
+    virtual void UserExit() = 0;
+    virtual void MakeFormat(rt::Integer i, const QByteArray& format) = 0;
+    virtual void MakeRate(rt::Integer i, rt::Integer rate) = 0;
+    virtual void SendFrame(rt::Integer i, const QByteArray& frame) = 0;
 };
 
-// The members of the camera capture control that the table uses.
+// The members of the camera capture control that video chat uses. In the
+// program they reach MainForm.ocumo1; tests give fakes.
 class Camera {
 public:
     virtual ~Camera() = default;
+    // Whether the control exists (not without the video library).
+    virtual bool present() const = 0;
     virtual void Init() = 0;
     // 0 on success; non-zero when no camera is available or it is in use.
     virtual rt::Integer StartCapture() = 0;
     virtual void StopCapture() = 0;
     // Releases the camera.
-    virtual void Destroy() {}
-    bool AutoResize = false;
-    bool useJPG = false;
-    rt::Integer rate = 0;
-    bool useCheckSame = false;
+    virtual void Destroy() = 0;
+    virtual void setAutoResize(bool on) = 0;
+    virtual void setUseJPG(bool on) = 0;
+    virtual rt::Integer rate() const = 0;
+    virtual void setRate(rt::Integer framesPerSecond) = 0;
+    virtual void setUseCheckSame(bool on) = 0;
+    // The format of the frames (the bitmap header); empty before the first capture.
+    virtual QByteArray BitmapFormat() const = 0;
 };
 
 class VideoChat {
@@ -70,8 +88,10 @@ public:
     QByteArray g_byRemoteFrame1;
     QByteArray g_byRemoteFrame2;
     QByteArray g_byRemoteFrame3;
+    // The latest own frame as the camera raised it (JPEG bytes and one zero byte).
+    QByteArray g_byLocalFrame;
 
-    // The controls on the main window; replaced by the real ones or by test fakes.
+    // The main window's transport and camera controls (test fakes replace them).
     std::unique_ptr<PeerTransport> P2PSocket1;
     std::unique_ptr<Camera> ocumo1;
 
@@ -87,11 +107,47 @@ public:
     void StopVideoChat();
     // Erases the last frame of remote pane i (1..3).
     void ClearRemoteFrame(rt::Integer i);
+    // Takes remote pane i (1..3) down: its video, strip, frame and reopen icon hidden,
+    // its shown and closed flags cleared.
+    void TakeRemotePaneDown(rt::Integer i);
+    // The last frame kept for remote pane k (1..3).
+    QByteArray& RemoteFrame(rt::Integer k);
+
+    // Whether this client takes part in video chat: video on and not watching.
+    bool TakesPart() const;
+    // Sets the camera up over the own avatar (JPEG, two frames a second) and starts
+    // it; 0 when it captures. Init runs each time: only the newest capture counts.
+    rt::Integer StartOwnCapture();
+    // Asks for a link to the player at display position pos (1..3): on the slot
+    // that holds the player when it comes first, else on the first free slot,
+    // unless slot pos itself holds the player; only while that slot has no link.
+    void LinkPeer(rt::Integer pos);
+    // Whether transport slot i is held by one of the players at the table now.
+    bool SlotHoldsTablePlayer(rt::Integer i) const;
+
+    // The library's events, as the main window's handlers pass them on.
+    // The login state: logged in, channels may be linked; when this hand's links
+    // were asked for already, the slots still without a link are asked again.
+    void TransportStateChanged(rt::Integer state);
+    // A peer linked (relayed or answered) gets the format, the rate and the latest own frame.
+    void PeerLinkChanged(rt::Integer index, rt::Integer state);
+    // The own camera's frame to every linked table player: every frame on an
+    // answered direct link, the first three and then one in 21 on the others.
+    void SendOwnFrame(const QByteArray& frame);
+    // A received frame shown in the pane of the player who holds slot index.
+    void ShowPeerFrame(rt::Integer index, const QByteArray& frame);
+    // Pane k's one-shot refresh: its latest frame shown again while its strip shows.
+    void RefreshPane(rt::Integer k);
     // Unloads the zoom window of pane i (0 frm_Local, 1..3 frm_Remote1..3), only when it
     // is visible if onlyVisible is set.
     void UnloadZoomWindow(rt::Integer i, bool onlyVisible);
 
 private:
+    // The props plug-in hears that pane k's video was hidden or shown.
+    void reportPane(bool hidden, rt::Integer k);
+    // The one-shot refresh timer of pane k (Timer_Vshow1..3).
+    ui::Timer& refreshTimer(rt::Integer k);
+
     Client& m_client;
 };
 

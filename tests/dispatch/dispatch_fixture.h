@@ -8,6 +8,7 @@
 #include "support/dispatch_frames.h"
 #include "support/fakes.h"
 #include "support/laid_out_table.h"
+#include "support/video_fakes.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,20 +45,7 @@ public:
 };
 
 // Records the peer transport's slots and calls.
-class FakeTransport : public video::PeerTransport {
-public:
-    rt::Integer UserCount() const override { return count; }
-    QString UserID(rt::Integer i) const override { return ids[static_cast<std::size_t>(i)]; }
-    rt::Integer state(rt::Integer i) const override { return states[static_cast<std::size_t>(i)]; }
-    void Connect(rt::Integer i, const QString& userId) override {
-        calls << QStringLiteral("Connect %1 %2").arg(i).arg(userId);
-    }
-    void Quit(rt::Integer i) override { calls << QStringLiteral("Quit %1").arg(i); }
-    rt::Integer count = 3;
-    QString ids[4];
-    rt::Integer states[4] = {0, 0, 0, 0};
-    QStringList calls;
-};
+using FakeTransport = fakes::RecordingTransport;
 
 class DispatchFixture {
 protected:

@@ -19,9 +19,8 @@ using dispatch_test::DispatchFixture;
 constexpr rt::Byte kSeatOfPos[4] = {4, 2, 1, 8};
 
 // Counts the camera's calls.
-class CountingCamera : public video::Camera {
+class CountingCamera : public fakes::RecordingCamera {
 public:
-    void Init() override {}
     rt::Integer StartCapture() override {
         ++starts;
         return 0;

@@ -51,7 +51,7 @@ TEST_F(HandStartTest, RoundSetupLocksTheButtonsAndKeepsTheRound) {
     const shell::MainForm& f = client.MainForm;
     for (int t = 0; t <= 2; ++t) {
         EXPECT_EQ(client.input.g_bAnNiuLocked[t], -1) << t;
-        EXPECT_FALSE(f.AnNiu[t].Enabled()) << t;
+        EXPECT_TRUE(f.AnNiu[t].Enabled()) << t; // the locks govern the clicks
         EXPECT_EQ(f.AnNiu[t].picture().resourceId(), rt::CIntText(client.shell.g_sPicAnNiu[2 * t + 1])) << t;
     }
     EXPECT_EQ(client.shell.g_bTableReady, -1);

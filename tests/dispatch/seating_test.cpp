@@ -259,21 +259,13 @@ TEST_F(Seating, OwnProfileWithoutCameraShowsTheCameraLine) {
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
 }
 
-class WorkingCamera : public video::Camera {
-public:
-    void Init() override { ++inits; }
-    rt::Integer StartCapture() override { return 0; }
-    void StopCapture() override {}
-    int inits = 0;
-};
-
 TEST_F(Seating, OwnProfileStartsAWorkingCameraOverTheAvatar) {
-    client.video.ocumo1 = std::make_unique<WorkingCamera>();
+    client.video.ocumo1 = std::make_unique<fakes::RecordingCamera>();
     ASSERT_TRUE(dispatch(server::userInfo(15, profile(0))));
     EXPECT_EQ(client.video.g_bCameraOn, -1);
     EXPECT_TRUE(client.MainForm.ocumo1.Visible());
     EXPECT_DOUBLE_EQ(client.MainForm.ocumo1.Left(), client.MainForm.Tou[0].Left());
-    EXPECT_EQ(client.video.ocumo1->rate, 2);
+    EXPECT_EQ(client.video.ocumo1->rate(), 2);
     EXPECT_TRUE(lines(0).isEmpty());
 }
 

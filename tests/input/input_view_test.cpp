@@ -63,4 +63,52 @@ TEST_F(InputView, APressOnATileDiscardsItAndAClickOnAButtonClaims) {
     EXPECT_FALSE(form.Operation[1].Visible());
 }
 
+// A right press away from the hand passes the offered claim: a right click on the
+// bare table or on a tile outside the hand. A watching client passes nothing in the
+// watched player's name, and the prompt it shows stays as it is.
+TEST_F(InputView, ARightPressPassesForAPlayerAndNothingForAWatcher) {
+    ASSERT_NE(pic1, nullptr);
+    struct Case {
+        const char* name;
+        bool watching;
+        bool onTile;
+    };
+    const Case cases[] = {
+        {"player, bare table", false, false},
+        {"player, tile away from the hand", false, true},
+        {"watcher, bare table", true, false},
+        {"watcher, tile away from the hand", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearQueue();
+        hand({0x81, 0x82, 0x83, 0x45, 0x45, 0x49, 0x23, 0x24, 0x26, 0x27, 0x29, 0x16, 0x16});
+        // Another seat's discard in the middle of the table, offered for a pung.
+        t.g_iLastDiscard = 0x45;
+        t.g_iLastDiscardImage = 90;
+        t.ShowTileImage(90, static_cast<rt::Integer>(table::facePicture(0, 0x45)));
+        form.MJ_Image[90].Move(380, 280, 36, 50);
+        prompt(protocol::OpPass | protocol::OpPung);
+        s.g_bOnlooker = c.watching ? -1 : 0;
+
+        const QPoint at = c.onTile ? centreOf(form.MJ_Image[90]) : QPoint(300, 200);
+        if (!c.onTile) {
+            // Nothing shown there: the press and release reach the surface itself.
+            for (const ui::Control* k : form.children(&form.Pic1))
+                ASSERT_FALSE(k->Visible() && k->pixelRect().contains(at)) << k->Name().toStdString();
+        }
+        QTest::mouseClick(pic1, Qt::RightButton, {}, at);
+
+        if (c.watching) {
+            EXPECT_TRUE(queued().empty());
+            EXPECT_TRUE(form.Operation[4].Visible());
+            EXPECT_TRUE(s.g_vTurnCountOn);
+        } else {
+            EXPECT_EQ(queued(), std::vector<Frame>{pass()});
+            EXPECT_FALSE(form.Operation[4].Visible());
+            EXPECT_FALSE(s.g_vTurnCountOn);
+        }
+    }
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -239,6 +241,48 @@ TEST_F(RealInput, ClickOnTheReadyButtonQueuesTheReadyFrame) {
     EXPECT_EQ(frames[0].seatBit, kOwnSeat);
     EXPECT_EQ(frames[0].v[3], 1);
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], -1);
+}
+
+// The pointer moved over the window as the window system moves it (through the
+// window, not straight to the table surface), while another window has the focus:
+// the button under it lights up and shows its tooltip; on the bare table it goes
+// back to its normal picture.
+TEST_F(RealInput, ThePointerOverAButtonLightsItAndShowsItsTooltip) {
+    ASSERT_NE(surface(), nullptr);
+    QWidget* window = ui::qt::windowOf(form);
+    QWidget other;
+    other.setGeometry(1200, 900, 50, 50);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(window->isActiveWindow());
+
+    const struct {
+        int button;
+        int normal, hover; // entries of g_sPicAnNiu
+        const char* tip;
+    } cases[] = {{3, 8, 9, "游戏的基本设置"}, {8, 18, 19, "退出游戏"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const ui::Image& button = form.AnNiu[c.button];
+        const auto pictureIs = [&](int entry) {
+            return button.picture().resourceId() == rt::CIntText(s.g_sPicAnNiu[entry]);
+        };
+        ASSERT_TRUE(pictureIs(c.normal));
+        const QImage before = window->grab().toImage();
+        QTest::mouseMove(window->windowHandle(), surface()->mapTo(window, button.pixelRect().center()));
+        EXPECT_EQ(client.input.g_bAnNiuHover[c.button], -1);
+        EXPECT_TRUE(pictureIs(c.hover));
+        EXPECT_NE(window->grab().toImage(), before);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(c.tip); }, 3000))
+            << QToolTip::text().toStdString();
+
+        QTest::mouseMove(window->windowHandle(), surface()->mapTo(window, QPoint(300, 300)));
+        EXPECT_EQ(client.input.g_bAnNiuHover[c.button], 0);
+        EXPECT_TRUE(pictureIs(c.normal));
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(RealInput, F1OnTheTableHidesIt) {

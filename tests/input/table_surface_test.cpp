@@ -88,6 +88,7 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
         bool passes;     // the state moves to 1 and the buttons are reset
         bool frame;      // a pass frame is queued
         bool stopsCount; // the countdown is stopped
+        bool watching = false;
     };
     const Case cases[] = {
         {"claim on a discard", 2, 0, true, true, false, 13, true, true, true},
@@ -99,6 +100,8 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
         {"middle button", 4, 0, true, true, false, 13, false, false, false},
         {"pass button hidden", 2, 0, true, false, false, 13, false, false, false},
         {"not seated in a game", 2, 0, false, true, false, 13, false, false, false},
+        // The watched player's prompt is only shown: nothing is passed in its name.
+        {"watching", 2, 0, true, true, false, 13, false, false, false, true},
     };
     for (const Case& c : cases) {
         for (ui::PictureBox* surface : {&form.Pic1, &form.Pic2}) {
@@ -109,6 +112,7 @@ TEST_F(TableSurface, RightReleasePassesOnlyOnAnOpenPrompt) {
             s.g_bInGame = c.inGame ? -1 : 0;
             form.Operation[4].setVisible(c.passShown);
             client.dispatch.g_bOperationSent = c.alreadySent ? -1 : 0;
+            s.g_bOnlooker = c.watching ? -1 : 0;
 
             surface->fireMouseUp(c.button, 0, 10, 10);
 

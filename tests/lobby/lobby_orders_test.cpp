@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -124,6 +125,24 @@ protected:
         lobby.waitForBytesWritten(kWaitMs);
     }
 
+    // Lines of the lobby's window so far that end with `text`.
+    int linesEndingWith(const QString& text) {
+        awaitLineQuietly();
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const QString& l) { return l.endsWith(text); }));
+    }
+
+    // A connect order: the client logs in again and, asked by the lobby, brings its
+    // table window back, which puts the lobby window down.
+    void connectOrder(int logins) {
+        const int minimised = linesEndingWith(QStringLiteral("minimise"));
+        order("connect");
+        ASSERT_TRUE(awaitLine(QStringLiteral("asked the client to restore its window")));
+        loggedInAndAccepted(logins);
+        ASSERT_TRUE(loopback::GameServer::waitFor(
+            [&] { return linesEndingWith(QStringLiteral("minimise")) > minimised; }, kWaitMs))
+            << transcript();
+    }
+
     // Frames of one command received by the server so far.
     int framesOf(int cmd) const {
         int n = 0;
@@ -175,14 +194,12 @@ TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
         left(++leaves);
 
         // Connected again on the lobby's order, then told to leave.
-        order("connect");
-        loggedInAndAccepted(++logins);
+        connectOrder(++logins);
         order("leave");
         left(++leaves);
 
         // Idle: back at a table for the next round.
-        order("connect");
-        loggedInAndAccepted(++logins);
+        connectOrder(++logins);
     }
     EXPECT_FALSE(ended) << seen.join(u'\n').toStdString();
     EXPECT_EQ(server.connectionsAccepted(), logins);

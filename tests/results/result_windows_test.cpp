@@ -5,7 +5,10 @@
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
+#include <QListWidget>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -239,6 +242,88 @@ TEST_F(ResultScreenTest, HistoryWindowWithSeveralRounds) {
     EXPECT_EQ(hero.Num.ListCount(), 5);
     EXPECT_EQ(hero.sumScore[2].Caption(), QStringLiteral("50金币"));
     EXPECT_TRUE(saveShot(hero, QStringLiteral("history_window.png"), QSize(600, 380)));
+}
+
+// The history window under real events through its window: a press on a line of any
+// of the five lists selects that hand in all five, and its body moves the window
+// only while it is dragged with the button held.
+class HistoryWindowInput : public HandFixture {
+  protected:
+    HistoryWindowInput() : HandFixture(&views) {
+        results::HeroForm& hero = client.results.Hero.get();
+        for (int n = 1; n <= 4; ++n) {
+            hero.Num.AddItem(QString::number(n));
+            for (int i = 0; i < 4; ++i)
+                hero.Grade[i].AddItem(QString::number(n * 100));
+        }
+        hero.Show();
+        window = ui::qt::windowOf(hero);
+    }
+    QPoint lineCentre(const ui::ListBox& list, int line) const {
+        auto* widget = qobject_cast<QListWidget*>(ui::qt::widgetOf(list));
+        return widget->viewport()->mapTo(window, widget->visualItemRect(widget->item(line)).center());
+    }
+    ui::qt::QtViewFactory views;
+    QWidget* window = nullptr;
+};
+
+TEST_F(HistoryWindowInput, APressOnALineSelectsThatHandInAllFiveLists) {
+    results::HeroForm& hero = client.results.Hero.get();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        ui::ListBox& list;
+        int line;
+    } presses[] = {{hero.Grade[1], 2}, {hero.Num, 1}, {hero.Grade[3], 3}, {hero.Grade[0], 0}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.list.Name().toStdString() + " " + std::to_string(p.line));
+        const QPoint at = lineCentre(p.list, p.line);
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        std::vector<ui::ListBox*> lists{&hero.Num};
+        for (int i = 0; i < 4; ++i)
+            lists.push_back(&hero.Grade[i]);
+        for (ui::ListBox* list : lists) {
+            EXPECT_EQ(list->ListIndex(), p.line) << list->Name().toStdString() << list->Index();
+            EXPECT_EQ(qobject_cast<QListWidget*>(ui::qt::widgetOf(*list))->currentRow(), p.line);
+        }
+    }
+}
+
+TEST_F(HistoryWindowInput, TheWindowFollowsThePointerOnlyWhileDragged) {
+    results::HeroForm& hero = client.results.Hero.get();
+    ASSERT_NE(window, nullptr);
+    QWindow* handle = window->windowHandle();
+    const QPoint start = window->pos();
+    const QPoint label = hero.Label1.pixelRect().center();
+
+    // A plain click on "点击查看明细": afterwards the pointer moves without a button and the
+    // window stays where it is.
+    QTest::mousePress(handle, Qt::LeftButton, {}, label);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, label);
+    EXPECT_EQ(hero.systemMoves(), 1);
+    QTest::mouseMove(handle, label + QPoint(60, 40));
+    QTest::mouseMove(handle, label + QPoint(90, 70));
+    EXPECT_EQ(window->pos(), start);
+
+    // A press and a move shorter than the drag distance: no move either.
+    QTest::mousePress(handle, Qt::LeftButton, {}, label);
+    QTest::mouseMove(handle, label + QPoint(2, 1));
+    EXPECT_EQ(window->pos(), start);
+
+    // Dragged with the button held: the window follows the pointer (moved by the view
+    // where the system cannot), and stops at the release.
+    QTest::mouseMove(handle, label + QPoint(40, 25));
+    EXPECT_EQ(window->pos(), start + QPoint(40, 25));
+    const QPoint global = window->mapToGlobal(label);
+    QTest::mouseMove(handle, global + QPoint(30, -10) - window->pos());
+    EXPECT_EQ(window->pos(), start + QPoint(70, 15));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, global + QPoint(30, -10) - window->pos());
+    const QPoint dropped = window->pos();
+    QTest::mouseMove(handle, label + QPoint(100, 100));
+    EXPECT_EQ(window->pos(), dropped);
+    // The model knows where the window went.
+    EXPECT_EQ(hero.Left(), dropped.x() * 15);
+    EXPECT_EQ(hero.Top(), dropped.y() * 15);
 }
 
 } // namespace

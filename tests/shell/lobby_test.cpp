@@ -436,7 +436,9 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     EXPECT_FALSE(form.WebBrowser2.Visible());
     EXPECT_FALSE(QFile::exists(history));
     EXPECT_EQ(form.WindowState(), 1);
-    for (const table::Player& player : client.table.Players) EXPECT_EQ(player.Name, QString());
+    // The own account name stays: the next table's seating finds the own seat by it.
+    EXPECT_EQ(client.table.Players[0].Name, QStringLiteral("alice"));
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(client.table.Players[i].Name, QString()) << i;
     EXPECT_EQ(client.dispatch.g_bHoldLeave, 0);
     EXPECT_EQ(client.dispatch.g_iUserCount, 0);
     EXPECT_EQ(client.dispatch.juNum, 0);

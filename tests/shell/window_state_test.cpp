@@ -3,6 +3,7 @@
 // shutdown in its fixed order.
 #include "client/client.h"
 #include "support/fakes.h"
+#include "support/video_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,15 @@ namespace {
 const QString kTitle = QStringLiteral("Wexo山庄");
 using Log = std::vector<std::string>;
 
-struct LoggingTransport : video::PeerTransport {
+struct LoggingTransport : fakes::RecordingTransport {
     explicit LoggingTransport(Log& log) : log(log) {}
-    rt::Integer UserCount() const override { return 3; }
-    QString UserID(rt::Integer) const override { return {}; }
-    rt::Integer state(rt::Integer) const override { return 0; }
-    void Connect(rt::Integer, const QString&) override {}
     void Quit(rt::Integer i) override { log.push_back("quit " + std::to_string(i)); }
     void UserExit() override { log.push_back("video log-out"); }
     Log& log;
 };
 
-struct LoggingCamera : video::Camera {
+struct LoggingCamera : fakes::RecordingCamera {
     explicit LoggingCamera(Log& log) : log(log) {}
-    void Init() override {}
-    rt::Integer StartCapture() override { return 0; }
     void StopCapture() override { log.push_back("camera stop"); }
     void Destroy() override { log.push_back("camera destroy"); }
     Log& log;
@@ -132,6 +127,27 @@ TEST_F(WindowState, RestoringEndsBossModeAndMinimisesTheLobby) {
     }
 }
 
+// The lobby restores and minimises the table window with the system commands, which
+// reach the window's own handling with the lobby hook in front of it (start-up put
+// it there) and without it; other system commands and messages change nothing.
+TEST_F(WindowState, TheLobbysSystemCommandsRestoreAndMinimiseTheWindow) {
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked);
+        if (!hooked) s.UnhookLobbyWndProc();
+        form.setWindowState(1);
+        platform.lobby.calls.clear();
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        // Restored like any restore: the lobby goes down.
+        EXPECT_EQ(platform.lobby.calls, (std::vector<Call>{{Call::Minimize, kTitle, {}}}));
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, 0xF030), 0); // maximise: not ours to act on
+        EXPECT_EQ(platform.lobby.deliver(0x0F, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 0);
+        EXPECT_EQ(platform.lobby.deliver(platform::kWmSysCommand, platform::kScMinimize), 0);
+        EXPECT_EQ(form.WindowState(), 1);
+    }
+}
+
 // Before the first hand the bubbles stay as they are; after it they come back on
 // top, shown but fully transparent, their fade stopped.
 TEST_F(WindowState, RestoringBringsBubblesBackInvisibleOnlyAfterAHand) {
@@ -174,21 +190,23 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         c.MainForm.Load();
         // Each video call notes whether the lobby hook and the sound were still there.
         struct Transport : LoggingTransport {
-            Transport(Log& log, fakes::FakePlatform& p) : LoggingTransport(log), p(p) {}
+            Transport(Log& log, fakes::FakePlatform& p, Client& c) : LoggingTransport(log), p(p), c(c) {}
             void UserExit() override {
-                log.push_back(p.lobby.onMessage ? "video log-out (hooked)" : "video log-out");
+                // Hooked, the window's own procedure waits behind the hook.
+                log.push_back(c.shell.g_lOldWndProc ? "video log-out (hooked)" : "video log-out");
                 if (p.audio.log.contains(QStringLiteral("stop /x/majiang.wav"))) log.push_back("sound was stopped");
             }
             fakes::FakePlatform& p;
+            Client& c;
         };
-        c.video.P2PSocket1 = std::make_unique<Transport>(order, p);
+        c.video.P2PSocket1 = std::make_unique<Transport>(order, p, c);
         c.video.ocumo1 = std::make_unique<LoggingCamera>(order);
         c.video.g_bCameraOn = cameraOn ? -1 : 0;
         c.props.Prop_Obj = std::make_unique<LoggingPlugin>(order);
         c.props.Prop_GameDllState = 2;
         c.chat.g_bSoundOn = -1;
         c.chat.PlaySoundFile(QStringLiteral("/x/majiang.wav"), 1);
-        ASSERT_TRUE(p.lobby.onMessage);
+        ASSERT_TRUE(c.shell.g_lOldWndProc);
         // Windows of every owner are open.
         c.frmExit.get();
         c.frmOtherExit.get();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QHelpEvent>
@@ -37,8 +38,56 @@ struct Link {
     int depth = 0;
     std::function<void(const QString&)> onError;
     std::vector<WatchedControl*> watched;
+    // The window's own widget, and the move of the window asked for by a press
+    // handler: it starts once the pointer is dragged with the button held.
+    QWidget* window = nullptr;
+    struct Move {
+        bool pressed = false; // a button went down on the window and is still held
+        bool asked = false;   // a handler of that press asked to move the window
+        bool byHand = false;  // the system cannot move it: the view follows the pointer
+        QPoint pressAt;       // global pointer position of the press
+        QPoint windowAt;      // the window's position at the press
+    } move;
 };
 using LinkPtr = std::shared_ptr<Link>;
+
+// The window-move gesture: a move asked for by a press handler starts only once
+// the pointer is dragged past the drag distance with the button still held, so a
+// plain click never leaves the window following the pointer (a window manager
+// that only hears of the move after the release waits for a release that already
+// came). Where the system cannot move windows, the view moves it with the pointer
+// until the release.
+void movePressed(const LinkPtr& link, const QMouseEvent* e) {
+    link->move = {};
+    link->move.pressed = true;
+    link->move.pressAt = e->globalPosition().toPoint();
+    if (link->window) link->move.windowAt = link->window->pos();
+}
+
+void moveDragged(const LinkPtr& link, const QMouseEvent* e) {
+    Link::Move& m = link->move;
+    if (!m.asked || !link->window) return;
+    if (e->buttons() == Qt::NoButton) {
+        m = {};
+        return;
+    }
+    const QPoint delta = e->globalPosition().toPoint() - m.pressAt;
+    if (!m.byHand) {
+        if (delta.manhattanLength() < QApplication::startDragDistance()) return;
+        QWindow* handle = link->window->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            // The system has the pointer now; the release goes to it.
+            m = {};
+            return;
+        }
+        m.byHand = true;
+    }
+    link->window->move(m.windowAt + delta);
+}
+
+void moveReleased(const LinkPtr& link) {
+    link->move = {};
+}
 
 // A control pointer that input code keeps across calls into the model: it reads
 // null once the control was removed (an array element unloaded inside one of its
@@ -187,6 +236,7 @@ protected:
         m_captureSet = true;
         m_capture = hit(e->position().toPoint());
         m_doubleClick = false;
+        movePressed(m_link, e);
         send(m_capture, Mouse::Down, buttonCode(e->button()), e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
@@ -209,8 +259,10 @@ protected:
             else setCursor(cursorFor(pointerOf->MousePointer(), pointerOf->MouseIcon(), pointerOf->mouseIconHotSpot()));
         }
         send(target, Mouse::Move, buttonsCode(e->buttons()), e);
+        moveDragged(m_link, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        moveReleased(m_link);
         WatchedControl target(m_link, m_capture);
         const bool wasDouble = m_doubleClick;
         m_captureSet = false;
@@ -338,6 +390,9 @@ class FormWidget : public ContainerWidget {
 public:
     explicit FormWidget(LinkPtr link) : ContainerWidget(std::move(link), nullptr, nullptr) {
         setFocusPolicy(Qt::StrongFocus);
+        // The table's tooltips show under the pointer whichever window has the focus
+        // (the lobby's, often).
+        setAttribute(Qt::WA_AlwaysShowToolTips);
     }
 
 protected:
@@ -395,6 +450,14 @@ protected:
                                 static_cast<QWidget*>(parent())->mapTo(w->window(), QPoint(0, 0));
             const double upp = m_control->innerUnitsPerPixel();
             const int shift = shiftCode(me->modifiers());
+            if (e->type() == QEvent::MouseButtonPress)
+                movePressed(m_link, me);
+            else if (e->type() == QEvent::MouseButtonRelease)
+                moveReleased(m_link);
+            // A list's MouseDown comes after the list took the press, so the handler
+            // reads the line pressed as the selected one.
+            if (e->type() == QEvent::MouseButtonPress && m_control->kind() == Control::Kind::ListBox)
+                return pressListFirst(watched, me, pos * upp, shift);
             dispatch(m_link, [&] {
                 if (e->type() == QEvent::MouseButtonPress)
                     m_control->fireMouseDown(buttonCode(me->button()), shift, pos.x() * upp, pos.y() * upp);
@@ -403,6 +466,7 @@ protected:
                 else
                     m_control->fireMouseMove(buttonsCode(me->buttons()), shift, pos.x() * upp, pos.y() * upp);
             });
+            if (e->type() == QEvent::MouseMove) moveDragged(m_link, me);
             break;
         }
         default: break;
@@ -411,8 +475,21 @@ protected:
     }
 
 private:
+  // Lets the list widget take the press first, then fires MouseDown; the event is
+  // then handled.
+  bool pressListFirst(QObject* watched, QMouseEvent* e, QPointF at, int shift) {
+      if (m_inPress) return false;
+      m_inPress = true;
+      QCoreApplication::sendEvent(watched, e);
+      m_inPress = false;
+      if (Control* c = control())
+          dispatch(m_link, [&] { c->fireMouseDown(buttonCode(e->button()), shift, at.x(), at.y()); });
+      return true;
+  }
+
     LinkPtr m_link;
     WatchedControl m_watched;
+    bool m_inPress = false;
 };
 
 class FormView : public FormObserver {
@@ -421,6 +498,7 @@ public:
         m_link->form = &form;
         m_link->onError = std::move(onError);
         m_window = new FormWidget(m_link);
+        m_link->window = m_window;
         m_containers[nullptr] = m_window;
         buildChildren(nullptr, m_window);
         for (auto what : {Aspect::Style, Aspect::Geometry, Aspect::Text, Aspect::Alpha, Aspect::TopMost,
@@ -560,8 +638,10 @@ public:
         else delete w.data();
     }
 
+    // Asked from a press handler: the move starts when the pointer is dragged (see
+    // moveDragged). Without a button held there is nothing to drag with.
     void startSystemMove() override {
-        if (m_window && m_window->windowHandle()) m_window->windowHandle()->startSystemMove();
+        if (m_link->move.pressed) m_link->move.asked = true;
     }
 
 private:

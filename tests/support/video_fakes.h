@@ -1,0 +1,77 @@
+// Recording fakes of the video chat's transport and camera seams: every call
+// is written to `calls` in order ("Connect 1 ann", "SendFrame 2 <n bytes>"),
+// slots and results are set by the test.
+#pragma once
+
+#include "video/video.h"
+
+#include <QStringList>
+
+namespace fakes {
+
+class RecordingTransport : public video::PeerTransport {
+public:
+    void setServerHost(const QString& host) override { calls << QStringLiteral("ServerHost %1").arg(host); }
+    void setServerPort(rt::Long port) override { calls << QStringLiteral("ServerPort %1").arg(port); }
+    rt::Integer UserCount() const override { return count; }
+    void setUserCount(rt::Integer c) override {
+        count = c;
+        calls << QStringLiteral("UserCount %1").arg(c);
+    }
+    QString UserID(rt::Integer i) const override { return ids[static_cast<std::size_t>(i)]; }
+    rt::Integer state(rt::Integer i) const override { return states[static_cast<std::size_t>(i)]; }
+    void Login(const QString& userId) override { calls << QStringLiteral("Login %1").arg(userId); }
+    void Connect(rt::Integer i, const QString& userId) override {
+        calls << QStringLiteral("Connect %1 %2").arg(i).arg(userId);
+        if (!connectTakesSlot) return;
+        ids[static_cast<std::size_t>(i)] = userId;
+        states[static_cast<std::size_t>(i)] = 1;
+    }
+    void Quit(rt::Integer i) override { calls << QStringLiteral("Quit %1").arg(i); }
+    void UserExit() override { calls << QStringLiteral("UserExit"); }
+    void MakeFormat(rt::Integer i, const QByteArray& format) override {
+        calls << QStringLiteral("MakeFormat %1 %2").arg(i).arg(QString::fromLatin1(format));
+    }
+    void MakeRate(rt::Integer i, rt::Integer rate) override { calls << QStringLiteral("MakeRate %1 %2").arg(i).arg(rate); }
+    void SendFrame(rt::Integer i, const QByteArray& frame) override {
+        calls << QStringLiteral("SendFrame %1 %2").arg(i).arg(QString::fromLatin1(frame));
+    }
+
+    rt::Integer count = 3;
+    // Whether Connect gives the slot to the user (calling, state 1) as the control does.
+    bool connectTakesSlot = false;
+    QString ids[7];
+    rt::Integer states[7] = {0, 0, 0, 0, 0, 0, 0};
+    QStringList calls;
+};
+
+class RecordingCamera : public video::Camera {
+public:
+    bool present() const override { return true; }
+    void Init() override { calls << QStringLiteral("Init"); }
+    rt::Integer StartCapture() override {
+        calls << QStringLiteral("StartCapture");
+        return startResult;
+    }
+    void StopCapture() override { calls << QStringLiteral("StopCapture"); }
+    void Destroy() override { calls << QStringLiteral("Destroy"); }
+    void setAutoResize(bool on) override { calls << QStringLiteral("AutoResize %1").arg(on); }
+    void setUseJPG(bool on) override { calls << QStringLiteral("useJPG %1").arg(on); }
+    rt::Integer rate() const override { return m_rate; }
+    void setRate(rt::Integer r) override {
+        m_rate = r;
+        calls << QStringLiteral("rate %1").arg(r);
+    }
+    void setUseCheckSame(bool on) override { calls << QStringLiteral("useCheckSame %1").arg(on); }
+    QByteArray BitmapFormat() const override { return format; }
+
+    // What StartCapture returns: 0 a camera started, 1 none.
+    rt::Integer startResult = 0;
+    QByteArray format;
+    QStringList calls;
+
+private:
+    rt::Integer m_rate = 0;
+};
+
+} // namespace fakes
