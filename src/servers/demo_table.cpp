@@ -113,9 +113,7 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         return;
     }
     switch (command) {
-    case CmdChat:
-        chatFrom(frame);
-        return;
+    case CmdChat: chatFrom(frame); return;
     case CmdKeepAlive:
     case CmdPropsMessage:
         return; // allowed at any time at the table
@@ -353,9 +351,7 @@ void DemoTable::sendSnapshot() {
 void DemoTable::watcherFrame(const CommandFrame& frame) {
     const int command = frame[off::kCmdLow];
     switch (command) {
-    case CmdChat:
-        reject(QStringLiteral("from a watching client, which sends no chat: not passed on"), command);
-        return;
+    case CmdChat: reject(QStringLiteral("from a watching client, which sends no chat: not passed on"), command); return;
     case CmdKeepAlive:
     case CmdPropsMessage:
         return;
