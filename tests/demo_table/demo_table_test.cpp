@@ -399,8 +399,9 @@ TEST_F(DemoTableTest, ChatLinesArePassedBackRebuiltAndForbiddenChatFramesRefused
             ++echoed;
         else
             ++refused;
-        ASSERT_TRUE(GameServer::waitFor([&] { return chatFrames(client.received).size() == echoed && errorLines.size() == refused; }))
-            << c.name;
+        ASSERT_TRUE(GameServer::waitFor([&] {
+            return chatFrames(client.received).size() == echoed && errorLines.size() == refused;
+        })) << c.name;
         if (!c.passedOn) continue;
         const QByteArray back = chatFrames(client.received).back();
         EXPECT_EQ(seatOf(back), 1) << c.name;
