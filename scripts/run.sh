@@ -40,8 +40,18 @@ fi
 
 scripts/setup.sh
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Only what the demo table runs: the client, its video library, the lobby and the
+# local servers (not the benchmarks). The build's log is shown only when it fails.
+echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
+build_log=$(mktemp -t orvane-build.XXXXXX)
+if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
+    --target orvane ocumo orvane-lobby orvane-demo-server orvane-video-server; } >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "run.sh: the build failed" >&2
+    exit 1
+fi
+rm -f "$build_log"
 
 bin=build/release
 server_log=$(mktemp -t orvane-demo-server.XXXXXX)

@@ -89,6 +89,20 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
 LobbyWindow::~LobbyWindow() {
     m_endpoint.handler = nullptr;
     disconnect(&m_client, nullptr, this, nullptr);
+    endClient();
+}
+
+void LobbyWindow::endClient() {
+    if (m_client.state() == QProcess::NotRunning) return;
+    // The client closes its window and shuts down as it does when its player leaves;
+    // one that does not answer is stopped.
+    if (postToClient({platform::kWmSysCommand, platform::kScClose, 0}) && m_client.waitForFinished(kClientEndMs))
+        return;
+    m_client.terminate();
+    if (!m_client.waitForFinished(kClientEndMs)) {
+        m_client.kill();
+        m_client.waitForFinished(kClientEndMs);
+    }
 }
 
 bool LobbyWindow::openEndpoint(QString* error) {

@@ -41,6 +41,9 @@ public:
 private:
     std::int32_t onMessage(const platform::WindowMessage& message, bool sent);
     bool postToClient(const platform::WindowMessage& message);
+    // Ends a running client in order when the lobby closes (no process is left behind).
+    void endClient();
+    static constexpr int kClientEndMs = 3000;
     void restoreClientWindow();
     void addLine(const QString& line);
     void updateButtons();

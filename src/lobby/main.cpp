@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,6 +65,21 @@ int main(int argc, char** argv) {
             if (!word.isEmpty()) window.order(word);
         }
     });
+    // SIGINT and SIGTERM end the lobby in order, so the client it started is ended too.
+    static int signalPipe[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+        };
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    QSocketNotifier ending(signalPipe[0], QSocketNotifier::Read);
+    ending.setEnabled(signalPipe[0] >= 0);
+    QObject::connect(&ending, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     window.startClient(client, *line);
     return app.exec();
 }

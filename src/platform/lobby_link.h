@@ -30,6 +30,7 @@ struct WindowMessage {
 constexpr std::uint32_t kWmSysCommand = 0x112;
 constexpr std::uint32_t kScRestore = 0xF120;
 constexpr std::uint32_t kScMinimize = 0xF020;
+constexpr std::uint32_t kScClose = 0xF060;
 
 class LobbyLink {
 public:

@@ -205,6 +205,24 @@ TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
     EXPECT_EQ(server.connectionsAccepted(), logins);
 }
 
+// Ending the lobby (as run.sh's Ctrl+C or a closed window does) ends the client it
+// started through the client's own shutdown, with no process left behind and no
+// warning about a process still running.
+TEST_P(LobbyOrders, EndingTheLobbyEndsTheClientInOrder) {
+    loggedInAndAccepted(1);
+    ASSERT_GT(clientPid, 0);
+    lobby.terminate();
+    ASSERT_TRUE(lobby.waitForFinished(kWaitMs));
+    EXPECT_EQ(lobby.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromLocal8Bit(lobby.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("QProcess"))) << errors.toStdString();
+    // The client is gone (reaped by the lobby, so not even a zombie is left).
+    EXPECT_TRUE(loopback::GameServer::waitFor([&] { return ::kill(static_cast<pid_t>(clientPid), 0) != 0; }, kWaitMs));
+    clientPid = 0;
+    // It closed its connection to the server itself.
+    EXPECT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }, kWaitMs));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lobby, LobbyOrders,
     ::testing::Values(Build{"this_build", QStringLiteral(ORVANE_LOBBY_PROGRAM), QStringLiteral(ORVANE_CLIENT_PROGRAM)},
