@@ -64,14 +64,15 @@ void DemoTable::chatFrom(const CommandFrame& frame) {
         reject(QStringLiteral("carries no text of 1 to %1 characters").arg(layout::kChatMaxChars), CmdChat);
         return;
     }
-    // A line speaks in its sender's name: it begins as the client forms it.
+    // A line speaks in its sender's name, never in another player's. (A client
+    // whose own profile has not come yet sends its line with an empty name.)
     const QString& self = m_seats[static_cast<std::size_t>(player)].profile.Nickname;
-    const QString head = partner < 0 ? self + QStringLiteral("说道: ")
-                                     : self + u'对' + m_seats[static_cast<std::size_t>(partner)].profile.Nickname +
-                                           QStringLiteral("说: ");
-    if (!text.startsWith(head)) {
-        reject(QStringLiteral("does not begin with the player's own \"%1\"").arg(head), CmdChat);
-        return;
+    for (int s = 0; s < 4; ++s) {
+        const QString& other = m_seats[static_cast<std::size_t>(s)].profile.Nickname;
+        if (s != player && text.startsWith(other) && !text.startsWith(self)) {
+            reject(QStringLiteral("(\"%1\") speaks in the name of %2").arg(text, other), CmdChat);
+            return;
+        }
     }
     report(QStringLiteral("chat from the player: %1").arg(text));
     send(server::chat(bit(player), static_cast<rt::Integer>(kind), static_cast<rt::Byte>(addressee),

@@ -382,7 +382,8 @@ TEST_F(DemoTableTest, ChatLinesArePassedBackRebuiltAndForbiddenChatFramesRefused
         {"two addressees", 0, 6, 0, u"demo说道: 你好", false},
         {"no text", 0, 0, 0, u"", false},
         {"a line in another player's name", 0, 0, 0, u"青竹说道: 我认输", false},
-        {"a whisper whose head names someone else", 0, 4, 0, u"demo说道: 快点", false},
+        {"a whisper to the left neighbour in its name", 0, 2, 0, u"青竹对demo说: 快点", false},
+        {"a line before the own profile came, without a name", 0, 0, 0, u"说道: 来了", true},
     };
     std::size_t echoed = 0, refused = 0;
     for (const ChatCase& c : cases) {
