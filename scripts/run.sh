@@ -3,7 +3,8 @@
 # (the player and three computer players, whole hands one after the other):
 # the demo game server on a free port of 127.0.0.1 and the video server beside it
 # on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
-# datagram between peers, so video links go through its relay), then the lobby,
+# datagram between peers, so video links go through its relay) with the computer
+# players logged in to it, each sending a moving picture, then the lobby,
 # which starts the client pointed at them. Everything stops when the lobby window
 # is closed.
 #   --watch    watch a table of four computer players instead of playing
@@ -45,7 +46,7 @@ scripts/setup.sh
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
 build_log=$(mktemp -t orvane-build.XXXXXX)
 if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
-    --target orvane ocumo orvane-lobby orvane-demo-server orvane-video-server; } >"$build_log" 2>&1; then
+    --target orvane ocumo orvane_webview orvane-lobby orvane-demo-server orvane-video-server; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     echo "run.sh: the build failed" >&2
@@ -58,7 +59,8 @@ server_log=$(mktemp -t orvane-demo-server.XXXXXX)
 "$bin/tools/demo_server/orvane-demo-server" "${server_options[@]}" 0 2>"$server_log" &
 server_pid=$!
 video_log=$(mktemp -t orvane-video-server.XXXXXX)
-video_options=()
+# The computer players log in to it too and send their pictures.
+video_options=(--computer-players)
 [ "${ORVANE_VIDEO_RELAY_ONLY:-0}" = 1 ] && video_options+=(--relay-only)
 "$bin/tools/video_server/orvane-video-server" "${video_options[@]}" 2>"$video_log" &
 video_pid=$!

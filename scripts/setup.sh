@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-multimedia-dev
+    qt6-base-dev qt6-multimedia-dev qt6-webengine-dev
     libturbojpeg0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei

@@ -28,7 +28,7 @@ bool Chat::ReceiveChat() {
     for (QChar& c : text)
         if (c.unicode() < 0x20) c = u' ';
     const rt::Byte ownSeatBit = m_client.table.Players[0].SeatBit;
-    const int pos = (shell::SeatBitIndex(ownSeatBit) + 4 - shell::SeatBitIndex(sh.info.SeatBit)) & 3;
+    const int pos = m_client.table.viewOfSeat(sh.info.SeatBit);
     // From here on the record holds the sender's display position.
     sh.info.SeatBit = static_cast<rt::Byte>(pos);
 

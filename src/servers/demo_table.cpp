@@ -255,17 +255,19 @@ void DemoTable::login(const CommandFrame& frame) {
     if (account.isEmpty()) account = QStringLiteral("player");
     seatFour(account);
 
-    send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
+    send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds), 0, m_options.adPage));
     // The seat names, then the own profile and one profile per seat. The seat-name
     // series locks the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
-    for (int s = 0; s < 4; ++s)
-        send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
-    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
-    for (int s = 0; s < 4; ++s)
-        send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+    sendSeating();
     report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
     endHand();
+}
+
+QStringList computerAccounts() {
+    QStringList accounts;
+    for (int c = 0; c < 3; ++c) accounts << QString::fromLatin1(kComputers[c].account);
+    return accounts;
 }
 
 // The four seats' profiles: the player's (unless the table is watched) and
@@ -373,7 +375,26 @@ void DemoTable::readyFrom(int seat) {
     m_seats[static_cast<std::size_t>(seat)].ready = true;
     send(server::playerReady(m_seats[static_cast<std::size_t>(seat)].profile.Account));
     if (std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; }))
-        later(m_options.dealDelayMs, [this] { startHand(); });
+        later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
+            // The seat change ends with the new seating (here the seats stay as they were).
+            if (seatChanging()) sendSeating();
+            startHand();
+        });
+}
+
+void DemoTable::sendSeating() {
+    const int player = m_options.playerSeat;
+    for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
+    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile));
+    for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
+}
+
+bool DemoTable::seatChanging() const { return m_options.seatShuffle && m_handsPlayed == 1; }
+
+void DemoTable::askToContinue() {
+    server::ContinueFields fields;
+    fields.byte11 = seatChanging() ? 1 : 0;
+    send(server::continueRequest(ContinueAsk, fields));
 }
 
 // Between hands: the computer players get ready one by one, the player by its frame.
@@ -679,7 +700,7 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     // The dealer keeps the deal after a win of its own.
     if (seat != m_dealer) m_dealer = next(m_dealer);
     ++m_handsPlayed;
-    send(server::continueRequest(ContinueAsk));
+    askToContinue();
     endHand();
 }
 
@@ -691,7 +712,7 @@ void DemoTable::drawnHand() {
     m_lastWinner = -1;
     report(QStringLiteral("hand %1 drawn: the wall is exhausted").arg(m_handsPlayed + 1));
     ++m_handsPlayed;
-    send(server::continueRequest(ContinueAsk));
+    askToContinue();
     endHand();
 }
 

@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -46,6 +47,14 @@ struct DemoOptions {
     // False: the computer players never declare a win (a hand the player does not
     // win then runs the wall out).
     bool computersWin = true;
+    // The advert page that the enter-table result names (empty: none); the client
+    // shows it over the logo and its ".gamead" page during a seat change.
+    QString adPage;
+    // The table announces a seat change at its first request to continue; the hand
+    // after it is dealt seatChangeMs after the last player is ready, while the
+    // client shows the seat change.
+    bool seatShuffle = false;
+    int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
     // Also report every frame received, with its arrival time.
@@ -53,6 +62,9 @@ struct DemoOptions {
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
 };
+
+// The accounts of the three computer players who sit with the player.
+QStringList computerAccounts();
 
 enum class HandOutcome { None, Won, Drawn };
 
@@ -122,6 +134,11 @@ private:
     void sendSnapshot();
     void watcherFrame(const protocol::CommandFrame& frame);
     void readyFrom(int seat);
+    // Whether the next hand comes after the one seat change the table announces.
+    bool seatChanging() const;
+    void askToContinue();
+    // The seat names, then the own profile and one profile per seat.
+    void sendSeating();
     void startHand();
     void shuffleAndCut();
     void dealRound(int round, int seat);

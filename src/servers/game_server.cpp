@@ -16,8 +16,8 @@ GameServer::~GameServer() {
     if (m_client) m_client->abort();
 }
 
-bool GameServer::listen(quint16 port) {
-    if (!m_server.listen(QHostAddress::LocalHost, port)) return false;
+bool GameServer::listen(quint16 port, const QHostAddress& address) {
+    if (!m_server.listen(address, port)) return false;
     m_port = m_server.serverPort();
     return true;
 }

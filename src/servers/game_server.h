@@ -24,8 +24,9 @@ public:
     explicit GameServer(QObject* parent = nullptr);
     ~GameServer() override;
 
-    // Listens on 127.0.0.1; port 0 picks a free port. False when the port is taken.
-    bool listen(quint16 port = 0);
+    // Listens on `address` (127.0.0.1 unless given); port 0 picks a free port.
+    // False when the port is taken.
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     // Stops accepting new connections (an existing one stays).
     void stopListening();
     quint16 port() const { return m_port; }

@@ -13,7 +13,7 @@
 
 namespace support {
 
-LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimitMs) {
+LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimitMs), m_host(options.host) {
     platform::Services services = real.servicesOnVirtualTime();
     if (options.lobby != nullptr) services.lobby = options.lobby;
     if (options.realWindows) services.views = &views;
@@ -21,12 +21,13 @@ LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimi
 }
 
 void LoopbackClient::listen() {
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port); }), 0);
+    const QHostAddress address(m_host);
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 port) { return server.listen(port, address); }), 0);
 }
 
 void LoopbackClient::start(const QString& account, const QString& token, const QString& rest, bool show) {
     ASSERT_NO_FATAL_FAILURE(listen());
-    client->shell.Command = QStringLiteral("%1$%2$127.0.0.1$%3$").arg(account, token).arg(server.port()) + rest;
+    client->shell.Command = QStringLiteral("%1$%2$%3$%4$").arg(account, token, m_host).arg(server.port()) + rest;
     if (show)
         client->MainForm.Show();
     else
@@ -77,6 +78,7 @@ void LoopbackClient::startDemo(demotable::DemoOptions options, bool show) {
     if (!options.watch) {
         options.computerDelayMs = 0;
         options.dealDelayMs = 0;
+        options.seatChangeMs = 0;
     }
     options.log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);

@@ -31,15 +31,17 @@ public:
         bool realWindows = true;
         // The real time one tickUntil() may take at the most.
         int realLimitMs = 20000;
+        // The loopback address the server listens on and the lobby line names.
+        QString host = QStringLiteral("127.0.0.1");
     };
 
     LoopbackClient() : LoopbackClient(Options{}) {}
     explicit LoopbackClient(Options options);
 
-    // Listens on 127.0.0.1 on a port the client can read (a 16-bit number).
+    // Listens on the host of the options on a port the client can read (a 16-bit number).
     void listen();
     // Listens (see listen()) and starts the client with the lobby
-    // line "account$token$127.0.0.1$port$" + rest. With `show` the main window is
+    // line "account$token$host$port$" + rest. With `show` the main window is
     // shown as the player opens it; else only loaded, as the lobby starts it.
     void start(const QString& account, const QString& token, const QString& rest, bool show = false);
 
@@ -81,6 +83,7 @@ public:
 
 private:
     int m_realLimitMs;
+    QString m_host;
 };
 
 } // namespace support

@@ -53,6 +53,7 @@ void ScreenTest::SetUp() {
 Client& ScreenTest::open() {
     platform::Services services = platform.services();
     services.views = &views;
+    services.webPages = webPages;
     client = std::make_unique<Client>(services);
     return *client;
 }

@@ -77,6 +77,8 @@ protected:
 
     fakes::FakePlatform platform;
     ui::qt::QtViewFactory views;
+    // The banners' page loader the client is made with; none: the banners stay hidden.
+    platform::WebPages* webPages = nullptr;
     std::unique_ptr<Client> client;
 };
 

@@ -91,6 +91,28 @@ TEST_F(WholeHand, DrawnHandEndsWithItsSheetAndTheNextHandStarts) {
     EXPECT_FALSE(platform.terminator.ended);
 }
 
+TEST_F(WholeHand, ASeatChangeBetweenHandsEndsWithTheNewSeating) {
+    demotable::DemoOptions options;
+    options.seed = 5;
+    options.turnSeconds = 1;
+    options.computersWin = false;
+    options.adPage = QStringLiteral("http://127.0.0.1:9/advert");
+    options.seatShuffle = true;
+    startDemo(options);
+    readyAtDemo();
+    EXPECT_EQ(client->shell.g_sAdPage, QStringLiteral("http://127.0.0.1:9/advert.gamead"));
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    // The ready countdown readies the client: the seat change shows until the seating comes again.
+    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
+    EXPECT_EQ(client->MainForm.WebBrowser2.LocationURL(), client->shell.g_sAdPage);
+    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bHandRunning == -1; }, 2000));
+    EXPECT_EQ(client->dispatch.g_bShuffleOn, 0);
+    EXPECT_FALSE(client->MainForm.ImgShuffle.Visible());
+    EXPECT_NE(client->table.Players[0].SeatBit, 0) << "the own seat is known again";
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
 // A claim the table cannot accept (a win it did not offer, sent while a pung is
 // offered) is taken as a pass at once: the table does not wait for the prompt's
 // countdown. No prompt of the hand offers a chow, which the client cannot show.

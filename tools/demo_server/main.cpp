@@ -8,9 +8,13 @@
 // 0 takes a free port that the client can be given, 20000..32767; a seed replays
 // the same hands; --watch seats four computer players, and the client that logs
 // in watches seat 0, user id 1001).
+// Beside it a small web server on a free port of 127.0.0.1 serves the table's
+// advert page and its seat-change page (our own pages and pictures); the table
+// names the advert in its enter-table result and announces one seat change.
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
+#include "servers/web_server.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -53,6 +57,15 @@ int main(int argc, char* argv[]) {
     if (!listening) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
+    }
+    // The advert pages: a table without them still plays (the banners hide).
+    loopback::WebServer web;
+    if (web.listen() && web.serveAdvertPages(QStringLiteral(":/web"))) {
+        options.adPage = web.url(QStringLiteral("/advert"));
+        options.seatShuffle = true;
+        err << "demo web server on 127.0.0.1:" << web.port() << "\n";
+    } else {
+        err << "orvane-demo-server: no web server for the advert pages\n";
     }
     demotable::DemoTable table(server, options);
     err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "")

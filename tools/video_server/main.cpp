@@ -1,14 +1,19 @@
 // The local demo video server: the server side of the video transport on
 // 127.0.0.1 (UDP). It prints every login, call and logout.
-// `orvane-video-server [--port N] [--relay-only]`: port 8888 unless given (0
+// `orvane-video-server [--port N] [--relay-only] [--computer-players]`: port 8888 unless given (0
 // takes a free one); --relay-only gives each peer an address that drops
 // everything, so the peers' direct datagrams never arrive and their links fall
-// back to the server's relay.
+// back to the server's relay; --computer-players also logs the demo table's three
+// computer players in, each sending a moving picture of its own to whoever links to it.
+#include "servers/demo_table.h"
+#include "servers/demo_video_players.h"
 #include "servers/video_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -19,8 +24,11 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("port"), QStringLiteral("8888"));
     const QCommandLineOption relayOnly(QStringLiteral("relay-only"),
                                        QStringLiteral("drop every direct datagram between peers"));
+    const QCommandLineOption computerPlayers(QStringLiteral("computer-players"),
+                                             QStringLiteral("the demo table's computer players log in and send video"));
     options.addOption(portOption);
     options.addOption(relayOnly);
+    options.addOption(computerPlayers);
     options.process(app);
 
     QTextStream err(stderr);
@@ -39,5 +47,11 @@ int main(int argc, char* argv[]) {
     server.log = [&](const QString& line) { err << line << "\n" << Qt::flush; };
     err << "video server on 127.0.0.1:" << server.port() << (server.relayOnly() ? " (relay only)" : "") << "\n"
         << Qt::flush;
+    std::unique_ptr<loopback::DemoVideoPlayers> players;
+    if (options.isSet(computerPlayers)) {
+        players = std::make_unique<loopback::DemoVideoPlayers>(QStringLiteral("127.0.0.1"), server.port(),
+                                                               demotable::computerAccounts());
+        players->log = server.log;
+    }
     return app.exec();
 }

@@ -3,9 +3,9 @@
 
 #include "platform/lobby_link.h"
 #include "platform/platform.h"
-#include "platform/qt/placeholder_web_pages.h"
 #include "platform/qt/qt_audio.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_web_pages.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_launcher.h"
 #include "platform/qt_pacer.h"
@@ -44,7 +44,8 @@ struct QtPlatform {
     ui::qt::QtTimerHost timers;
     ui::qt::QtViewFactory views;
     ui::qt::QtModalLoop modalLoop;
-    PlaceholderWebPages webPages;
+    // The banners' pages; the engine is loaded at the first page asked for.
+    QtWebPages webPages{QtWebPages::besideProgram()};
     QtLobbyLink lobby;
     VideoLibrary videoLibrary{VideoLibrary::besideProgram()};
 

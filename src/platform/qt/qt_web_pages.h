@@ -1,0 +1,54 @@
+// The web pages of the banners on the browser engine of the web view library
+// (liborvane_webview.so), loaded from one fixed path at the first page asked for.
+// Only http and https addresses are loaded; any other address, and every page
+// while the library or its engine is missing, is reported as a navigation error
+// (the banner hides itself), and the missing engine is said once on standard
+// error. Page events always arrive after Navigate has returned.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/qt/web_view_library.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+class QtWebPages : public WebPages {
+public:
+    // The status that a navigation error carries when no HTTP status applies.
+    static constexpr int kPageNotShown = webview::View::kNotLoaded;
+
+    // `libraryPath`: the absolute path of the web view library.
+    explicit QtWebPages(QString libraryPath);
+    ~QtWebPages() override;
+    QtWebPages(const QtWebPages&) = delete;
+    QtWebPages& operator=(const QtWebPages&) = delete;
+
+    // liborvane_webview.so in the folder of the running program.
+    static QString besideProgram();
+
+    void attach(ui::WebBrowser& area) override;
+
+    // Whether the engine was asked for yet (it is not before the first web address).
+    bool engineTried() const { return m_tried; }
+    // Why there is no engine; empty while there is one or none was asked for.
+    const QString& engineError() const { return m_error; }
+
+private:
+    struct Area;
+    void navigate(const std::shared_ptr<Area>& area, const QString& url);
+    void reportNotShown(const std::shared_ptr<Area>& area, const QString& url);
+    webview::Engine* engine();
+
+    QString m_libraryPath;
+    bool m_tried = false;
+    webview::Engine* m_engine = nullptr;
+    QString m_error;
+    // Owner of the queued reports: they are dropped when the loader goes away.
+    QObject m_context;
+};
+
+} // namespace platform
