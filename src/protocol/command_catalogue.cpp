@@ -209,6 +209,16 @@ CommandFrame notice(const QString& text) {
     return frame;
 }
 
+CommandFrame chat(rt::Byte senderSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit, rt::Integer phraseNo,
+                  const QString& text) {
+    CommandFrame frame = seatFrame(CmdChat, senderSeatBit);
+    putValue(frame, 0, kind);
+    putValue(frame, 1, addresseeSeatBit);
+    putValue(frame, 3, phraseNo);
+    putGbkText(frame, layout::kChatText, text, 2 * layout::kChatMaxChars);
+    return frame;
+}
+
 CommandFrame seatName(rt::Byte seatBit, const QString& account) {
     CommandFrame frame = seatFrame(CmdSeatName, seatBit);
     putAnsiText(frame, layout::kAccount, account, layout::kAccountBytes);

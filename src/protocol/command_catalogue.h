@@ -307,6 +307,12 @@ CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, r
                                      const QString& adPage = {});
 CommandFrame reconnectResult(bool accepted);
 CommandFrame notice(const QString& text);
+// A chat line passed on to the table: the sender's seat bit, value(0) the kind
+// (0 typed, 1 or 2 a phrase list), value(1) the addressee's seat bit (0 all),
+// value(3) the phrase number, the text in GBK from byte 16 (at most 200 bytes);
+// the props marker bytes stay 0.
+CommandFrame chat(rt::Byte senderSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit, rt::Integer phraseNo,
+                  const QString& text);
 CommandFrame seatName(rt::Byte seatBit, const QString& account);
 CommandFrame userLeft(const QString& account, bool shortCountdown = false);
 CommandFrame playerReady(const QString& account, bool ready = true);

@@ -39,12 +39,13 @@ constexpr rt::Integer kDealtImages = 4 * 13 + 1;
 // The snapshot's tail value for a wall whose tail has not been drawn from.
 constexpr rt::Integer kUntouchedTail = 111;
 
-int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 | f[off::kValues + 2 * i + 1]; }
 Tile tileOf(const CommandFrame& f, int i) { return static_cast<Tile>(valueOf(f, i) & 0xFF); }
 
 QString tileText(Tile t) { return QStringLiteral("0x%1").arg(t, 2, 16, QLatin1Char('0')); }
 
 } // namespace
+
+int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 | f[off::kValues + 2 * i + 1]; }
 
 DemoTable::DemoTable(loopback::GameServer& server, DemoOptions options)
     : m_server(server), m_options(std::move(options)),
@@ -112,8 +113,8 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         return;
     }
     switch (command) {
+    case CmdChat: chatFrom(frame); return;
     case CmdKeepAlive:
-    case CmdChat:
     case CmdPropsMessage:
         return; // allowed at any time at the table
     case CmdContinue:
@@ -352,8 +353,8 @@ void DemoTable::sendSnapshot() {
 void DemoTable::watcherFrame(const CommandFrame& frame) {
     const int command = frame[off::kCmdLow];
     switch (command) {
+    case CmdChat: reject(QStringLiteral("from a watching client, which sends no chat: not passed on"), command); return;
     case CmdKeepAlive:
-    case CmdChat:
     case CmdPropsMessage:
         return;
     case CmdContinue:
@@ -623,6 +624,7 @@ void DemoTable::applyClaim(const Claim& claim) {
     if (claim.op == OpPung) layPung(hand, m_discard);
     else layChow(hand, claim.tiles, m_discard);
     turn(claim.seat, false);
+    if (claim.op == OpPung) afterPungChat(claim.seat);
 }
 
 // --- The end of a hand -------------------------------------------------------------------
@@ -655,6 +657,7 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     Hand& winnerHand = m_seats[static_cast<std::size_t>(seat)].hand;
     if (!selfDrawn) winnerHand.concealed.push_back(winningTile);
     send(server::operation(bit(seat), OpWin, 0, 0, winningTile));
+    atWinChat(seat);
     revealHands(seat, winningTile);
 
     // Amounts: a win on a discard is one unit paid by the discarder, a self-drawn

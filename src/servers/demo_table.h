@@ -76,6 +76,9 @@ constexpr double watchedUserId(int seat) {
     return 1001 + seat;
 }
 
+// value(i) of a frame as a 16-bit big-endian number.
+int valueOf(const protocol::CommandFrame& f, int i);
+
 class DemoTable : public QObject {
 public:
     enum class Phase {
@@ -168,9 +171,20 @@ private:
     // A refused frame of a claim prompt: taken as the player's pass.
     void refuseClaim(const QString& why, int command);
 
+    // Chat at the table (demo_table_chat.cpp): the player's line checked and passed
+    // back to the table; now and then a computer player's quick phrase.
+    void chatFrom(const protocol::CommandFrame& frame);
+    void afterPungChat(int seat);
+    void atWinChat(int seat);
+    // A computer seat says phrase phraseNo of list 1 or 2 (its text) to the table.
+    void sayPhrase(int seat, int list, int phraseNo, const char16_t* text);
+
     loopback::GameServer& m_server;
     DemoOptions m_options;
     SeededRandom m_random;
+    // The computer players' chat draws from its own generator: the hands of a seed
+    // stay the same whatever is said.
+    SeededRandom m_chatRandom{m_options.seed * 2654435761u + 1};
     Phase m_phase = Phase::AwaitLogin;
     unsigned m_epoch = 0; // bumped when the player goes: pending work of the old table is dropped
     std::array<Seat, 4> m_seats;

@@ -67,6 +67,11 @@ void LoopbackClient::save(const QString& name, const ui::Form* form) {
     ASSERT_TRUE(saveScreenshot(window->grab().toImage(), name)) << name.toStdString();
 }
 
+void LoopbackClient::saveWith(const QString& name, std::initializer_list<const ui::Form*> over) {
+    if (screenshotFolder().isEmpty()) return;
+    ASSERT_TRUE(saveScreenshot(windowWith(client->MainForm, over), name)) << name.toStdString();
+}
+
 void LoopbackClient::startDemo(demotable::DemoOptions options, bool show, const QString& rest) {
     // A played table waits on the client at every turn; a watched one plays by
     // itself and keeps the test's pauses, so it does not outrun the client's ring.

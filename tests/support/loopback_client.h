@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     // Saves the window of `form` (the table window by default) as the player sees
     // it to the screenshots folder, when the run asks for screenshots.
     void save(const QString& name, const ui::Form* form = nullptr);
+    // Saves the table window with each form painted over it where it stands.
+    void saveWith(const QString& name, std::initializer_list<const ui::Form*> over);
 
     // The demo table on the server, its pauses at 0 (a watched table's as given),
     // its error lines collected;

@@ -95,22 +95,31 @@ void ScreenTest::startSampleHand() {
     t.ShowCompass();
 }
 
-QImage ScreenTest::grab(const ui::Form& form) {
+QImage grabWindow(const ui::Form& form) {
     QWidget* window = ui::qt::windowOf(form);
     EXPECT_NE(window, nullptr);
     return window ? window->grab().toImage() : QImage();
 }
 
-QImage ScreenTest::tableWith(std::initializer_list<const ui::Form*> over) {
-    QImage sheet = grab(client->MainForm).convertToFormat(QImage::Format_ARGB32);
-    const QPoint origin = client->MainForm.pixelGeometry().topLeft();
+QImage windowWith(const ui::Form& base, std::initializer_list<const ui::Form*> over) {
+    QImage sheet = grabWindow(base).convertToFormat(QImage::Format_ARGB32);
+    const QPoint origin = base.pixelGeometry().topLeft();
     QPainter painter(&sheet);
     for (const ui::Form* form : over) {
+        // A shaped window shows only inside its shape (a grab paints the whole rectangle).
+        const QPoint at = form->pixelGeometry().topLeft() - origin;
+        const QWidget* window = ui::qt::windowOf(*form);
+        painter.setClipping(window != nullptr && !window->mask().isEmpty());
+        if (window != nullptr && !window->mask().isEmpty()) painter.setClipRegion(window->mask().translated(at));
         painter.setOpacity(form->alpha() / 255.0);
-        painter.drawImage(form->pixelGeometry().topLeft() - origin, grab(*form));
+        painter.drawImage(at, grabWindow(*form));
     }
     painter.end();
     return sheet;
 }
+
+QImage ScreenTest::grab(const ui::Form& form) { return grabWindow(form); }
+
+QImage ScreenTest::tableWith(std::initializer_list<const ui::Form*> over) { return windowWith(client->MainForm, over); }
 
 } // namespace support

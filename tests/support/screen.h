@@ -35,6 +35,12 @@ void showPanel(Client& client, int pos, int avatar, const QString& name, int gol
 // sex, gold and level; a test adds titles and the rest.
 std::array<protocol::server::UserInfoFields, 4> sampleProfiles();
 
+// What a form's window shows (a null image, and a failure, when it has none).
+QImage grabWindow(const ui::Form& form);
+// The window of `base` with each form painted over it where it stands, translucent and
+// shaped as it is.
+QImage windowWith(const ui::Form& base, std::initializer_list<const ui::Form*> over);
+
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override;
