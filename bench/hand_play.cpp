@@ -60,10 +60,11 @@ const RecordedHand& wonHand() {
         player.login();
         loopback::GameServer::waitFor([&] { return player.count(protocol::CmdContinue) >= 1; }, 30000);
         const auto& got = player.received;
-        const auto setup = std::find_if(got.begin(), got.end(),
-                                        [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdRoundSetup; });
-        const auto ask = std::find_if(setup, got.end(),
-                                      [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdContinue; });
+        const auto setup = std::find_if(got.begin(), got.end(), [](const QByteArray& f) {
+            return demotable::commandOf(f) == protocol::CmdRoundSetup;
+        });
+        const auto ask = std::find_if(
+            setup, got.end(), [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdContinue; });
         if (table.lastOutcome() != demotable::HandOutcome::Won || ask == got.end()) std::abort();
         return RecordedHand{std::vector<QByteArray>(got.begin(), setup), std::vector<QByteArray>(setup, ask + 1)};
     }();
@@ -137,8 +138,9 @@ void BM_RepaintAfterDiscard(benchmark::State& state) {
         return;
     }
     // The hand up to its first discard, then that discard again and again.
-    const auto discard = std::find_if(frames.begin(), frames.end(),
-                                      [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdDiscard; });
+    const auto discard = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
+        return demotable::commandOf(f) == protocol::CmdDiscard;
+    });
     for (auto f = frames.begin(); f != discard; ++f) table.play(*f);
     QCoreApplication::processEvents();
     // The whole window painted as the screen would show it, picture boxes and tiles included.

@@ -44,7 +44,8 @@ struct Link {
     Link() {
         if (!server.listen()) std::abort();
         for (auto* s : {&alice, &bob}) {
-            *s = std::make_unique<ocumo::P2PSocketControl>(ocumo::P2PSocketControl::Environment{&timers, [](const QString&) {}, {}});
+            *s = std::make_unique<ocumo::P2PSocketControl>(
+                ocumo::P2PSocketControl::Environment{&timers, [](const QString&) {}, {}});
             (*s)->setServerHost(QStringLiteral("127.0.0.1"));
             (*s)->setServerPort(server.port());
         }

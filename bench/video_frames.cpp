@@ -11,8 +11,7 @@
 
 #include <vector>
 
-extern "C" OcumoShow::Control* OcumoShow_CreateControl(const char* progId, int interfaceVersion,
-                                                       OcumoShow::Host* host);
+extern "C" OcumoShow::Control* OcumoShow_CreateControl(const char* progId, int interfaceVersion, OcumoShow::Host* host);
 
 namespace {
 
@@ -50,7 +49,8 @@ private:
 };
 
 template <typename T> std::unique_ptr<T> make(BenchHost& host) {
-    return std::unique_ptr<T>(static_cast<T*>(OcumoShow_CreateControl(T::kProgId, OcumoShow::kInterfaceVersion, &host)));
+    return std::unique_ptr<T>(
+        static_cast<T*>(OcumoShow_CreateControl(T::kProgId, OcumoShow::kInterfaceVersion, &host)));
 }
 
 std::vector<std::uint8_t> patternFrame(int width, int height) {

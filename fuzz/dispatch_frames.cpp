@@ -2,8 +2,8 @@
 // Client kept between inputs (rebuilt only after the program ended), so runs
 // reach deep into the handlers' state. Every input is a series of whole frames;
 // the first byte picks the plug-in state and the watching mode.
-#include "harness_platform.h"
 #include "client/client.h"
+#include "harness_platform.h"
 
 #include "protocol/command_catalogue.h"
 
@@ -57,8 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.ReceiveFrame(s.ReceiveRing);
             client.dispatch.DispatchCommand(s.info);
         }
-    } catch (const platform::ProgramEnded&) {
-        harness.reset();
-    }
+    } catch (const platform::ProgramEnded&) { harness.reset(); }
     return 0;
 }

@@ -10,15 +10,12 @@
 
 namespace {
 
-bool isLead(char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
-}
+bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 // No line breaks or NUL, no blanks at the ends, whole two-byte characters only, and
 // none of the characters that give a line its meaning.
 bool plain(const QByteArray& s, const char* forbidden) {
-    if (s.isEmpty() || s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t')
-        return false;
+    if (s.isEmpty() || s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t') return false;
     // Line breaks and NUL never occur in GBK text, not even as trail bytes.
     if (s.contains('\r') || s.contains('\n') || s.contains('\0')) return false;
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -54,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool roundTrip = plain(section, "[];") && plain(key, "=[;") && plainValue(value);
     document.setValue(section, key, value);
     const shell::IniDocument reread(document.bytes());
-    if (roundTrip && (document.value(section, key) != value || reread.value(section, key) != value))
-        std::abort();
+    if (roundTrip && (document.value(section, key) != value || reread.value(section, key) != value)) std::abort();
 
     document.removeKey(section, key);
     document.removeSection(section);

@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         sh.ReadLobbyCommandLine(line);
         sh.BuildLoginFrame();
-    } catch (const rt::RuntimeError&) {
-        return 0;
-    } catch (const platform::ProgramEnded&) {
+    } catch (const rt::RuntimeError&) { return 0; } catch (const platform::ProgramEnded&) {
         return 0;
     }
     // A line read without error keeps its lengths in step with its texts.

@@ -3,8 +3,8 @@
 // byte reaches the receive ring before the link is up, that what reaches it
 // afterwards is the stream's own tail, and that a refusal is shown once and
 // closes the socket.
-#include "harness_platform.h"
 #include "client/client.h"
+#include "harness_platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             socket.deliver(piece);
             if (sh.g_bLinkReady == 0 && sh.g_lRecvWrite != 0) std::abort();
         }
-    } catch (const platform::ProgramEnded&) {
-        return 0;
-    }
+    } catch (const platform::ProgramEnded&) { return 0; }
     if (h->platform.dialogs.shown.size() > 1) std::abort();
     if (!h->platform.dialogs.shown.empty() && socket.state != platform::TcpSocket::Closed) std::abort();
     if (sh.g_bLinkReady != 0 && stream.size() < protocol::kRingSize) {

@@ -22,8 +22,9 @@ public:
     QString path() const override { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/orvane-fuzz-XXXXXX")
-                                                                    : QDir::tempPath() + QStringLiteral("/orvane-fuzz-XXXXXX")};
+    QTemporaryDir m_dir{QDir(QStringLiteral("/dev/shm")).exists()
+                            ? QStringLiteral("/dev/shm/orvane-fuzz-XXXXXX")
+                            : QDir::tempPath() + QStringLiteral("/orvane-fuzz-XXXXXX")};
 };
 
 struct HistoryHarness {

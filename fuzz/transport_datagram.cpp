@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     if (const auto f = dg::parseFormat(d)) {
-        if (f->bytes.isEmpty() || f->bytes.size() + dg::kFormatHeader > d.size() || f->senderId.isEmpty())
-            std::abort();
+        if (f->bytes.isEmpty() || f->bytes.size() + dg::kFormatHeader > d.size() || f->senderId.isEmpty()) std::abort();
     }
     if (const auto e = dg::parseRelay(d)) {
         if (e->inner.isEmpty() || e->inner.size() + dg::kRelayHeader > d.size()) std::abort();

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-extern "C" OcumoShow::Control* OcumoShow_CreateControl(const char* progId, int interfaceVersion,
-                                                       OcumoShow::Host* host);
+extern "C" OcumoShow::Control* OcumoShow_CreateControl(const char* progId, int interfaceVersion, OcumoShow::Host* host);
 
 namespace {
 

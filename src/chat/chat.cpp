@@ -14,11 +14,10 @@ constexpr int kSysmsgChars = 45;
 // so the longer word goes first and leaves no remnant.
 const std::array<QString, 15>& filterWords() {
     static const std::array<QString, 15> words = {
-        QStringLiteral("毛泽东"), QStringLiteral("李鹏"),   QStringLiteral("江泽民"),
-        QStringLiteral("胡锦涛"), QStringLiteral("法轮功"), QStringLiteral("他妈的"),
-        QStringLiteral("她妈的"), QStringLiteral("他马的"), QStringLiteral("王八羔子"),
-        QStringLiteral("王八"),   QStringLiteral("屌"),     QStringLiteral("色情"),
-        QStringLiteral("淫秽"),   QStringLiteral("fuck"),   QStringLiteral("shit"),
+        QStringLiteral("毛泽东"),   QStringLiteral("李鹏"),   QStringLiteral("江泽民"), QStringLiteral("胡锦涛"),
+        QStringLiteral("法轮功"),   QStringLiteral("他妈的"), QStringLiteral("她妈的"), QStringLiteral("他马的"),
+        QStringLiteral("王八羔子"), QStringLiteral("王八"),   QStringLiteral("屌"),     QStringLiteral("色情"),
+        QStringLiteral("淫秽"),     QStringLiteral("fuck"),   QStringLiteral("shit"),
     };
     return words;
 }
@@ -34,14 +33,11 @@ Chat::~Chat() = default;
 
 QString Chat::FilterChat(const QString& text) {
     QString out = text;
-    for (const QString& word : filterWords())
-        out.remove(word, Qt::CaseSensitive);
+    for (const QString& word : filterWords()) out.remove(word, Qt::CaseSensitive);
     return out;
 }
 
-void Chat::PutSystemMessageLine(const QString& text) {
-    PutNewestSystemLine(text.left(kSysmsgChars));
-}
+void Chat::PutSystemMessageLine(const QString& text) { PutNewestSystemLine(text.left(kSysmsgChars)); }
 
 void Chat::PutNewestSystemLine(const QString& text) {
     auto& Sysmsg = m_client.MainForm.Sysmsg;

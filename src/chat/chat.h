@@ -32,7 +32,7 @@ bool isSafeFileNamePart(const QString& part);
 QString tileVoiceSuffix(int tile);
 
 class Chat {
-  public:
+public:
     explicit Chat(Client& client);
     ~Chat();
 
@@ -189,7 +189,7 @@ class Chat {
     // The first loaded bubble whose Tag is `tag`, or null.
     SpeakBoxForm* findSpeakBox(const QString& tag) const;
 
-  private:
+private:
     platform::Audio* audio() const;
 
     // The bubble windows; unloaded ones stay until the next bubble is made.

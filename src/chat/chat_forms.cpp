@@ -15,8 +15,7 @@ namespace {
 constexpr double kTwips = ui::kTwipsPerPixel;
 // The dialog button pictures: OK, Cancel, the words 关闭 (the switch is on) and
 // 开启 (it is off), and the local dialect.
-constexpr int kOkPicture = 130, kCancelPicture = 132, kOnPicture = 134, kOffPicture = 135,
-              kDialectPicture = 137;
+constexpr int kOkPicture = 130, kCancelPicture = 132, kOnPicture = 134, kOffPicture = 135, kDialectPicture = 137;
 constexpr int kButtonWidth = 65, kButtonHeight = 30;
 
 void designPanel(ui::Form& form, const char* background, int width, int height) {
@@ -33,8 +32,8 @@ void closeStrip(ui::Label& label) {
 } // namespace
 
 TalkForm::TalkForm(Client& client)
-    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("Talk")),
-      Text1(*this, QStringLiteral("Text1")), Label1(*this, QStringLiteral("Label1")), m_client(client) {
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("Talk")), Text1(*this, QStringLiteral("Text1")),
+      Label1(*this, QStringLiteral("Label1")), m_client(client) {
     designPanel(*this, "talk", 320, 180);
     setCaption(QStringLiteral("聊天"));
     Text1.Move(120, 240, 4575, 2370);
@@ -51,18 +50,15 @@ void TalkForm::Form_Load() {
     setLeft(0.3 * main.Width());
 }
 
-void TalkForm::Label1_Click() {
-    Hide();
-}
+void TalkForm::Label1_Click() { Hide(); }
 
 void TalkForm::Text1_KeyDown(int KeyCode, int /*Shift*/) {
     if (m_client.chat.AltThenC(KeyCode)) Hide();
 }
 
 HuifuForm::HuifuForm(Client& client)
-    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("huifu")),
-      List1(*this, QStringLiteral("List1")), List2(*this, QStringLiteral("List2")),
-      Label1(*this, QStringLiteral("Label1")), m_client(client) {
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("huifu")), List1(*this, QStringLiteral("List1")),
+      List2(*this, QStringLiteral("List2")), Label1(*this, QStringLiteral("Label1")), m_client(client) {
     designPanel(*this, "huifu", 320, 180);
     const rt::Long lightCyan = ui::rgb(192, 255, 255);
     for (ui::ListBox* list : {&List1, &List2}) {
@@ -95,25 +91,17 @@ void HuifuForm::Form_Load() {
         rt::Integer count = 0;
         try {
             count = rt::CInt(rt::Val(ini.GetIniKey(name, QStringLiteral("num"))));
-        } catch (const rt::RuntimeError&) {
-        }
+        } catch (const rt::RuntimeError&) {}
         // A missing key adds an empty phrase, so numbers keep their places.
-        for (int k = 1; k <= count; ++k)
-            list.AddItem(ini.GetIniKey(name, QString::number(k)));
+        for (int k = 1; k <= count; ++k) list.AddItem(ini.GetIniKey(name, QString::number(k)));
     }
 }
 
-void HuifuForm::List1_DblClick() {
-    m_client.chat.SendPhrase(1);
-}
+void HuifuForm::List1_DblClick() { m_client.chat.SendPhrase(1); }
 
-void HuifuForm::List2_DblClick() {
-    m_client.chat.SendPhrase(2);
-}
+void HuifuForm::List2_DblClick() { m_client.chat.SendPhrase(2); }
 
-void HuifuForm::Label1_Click() {
-    Hide();
-}
+void HuifuForm::Label1_Click() { Hide(); }
 
 VosSetForm::VosSetForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("VosSet")),
@@ -143,13 +131,11 @@ void VosSetForm::Form_Load() {
     s.LoadGifResource(kOkPicture, QStringLiteral("GIF"), Command1[0]);
     Command1[1].Move(28 + 1.4 * kButtonWidth, 264, kButtonWidth, kButtonHeight);
     s.LoadGifResource(kCancelPicture, QStringLiteral("GIF"), Command1[1]);
-    for (int row = 1; row < 4; ++row)
-        Command2.Load(row).setVisible(true);
+    for (int row = 1; row < 4; ++row) Command2.Load(row).setVisible(true);
     for (int row = 0; row < 4; ++row) {
         ChangedFlags[row] = 0;
         const ui::Image& caption = Image1[row];
-        Command2[row].Move(caption.Left() + caption.Width() + 20, caption.Top() + 3, kButtonWidth,
-                           kButtonHeight);
+        Command2[row].Move(caption.Left() + caption.Width() + 20, caption.Top() + 3, kButtonWidth, kButtonHeight);
     }
     ShowSwitches();
 }
@@ -177,8 +163,7 @@ void VosSetForm::Command1_Click(int Index) {
         for (int row = 0; row < 4; ++row)
             if (ChangedFlags[row] != 0) switchRow(row);
     }
-    for (int row = 0; row < 4; ++row)
-        ChangedFlags[row] = 0;
+    for (int row = 0; row < 4; ++row) ChangedFlags[row] = 0;
 }
 
 void VosSetForm::switchRow(int row) {

@@ -14,7 +14,7 @@ namespace chat {
 // The chat history window: a framed panel with the list of history lines and a
 // strip across the top that closes it.
 class TalkForm : public ui::Form {
-  public:
+public:
     explicit TalkForm(Client& client);
     ui::ListBox Text1;
     ui::Label Label1;
@@ -25,14 +25,14 @@ class TalkForm : public ui::Form {
     // Alt followed by the C key closes the window.
     void Text1_KeyDown(int KeyCode, int Shift);
 
-  private:
+private:
     Client& m_client;
 };
 
 // The quick-phrase window: two lists at the same place, one visible at a time.
 // Entry k - 1 of a list is phrase number k.
 class HuifuForm : public ui::Form {
-  public:
+public:
     // The phrases come from "chat.ini" in the program folder, read when the window
     // loads (without a program folder the lists stay empty).
     explicit HuifuForm(Client& client);
@@ -47,7 +47,7 @@ class HuifuForm : public ui::Form {
     void List2_DblClick();
     void Label1_Click();
 
-  private:
+private:
     Client& m_client;
 };
 
@@ -55,7 +55,7 @@ class HuifuForm : public ui::Form {
 // then OK and Cancel. Each switch acts at once; Cancel switches back the rows
 // changed since the window was last closed.
 class VosSetForm : public ui::Form {
-  public:
+public:
     explicit VosSetForm(Client& client);
     // The rows: 0 background music, 1 system sounds, 2 function sounds, 3 dialect.
     static constexpr int kMusicRow = 0, kSystemRow = 1, kEffectsRow = 2, kDialectRow = 3;
@@ -73,7 +73,7 @@ class VosSetForm : public ui::Form {
     // Each switch picture shows its switch as it stands.
     void ShowSwitches();
 
-  private:
+private:
     // Switches a row's setting and shows it; the effects row also tells a loaded props plug-in.
     void switchRow(int row);
     void showSwitch(int row, bool on);

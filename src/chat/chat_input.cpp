@@ -4,8 +4,8 @@
 #include "chat/chat.h"
 
 #include "client/client.h"
-#include "protocol/command_catalogue.h"
 #include "input/table_windows.h"
+#include "protocol/command_catalogue.h"
 #include "runtime/strings.h"
 #include "ui/window_effects.h"
 
@@ -21,9 +21,7 @@ void scrollToEnd(ui::ListBox& list) {
 
 } // namespace
 
-rt::Integer Chat::Prop_ChatFocused() const {
-    return m_client.MainForm.Chat.hasFocus() ? -1 : 0;
-}
+rt::Integer Chat::Prop_ChatFocused() const { return m_client.MainForm.Chat.hasFocus() ? -1 : 0; }
 
 bool Chat::IsPrivateLine(const QString& boxText) const {
     return !g_sPrivatePrefix.isEmpty() && boxText.startsWith(g_sPrivatePrefix);
@@ -153,9 +151,8 @@ void Chat::SendPhrase(int list) {
     const int number = entries.ListIndex() + 1;
     shell::MainForm& form = m_client.MainForm;
     skipOnError([&] {
-        const protocol::CommandRecord rec =
-            protocol::chatRecord(m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0,
-                                 static_cast<rt::Integer>(number));
+        const protocol::CommandRecord rec = protocol::chatRecord(
+            m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0, static_cast<rt::Integer>(number));
         const bool isPrivate = IsPrivateLine(form.Chat.Text());
         form.Chat.setText(QString());
         SendChatLine(rec, isPrivate, entries.Text());
@@ -163,9 +160,8 @@ void Chat::SendPhrase(int list) {
     if (list == 2) {
         // The own voice speaks the phrase whatever the effects switch says.
         skipOnError([&] { StopSound(); });
-        skipOnError([&] {
-            PlaySoundFile(VoiceFileName(m_client.shell.Users[0], QStringLiteral("a%1.wav").arg(number)), 0);
-        });
+        skipOnError(
+            [&] { PlaySoundFile(VoiceFileName(m_client.shell.Users[0], QStringLiteral("a%1.wav").arg(number)), 0); });
         skipOnError([&] { SetSoundVolume(3000); });
     }
     skipOnError([&] { phrases.Hide(); });
@@ -227,8 +223,7 @@ void Chat::SwitchLoopMusic() {
 }
 
 void Chat::ChooseDialectVoices() {
-    for (int i = 0; i < 4; ++i)
-        m_client.shell.Users[i].VoiceGroup = QStringLiteral("27");
+    for (int i = 0; i < 4; ++i) m_client.shell.Users[i].VoiceGroup = QStringLiteral("27");
     const platform::ProgramFolder* folder = m_client.services().programFolder;
     g_sVoiceFolder = folder ? folder->resolve(QStringLiteral("..\\common\\pelloramj\\")) : QString();
 }

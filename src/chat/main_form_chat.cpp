@@ -43,9 +43,7 @@ void MainForm::Chat_KeyPress(int& KeyAscii) {
     if (KeyAscii == kKeyBackspace && !chat.g_sPrivatePrefix.isEmpty()) chat.KeepTextForBackspace();
 }
 
-void MainForm::Chat_Change() {
-    m_client.chat.DropPrefix();
-}
+void MainForm::Chat_Change() { m_client.chat.DropPrefix(); }
 
 void MainForm::Chat_KeyDown(int KeyCode, int /*Shift*/) {
     rt::skipOnError([&] {
@@ -54,13 +52,9 @@ void MainForm::Chat_KeyDown(int KeyCode, int /*Shift*/) {
     if (KeyCode == kKeyF1) BossKey(true);
 }
 
-void MainForm::TimerChat_Timer() {
-    m_client.chat.EndSendingPause();
-}
+void MainForm::TimerChat_Timer() { m_client.chat.EndSendingPause(); }
 
-void MainForm::Tou_Click(int Index) {
-    m_client.chat.StartPrivateChat(Index);
-}
+void MainForm::Tou_Click(int Index) { m_client.chat.StartPrivateChat(Index); }
 
 void MainForm::Lbchat_Click() {
     chat::Chat& chat = m_client.chat;
@@ -70,12 +64,8 @@ void MainForm::Lbchat_Click() {
     chat.ToggleTalk();
 }
 
-void MainForm::imgword1_Click() {
-    m_client.chat.TogglePhrases(1);
-}
+void MainForm::imgword1_Click() { m_client.chat.TogglePhrases(1); }
 
-void MainForm::imgword2_Click() {
-    m_client.chat.TogglePhrases(2);
-}
+void MainForm::imgword2_Click() { m_client.chat.TogglePhrases(2); }
 
 } // namespace shell

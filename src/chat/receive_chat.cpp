@@ -53,11 +53,9 @@ bool Chat::HandPropsMessage(protocol::CommandFrame& frame) {
 
 QString Chat::DecodeChatText(const protocol::CommandFrame& frame) {
     int end = protocol::frame_offset::kPayload;
-    while (end <= kLastTextByte)
-        end += frame[end] >= 0x80 ? 2 : 1;
-    return gbk::decode(
-        std::span<const rt::Byte>(frame.begin() + protocol::frame_offset::kPayload,
-                                  static_cast<std::size_t>(end - protocol::frame_offset::kPayload)));
+    while (end <= kLastTextByte) end += frame[end] >= 0x80 ? 2 : 1;
+    return gbk::decode(std::span<const rt::Byte>(frame.begin() + protocol::frame_offset::kPayload,
+                                                 static_cast<std::size_t>(end - protocol::frame_offset::kPayload)));
 }
 
 void Chat::ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec) {

@@ -21,9 +21,7 @@ constexpr rt::Long kFullVolumeLevel = 3000;
 
 } // namespace
 
-bool isSafeFileNamePart(const QString& part) {
-    return std::all_of(part.begin(), part.end(), isAsciiLetterOrDigit);
-}
+bool isSafeFileNamePart(const QString& part) { return std::all_of(part.begin(), part.end(), isAsciiLetterOrDigit); }
 
 QString tileVoiceSuffix(int tile) {
     int suit = (tile >> 4) & 15;
@@ -34,9 +32,7 @@ QString tileVoiceSuffix(int tile) {
     return QString::number(suit) + QString::number(tile & 15) + QStringLiteral(".wav");
 }
 
-platform::Audio* Chat::audio() const {
-    return m_client.services().audio;
-}
+platform::Audio* Chat::audio() const { return m_client.services().audio; }
 
 void Chat::InitSoundFiles() {
     const platform::ProgramFolder* folder = m_client.services().programFolder;

@@ -118,8 +118,7 @@ bool Chat::MakeSpeakBoxShape(SpeakBoxForm& form, rt::Integer seatPos, rt::Long& 
     rt::skipOnError([&] {
         const ui::Picture& picture = form.imgSpeakBox[seatPos].picture();
         form.picSplash.setPicture(picture);
-        form.picSplash.Move(0, 0, picture.width() * ui::kTwipsPerPixel,
-                            picture.height() * ui::kTwipsPerPixel);
+        form.picSplash.Move(0, 0, picture.width() * ui::kTwipsPerPixel, picture.height() * ui::kTwipsPerPixel);
         form.setPicture(picture);
         form.setBorderStyle(0);
     });

@@ -15,7 +15,7 @@ namespace chat {
 // The bubble window frmSpeakBox (caption "speakbox"); its Tag is "speak" and the
 // display position in decimal. A new instance per bubble, kept by chat::Chat.
 class SpeakBoxForm : public ui::Form {
-  public:
+public:
     SpeakBoxForm(const ui::Toolkit& toolkit, Client& client);
 
     // The four bubble pictures: own seat, left, across, right.
@@ -33,11 +33,11 @@ class SpeakBoxForm : public ui::Form {
     rt::Integer m_iShowTime = 0;
 
     // Places the bubble beside its seat, sets the text and starts the fade from 0.
-    void showMe(rt::Integer seat, const QString& phrase, rt::Integer perc, rt::Integer fadeIn,
-                rt::Integer fadeOut, rt::Integer showTime);
+    void showMe(rt::Integer seat, const QString& phrase, rt::Integer perc, rt::Integer fadeIn, rt::Integer fadeOut,
+                rt::Integer showTime);
     void tmrFadeIn_Timer();
 
-  private:
+private:
     Client& m_client;
 };
 

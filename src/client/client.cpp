@@ -2,8 +2,8 @@
 
 Client::Client(const platform::Services& services)
     : m_services(services), shell(*this), table(*this), dispatch(*this), input(*this), chat(*this), props(*this),
-      results(*this), video(*this), onlooker(*this),
-      MainForm(*this), frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
+      results(*this), video(*this), onlooker(*this), MainForm(*this),
+      frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
       frmOtherExit([this] { return std::make_unique<shell::OtherExitForm>(*this); }),
       frmExit([this] { return std::make_unique<shell::ExitForm>(*this); }) {}
 

@@ -30,10 +30,14 @@ rt::Long longFromBytes(const protocol::CommandFrame& msg, int first) {
 
 void Dispatcher::OnContinue(protocol::CommandRecord& rec) {
     const int kind = rec.value[3] & 0xFF;
-    if (kind == protocol::ContinueAsk) continueAsk(rec);
-    else if (kind == protocol::ContinuePlayersLeft) playersLeft(rec);
-    else if (kind == protocol::ContinueNextTable) nextTable(rec);
-    else goldCheck(rec);
+    if (kind == protocol::ContinueAsk)
+        continueAsk(rec);
+    else if (kind == protocol::ContinuePlayersLeft)
+        playersLeft(rec);
+    else if (kind == protocol::ContinueNextTable)
+        nextTable(rec);
+    else
+        goldCheck(rec);
 }
 
 void Dispatcher::StartSeatShuffleDisplay() {
@@ -54,8 +58,7 @@ void Dispatcher::StartSeatShuffleDisplay() {
 
 void Dispatcher::StartPendingSeatShuffle() {
     if (!g_bShufflePending || !g_bSeatShuffle) return;
-    for (table::Player& p : m_client.table.Players)
-        p.SeatBit = 0;
+    for (table::Player& p : m_client.table.Players) p.SeatBit = 0;
     StartSeatShuffleDisplay();
     g_bShufflePending = 0;
 }
@@ -103,8 +106,10 @@ void Dispatcher::continueAsk(protocol::CommandRecord& rec) {
     const float sy = s.g_fScaleY;
     const bool wide = g_lWealthMultiple >= 100;
     form.lbwealth.setFontSize(wide ? 13 : 18);
-    if (sx >= 1) form.lbwealth.Move(wide ? 52 * sx : 56 * sx, wide ? 622 * sy : 616 * sy);
-    else form.lbwealth.Move(wide ? 52 * sx + 10 : 56 * sx + 8, wide ? 619 * sy : 620 * sy);
+    if (sx >= 1)
+        form.lbwealth.Move(wide ? 52 * sx : 56 * sx, wide ? 622 * sy : 616 * sy);
+    else
+        form.lbwealth.Move(wide ? 52 * sx + 10 : 56 * sx + 8, wide ? 619 * sy : 620 * sy);
     form.Imgwealth.setVisible(true);
     form.lbwealth.setVisible(true);
 }

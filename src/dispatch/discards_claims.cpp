@@ -65,8 +65,10 @@ void Dispatcher::OnOperation(protocol::CommandRecord& rec) {
     tiles[0] = rec.value[1];
     tiles[1] = rec.value[2];
     tiles[2] = rec.value[3];
-    if (m_client.shell.g_bOnlooker != 0) m_client.onlooker.OnlookerApplyClaim(rec.value[0], rec.SeatBit, tiles);
-    else m_client.table.ApplyClaim(rec.value[0], rec.SeatBit, tiles);
+    if (m_client.shell.g_bOnlooker != 0)
+        m_client.onlooker.OnlookerApplyClaim(rec.value[0], rec.SeatBit, tiles);
+    else
+        m_client.table.ApplyClaim(rec.value[0], rec.SeatBit, tiles);
 }
 
 } // namespace dispatch

@@ -91,8 +91,10 @@ bool Dispatcher::FeedsProps(rt::Integer cmd) {
 
 void Dispatcher::DispatchCommand(protocol::CommandRecord& rec) {
     try {
-        if (const Handler handler = handlerFor(rec.cmd)) (this->*handler)(rec);
-        else handToProps();
+        if (const Handler handler = handlerFor(rec.cmd))
+            (this->*handler)(rec);
+        else
+            handToProps();
     } catch (const rt::RuntimeError&) {
         // The error path: back to the lobby and end, with nothing shown or sent.
         m_client.shell.RestoreLobbyAndEnd();

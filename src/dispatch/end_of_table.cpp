@@ -117,8 +117,7 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     for (int t = 0; t <= 3 && shortOfGold != 0; ++t) {
         const int b = shell::PowerOfTwo(t);
         if ((shortOfGold & b) == b && b != ownBit)
-            names +=
-                s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral("，");
+            names += s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral("，");
     }
     if (!names.isEmpty()) names = QStringLiteral("玩家") + names.chopped(1);
     QString own;
@@ -143,8 +142,10 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
         m_client.frmOtherExit->showNotice(changeRoom ? QStringLiteral("您的金币不够，请更换房间或充值后继续游戏！")
                                                      : QStringLiteral("您的金币不够，请领取低保或充值后继续游戏！"));
         // A props result still to come: the plug-in exits after it.
-        if (props.Prop_ResultStage == 1) props.Prop_QuitAfterResult = -1;
-        else if (props.Prop_GameDllState > 0) props.ExitProps(0);
+        if (props.Prop_ResultStage == 1)
+            props.Prop_QuitAfterResult = -1;
+        else if (props.Prop_GameDllState > 0)
+            props.ExitProps(0);
 
         s.g_vLoginOn = false;
         s.g_bCanRecon = 0;
@@ -163,8 +164,10 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
                 form.lbwealth.setCaption(QString::number(s.MinPositiveWealth()));
                 // Sized by the caption; the label keeps its place.
                 const bool wide = form.lbwealth.Caption().toLong() >= 100;
-                if (s.g_fScaleX >= 1) form.lbwealth.setFontSize(wide ? 12 : 16);
-                else form.lbwealth.setFontSize(wide ? 11 : 15);
+                if (s.g_fScaleX >= 1)
+                    form.lbwealth.setFontSize(wide ? 12 : 16);
+                else
+                    form.lbwealth.setFontSize(wide ? 11 : 15);
                 form.Imgwealth.setVisible(true);
                 form.lbwealth.setVisible(true);
             } else {

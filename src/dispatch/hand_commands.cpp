@@ -43,7 +43,8 @@ void sendParkedFrame(Client& client, protocol::CommandFrame& frame, rt::Integer 
 WallBreak wallBreak(int dealerPos, const rt::Array<rt::Integer, 0, 3>& dice) {
     const int side = (dealerPos + 13 - dice[0] - dice[1]) & 3;
     WallBreak wall;
-    wall.head = static_cast<rt::Integer>((2 * (side * kWallSideStacks + dice[0] + dice[1] + dice[2] + dice[3])) % kWallSize);
+    wall.head =
+        static_cast<rt::Integer>((2 * (side * kWallSideStacks + dice[0] + dice[1] + dice[2] + dice[3])) % kWallSize);
     wall.tail = static_cast<rt::Integer>((wall.head + kWallSize - 2) % kWallSize);
     return wall;
 }
@@ -217,16 +218,20 @@ void Dispatcher::OnDealFour(protocol::CommandRecord& rec) {
         chat.PlaySoundFile(chat.g_sSoundFile[kSoundDraw], 0);
         chat.SetSoundVolume(kFullVolume);
     }
-    if (m_client.shell.g_bOnlooker != 0) m_client.onlooker.OnlookerDraw(rec.SeatBit, kDealFour, rec.value);
-    else m_client.table.JiePai(rec.SeatBit, kDealFour, rec.value);
+    if (m_client.shell.g_bOnlooker != 0)
+        m_client.onlooker.OnlookerDraw(rec.SeatBit, kDealFour, rec.value);
+    else
+        m_client.table.JiePai(rec.SeatBit, kDealFour, rec.value);
 }
 
 void Dispatcher::OnDrawTile(protocol::CommandRecord& rec) {
     shell::Shell& shell = m_client.shell;
     shell.g_vReadyCountOn = false;
     if (shell.Msg[layout::kDrawNoSettle] == 1) m_client.table.g_bDrawNoSettle = -1;
-    if (shell.g_bOnlooker != 0) m_client.onlooker.OnlookerDraw(rec.SeatBit, kDrawOne, rec.value);
-    else m_client.table.JiePai(rec.SeatBit, kDrawOne, rec.value);
+    if (shell.g_bOnlooker != 0)
+        m_client.onlooker.OnlookerDraw(rec.SeatBit, kDrawOne, rec.value);
+    else
+        m_client.table.JiePai(rec.SeatBit, kDrawOne, rec.value);
     if (m_client.video.g_bCameraOn == -1) m_client.video.ocumo1->StartCapture();
 }
 

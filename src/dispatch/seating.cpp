@@ -30,8 +30,9 @@ QString goldText(double gold) { return QString::number(gold, 'f', 0); }
 } // namespace
 
 rt::Integer AvatarIndex(const QString& code) {
-    const bool digits = code.size() >= 2 && code.size() <= 3 &&
-                        std::all_of(code.begin() + 1, code.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const bool digits = code.size() >= 2 && code.size() <= 3 && std::all_of(code.begin() + 1, code.end(), [](QChar c) {
+                            return c.isDigit() && c.unicode() < 128;
+                        });
     int index = 0;
     if (digits) index = code.mid(1).toInt() - 1;
     if (index > 9 || index < 0) index = 0;
@@ -184,8 +185,10 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
         const double sy = s.g_fScaleY;
         const bool large = shown >= 100;
         form.lbwealth.setFontSize(large ? 13 : 18);
-        if (sx >= 1) form.lbwealth.Move(large ? 56 * sx - 4 * sx : 56 * sx, large ? 619 * sy + 3 * sy : 618 * sy);
-        else form.lbwealth.Move(large ? 56 * sx - 4 * sx + 10 : 56 * sx + 8, large ? 620 * sy + 3 * sy : 620 * sy);
+        if (sx >= 1)
+            form.lbwealth.Move(large ? 56 * sx - 4 * sx : 56 * sx, large ? 619 * sy + 3 * sy : 618 * sy);
+        else
+            form.lbwealth.Move(large ? 56 * sx - 4 * sx + 10 : 56 * sx + 8, large ? 620 * sy + 3 * sy : 620 * sy);
         form.Imgwealth.setVisible(true);
         form.lbwealth.setVisible(true);
     } else {
@@ -296,7 +299,8 @@ void Dispatcher::SetUpOwnCamera() {
         video.g_bCameraOn = 0;
         form.ocumo1.setVisible(false);
     }
-    if (video.g_bCameraOn == 0) m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
+    if (video.g_bCameraOn == 0)
+        m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
 }
 
 namespace {

@@ -58,8 +58,7 @@ void Dispatcher::OnEnterTable(protocol::CommandRecord& rec) {
     const auto guarded = [](auto&& step) {
         try {
             step();
-        } catch (const rt::RuntimeError&) {
-        }
+        } catch (const rt::RuntimeError&) {}
     };
     guarded([&] { s.g_sAdPage = s.g_sAdPageName + QStringLiteral(".gamead"); });
     guarded([&] { form.WebBrowser1.Navigate(s.g_sAdPageName); });
@@ -100,9 +99,8 @@ void Dispatcher::OnServerNotice(protocol::CommandRecord&) {
     // The text of bytes 16..215; a lead byte in 215 takes byte 216 too.
     int end = layout::kNotice;
     while (end <= layout::kNoticeLast && s.Msg[end] != 0) end += s.Msg[end] >= 0x80 ? 2 : 1;
-    const QString notice =
-        gbk::decode(std::span<const rt::Byte>(s.Msg.begin() + layout::kNotice,
-                                              static_cast<std::size_t>(end - layout::kNotice)));
+    const QString notice = gbk::decode(
+        std::span<const rt::Byte>(s.Msg.begin() + layout::kNotice, static_cast<std::size_t>(end - layout::kNotice)));
     form.Sysmsg[0].Clear();
     form.Sysmsg[0].AddItem(notice);
     for (int i = 0; i <= 3; ++i) form.Tou[i].setPicture(ui::Picture());

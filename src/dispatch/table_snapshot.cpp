@@ -137,8 +137,10 @@ void Snapshot::applyFrame(protocol::CommandRecord& rec, int pos) {
     for (int i = 0; i < kEntries; ++i) {
         const rt::Byte tag = msg[layout::kSnapshotTiles + 2 * i] & 0xF0;
         const rt::Integer code = msg[layout::kSnapshotTiles + 2 * i + 1];
-        if (tag == layout::kSnapshotOpenTag) open[k++] = code;
-        else if (tag == layout::kSnapshotConcealedTag) concealed[n++] = code;
+        if (tag == layout::kSnapshotOpenTag)
+            open[k++] = code;
+        else if (tag == layout::kSnapshotConcealedTag)
+            concealed[n++] = code;
     }
 
     setSizes(kOpenWidth, kOpenHeight);
@@ -174,8 +176,10 @@ void Snapshot::laySideRows(int pos, rt::Array<rt::Integer, 0, kEntries - 1>& ope
             t.ShowTileImage(img, kRedDragonFace[pos]);
             t.g_iRowWallPos[pos][a] = img;
             p.RowCountA = rt::addInt(a, 1);
-            if (pos == 1) m.ZOrder(p.RowCountA > 1 ? 0 : 1);
-            else m.ZOrder(0);
+            if (pos == 1)
+                m.ZOrder(p.RowCountA > 1 ? 0 : 1);
+            else
+                m.ZOrder(0);
         } else {
             const rt::Integer b = p.RowCountB;
             switch (pos) {
@@ -257,8 +261,7 @@ void Snapshot::layOpenTiles(int pos, rt::Array<rt::Integer, 0, kEntries - 1>& op
         const int last = n - 2, gridStart = pos == 0 ? 1 : 2;
         if ((last - gridStart) % 3 == 2 && p.Tiles[last].Tile == p.Tiles[last - 1].Tile &&
             p.Tiles[last].Tile == p.Tiles[last - 2].Tile)
-            for (int j = last - 2; j <= last; ++j)
-                p.Tiles[j].State = table::kSlotPung;
+            for (int j = last - 2; j <= last; ++j) p.Tiles[j].State = table::kSlotPung;
     }
 }
 
@@ -322,8 +325,8 @@ void Snapshot::restore() {
     // The wild tile in large on the board; without a wild tile the board stays empty.
     if (t.g_iWildTile > 0) {
         f.QX_Image.setVisible(true);
-        s.LoadGifResource(rt::CIntText(s.g_sPicTile[144 + table::facePicture(0, t.g_iWildTile)]),
-                          QStringLiteral("GIF"), f.QX_Image);
+        s.LoadGifResource(rt::CIntText(s.g_sPicTile[144 + table::facePicture(0, t.g_iWildTile)]), QStringLiteral("GIF"),
+                          f.QX_Image);
     }
     // The tail moves past the replacement tiles the hand has drawn.
     const rt::Integer min = o.g_iSnapshotMin;
@@ -332,7 +335,8 @@ void Snapshot::restore() {
     if (t.g_iWallTail < 0) t.g_iWallTail = static_cast<rt::Integer>(t.g_iWallTail + kWallSize);
     const auto layBack = [&](int img) {
         f.MJ_Image[img].setVisible(true);
-        t.ShowTileImage(static_cast<rt::Integer>(img), static_cast<rt::Integer>(table::lyingBackPicture(img / kWallSide)));
+        t.ShowTileImage(static_cast<rt::Integer>(img),
+                        static_cast<rt::Integer>(table::lyingBackPicture(img / kWallSide)));
     };
     // The remaining wall from the first unused picture to the tail, face down.
     const int start = static_cast<int>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));
@@ -344,15 +348,16 @@ void Snapshot::restore() {
         for (int i = 0; i <= tail; ++i) layBack(i);
     }
     // The tail's stack: its lower tile still stands, or the upper one is gone.
-    if (odd) layBack((tail + 1) % kWallSize);
-    else f.MJ_Image[(tail + kWallSize - 1) % kWallSize].setVisible(false);
+    if (odd)
+        layBack((tail + 1) % kWallSize);
+    else
+        f.MJ_Image[(tail + kWallSize - 1) % kWallSize].setVisible(false);
 
     const rt::Integer indicator = takeImage();
     o.PlaceWildIndicator(indicator);
     o.g_iRestoreWallPos = indicator;
     o.LayoutSnapshotDiscards();
-    for (int v = 0; v <= 3; ++v)
-        t.rowDiscards[v] = o.g_iSnapshotDiscards[v];
+    for (int v = 0; v <= 3; ++v) t.rowDiscards[v] = o.g_iSnapshotDiscards[v];
     const rt::Byte view = t.discardBeforeSnapshot.view;
     t.ReopenLastDiscard(o.snapshotRowEnd[view], o.g_iSnapshotDiscards[view]);
     t.g_iWallHead = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));

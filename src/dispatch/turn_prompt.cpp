@@ -80,8 +80,10 @@ void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {
         rec.SeatBit = static_cast<rt::Byte>(pos);
         shell.g_iCountdown = shell.g_bBossMode != 0 ? 1 : seconds;
         // A seat that works out as position 0 leaves the plaque where it stands.
-        if (pos != 0) placeCountdownPlaque(m_client, pos);
-        else f.Number.Move(f.Time_Img.Left() + 48 * shell.g_fScaleX, f.Time_Img.Top() + 5 * shell.g_fScaleY);
+        if (pos != 0)
+            placeCountdownPlaque(m_client, pos);
+        else
+            f.Number.Move(f.Time_Img.Left() + 48 * shell.g_fScaleX, f.Time_Img.Top() + 5 * shell.g_fScaleY);
         startTurnCountdown(m_client);
         return;
     }
@@ -109,8 +111,10 @@ void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {
     }
     if ((own.ConcealedCount - 2) % 3 == 0) g_bClaimPrompt = -1;
     if (own.ConcealedCount < 1) return;
-    if (shell.g_bBossMode != 0) shell.g_iCountdown = 1;
-    else shell.g_iCountdown = seconds < kShortestLocalCountdown ? kLocalCountdownDefault : seconds;
+    if (shell.g_bBossMode != 0)
+        shell.g_iCountdown = 1;
+    else
+        shell.g_iCountdown = seconds < kShortestLocalCountdown ? kLocalCountdownDefault : seconds;
     placeCountdownPlaque(m_client, 0);
     startTurnCountdown(m_client);
 }

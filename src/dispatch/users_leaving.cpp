@@ -48,8 +48,10 @@ void Dispatcher::ShowWealthPlaque() {
     const double sy = s.g_fScaleY;
     const bool wide = shown >= 100;
     form.lbwealth.setFontSize(wide ? 13 : 18);
-    if (sx >= 1) form.lbwealth.Move(wide ? 56 * sx - 4 * sx : 56 * sx, wide ? 619 * sy + 3 * sy : 616 * sy);
-    else form.lbwealth.Move(wide ? 56 * sx - 4 * sx + 10 : 56 * sx + 8, wide ? 616 * sy + 3 * sy : 620 * sy);
+    if (sx >= 1)
+        form.lbwealth.Move(wide ? 56 * sx - 4 * sx : 56 * sx, wide ? 619 * sy + 3 * sy : 616 * sy);
+    else
+        form.lbwealth.Move(wide ? 56 * sx - 4 * sx + 10 : 56 * sx + 8, wide ? 616 * sy + 3 * sy : 620 * sy);
     form.Imgwealth.setVisible(true);
     form.lbwealth.setVisible(true);
 }

@@ -90,9 +90,7 @@ void MainForm::Operation_Click(int Index) {
         playClaimVoice(m_client, "09.wav");
         hideButtons(*this, {0, 1, 2, 3, 4});
         break;
-    case kPass:
-        in.PassOfferedClaim();
-        break;
+    case kPass: in.PassOfferedClaim(); break;
     }
     for (int i = 0; i <= 4; ++i) showInactive(m_client, i);
     in.g_iActionState = 1;

@@ -41,16 +41,11 @@ void wordLabel(ui::Label& label, const QString& caption, double left, double top
 } // namespace
 
 DealerCallForm::DealerCallForm(Client& client)
-    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("tishi")),
-      Frame1(*this, QStringLiteral("Frame1")),
-      Frame2(*this, QStringLiteral("Frame2")),
-      Option1(*this, QStringLiteral("Option1"), {1, 2, 3, 4, 5}),
-      Option2(*this, QStringLiteral("Option2"), {0, 1, 2, 3, 4, 5}),
-      Label2(*this, QStringLiteral("Label2")),
-      Label3(*this, QStringLiteral("Label3")),
-      Label1(*this, QStringLiteral("Label1")),
-      Image1(*this, QStringLiteral("Image1")),
-      m_client(client) {
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("tishi")), Frame1(*this, QStringLiteral("Frame1")),
+      Frame2(*this, QStringLiteral("Frame2")), Option1(*this, QStringLiteral("Option1"), {1, 2, 3, 4, 5}),
+      Option2(*this, QStringLiteral("Option2"), {0, 1, 2, 3, 4, 5}), Label2(*this, QStringLiteral("Label2")),
+      Label3(*this, QStringLiteral("Label3")), Label1(*this, QStringLiteral("Label1")),
+      Image1(*this, QStringLiteral("Image1")), m_client(client) {
     Move(0, 0, 4800, 2250);
     setBackColor(kPanelColour);
     setPicture(ui::Picture(shell::designPicture(QStringLiteral("tishi"))));
@@ -130,8 +125,8 @@ void DealerCallForm::Image1_Click() {
         // player's name.
         if (shell.g_bOnlooker == 0) {
             const dispatch::Dispatcher& d = m_client.dispatch;
-            shell.SendCommand(protocol::dealerCallRecord(m_client.table.Players[0].SeatBit, d.g_iCallChoice1,
-                                                         d.g_iCallChoice2));
+            shell.SendCommand(
+                protocol::dealerCallRecord(m_client.table.Players[0].SeatBit, d.g_iCallChoice1, d.g_iCallChoice2));
         }
         shell.StopTurnCountdown();
     }

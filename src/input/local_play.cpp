@@ -28,15 +28,13 @@ void Input::SendPassOnce() {
 }
 
 bool Input::RightPressPasses(int button) const {
-    return button == kRightButton && m_client.MainForm.Operation[4].Visible() &&
-           m_client.shell.g_bOnlooker == 0;
+    return button == kRightButton && m_client.MainForm.Operation[4].Visible() && m_client.shell.g_bOnlooker == 0;
 }
 
 void Input::PassOfferedClaim() {
     shell::Shell& s = m_client.shell;
     shell::MainForm& f = m_client.MainForm;
-    for (int i = 0; i <= 4; ++i)
-        f.Operation[i].setVisible(false);
+    for (int i = 0; i <= 4; ++i) f.Operation[i].setVisible(false);
     if (!mustDiscard(m_client.table.Players[0].ConcealedCount)) s.StopTurnCountdown();
     SendPassOnce();
     for (int i = 0; i <= 4; ++i) {

@@ -28,13 +28,17 @@ void MainForm::imgBeishu_MouseMove(int, int, double, double) {
     plaqueTooltip(m_client.dispatch.g_iDiceDoubling != 0, QStringLiteral("骰子加倍"), imgBeishu, lblDifen);
 }
 
-void MainForm::lblDifen_MouseMove(int Button, int Shift, double X, double Y) { imgBeishu_MouseMove(Button, Shift, X, Y); }
+void MainForm::lblDifen_MouseMove(int Button, int Shift, double X, double Y) {
+    imgBeishu_MouseMove(Button, Shift, X, Y);
+}
 
 void MainForm::Imgwealth_MouseMove(int, int, double, double) {
     plaqueTooltip(m_client.dispatch.g_lWealthMultiple != 0, QStringLiteral("财富加倍"), Imgwealth, lbwealth);
 }
 
-void MainForm::lbwealth_MouseMove(int Button, int Shift, double X, double Y) { Imgwealth_MouseMove(Button, Shift, X, Y); }
+void MainForm::lbwealth_MouseMove(int Button, int Shift, double X, double Y) {
+    Imgwealth_MouseMove(Button, Shift, X, Y);
+}
 
 // Fills, places and shows the pop-up for display position Index, unless it is up
 // already (it keeps the first player hovered until other code hides it) or nobody

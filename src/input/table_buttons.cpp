@@ -48,35 +48,16 @@ constexpr int kTwipsPerPixel = 15;
 
 void MainForm::AnNiu_Click(int Index) {
     switch (Index) {
-    case kSend:
-        sendChatLine();
-        return;
-    case kChatWindow:
-        toggleChatWindow();
-        return;
-    case kReady:
-        pressReady();
-        return;
-    case kSettings:
-        toggleSoundSettings();
-        return;
-    case kMinimise:
-        minimiseTable();
-        return;
-    case kResult:
-        toggleResultSheet();
-        return;
-    case kHistory:
-        toggleRoundHistory();
-        return;
-    case kRules:
-        m_client.services().launcher->openUrl(kRulesPage);
-        return;
-    case kLeave:
-        openLeaveDialog();
-        return;
-    default:
-        return;
+    case kSend: sendChatLine(); return;
+    case kChatWindow: toggleChatWindow(); return;
+    case kReady: pressReady(); return;
+    case kSettings: toggleSoundSettings(); return;
+    case kMinimise: minimiseTable(); return;
+    case kResult: toggleResultSheet(); return;
+    case kHistory: toggleRoundHistory(); return;
+    case kRules: m_client.services().launcher->openUrl(kRulesPage); return;
+    case kLeave: openLeaveDialog(); return;
+    default: return;
     }
 }
 

@@ -117,8 +117,7 @@ void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
     using rt::skipOnError;
     constexpr int kKeyF6 = 117;
     skipOnError([&] {
-        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 &&
-            (KeyCode == kKeyF1 || m_client.chat.Prop_ChatFocused() == 0))
+        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6 && (KeyCode == kKeyF1 || m_client.chat.Prop_ChatFocused() == 0))
             input::PassKeyToProps(m_client, KeyCode);
     });
     if (KeyCode != kKeyF1) return;
@@ -134,12 +133,8 @@ void MainForm::Form_KeyDown(int KeyCode, int /*Shift*/) {
 }
 
 // Also pressed by the scheduler (F1 after too many time-outs) and the props plug-in's items.
-void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) {
-    tableKeyDown(m_client, Surface::Pic1, KeyCode);
-}
+void MainForm::Pic1_KeyDown(int KeyCode, int /*Shift*/) { tableKeyDown(m_client, Surface::Pic1, KeyCode); }
 
-void MainForm::Pic2_KeyDown(int KeyCode, int /*Shift*/) {
-    tableKeyDown(m_client, Surface::Pic2, KeyCode);
-}
+void MainForm::Pic2_KeyDown(int KeyCode, int /*Shift*/) { tableKeyDown(m_client, Surface::Pic2, KeyCode); }
 
 } // namespace shell

@@ -71,8 +71,7 @@ void MainForm::MJ_Image_MouseDown(int Index, int Button, int /*Shift*/, double /
     // A watching client neither discards nor passes in the watched player's name.
     const bool playing = m_client.shell.g_bOnlooker == 0;
     const bool inHand = t.HandHasControl(static_cast<rt::Integer>(Index));
-    if (playing && inHand && m_client.dispatch.g_bClaimPrompt)
-        discardByPress(m_client, Index);
+    if (playing && inHand && m_client.dispatch.g_bClaimPrompt) discardByPress(m_client, Index);
     // Branch 2: a right press away from the own hand passes the offered claim; the
     // action state stays, so a discard still due can follow.
     else if (!inHand && in.RightPressPasses(Button))
@@ -101,12 +100,10 @@ void MainForm::MJ_Image_MouseMove(int Index, int /*Button*/, int /*Shift*/, doub
             try {
                 ui::Image& other = MJ_Image[own.Tiles[i].Image];
                 if (other.Top() == own.HandY - kLift) other.setTop(own.HandY);
-            } catch (const rt::RuntimeError&) {
-            }
+            } catch (const rt::RuntimeError&) {}
         }
         tile.setTop(own.HandY - kLift);
-    } catch (const rt::RuntimeError&) {
-    }
+    } catch (const rt::RuntimeError&) {}
 }
 
 } // namespace shell

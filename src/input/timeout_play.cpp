@@ -38,9 +38,7 @@ void Input::AITimeoutPlay() {
         PlaceOwnDiscard(image, code);
         f.MJ_Image[image].setVisible(true);
         own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 } // namespace input

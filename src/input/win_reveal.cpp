@@ -18,7 +18,8 @@ void Input::RevealAfterWin(rt::Integer index) {
     rt::skipOnError([&] {
         for (int i = 0; i <= t.g_byHiddenKongCount - 1; ++i) {
             if (t.g_iHiddenKongImage[i] != index) continue;
-            t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(t.g_byHiddenKongView[i], t.g_iHiddenKongTile[i])));
+            t.ShowTileImage(
+                index, static_cast<rt::Integer>(table::facePicture(t.g_byHiddenKongView[i], t.g_iHiddenKongTile[i])));
             t.g_iHiddenKongImage[i] = -1;
             kongShown = true;
             return;
@@ -68,13 +69,13 @@ void Input::RevealAfterWin(rt::Integer index) {
             onto(R, T);
         }
     });
-    rt::skipOnError([&] {
-        t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(0, t.g_iHiddenWallTile[entry])));
-    });
+    rt::skipOnError(
+        [&] { t.ShowTileImage(index, static_cast<rt::Integer>(table::facePicture(0, t.g_iHiddenWallTile[entry]))); });
     rt::skipOnError([&] {
         const shell::Shell& s = m_client.shell;
-        f.MJ_Image[index].Move(static_cast<float>((400 + 45 * entry) * s.g_fScaleX), static_cast<float>(340 * s.g_fScaleY),
-                               static_cast<float>(45 * s.g_fScaleX), static_cast<float>(60 * s.g_fScaleY));
+        f.MJ_Image[index].Move(static_cast<float>((400 + 45 * entry) * s.g_fScaleX),
+                               static_cast<float>(340 * s.g_fScaleY), static_cast<float>(45 * s.g_fScaleX),
+                               static_cast<float>(60 * s.g_fScaleY));
     });
     rt::skipOnError([&] { t.g_iHiddenWallImage[entry] = -1; });
 }

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
-
 namespace lobbyapp {
 
 namespace {
@@ -36,10 +35,14 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
     };
 
     // "$" ends a field, so no text may hold one.
-    const TextField texts[] = {{"account", o.account},     {"token", o.token},
-                               {"host", o.serverHost},     {"location", o.location},
-                               {"proxy-host", o.proxyHost}, {"proxy-user", o.proxyUser},
-                               {"proxy-password", o.proxyPassword}, {"title", o.title},
+    const TextField texts[] = {{"account", o.account},
+                               {"token", o.token},
+                               {"host", o.serverHost},
+                               {"location", o.location},
+                               {"proxy-host", o.proxyHost},
+                               {"proxy-user", o.proxyUser},
+                               {"proxy-password", o.proxyPassword},
+                               {"title", o.title},
                                {"caption", o.caption}};
     for (const TextField& t : texts)
         if (t.value.contains(u'$'))
@@ -49,8 +52,7 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
         return fail(QStringLiteral("--account and --token take ASCII characters only"));
     if (o.account.size() > kMaxAccount)
         return fail(QStringLiteral("--account is longer than %1 characters").arg(kMaxAccount));
-    if (o.token.size() > kMaxToken)
-        return fail(QStringLiteral("--token is longer than %1 characters").arg(kMaxToken));
+    if (o.token.size() > kMaxToken) return fail(QStringLiteral("--token is longer than %1 characters").arg(kMaxToken));
     // The client trims its command line; a blank in front would be lost.
     if (!o.account.isEmpty() && o.account.front().isSpace())
         return fail(QStringLiteral("--account must not start with a blank"));
@@ -68,8 +70,7 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
                                        "client always talks to the lobby window \"%1\"")
                             .arg(kDefaultLobbyTitle));
         static const QRegularExpression number(QStringLiteral("^[0-9]{1,15}$"));
-        if (!number.match(*o.watchUserId).hasMatch())
-            return fail(QStringLiteral("--watch takes a user id of digits"));
+        if (!number.match(*o.watchUserId).hasMatch()) return fail(QStringLiteral("--watch takes a user id of digits"));
         return fields.join(u'$') + u'$' + *o.watchUserId;
     }
 
@@ -80,30 +81,29 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
     if (o.connMode == 5 && (o.proxyHost.isEmpty() || o.proxyPort == 0))
         return fail(QStringLiteral("--mode 5 needs --proxy-host and --proxy-port"));
     if (o.proxyUser.size() > kMaxProxyCredential || o.proxyPassword.size() > kMaxProxyCredential)
-        return fail(QStringLiteral("--proxy-user and --proxy-password take at most %1 characters")
-                        .arg(kMaxProxyCredential));
+        return fail(
+            QStringLiteral("--proxy-user and --proxy-password take at most %1 characters").arg(kMaxProxyCredential));
     for (int v : {o.propsEnabled, o.propsValue})
         if (v < kIntegerMin || v > kIntegerMax)
-            return fail(QStringLiteral("--props and --props-value must be from %1 to %2")
-                            .arg(kIntegerMin)
-                            .arg(kIntegerMax));
+            return fail(
+                QStringLiteral("--props and --props-value must be from %1 to %2").arg(kIntegerMin).arg(kIntegerMax));
 
     // A title of our own needs the client's custom-lobby flag, or the client
     // would go back to the default title after start-up and lose this window.
     const bool custom = o.title != kDefaultLobbyTitle || !o.caption.isEmpty();
-    fields << QString::number(o.connMode) << o.proxyHost << QString::number(o.proxyPort)
-           << o.proxyUser << o.proxyPassword << QString::number(custom ? 1 : 0) << o.title
-           << (custom ? (o.caption.isEmpty() ? o.title : o.caption) : QString())
-           << QString::number(o.propsEnabled) << QString::number(o.propsValue);
+    fields << QString::number(o.connMode) << o.proxyHost << QString::number(o.proxyPort) << o.proxyUser
+           << o.proxyPassword << QString::number(custom ? 1 : 0) << o.title
+           << (custom ? (o.caption.isEmpty() ? o.title : o.caption) : QString()) << QString::number(o.propsEnabled)
+           << QString::number(o.propsValue);
     return fields.join(u'$') + u'$';
 }
 
 ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     ParsedArguments out;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Starts the orvane table client with a lobby command line and keeps a lobby window\n"
-        "of the given title open beside it, for the client to restore, minimise and message."));
+    parser.setApplicationDescription(
+        QStringLiteral("Starts the orvane table client with a lobby command line and keeps a lobby window\n"
+                       "of the given title open beside it, for the client to restore, minimise and message."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     auto opt = [](const char* name, const char* text, const char* value) {
@@ -115,14 +115,12 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     const QCommandLineOption port = opt("port", "Game server port, 1 to 32767 (required).", "port");
     const QCommandLineOption location = opt("location", "Table location shown by the client.", "text");
     const QCommandLineOption mode =
-        opt("mode", "Connection mode: 0 direct (default), 5 SOCKS5 proxy, other: wait for a connect order.",
-            "number");
+        opt("mode", "Connection mode: 0 direct (default), 5 SOCKS5 proxy, other: wait for a connect order.", "number");
     const QCommandLineOption proxyHost = opt("proxy-host", "SOCKS5 proxy host.", "host");
     const QCommandLineOption proxyPort = opt("proxy-port", "SOCKS5 proxy port, 1 to 32767.", "port");
     const QCommandLineOption proxyUser = opt("proxy-user", "SOCKS5 user name.", "name");
     const QCommandLineOption proxyPassword = opt("proxy-password", "SOCKS5 password.", "password");
-    const QCommandLineOption title =
-        opt("title", "Lobby window title (default \"Wexo山庄\").", "title");
+    const QCommandLineOption title = opt("title", "Lobby window title (default \"Wexo山庄\").", "title");
     const QCommandLineOption caption =
         opt("caption", "Client window caption with a title of our own (default: the title).", "text");
     const QCommandLineOption props = opt("props", "Props plug-in switch (default 0).", "number");
@@ -136,8 +134,8 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         QStringLiteral("console"),
         QStringLiteral("Also take orders from standard input, one a line (status, release, leave,\n"
                        "connect, start), and print what the window lists on standard output."));
-    parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser,
-                       proxyPassword, title, caption, props, propsValue, watch, client, folder, console});
+    parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser, proxyPassword,
+                       title, caption, props, propsValue, watch, client, folder, console});
     out.usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("orvane-lobby"));
 
     if (!parser.parse(arguments)) {

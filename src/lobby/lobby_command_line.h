@@ -36,8 +36,8 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& options, QStri
 
 struct ParsedArguments {
     LobbyOptions options;
-    QString clientPath; // empty: the client beside the lobby program
-    QString folder;     // empty: the default endpoint folder
+    QString clientPath;   // empty: the client beside the lobby program
+    QString folder;       // empty: the default endpoint folder
     bool console = false; // orders from standard input, the window's list on standard output
     bool help = false;
     QString error; // set when the arguments are unusable

@@ -154,8 +154,7 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
 
 bool LobbyWindow::postToClient(const platform::WindowMessage& message) {
     return platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
-                                    platform::lobby::Kind::Post,
-                                    message) != platform::lobby::Delivery::NoEndpoint;
+                                    platform::lobby::Kind::Post, message) != platform::lobby::Delivery::NoEndpoint;
 }
 
 void LobbyWindow::restoreClientWindow() {
@@ -193,8 +192,7 @@ void LobbyWindow::addLine(const QString& line) {
 
 void LobbyWindow::updateButtons() {
     const bool running = m_client.state() == QProcess::Running;
-    for (QPushButton* b : m_buttons)
-        b->setEnabled(running);
+    for (QPushButton* b : m_buttons) b->setEnabled(running);
     m_startButton->setEnabled(!m_program.isEmpty() && m_client.state() == QProcess::NotRunning);
 }
 

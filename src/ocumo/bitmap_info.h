@@ -54,9 +54,7 @@ public:
         for (int i = 0; i < count && i < kSize; ++i) m_bytes[i] = static_cast<std::uint8_t>(source[i]);
     }
     // The 44 bytes and one zero.
-    ByteArray toArray() const {
-        return withTrailingZero(reinterpret_cast<const char*>(m_bytes.data()), kSize);
-    }
+    ByteArray toArray() const { return withTrailingZero(reinterpret_cast<const char*>(m_bytes.data()), kSize); }
     bool operator==(const BitmapInfo&) const = default;
 
 private:
@@ -66,7 +64,8 @@ private:
     }
     int get16(int at) const { return m_bytes[at] | m_bytes[at + 1] << 8; }
     void put32(int at, std::int32_t v) {
-        for (int i = 0; i < 4; ++i) m_bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
     }
     void put16(int at, int v) {
         m_bytes[at] = static_cast<std::uint8_t>(v);

@@ -207,8 +207,7 @@ private:
         // Whatever a frame's handling meets stays with that frame.
         try {
             if (t_module.CurrentCap) t_module.CurrentCap->CallNewFrame(frame, formatArray);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     void showPreview(const BitmapInfo& format, const std::uint8_t* bits, int bytesUsed) {

@@ -88,9 +88,7 @@ QByteArray login(const QString& ownId, const QString& localIp, int localPort) {
     return out;
 }
 
-QByteArray logout(const QString& ownId) {
-    return withKind(MsgLogout, idField(ownId) + QByteArray(18, '\0'));
-}
+QByteArray logout(const QString& ownId) { return withKind(MsgLogout, idField(ownId) + QByteArray(18, '\0')); }
 
 QByteArray keepAlive(const QString& ownId) { return withKind(MsgKeepAlive, idField(ownId)); }
 
@@ -123,8 +121,8 @@ QByteArray relay(const QString& targetId, const QByteArray& inner) {
     return out;
 }
 
-QByteArray fragment(rt::Integer frameNumber, int partTotal, int partNumber, const QString& ownId,
-                    const char* payload, int payloadLength) {
+QByteArray fragment(rt::Integer frameNumber, int partTotal, int partNumber, const QString& ownId, const char* payload,
+                    int payloadLength) {
     QByteArray out;
     out.reserve(kFragmentHeader + payloadLength);
     out.append(static_cast<char>(MsgFrame));
@@ -238,9 +236,7 @@ std::optional<QString> relayedSender(const QByteArray& inner) {
     switch (static_cast<unsigned char>(inner[0])) {
     case RelayedHelloKind:
     case MsgHello:
-    case MsgAnswer:
-        id = bodyText(inner);
-        break;
+    case MsgAnswer: id = bodyText(inner); break;
     case MsgRelayProbe:
         if (const auto probe = parseProbeText(bodyText(inner))) id = probe->id;
         break;
@@ -253,8 +249,7 @@ std::optional<QString> relayedSender(const QByteArray& inner) {
     case MsgRate:
         if (const auto r = parseRate(inner)) id = r->senderId;
         break;
-    default:
-        break;
+    default: break;
     }
     if (id && id->isEmpty()) return std::nullopt;
     return id;

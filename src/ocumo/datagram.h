@@ -17,15 +17,15 @@ namespace ocumo::datagram {
 enum Kind : std::uint8_t {
     RelayedHelloKind = 0, // the hello inside an envelope; every receiver ignores it
     MsgBind = 1,
-    MsgLogin = 2,         // also the server's login acknowledgement
-    MsgLogout = 3,        // also the server's "user left"
+    MsgLogin = 2,  // also the server's login acknowledgement
+    MsgLogout = 3, // also the server's "user left"
     MsgKeepAlive = 9,
-    MsgCall = 10,         // also the server's incoming call
+    MsgCall = 10, // also the server's incoming call
     MsgCallReturn = 11,
     MsgCallFailed = 12,
     MsgRelayProbe = 14,
     MsgHello = 15,
-    MsgAnswer = 16,       // to a peer, or the link report to the server
+    MsgAnswer = 16, // to a peer, or the link report to the server
     MsgAnswered = 18,
     MsgFrame = 22,
     MsgFormat = 24,
@@ -66,8 +66,8 @@ QByteArray relayProbe(const QString& ownId, const QString& relayName);
 QByteArray relayedHello(const QString& ownId);
 // Kind 100 around a complete inner datagram (at least one byte).
 QByteArray relay(const QString& targetId, const QByteArray& inner);
-QByteArray fragment(rt::Integer frameNumber, int partTotal, int partNumber, const QString& ownId,
-                    const char* payload, int payloadLength);
+QByteArray fragment(rt::Integer frameNumber, int partTotal, int partNumber, const QString& ownId, const char* payload,
+                    int payloadLength);
 // Kind 24 carrying n >= 1 format bytes, n - 1 in its length field.
 QByteArray format(const QString& ownId, const QByteArray& formatBytes);
 QByteArray rate(const QString& ownId, rt::Integer rate);

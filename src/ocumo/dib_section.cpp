@@ -13,9 +13,7 @@ bool cDIBSection::Create(std::int32_t width, std::int32_t height) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
     try {
         m_bits.assign(static_cast<std::size_t>(bytesPerScanLine(width)) * static_cast<std::size_t>(height), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
     m_width = width;
     m_height = height;
     return true;

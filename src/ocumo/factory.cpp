@@ -31,9 +31,7 @@ OcumoShow_CreateControl(const char* progId, int interfaceVersion, OcumoShow::Hos
         if (std::strcmp(c.progId, progId) != 0) continue;
         try {
             return c.create(*host);
-        } catch (...) {
-            return nullptr;
-        }
+        } catch (...) { return nullptr; }
     }
     return nullptr;
 }

@@ -48,8 +48,8 @@ bool readHeader(Codec& codec, const std::uint8_t* address, long length, int& wid
 bool decodeRows(Codec& codec, const std::uint8_t* address, long length, std::uint8_t* rows, int width, int pitch,
                 int height, bool bottomUp) {
     const int flags = (bottomUp ? TJFLAG_BOTTOMUP : 0) | TJFLAG_LIMITSCANS;
-    return tjDecompress2(codec.get(), address, static_cast<unsigned long>(length), rows, width, pitch, height,
-                         TJPF_BGR, flags) == 0;
+    return tjDecompress2(codec.get(), address, static_cast<unsigned long>(length), rows, width, pitch, height, TJPF_BGR,
+                         flags) == 0;
 }
 
 } // namespace
@@ -80,8 +80,8 @@ bool SaveJPGToPtr(const cDIBSection& dib, std::uint8_t* address, long& length, i
                             length, quality);
 }
 
-bool SaveJPGRowsToPtr(const std::uint8_t* rows, int width, int height, int pitch, bool bottomUp,
-                      std::uint8_t* address, long& length, int quality) {
+bool SaveJPGRowsToPtr(const std::uint8_t* rows, int width, int height, int pitch, bool bottomUp, std::uint8_t* address,
+                      long& length, int quality) {
     if (!rows || !address || length <= 0 || width < 1 || height < 1) return false;
     const Codec codec(tjInitCompress());
     if (!codec) return false;

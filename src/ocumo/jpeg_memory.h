@@ -38,7 +38,7 @@ bool SaveJPGToPtr(const cDIBSection& dib, std::uint8_t* address, long& length, i
 
 // The same for 24-bit blue-green-red rows of `pitch` bytes held elsewhere:
 // stored bottom-up (as a DIB stores them) or top-down.
-bool SaveJPGRowsToPtr(const std::uint8_t* rows, int width, int height, int pitch, bool bottomUp,
-                      std::uint8_t* address, long& length, int quality);
+bool SaveJPGRowsToPtr(const std::uint8_t* rows, int width, int height, int pitch, bool bottomUp, std::uint8_t* address,
+                      long& length, int quality);
 
 } // namespace OcumoShow

@@ -30,9 +30,7 @@ int roundedPort(float port) {
 template <typename F> auto guarded(F work) {
     try {
         return work();
-    } catch (const rt::RuntimeError& e) {
-        throw OcumoShow::CallFailed(e.number());
-    }
+    } catch (const rt::RuntimeError& e) { throw OcumoShow::CallFailed(e.number()); }
 }
 
 } // namespace
@@ -80,8 +78,7 @@ QString P2PSocketControl::localip() const {
     // The machine's own address, as a peer elsewhere would reach it; the loopback
     // address on a machine without another.
     for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            return address.toString();
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) return address.toString();
     }
     return QStringLiteral("127.0.0.1");
 }
@@ -356,8 +353,7 @@ void P2PSocketControl::Time_Out_Timer(int index) {
             if (m_users[0].State >= LinkLoggedIn && !ownId().isEmpty())
                 sendTo(m_serverHost, m_serverPort, dg::keepAlive(ownId()));
             break;
-        default:
-            break;
+        default: break;
         }
         return;
     }
@@ -392,9 +388,7 @@ void P2PSocketControl::Time_Out_Timer(int index) {
             timer.setEnabled(0);
         break;
     }
-    default:
-        timer.setEnabled(0);
-        break;
+    default: timer.setEnabled(0); break;
     }
 }
 
@@ -426,27 +420,15 @@ void P2PSocketControl::handleDatagram(const QByteArray& bytes, const QHostAddres
     case dg::MsgCallReturn:
         if (fromServer(from, fromPort)) onCall(kind, dg::bodyText(bytes));
         break;
-    case dg::MsgRelayProbe:
-        onRelayProbe(dg::bodyText(bytes), from, fromPort);
-        break;
-    case dg::MsgHello:
-        onHello(dg::bodyText(bytes), from, fromPort);
-        break;
-    case dg::MsgAnswer:
-        onAnswer(dg::bodyText(bytes), from, fromPort);
-        break;
+    case dg::MsgRelayProbe: onRelayProbe(dg::bodyText(bytes), from, fromPort); break;
+    case dg::MsgHello: onHello(dg::bodyText(bytes), from, fromPort); break;
+    case dg::MsgAnswer: onAnswer(dg::bodyText(bytes), from, fromPort); break;
     case dg::MsgRelay:
         if (fromServer(from, fromPort)) onEnvelope(bytes);
         break;
-    case dg::MsgFrame:
-        onFrame(bytes, from, fromPort);
-        break;
-    case dg::MsgFormat:
-        onFormat(bytes, from, fromPort);
-        break;
-    case dg::MsgRate:
-        onRate(bytes, from, fromPort);
-        break;
+    case dg::MsgFrame: onFrame(bytes, from, fromPort); break;
+    case dg::MsgFormat: onFormat(bytes, from, fromPort); break;
+    case dg::MsgRate: onRate(bytes, from, fromPort); break;
     default: // 0, 1, 9, 12 (call failed), 18 and unknown kinds
         break;
     }
@@ -493,8 +475,8 @@ void P2PSocketControl::onRelayProbe(const QString& text, const QHostAddress& fro
     // A probe for the own login or for no peer is dropped.
     if (slot < 1) return;
     const int relaySlot = FindUser(probe->relayName);
-    const bool fromRelayPeer = relaySlot > 0 && matches(m_users[relaySlot].directAddress,
-                                                         m_users[relaySlot].directPort, from, fromPort);
+    const bool fromRelayPeer =
+        relaySlot > 0 && matches(m_users[relaySlot].directAddress, m_users[relaySlot].directPort, from, fromPort);
     if (!fromPeer(slot, from, fromPort) && !fromRelayPeer) return;
     UserSlot& u = m_users[slot];
     if (relaySlot == -1) {
@@ -628,9 +610,7 @@ private:
 class HostTimerDriver : public TimerDriver {
 public:
     explicit HostTimerDriver(OcumoShow::Host& host) : m_host(host) {}
-    std::unique_ptr<TickTimer> createTimer() override {
-        return std::make_unique<HostTickTimer>(m_host.createTimer());
-    }
+    std::unique_ptr<TickTimer> createTimer() override { return std::make_unique<HostTickTimer>(m_host.createTimer()); }
 
 private:
     OcumoShow::Host& m_host;
@@ -647,7 +627,8 @@ class TransportOnHost : private HostedTransport, public P2PSocketControl {
 public:
     explicit TransportOnHost(OcumoShow::Host& host)
         : HostedTransport(host),
-          P2PSocketControl(Environment{&timers, [&host](const QString& text) { host.messageBox(text, OcumoShow::Host::NoIcon); },
+          P2PSocketControl(Environment{&timers,
+                                       [&host](const QString& text) { host.messageBox(text, OcumoShow::Host::NoIcon); },
                                        [&host](const QString& text) { host.notice(text); }}) {}
 };
 

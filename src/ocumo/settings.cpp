@@ -24,8 +24,7 @@ std::optional<QString> readSetting(const QString& section, const QString& key) {
         }
         if (!inSection) continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return line.mid(eq + 1).trimmed();
     }
     return std::nullopt;
 }
@@ -53,8 +52,8 @@ std::optional<std::uint32_t> colourFromText(const QString& text) {
 }
 
 std::uint32_t initialBackColor() {
-    const QString text = readSetting(QStringLiteral("preferences"), QStringLiteral("backcolor"))
-                             .value_or(QStringLiteral("&H000000"));
+    const QString text =
+        readSetting(QStringLiteral("preferences"), QStringLiteral("backcolor")).value_or(QStringLiteral("&H000000"));
     return colourFromText(text).value_or(0);
 }
 

@@ -22,9 +22,7 @@ namespace {
 
 int xioctl(int fd, unsigned long request, void* arg) {
     int r;
-    do {
-        r = ioctl(fd, request, arg);
-    } while (r == -1 && errno == EINTR);
+    do { r = ioctl(fd, request, arg); } while (r == -1 && errno == EINTR);
     return r;
 }
 

@@ -34,22 +34,16 @@ bool isRedDragon(const table::ClaimTiles& tiles) {
 
 ClaimWord claimWordOf(rt::Integer operation, const table::ClaimTiles& tiles, rt::Integer wildTile) {
     switch (operation) {
-    case protocol::OpChow:
-        return {0, "01.wav"};
-    case protocol::OpPung:
-        return {1, "02.wav"};
-    case protocol::OpExposedKong:
-        return {2, "03.wav"};
-    case protocol::OpConcealedKong:
-        return {3, "03.wav"};
+    case protocol::OpChow: return {0, "01.wav"};
+    case protocol::OpPung: return {1, "02.wav"};
+    case protocol::OpExposedKong: return {2, "03.wav"};
+    case protocol::OpConcealedKong: return {3, "03.wav"};
     case protocol::OpAddedKong:
         if (isRedDragon(tiles)) return {4, "04.wav"};
         if (tiles[2] == wildTile) return {5, "05.wav"};
         return {6, "03.wav"};
-    case protocol::OpWin:
-        return {7, "09.wav"};
-    default:
-        return {-1, ""};
+    case protocol::OpWin: return {7, "09.wav"};
+    default: return {-1, ""};
     }
 }
 
@@ -86,26 +80,15 @@ void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table
         if (view != 0 && g_bSnapshotLoaded != 0) announceWatchedClaim(operation, view, tiles);
         switch (operation) {
         case protocol::OpChow:
-        case protocol::OpPung:
-            watchedChowOrPung(operation, view, tiles);
-            break;
+        case protocol::OpPung: watchedChowOrPung(operation, view, tiles); break;
         case protocol::OpExposedKong:
-        case protocol::OpConcealedKong:
-            watchedKong(operation == protocol::OpConcealedKong, view, tiles);
-            break;
-        case protocol::OpAddedKong:
-            watchedAddedKong(view, tiles);
-            break;
-        case protocol::OpWin:
-            watchedWin(view);
-            break;
-        default:
-            break;
+        case protocol::OpConcealedKong: watchedKong(operation == protocol::OpConcealedKong, view, tiles); break;
+        case protocol::OpAddedKong: watchedAddedKong(view, tiles); break;
+        case protocol::OpWin: watchedWin(view); break;
+        default: break;
         }
         if (view == 1 || view == 3) restackWatchedSide(operation, view);
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Onlooker::announceWatchedClaim(rt::Integer operation, int view, const table::ClaimTiles& tiles) {
@@ -115,17 +98,13 @@ void Onlooker::announceWatchedClaim(rt::Integer operation, int view, const table
     ui::Image& b = f.Speak[view - 1];
     if (operation > 1) {
         switch (view) {
-        case 1:
-            b.Move(8 * sx, 280 * sy);
-            break;
+        case 1: b.Move(8 * sx, 280 * sy); break;
         case 2: {
             const ui::Image& tou = f.Tou[2];
             b.Move(tou.Left() + 0.8 * tou.Width(), tou.Top() + tou.Height() + 35 * sy);
             break;
         }
-        default:
-            b.Move(936 * sx, 280 * sy);
-            break;
+        default: b.Move(936 * sx, 280 * sy); break;
         }
         f.Words.Move(b.Left() + 0.17 * b.Width(), b.Top() + 0.24 * b.Height());
         b.setVisible(true);
@@ -138,8 +117,7 @@ void Onlooker::announceWatchedClaim(rt::Integer operation, int view, const table
     QString voice;
     if (word.picture >= 0) {
         sh.LoadGifResource(rt::CIntText(sh.g_sPicClaimWord[word.picture]), QStringLiteral("GIF"), f.Words);
-        if (chat.g_bSoundOn != 0)
-            voice = chat.VoiceFileName(sh.Users[view], QString::fromLatin1(word.voiceSuffix));
+        if (chat.g_bSoundOn != 0) voice = chat.VoiceFileName(sh.Users[view], QString::fromLatin1(word.voiceSuffix));
     }
     if (chat.g_bSoundOn != 0) {
         chat.PlaySoundFile(voice, 0);
@@ -176,9 +154,7 @@ void Onlooker::placeWatchedMeldTile(int view, ui::Image& m, int slot, bool order
         m.Move(X - 5 * sx * slot, Y + slot * (h - 17 * sy));
         m.ZOrder(0);
         break;
-    case 2:
-        m.Move(X - slot * w, Y);
-        break;
+    case 2: m.Move(X - slot * w, Y); break;
     default:
         m.Move(X - 5 * sx * slot - 10 * sx, Y - slot * (h - 17 * sy));
         m.ZOrder(1);
@@ -294,18 +270,10 @@ void Onlooker::watchedAddedKong(int view, const table::ClaimTiles& tiles) {
         // Side row B.
         const rt::Integer b = p.RowCountB;
         switch (view) {
-        case 0:
-            m.Move(X + w - 2, Y - 18 * b * sy);
-            break;
-        case 1:
-            m.Move(X - 5 * sx, Y + h - 17 * sy - 18 * b * sy);
-            break;
-        case 2:
-            m.Move(X - w, Y - 18 * b * sy);
-            break;
-        default:
-            m.Move(X - 15 * sx, Y - (h - 17) - 18 * b * sy);
-            break;
+        case 0: m.Move(X + w - 2, Y - 18 * b * sy); break;
+        case 1: m.Move(X - 5 * sx, Y + h - 17 * sy - 18 * b * sy); break;
+        case 2: m.Move(X - w, Y - 18 * b * sy); break;
+        default: m.Move(X - 15 * sx, Y - (h - 17) - 18 * b * sy); break;
         }
         if (view != 2) t.g_iRowWallPos[view][4 + b] = img;
         p.RowCountB = rt::addInt(b, 1);
@@ -318,18 +286,10 @@ void Onlooker::watchedAddedKong(int view, const table::ClaimTiles& tiles) {
             if (p.Tiles[k].Tile != tiles[2] || p.Tiles[k].State != table::kSlotPung) continue;
             const int mid = k + 1;
             switch (view) {
-            case 0:
-                m.Move(X + mid * (w - 2 * sx), Y - 18 * sy);
-                break;
-            case 1:
-                m.Move(X - 5 * sx * mid, Y + mid * (h - 17 * sy) - 17 * sy);
-                break;
-            case 2:
-                m.Move(X - mid * w, Y - 18 * sy);
-                break;
-            default:
-                m.Move(f.MJ_Image[p.Tiles[mid].Image].Left(), Y - mid * (h - 17 * sy) - 17 * sy);
-                break;
+            case 0: m.Move(X + mid * (w - 2 * sx), Y - 18 * sy); break;
+            case 1: m.Move(X - 5 * sx * mid, Y + mid * (h - 17 * sy) - 17 * sy); break;
+            case 2: m.Move(X - mid * w, Y - 18 * sy); break;
+            default: m.Move(f.MJ_Image[p.Tiles[mid].Image].Left(), Y - mid * (h - 17 * sy) - 17 * sy); break;
             }
             t.ShowTileImage(img, face);
             break;
@@ -341,8 +301,7 @@ void Onlooker::watchedWin(int view) {
     table::Table& t = m_client.table;
     if (t.g_iWinnerPos >= 0) return;
     results::ScoreForm& score = m_client.results.Score.get();
-    for (int k = 0; k <= 3; ++k)
-        score.ID[k].setForeColor(kGreen);
+    for (int k = 0; k <= 3; ++k) score.ID[k].setForeColor(kGreen);
     t.g_iWinnerPos = static_cast<rt::Integer>(view);
     score.ID[view].setForeColor(kRed);
 }
@@ -355,8 +314,7 @@ void Onlooker::restackWatchedSide(rt::Integer operation, int view) {
     // The side seats' lying hands overlap the right way again.
     const int z = view == 1 ? 0 : 1;
     const int first = p.FirstConcealed, last = p.FirstConcealed + p.ConcealedCount - 1;
-    for (int s = first; s <= last; ++s)
-        image(p.Tiles[s].Image).setVisible(false);
+    for (int s = first; s <= last; ++s) image(p.Tiles[s].Image).setVisible(false);
     for (int s = first; s <= last; ++s) {
         image(p.Tiles[s].Image).setVisible(true);
         image(p.Tiles[s].Image).ZOrder(z);
@@ -364,8 +322,7 @@ void Onlooker::restackWatchedSide(rt::Integer operation, int view) {
     if (operation != protocol::OpAddedKong) return;
     // After an added kong the side rows go over (or under) the hand again.
     const auto row = [&](int from, int to, int order) {
-        for (int e = from; e <= to; ++e)
-            image(t.g_iRowWallPos[view][e]).ZOrder(order);
+        for (int e = from; e <= to; ++e) image(t.g_iRowWallPos[view][e]).ZOrder(order);
     };
     if (view == 1) {
         if (p.Tiles[1].Image >= 0) image(p.Tiles[1].Image).ZOrder(1);

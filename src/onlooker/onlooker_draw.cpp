@@ -58,8 +58,10 @@ void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& valu
             m.setHeight(h);
             placeConcealed(m_client, v, s, m);
             t.ShowTileImage(img, static_cast<rt::Integer>(table::standingBackPicture(v)));
-            if (fromTail) t.g_iWallTail = stepTail(t.g_iWallTail);
-            else t.g_iWallHead = static_cast<rt::Integer>((t.g_iWallHead + 1) % kWallSize);
+            if (fromTail)
+                t.g_iWallTail = stepTail(t.g_iWallTail);
+            else
+                t.g_iWallHead = static_cast<rt::Integer>((t.g_iWallHead + 1) % kWallSize);
             table::TileSlot& slot = p.Tiles[s];
             slot.Image = img;
             slot.State = table::kSlotConcealed;
@@ -79,7 +81,8 @@ void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& valu
         } else if (v == 0) {
             // A tile drawn earlier stood apart: the held tiles stand in line again.
             if (t.g_iWildTile > 0)
-                for (int k = p.FirstConcealed; k <= s - 1; ++k) f.MJ_Image[p.Tiles[k].Image].Move(p.HandX + k * w, p.HandY);
+                for (int k = p.FirstConcealed; k <= s - 1; ++k)
+                    f.MJ_Image[p.Tiles[k].Image].Move(p.HandX + k * w, p.HandY);
             record(3);
             const rt::Integer img = take();
             if (fromTail || t.g_iWildTile > 0) f.MJ_Image[img].setLeft(f.MJ_Image[img].Left() + w / 2.0);
@@ -94,9 +97,7 @@ void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& valu
                 for (int j = 0; j < t.Players[0].RowCountB; ++j) f.MJ_Image[t.g_iRowWallPos[0][4 + j]].ZOrder(0);
         }
         t.g_bDrawFromHead = -1;
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 } // namespace onlooker

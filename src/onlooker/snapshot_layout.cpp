@@ -34,9 +34,7 @@ void Onlooker::SortTiles(std::span<rt::Integer> codes, rt::Byte count) {
                 rt::Integer& b = codes[j];
                 if (suit(a) < suit(b) || (suit(a) == suit(b) && rank(a) > rank(b))) std::swap(a, b);
             }
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Onlooker::PlaceWildIndicator(rt::Integer wallIndex) {
@@ -56,9 +54,7 @@ void Onlooker::PlaceWildIndicator(rt::Integer wallIndex) {
         // The upper tile of a stack lies over its lower one.
         if (tail % 2 == 0) m.ZOrder(0);
         m.setVisible(true);
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Onlooker::setDiscardSizes(int view) {
@@ -101,9 +97,7 @@ void Onlooker::LayoutSnapshotDiscards() {
         }
         // The readers of the discard view expect the seat of the last picture laid.
         if (lastView >= 0) t.g_byDiscardView = static_cast<rt::Byte>(lastView);
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Onlooker::advanceDiscardSpot(int view) {

@@ -35,8 +35,7 @@ void Onlooker::seatPlayers(std::array<protocol::UserInfo, 4>& users) {
     shell::Shell& s = m_client.shell;
     for (int f = 0; f <= 3; ++f) {
         if (users[f].UserId != s.Users[0].UserId) continue;
-        const auto own =
-            static_cast<rt::Byte>(d.g_byOnlookerUserFrames[f][protocol::frame_offset::kSeatBit] & 0x0F);
+        const auto own = static_cast<rt::Byte>(d.g_byOnlookerUserFrames[f][protocol::frame_offset::kSeatBit] & 0x0F);
         t.Players[0].SeatBit = own;
         t.Players[0].Name = users[f].Account;
         t.ShowCompass();
@@ -48,7 +47,8 @@ void Onlooker::seatPlayers(std::array<protocol::UserInfo, 4>& users) {
             const int ownBit = t.Players[0].SeatBit;
             // Three independent tests: the next seat, the opposite one, the previous one.
             const bool tests[4] = {false, ownBit == 2 * bit || (bit == 8 && ownBit == 1),
-                                   bit == 4 * ownBit || ownBit == 4 * bit, bit == 2 * ownBit || (bit == 1 && ownBit == 8)};
+                                   bit == 4 * ownBit || ownBit == 4 * bit,
+                                   bit == 2 * ownBit || (bit == 1 && ownBit == 8)};
             for (int k = 1; k <= 3; ++k) {
                 if (!tests[k]) continue;
                 t.Players[k].SeatBit = static_cast<rt::Byte>(bit);

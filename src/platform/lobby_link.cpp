@@ -68,8 +68,8 @@ public:
     bool writeAll(const QByteArray& bytes) {
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done),
-                                     MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(m_fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += n;
@@ -83,8 +83,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         char buffer[kAnswerSize];
         while (out.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{m_fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -102,9 +102,7 @@ private:
     int m_fd = -1;
 };
 
-QString endpointPath(const QString& folder, const QString& name) {
-    return folder + u'/' + name;
-}
+QString endpointPath(const QString& folder, const QString& name) { return folder + u'/' + name; }
 
 } // namespace
 
@@ -125,8 +123,7 @@ bool prepareFolder(const QString& path, uid_t uid, QString* error) {
         if (errno != ENOENT) return fail(QString::fromLocal8Bit(std::strerror(errno)));
         if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        if (::lstat(native.constData(), &st) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::lstat(native.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
         // The umask may have taken bits away; the folder is ours, so set them.
         if (st.st_uid == uid && S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0700 &&
             ::chmod(native.constData(), 0700) == 0)
@@ -143,9 +140,7 @@ QString windowEndpointName(const QString& title) {
     return QStringLiteral("w-") + QString::fromLatin1(hash.toHex().left(40));
 }
 
-QString clientEndpointName(qint64 pid) {
-    return QStringLiteral("c-%1").arg(pid);
-}
+QString clientEndpointName(qint64 pid) { return QStringLiteral("c-%1").arg(pid); }
 
 bool peerHasUid(qintptr fd, uid_t uid) {
     struct ucred cred {};
@@ -154,8 +149,8 @@ bool peerHasUid(qintptr fd, uid_t uid) {
     return length == sizeof cred && cred.uid == uid;
 }
 
-Delivery deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message,
-                 int timeoutMs, std::int32_t* result) {
+Delivery deliver(const QString& folder, const QString& name, Kind kind, const WindowMessage& message, int timeoutMs,
+                 std::int32_t* result) {
     PeerSocket socket;
     if (!socket.connectTo(endpointPath(folder, name), timeoutMs)) return Delivery::NoEndpoint;
     // The record is small enough for the socket's buffer: writing it never waits
@@ -171,12 +166,9 @@ Delivery deliver(const QString& folder, const QString& name, Kind kind, const Wi
 
 // --- LobbyEndpoint ------------------------------------------------------------
 
-LobbyEndpoint::LobbyEndpoint(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)) {}
+LobbyEndpoint::LobbyEndpoint(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
 
-LobbyEndpoint::~LobbyEndpoint() {
-    close();
-}
+LobbyEndpoint::~LobbyEndpoint() { close(); }
 
 bool LobbyEndpoint::open(const QString& name, QString* error) {
     close();
@@ -209,13 +201,9 @@ void LobbyEndpoint::close() {
     m_server = nullptr;
 }
 
-bool LobbyEndpoint::isOpen() const {
-    return m_server && m_server->isListening();
-}
+bool LobbyEndpoint::isOpen() const { return m_server && m_server->isListening(); }
 
-QString LobbyEndpoint::path() const {
-    return m_server ? m_server->fullServerName() : QString();
-}
+QString LobbyEndpoint::path() const { return m_server ? m_server->fullServerName() : QString(); }
 
 void LobbyEndpoint::accept() {
     while (m_server && m_server->hasPendingConnections()) {
@@ -273,9 +261,7 @@ QtLobbyLink::QtLobbyLink(QString folder, int timeoutMs)
     };
 }
 
-bool QtLobbyLink::folderReady() {
-    return lobby::prepareFolder(m_folder, ::geteuid());
-}
+bool QtLobbyLink::folderReady() { return lobby::prepareFolder(m_folder, ::geteuid()); }
 
 bool QtLobbyLink::findWindow(const QString& title) {
     if (!folderReady()) return false;
@@ -286,26 +272,20 @@ bool QtLobbyLink::findWindow(const QString& title) {
 bool QtLobbyLink::sendSystemCommand(const QString& title, std::uint32_t command) {
     if (!folderReady()) return false;
     // A window that exists but answers late is still there: the client goes on.
-    return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Send,
-                          {kWmSysCommand, command, 0}, m_timeoutMs) != lobby::Delivery::NoEndpoint;
-}
-
-bool QtLobbyLink::restore(const QString& title) {
-    return sendSystemCommand(title, kScRestore);
-}
-
-bool QtLobbyLink::minimize(const QString& title) {
-    return sendSystemCommand(title, kScMinimize);
-}
-
-bool QtLobbyLink::post(const QString& title, const WindowMessage& message) {
-    if (!folderReady()) return false;
-    return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Post, message,
+    return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Send, {kWmSysCommand, command, 0},
                           m_timeoutMs) != lobby::Delivery::NoEndpoint;
 }
 
-bool QtLobbyLink::listen() {
-    return m_own.open(lobby::clientEndpointName(::getpid()));
+bool QtLobbyLink::restore(const QString& title) { return sendSystemCommand(title, kScRestore); }
+
+bool QtLobbyLink::minimize(const QString& title) { return sendSystemCommand(title, kScMinimize); }
+
+bool QtLobbyLink::post(const QString& title, const WindowMessage& message) {
+    if (!folderReady()) return false;
+    return lobby::deliver(m_folder, lobby::windowEndpointName(title), lobby::Kind::Post, message, m_timeoutMs) !=
+           lobby::Delivery::NoEndpoint;
 }
+
+bool QtLobbyLink::listen() { return m_own.open(lobby::clientEndpointName(::getpid())); }
 
 } // namespace platform

@@ -122,8 +122,7 @@ private:
 // and listens on its own endpoint, named after its process id.
 class QtLobbyLink : public LobbyLink {
 public:
-    explicit QtLobbyLink(QString folder = lobby::defaultFolder(),
-                         int timeoutMs = lobby::kDefaultTimeoutMs);
+    explicit QtLobbyLink(QString folder = lobby::defaultFolder(), int timeoutMs = lobby::kDefaultTimeoutMs);
     bool findWindow(const QString& title) override;
     bool restore(const QString& title) override;
     bool minimize(const QString& title) override;

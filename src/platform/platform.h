@@ -120,8 +120,18 @@ public:
 // bytes not taken yet and raises no Close event (that one reports the peer).
 class TcpSocket {
 public:
-    enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, ResolvingHost = 4,
-                 HostResolved = 5, Connecting = 6, Connected = 7, Closing = 8, Error = 9 };
+    enum State {
+        Closed = 0,
+        Open = 1,
+        Listening = 2,
+        ConnectionPending = 3,
+        ResolvingHost = 4,
+        HostResolved = 5,
+        Connecting = 6,
+        Connected = 7,
+        Closing = 8,
+        Error = 9
+    };
     virtual ~TcpSocket() = default;
     virtual int State() const = 0;
     virtual void Connect(const QString& remoteHost, int remotePort) = 0;

@@ -89,8 +89,8 @@ typedef struct PluvetFunctions {
 
     /* Start-up. scale: 1 at full size, 2 in the scaled layout. *ok false
      * abandons the start-up. */
-    int (*Initdll)(PluvetObject* self, const char* account, const char* credential, const char* kind,
-                   const char* game, int16_t scale, int16_t launch_arg, PluvetBool* ok);
+    int (*Initdll)(PluvetObject* self, const char* account, const char* credential, const char* kind, const char* game,
+                   int16_t scale, int16_t launch_arg, PluvetBool* ok);
     /* *box_round true switches the treasure-box round on. */
     int (*GetBaoInfo)(PluvetObject* self, PluvetBoxInfo* info, PluvetBool* box_round);
 

@@ -56,8 +56,7 @@ void QtTcpSocket::Connect(const QString& remoteHost, int remotePort) {
                      [this, socket](QAbstractSocket::SocketState s) { onStateChanged(socket, s); });
     QObject::connect(socket, &QAbstractSocket::connected, socket, [this, socket] { onConnected(socket); });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] { onReadyRead(socket); });
-    QObject::connect(socket, &QAbstractSocket::disconnected, socket,
-                     [this, socket] { onDisconnected(socket); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] { onDisconnected(socket); });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
                      [this, socket](QAbstractSocket::SocketError e) { onErrorOccurred(socket, e); });
 
@@ -94,8 +93,10 @@ QByteArray QtTcpSocket::GetData() {
 
 void QtTcpSocket::onStateChanged(QTcpSocket* socket, QAbstractSocket::SocketState state) {
     if (socket != m_socket || m_state == Error) return;
-    if (state == QAbstractSocket::HostLookupState) m_state = ResolvingHost;
-    else if (state == QAbstractSocket::ConnectingState) m_state = Connecting;
+    if (state == QAbstractSocket::HostLookupState)
+        m_state = ResolvingHost;
+    else if (state == QAbstractSocket::ConnectingState)
+        m_state = Connecting;
 }
 
 void QtTcpSocket::onConnected(QTcpSocket* socket) {

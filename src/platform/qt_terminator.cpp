@@ -14,8 +14,7 @@ void QtTerminator::end(int exitCode) {
     for (auto& work : m_atEnd) {
         try {
             work();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::cout.flush();
     std::cerr.flush();

@@ -9,7 +9,6 @@ namespace {
 
 namespace off = frame_offset;
 
-
 CommandRecord ownRecord(Command cmd, rt::Byte ownSeatBit) {
     CommandRecord rec;
     rec.cmd = cmd;
@@ -28,7 +27,8 @@ CommandFrame goldFrame(Command cmd, std::int64_t change) {
     CommandFrame frame = seatFrame(cmd, 0);
     frame[layout::kGoldSign] = change < 0 ? 1 : 0;
     // The magnitude of the smallest number is 2^63, which an unsigned number holds.
-    const std::uint64_t magnitude = change < 0 ? 0 - static_cast<std::uint64_t>(change) : static_cast<std::uint64_t>(change);
+    const std::uint64_t magnitude =
+        change < 0 ? 0 - static_cast<std::uint64_t>(change) : static_cast<std::uint64_t>(change);
     putU64le(frame, layout::kGoldAmount, magnitude);
     return frame;
 }
@@ -377,7 +377,8 @@ CommandFrame userInfo(rt::Byte seat, const UserInfo& user, const ProfileExtras& 
     putU64le(frame, 226, static_cast<std::uint64_t>(user.UserId));
     frame[layout::kProfileReady] = extras.ready ? 1 : 0;
     for (int i = 0; i < 4; ++i)
-        frame[layout::kWealthMultiple + i] = static_cast<rt::Byte>(static_cast<std::uint32_t>(extras.wealthMultiple) >> (8 * i));
+        frame[layout::kWealthMultiple + i] =
+            static_cast<rt::Byte>(static_cast<std::uint32_t>(extras.wealthMultiple) >> (8 * i));
     frame[layout::kRuleCaption] = extras.diceDoubling ? 1 : 0;
     frame[layout::kNoProps] = extras.noProps ? 1 : 0;
     return frame;

@@ -75,7 +75,8 @@ inline constexpr CommandEntry kCatalogue[] = {
      "sent: value(3) = tile Or &H4000; received: byte 6 seat, value(3) the tile, value(0) = 3 follow bubble"},
     {CmdSeatName, "CmdSeatName", kToClient, "byte 6 seat; bytes 16..31 its account name; four frames"},
     {CmdHandStart, "CmdHandStart", kToClient, "byte 6 dealer; value(0..3) two dice rolls; byte 18 dice doubling"},
-    {CmdDrawTile, "CmdDrawTile", kToClient, "byte 6 seat; value(3) tile code; byte 16 = 1 previous discard not settled"},
+    {CmdDrawTile, "CmdDrawTile", kToClient,
+     "byte 6 seat; value(3) tile code; byte 16 = 1 previous discard not settled"},
     {CmdTurnPrompt, "CmdTurnPrompt", kToClient, "byte 6 seat; value(0) allowed-operation mask; byte 100 countdown"},
     {CmdOperation, "CmdOperation", kBoth,
      "byte 6 seat; value(0) operation bit; value(1..3) tiles (sent Or &H2000); sent: byte 17"},
@@ -93,7 +94,8 @@ inline constexpr CommandEntry kCatalogue[] = {
      "seconds, byte 9 time-out limit, bytes 16..115 advert page"},
     {CmdChat, "CmdChat", kBoth,
      "value(0) kind, value(1) addressee seat bit, value(3) phrase; bytes 16.. text; 236..239 = 272 or 260 props"},
-    {CmdUserInfo, "CmdUserInfo", kToClient, "byte 6 seat; bytes 16..233 profile; 208 ready; 234..237 wealth; 255 props"},
+    {CmdUserInfo, "CmdUserInfo", kToClient,
+     "byte 6 seat; bytes 16..233 profile; 208 ready; 234..237 wealth; 255 props"},
     {CmdUserLeft, "CmdUserLeft", kToClient, "bytes 16..31 account name; byte 8 first character shifted; byte 11"},
     {CmdServerNotice, "CmdServerNotice", kToClient, "bytes 16..215 notice text (GBK)"},
     {CmdPlayerReady, "CmdPlayerReady", kToClient, "bytes 16..31 account name; value(3) = 1 ready"},
@@ -247,8 +249,8 @@ constexpr rt::Integer claimTileValue(rt::Integer code) { return static_cast<rt::
 
 CommandRecord discardRecord(rt::Byte ownSeatBit, rt::Integer tileCode);
 // A claim: op one of the Operation bits; tiles as sent (claimTileValue, or 0).
-CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1 = 0,
-                                     rt::Integer tile2 = 0, rt::Integer tile3 = 0);
+CommandRecord operationRecord(rt::Byte ownSeatBit, rt::Integer op, rt::Integer tile1 = 0, rt::Integer tile2 = 0,
+                              rt::Integer tile3 = 0);
 CommandRecord passRecord(rt::Byte ownSeatBit);
 // The dealer's call: the 头 count (1..5) and the 摸 count (0..5).
 CommandRecord dealerCallRecord(rt::Byte ownSeatBit, rt::Integer tou, rt::Integer mo);
@@ -256,8 +258,7 @@ CommandRecord readyRecord(rt::Byte ownSeatBit);
 CommandRecord keepAliveRecord(rt::Byte ownSeatBit);
 // A chat line (its text travels in the shell's g_sChatText): kind 0 typed, 1 or
 // 2 a quick phrase of that list with its number; addressee 0 for everybody.
-CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit,
-                                rt::Integer phraseNo = 0);
+CommandRecord chatRecord(rt::Byte ownSeatBit, rt::Integer kind, rt::Byte addresseeSeatBit, rt::Integer phraseNo = 0);
 // The leave frame: command 16, the own seat bit, every other byte 0.
 CommandFrame leaveFrame(rt::Byte ownSeatBit);
 // Writes the login request into frame (the other bytes as they are).
@@ -290,8 +291,8 @@ namespace server {
 // The fields of a user-information frame (command 20) that the table reads.
 struct UserInfoFields {
     QString nickname;
-    QString avatar;          // "m1".."m10", "w1".."w10"
-    rt::Byte sex = 1;        // 0 female, 1 male
+    QString avatar;   // "m1".."m10", "w1".."w10"
+    rt::Byte sex = 1; // 0 female, 1 male
     std::int64_t credit = 0;
     std::int64_t gold = 0;
     QString levelName;
@@ -304,7 +305,7 @@ struct UserInfoFields {
 };
 CommandFrame userInfo(rt::Byte seatBit, const UserInfoFields& user);
 CommandFrame enterTableResult(rt::Integer result, rt::Integer turnSeconds = 8, rt::Integer autoHideLimit = 0,
-                                     const QString& adPage = {});
+                              const QString& adPage = {});
 CommandFrame reconnectResult(bool accepted);
 CommandFrame notice(const QString& text);
 // A chat line passed on to the table: the sender's seat bit, value(0) the kind
@@ -320,7 +321,7 @@ CommandFrame playerReady(const QString& account, bool ready = true);
 CommandFrame ownGold(std::int64_t change);
 CommandFrame userGold(std::int64_t change, const QString& account);
 CommandFrame roundSetup(rt::Byte dealerSeatBit, rt::Integer break0, rt::Integer break1, rt::Integer wildTile,
-                               rt::Integer indicator);
+                        rt::Integer indicator);
 CommandFrame handStart(rt::Byte dealerSeatBit, const std::array<rt::Integer, 4>& dice, rt::Byte doubling = 0);
 CommandFrame wildTile(rt::Integer wild, rt::Integer indicator);
 CommandFrame dealFour(rt::Byte seatBit, const std::array<rt::Integer, 4>& tiles);
@@ -329,19 +330,18 @@ CommandFrame drawTile(rt::Byte seatBit, rt::Integer tile, bool noSettle = false)
 CommandFrame turnPrompt(rt::Byte seatBit, rt::Integer mask, rt::Byte seconds);
 CommandFrame discard(rt::Byte seatBit, rt::Integer tile, bool followBubble = false);
 CommandFrame operation(rt::Byte seatBit, rt::Integer op, rt::Integer tile1 = 0, rt::Integer tile2 = 0,
-                              rt::Integer tile3 = 0);
+                       rt::Integer tile3 = 0);
 CommandFrame dealerCall(rt::Byte seatBit, rt::Integer tou, rt::Integer mo);
 // Up to four tiles of one seat, filled from value(3) downwards; the hidden wall tiles.
 CommandFrame revealHands(rt::Byte seatBit, std::span<const rt::Integer> tiles,
-                                std::span<const rt::Byte> hiddenWall = {});
+                         std::span<const rt::Byte> hiddenWall = {});
 // value(1) is 1 with a fee text (bytes 27..46, GBK), else 2: never 0, which
 // would negate the amount.
-CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText = {},
-                            rt::Byte feePercent = 0);
+CommandFrame handEnd(rt::Byte seatBit, std::int64_t amount, const QString& feeText = {}, rt::Byte feePercent = 0);
 // One seat's result: row 0 in value(1), row 1 in value(3), the option in value(2),
 // rows 2..47 in bytes 16..61.
 CommandFrame handResult(rt::Byte seatBit, rt::Integer row0, rt::Integer row1, rt::Integer option,
-                               std::span<const rt::Byte, 46> rows);
+                        std::span<const rt::Byte, 46> rows);
 // A profile in the layout the user information decoder reads; seat 15 is the
 // receiver's own profile, 0 a user without a seat.
 struct ProfileExtras {
@@ -371,7 +371,7 @@ struct SnapshotEntry {
     rt::Byte code = 0;
 };
 CommandFrame tableSnapshot(rt::Byte seatBit, rt::Byte discards, rt::Integer used, rt::Integer tail,
-                                  std::span<const SnapshotEntry> entries);
+                           std::span<const SnapshotEntry> entries);
 } // namespace server
 
 } // namespace protocol

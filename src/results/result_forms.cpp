@@ -8,14 +8,12 @@ namespace results {
 
 namespace {
 
-constexpr rt::Long kListBack = 0x0080C0FF;  // light orange
-constexpr rt::Long kListText = 0x000000FF;  // red
-constexpr rt::Long kNameText = 0x0080FFFF;  // light yellow
+constexpr rt::Long kListBack = 0x0080C0FF; // light orange
+constexpr rt::Long kListText = 0x000000FF; // red
+constexpr rt::Long kNameText = 0x0080FFFF; // light yellow
 constexpr rt::Long kCaptionText = ui::rgb(70, 36, 10);
 
-ui::Picture design(const char* name) {
-    return ui::Picture(shell::designPicture(QString::fromLatin1(name)));
-}
+ui::Picture design(const char* name) { return ui::Picture(shell::designPicture(QString::fromLatin1(name))); }
 
 ui::Font songti(double size, bool bold) {
     ui::Font f;
@@ -31,8 +29,8 @@ ui::Font songti(double size, bool bold) {
 ScoreForm::ScoreForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("Score")),
       Tou(*this, QStringLiteral("Tou"), {0, 1, 2, 3}), ID(*this, QStringLiteral("ID"), {0, 1, 2, 3}),
-      State(*this, QStringLiteral("State"), {0, 1, 2, 3, 4, 5, 6, 7}),
-      Image1(*this, QStringLiteral("Image1"), {0, 1}), m_client(client) {
+      State(*this, QStringLiteral("State"), {0, 1, 2, 3, 4, 5, 6, 7}), Image1(*this, QStringLiteral("Image1"), {0, 1}),
+      m_client(client) {
     setCaption(QStringLiteral("战绩板"));
     setBorderStyle(0);
     Move(0, 0, 9600, 7200);
@@ -78,23 +76,18 @@ void ScoreForm::Form_Load() {
     m_client.results.CentreOverTable(*this);
 }
 
-void ScoreForm::Form_MouseDown(int, int, double, double) {
-    startSystemMove();
-}
+void ScoreForm::Form_MouseDown(int, int, double, double) { startSystemMove(); }
 
-void ScoreForm::Image1_Click(int) {
-    setVisible(false);
-}
+void ScoreForm::Image1_Click(int) { setVisible(false); }
 
 // --- History window --------------------------------------------------------------------
 
 HeroForm::HeroForm(Client& client)
-    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("Hero")),
-      Image1(*this, QStringLiteral("Image1")), Label1(*this, QStringLiteral("Label1")),
-      Label2(*this, QStringLiteral("Label2")), Tou(*this, QStringLiteral("Tou"), {0, 1, 2, 3}),
-      ID(*this, QStringLiteral("ID"), {0, 1, 2, 3}), Num(*this, QStringLiteral("Num")),
-      Grade(*this, QStringLiteral("Grade"), {0, 1, 2, 3}), sumScore(*this, QStringLiteral("sumScore"), {0, 1, 2, 3}),
-      m_client(client) {
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("Hero")), Image1(*this, QStringLiteral("Image1")),
+      Label1(*this, QStringLiteral("Label1")), Label2(*this, QStringLiteral("Label2")),
+      Tou(*this, QStringLiteral("Tou"), {0, 1, 2, 3}), ID(*this, QStringLiteral("ID"), {0, 1, 2, 3}),
+      Num(*this, QStringLiteral("Num")), Grade(*this, QStringLiteral("Grade"), {0, 1, 2, 3}),
+      sumScore(*this, QStringLiteral("sumScore"), {0, 1, 2, 3}), m_client(client) {
     setCaption(QStringLiteral("英雄榜"));
     setBorderStyle(0);
     Move(0, 0, 9000, 5700);
@@ -165,13 +158,9 @@ void HeroForm::showHand(int line) {
     score.ZOrder(0);
 }
 
-void HeroForm::Grade_DblClick(int Index) {
-    showHand(Grade[Index].ListIndex());
-}
+void HeroForm::Grade_DblClick(int Index) { showHand(Grade[Index].ListIndex()); }
 
-void HeroForm::Num_DblClick() {
-    showHand(Num.ListIndex());
-}
+void HeroForm::Num_DblClick() { showHand(Num.ListIndex()); }
 
 void HeroForm::Grade_MouseDown(int Index, int, int, double, double) {
     const int line = Grade[Index].ListIndex();
@@ -184,25 +173,15 @@ void HeroForm::Num_MouseDown(int, int, double, double) {
     for (int i = 0; i < 4; ++i) Grade[i].setListIndex(Num.ListIndex());
 }
 
-void HeroForm::Form_MouseDown(int, int, double, double) {
-    startSystemMove();
-}
+void HeroForm::Form_MouseDown(int, int, double, double) { startSystemMove(); }
 
-void HeroForm::ID_MouseDown(int, int, int, double, double) {
-    startSystemMove();
-}
+void HeroForm::ID_MouseDown(int, int, int, double, double) { startSystemMove(); }
 
-void HeroForm::Label1_MouseDown(int, int, double, double) {
-    startSystemMove();
-}
+void HeroForm::Label1_MouseDown(int, int, double, double) { startSystemMove(); }
 
-void HeroForm::Tou_MouseDown(int, int, int, double, double) {
-    startSystemMove();
-}
+void HeroForm::Tou_MouseDown(int, int, int, double, double) { startSystemMove(); }
 
-void HeroForm::Image1_Click() {
-    setVisible(false);
-}
+void HeroForm::Image1_Click() { setVisible(false); }
 
 // --- Player-information window ---------------------------------------------------------
 

@@ -16,9 +16,7 @@ namespace {
 const QString kDashes30 = QString(30, u'-');
 
 // A caption or stored text taken as a whole number (the runtime's Val, rounded).
-rt::Long wholeNumber(const QString& text) {
-    return rt::CLng(rt::Val(text));
-}
+rt::Long wholeNumber(const QString& text) { return rt::CLng(rt::Val(text)); }
 
 } // namespace
 
@@ -51,9 +49,7 @@ void Results::ShowResultSheet() {
 
     hero.Num.AddItem(shell::PadRight(QString::number(dispatch.juNum), 12));
 
-    auto unit = [&](int seat) {
-        return (rows[seat][1] & 0xFF) == 1 ? QStringLiteral("金币") : QStringLiteral("金条");
-    };
+    auto unit = [&](int seat) { return (rows[seat][1] & 0xFF) == 1 ? QStringLiteral("金币") : QStringLiteral("金条"); };
     auto forEachSeat = [&](auto line) {
         for (int seat = 0; seat < 4; ++seat) score.State[seat].AddItem(line(seat));
     };
@@ -111,9 +107,8 @@ void Results::ShowResultSheet() {
 
         column.AddItem(QStringLiteral("胡牌总分：") + QString::number(handScore) + unit(seat));
         column.AddItem(QString());
-        column.AddItem(dispatch.g_iDrawResultFlag[seat] != 0 && dispatch.g_lWealthMultiple != 0
-                           ? QStringLiteral("封顶")
-                           : QStringLiteral(" "));
+        column.AddItem(dispatch.g_iDrawResultFlag[seat] != 0 && dispatch.g_lWealthMultiple != 0 ? QStringLiteral("封顶")
+                                                                                                : QStringLiteral(" "));
     }
 
     if (dispatch.g_byResultOption == 0) {

@@ -3,12 +3,9 @@
 #include "client/client.h"
 #include "runtime/strings.h"
 
-
 namespace results {
 
-QString amountText(double value) {
-    return rt::CStr(value);
-}
+QString amountText(double value) { return rt::CStr(value); }
 
 Results::Results(Client& client)
     : Score([&client] { return std::make_unique<ScoreForm>(client); }),

@@ -19,12 +19,12 @@ QString amountText(double value);
 
 // The history file's keys for one hand, as the file spells them.
 namespace history_key {
-QString section(rt::Integer hand);                      // juNum:3
-QString name(int seat);                                 // name( 0 )
-QString picture(int seat);                              // PicIndex( 0 )
-QString count(int list);                                // count( 5 )
-QString line(int list, int line);                       // count( 5 )( 2 )
-QString colour(int list);                               // count( 0 ) ForeColor
+QString section(rt::Integer hand); // juNum:3
+QString name(int seat);            // name( 0 )
+QString picture(int seat);         // PicIndex( 0 )
+QString count(int list);           // count( 5 )
+QString line(int list, int line);  // count( 5 )( 2 )
+QString colour(int list);          // count( 0 ) ForeColor
 } // namespace history_key
 
 class Results {

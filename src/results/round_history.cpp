@@ -14,24 +14,12 @@ namespace results {
 
 namespace history_key {
 
-QString section(rt::Integer hand) {
-    return QStringLiteral("juNum:") + QString::number(hand);
-}
-QString name(int seat) {
-    return QStringLiteral("name( %1 )").arg(seat);
-}
-QString picture(int seat) {
-    return QStringLiteral("PicIndex( %1 )").arg(seat);
-}
-QString count(int list) {
-    return QStringLiteral("count( %1 )").arg(list);
-}
-QString line(int list, int line) {
-    return count(list) + QStringLiteral("( %1 )").arg(line);
-}
-QString colour(int list) {
-    return count(list) + QStringLiteral(" ForeColor");
-}
+QString section(rt::Integer hand) { return QStringLiteral("juNum:") + QString::number(hand); }
+QString name(int seat) { return QStringLiteral("name( %1 )").arg(seat); }
+QString picture(int seat) { return QStringLiteral("PicIndex( %1 )").arg(seat); }
+QString count(int list) { return QStringLiteral("count( %1 )").arg(list); }
+QString line(int list, int line) { return count(list) + QStringLiteral("( %1 )").arg(line); }
+QString colour(int list) { return count(list) + QStringLiteral(" ForeColor"); }
 
 } // namespace history_key
 

@@ -80,8 +80,8 @@ void Results::ShowScoreDetail() {
                 b.add(seat, pattern);
             } else {
                 const int count = b.row(seat, 47);
-                b.add(seat, pattern + QStringLiteral("  ") +
-                                (selfDrawn ? amountText(count / 2.0) : QString::number(count)));
+                b.add(seat,
+                      pattern + QStringLiteral("  ") + (selfDrawn ? amountText(count / 2.0) : QString::number(count)));
             }
         }
     }
@@ -173,8 +173,12 @@ void Results::ShowScoreDetail() {
             } else if (s == b.winner()) {
                 switch (mark) {
                 case 1: b.ownAndOthers(s, name + QStringLiteral("杠  3个"), name + QStringLiteral("杠  1个")); break;
-                case 2: b.ownAndOthers(s, name + QStringLiteral("开杠  3个"), name + QStringLiteral("开杠  1个")); break;
-                case 3: b.ownAndOthers(s, name + QStringLiteral("暗杠  6个"), name + QStringLiteral("暗杠  2个")); break;
+                case 2:
+                    b.ownAndOthers(s, name + QStringLiteral("开杠  3个"), name + QStringLiteral("开杠  1个"));
+                    break;
+                case 3:
+                    b.ownAndOthers(s, name + QStringLiteral("暗杠  6个"), name + QStringLiteral("暗杠  2个"));
+                    break;
                 default: break;
                 }
             }

@@ -53,16 +53,13 @@ const Tables& tables() {
 }
 
 QChar decodePair(std::uint8_t lead, std::uint8_t trail) {
-    if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail)
-        return QChar(u'?');
+    if (lead < kFirstLead || lead > kLastLead || trail < kFirstTrail || trail > kLastTrail) return QChar(u'?');
     const char16_t u = tables().decode[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)];
     return u == kUnmapped ? QChar(u'?') : QChar(u);
 }
 
 // The two-byte code of a character, 0 when it has none (ASCII, or not in GBK).
-std::uint16_t pairCode(QChar c) {
-    return c.unicode() < 0x80 ? 0 : tables().encode[c.unicode()];
-}
+std::uint16_t pairCode(QChar c) { return c.unicode() < 0x80 ? 0 : tables().encode[c.unicode()]; }
 
 } // namespace
 
@@ -104,8 +101,8 @@ QString decode(std::span<const std::uint8_t> field) {
 }
 
 QString decode(const QByteArray& field) {
-    return decode(std::span(reinterpret_cast<const std::uint8_t*>(field.constData()),
-                            static_cast<std::size_t>(field.size())));
+    return decode(
+        std::span(reinterpret_cast<const std::uint8_t*>(field.constData()), static_cast<std::size_t>(field.size())));
 }
 
 QString decodePairs(std::span<const std::uint8_t> field) {
@@ -123,14 +120,11 @@ int ansiCode(QChar c) {
     return code != 0 ? code : '?';
 }
 
-bool isSingleByte(QChar c) {
-    return ansiCode(c) < 0x100;
-}
+bool isSingleByte(QChar c) { return ansiCode(c) < 0x100; }
 
 int displayWidth(const QString& text) {
     int w = 0;
-    for (QChar c : text)
-        w += isSingleByte(c) ? 1 : 2;
+    for (QChar c : text) w += isSingleByte(c) ? 1 : 2;
     return w;
 }
 

@@ -13,9 +13,7 @@ namespace rt {
 RuntimeError::RuntimeError(int number)
     : std::runtime_error("run-time error " + std::to_string(number)), m_number(number) {}
 
-void raise(int number) {
-    throw RuntimeError(number);
-}
+void raise(int number) { throw RuntimeError(number); }
 
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
@@ -40,12 +38,8 @@ long long mod(long long a, long long b) {
 
 namespace {
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n';
-}
-bool isDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 int digitIn(QChar c, int base) {
     int d = -1;
@@ -106,8 +100,7 @@ Scanned scanDecimal(QStringView s) {
         std::string exponent = "e";
         if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) exponent += static_cast<char>(s[j++].unicode());
         const qsizetype digitsFrom = j;
-        for (; j < s.size() && isDigit(s[j]); ++j)
-            exponent += static_cast<char>(s[j].unicode());
+        for (; j < s.size() && isDigit(s[j]); ++j) exponent += static_cast<char>(s[j].unicode());
         if (j > digitsFrom) {
             ascii += exponent;
             i = j;
@@ -137,29 +130,21 @@ double Val(const QString& text) {
 
 double CDblText(const QString& text) {
     QStringView s(text);
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
+    while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
     const Scanned n = scanNumber(s);
     if (n.length == 0 || n.length != s.size()) raise(kTypeMismatch);
     return n.value;
 }
 
-Integer CIntText(const QString& text) {
-    return CInt(CDblText(text));
-}
-Long CLngText(const QString& text) {
-    return CLng(CDblText(text));
-}
+Integer CIntText(const QString& text) { return CInt(CDblText(text)); }
+Long CLngText(const QString& text) { return CLng(CDblText(text)); }
 
 bool IsNumeric(const QString& text) {
     try {
         CDblText(text);
         return true;
-    } catch (const RuntimeError&) {
-        return false;
-    }
+    } catch (const RuntimeError&) { return false; }
 }
 
 } // namespace rt

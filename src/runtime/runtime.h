@@ -31,11 +31,11 @@ enum ErrorNumber : int {
 
 // A run-time error. Thrown by explicit checks and caught where the client traps errors.
 class RuntimeError : public std::runtime_error {
-  public:
+public:
     explicit RuntimeError(int number);
     int number() const noexcept { return m_number; }
 
-  private:
+private:
     int m_number;
 };
 
@@ -46,8 +46,7 @@ class RuntimeError : public std::runtime_error {
 template <typename Step> void skipOnError(Step&& step) {
     try {
         step();
-    } catch (const RuntimeError&) {
-    }
+    } catch (const RuntimeError&) {}
 }
 
 // Rounds half to even, as the runtime does when a fractional value becomes an integer.
@@ -72,44 +71,20 @@ template <typename T, std::integral V> T fromIntegral(V value) {
 } // namespace detail
 
 // Conversions with overflow checks (error 6). Fractional values round half to even.
-inline Integer CInt(double value) {
-    return detail::fromDouble<Integer>(value);
-}
-inline Long CLng(double value) {
-    return detail::fromDouble<Long>(value);
-}
-inline Byte CByte(double value) {
-    return detail::fromDouble<Byte>(value);
-}
-template <std::integral V> Integer CInt(V value) {
-    return detail::fromIntegral<Integer>(value);
-}
-template <std::integral V> Long CLng(V value) {
-    return detail::fromIntegral<Long>(value);
-}
-template <std::integral V> Byte CByte(V value) {
-    return detail::fromIntegral<Byte>(value);
-}
+inline Integer CInt(double value) { return detail::fromDouble<Integer>(value); }
+inline Long CLng(double value) { return detail::fromDouble<Long>(value); }
+inline Byte CByte(double value) { return detail::fromDouble<Byte>(value); }
+template <std::integral V> Integer CInt(V value) { return detail::fromIntegral<Integer>(value); }
+template <std::integral V> Long CLng(V value) { return detail::fromIntegral<Long>(value); }
+template <std::integral V> Byte CByte(V value) { return detail::fromIntegral<Byte>(value); }
 
 // Checked Integer and Long arithmetic (error 6 on overflow).
-inline Integer addInt(Integer a, Integer b) {
-    return CInt(static_cast<long long>(a) + b);
-}
-inline Integer subInt(Integer a, Integer b) {
-    return CInt(static_cast<long long>(a) - b);
-}
-inline Integer mulInt(Integer a, Integer b) {
-    return CInt(static_cast<long long>(a) * b);
-}
-inline Long addLng(Long a, Long b) {
-    return CLng(static_cast<long long>(a) + b);
-}
-inline Long subLng(Long a, Long b) {
-    return CLng(static_cast<long long>(a) - b);
-}
-inline Long mulLng(Long a, Long b) {
-    return CLng(static_cast<long long>(a) * b);
-}
+inline Integer addInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) + b); }
+inline Integer subInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) - b); }
+inline Integer mulInt(Integer a, Integer b) { return CInt(static_cast<long long>(a) * b); }
+inline Long addLng(Long a, Long b) { return CLng(static_cast<long long>(a) + b); }
+inline Long subLng(Long a, Long b) { return CLng(static_cast<long long>(a) - b); }
+inline Long mulLng(Long a, Long b) { return CLng(static_cast<long long>(a) * b); }
 
 // Integer division `\`: truncates toward zero; error 11 when dividing by zero.
 // Fractional operands are first made whole by the caller (CInt/CLng), as the runtime does.
@@ -144,7 +119,7 @@ inline void checkIndex(long long index, long long lower, long long upper) {
 template <typename T, long long Lower, long long Upper> class Array {
     static_assert(Upper >= Lower);
 
-  public:
+public:
     static constexpr long long lower = Lower;
     static constexpr long long upper = Upper;
     static constexpr std::size_t size() { return static_cast<std::size_t>(Upper - Lower + 1); }
@@ -163,7 +138,7 @@ template <typename T, long long Lower, long long Upper> class Array {
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
-  private:
+private:
     std::array<T, size()> m_items{};
 };
 

@@ -49,8 +49,7 @@ int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 
 
 DemoTable::DemoTable(loopback::GameServer& server, DemoOptions options)
     : m_server(server), m_options(std::move(options)),
-      m_random(m_options.seed != 0 ? m_options.seed
-                                   : static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())) {
+      m_random(m_options.seed != 0 ? m_options.seed : static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())) {
     m_server.onClientConnected = [this] { onConnected(); };
     m_server.onFrame = [this](const QByteArray& bytes) { onFrame(bytes); };
 }
@@ -89,9 +88,7 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
     const int command = frame[off::kCmdLow];
     if (m_options.logFrames)
-        report(QStringLiteral("frame: command %1 at %2 ms")
-                   .arg(command)
-                   .arg(QDateTime::currentMSecsSinceEpoch()));
+        report(QStringLiteral("frame: command %1 at %2 ms").arg(command).arg(QDateTime::currentMSecsSinceEpoch()));
 
     if (m_phase == Phase::AwaitLogin) {
         if (command != CmdEnterTable || frame[layout::kLoginMark] != 1)
@@ -108,15 +105,15 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     }
     const int playerSeat = m_options.playerSeat;
     if (frame[off::kSeatBit] != bit(playerSeat)) {
-        reject(QStringLiteral("names seat bit %1, the player sits at %2").arg(frame[off::kSeatBit]).arg(bit(playerSeat)),
-               command);
+        reject(
+            QStringLiteral("names seat bit %1, the player sits at %2").arg(frame[off::kSeatBit]).arg(bit(playerSeat)),
+            command);
         return;
     }
     switch (command) {
     case CmdChat: chatFrom(frame); return;
     case CmdKeepAlive:
-    case CmdPropsMessage:
-        return; // allowed at any time at the table
+    case CmdPropsMessage: return; // allowed at any time at the table
     case CmdContinue:
         if (valueOf(frame, 3) == ContinueLeave) {
             report(QStringLiteral("the player left the table"));
@@ -134,9 +131,7 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         if (m_phase != Phase::AwaitCall) {
             reject(QStringLiteral("arrives while no call is open"), command);
         } else if (tou < 1 || tou > 5 || mo < 0 || mo > 5) {
-            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸")
-                       .arg(tou)
-                       .arg(mo),
+            reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸").arg(tou).arg(mo),
                    command);
             finishCall(5, 5);
         } else {
@@ -146,14 +141,16 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     }
     case CmdDiscard:
     case CmdOperation:
-        if (m_phase == Phase::PlayerTurn) playerTurnFrame(frame);
-        else if (m_phase == Phase::PlayerClaim) playerClaimFrame(frame);
+        if (m_phase == Phase::PlayerTurn)
+            playerTurnFrame(frame);
+        else if (m_phase == Phase::PlayerClaim)
+            playerClaimFrame(frame);
         else if (command == CmdOperation && valueOf(frame, 0) == OpPass)
             report(QStringLiteral("a late pass, ignored")); // a countdown ended after its prompt was settled
-        else reject(QStringLiteral("arrives while the player has no prompt"), command);
+        else
+            reject(QStringLiteral("arrives while the player has no prompt"), command);
         return;
-    default:
-        reject(QStringLiteral("is not a frame a client sends at the table"), command);
+    default: reject(QStringLiteral("is not a frame a client sends at the table"), command);
     }
 }
 
@@ -166,9 +163,9 @@ void DemoTable::playerTurnFrame(const CommandFrame& frame) {
         if ((valueOf(frame, 3) & 0x4000) == 0)
             repromptTurn(QStringLiteral("carries no discard flag"), command);
         else if (hand.count(t) == 0)
-            repromptTurn(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)),
-                         command);
-        else discard(seat, t);
+            repromptTurn(QStringLiteral("discards %1, which the hand does not hold").arg(tileText(t)), command);
+        else
+            discard(seat, t);
         return;
     }
     const int op = valueOf(frame, 0);
@@ -184,12 +181,14 @@ void DemoTable::playerTurnFrame(const CommandFrame& frame) {
         const Tile t = tileOf(frame, 1);
         if (std::find(claims.concealedKongs.begin(), claims.concealedKongs.end(), t) == claims.concealedKongs.end())
             repromptTurn(QStringLiteral("concealed kong of %1 is not in the hand").arg(tileText(t)), command);
-        else kong(seat, op, t);
+        else
+            kong(seat, op, t);
     } else if (op == OpAddedKong) {
         const Tile t = tileOf(frame, 3);
         if (std::find(claims.addedKongs.begin(), claims.addedKongs.end(), t) == claims.addedKongs.end())
             repromptTurn(QStringLiteral("added kong of %1 has no pung").arg(tileText(t)), command);
-        else kong(seat, op, t);
+        else
+            kong(seat, op, t);
     } else {
         repromptTurn(QStringLiteral("claims %1 on the own turn").arg(op), command);
     }
@@ -227,7 +226,8 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
     if (op == OpChow) {
         std::array<Tile, 3> sorted = claim.tiles;
         std::sort(sorted.begin(), sorted.end());
-        valid = std::find(m_playerClaims.chows.begin(), m_playerClaims.chows.end(), sorted) != m_playerClaims.chows.end();
+        valid =
+            std::find(m_playerClaims.chows.begin(), m_playerClaims.chows.end(), sorted) != m_playerClaims.chows.end();
         claim.tiles = sorted;
     } else if (op == OpPung || op == OpExposedKong) {
         valid = claim.tiles == same;
@@ -237,11 +237,11 @@ void DemoTable::playerClaimFrame(const CommandFrame& frame) {
         valid = false;
     }
     if (!valid) {
-        refuseClaim(QStringLiteral("claim %1 names tiles %2 %3 %4 that do not fit the discard %5")
-                        .arg(op)
-                        .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]),
-                             tileText(m_discard)),
-                    command);
+        refuseClaim(
+            QStringLiteral("claim %1 names tiles %2 %3 %4 that do not fit the discard %5")
+                .arg(op)
+                .arg(tileText(claim.tiles[0]), tileText(claim.tiles[1]), tileText(claim.tiles[2]), tileText(m_discard)),
+            command);
         return;
     }
     resolveClaims(claim);
@@ -321,8 +321,8 @@ void DemoTable::watcherLogin() {
 
     send(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
-    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]),
-                            static_cast<rt::Integer>(m_dice[1]), m_wild, m_indicator));
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]), static_cast<rt::Integer>(m_dice[1]),
+                            m_wild, m_indicator));
     for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile));
     sendSnapshot();
     report(QStringLiteral("a client watches seat %1 of four computer players").arg(m_options.playerSeat));
@@ -333,8 +333,7 @@ void DemoTable::dealSilently() {
     for (int round = 0; round < 4; ++round)
         for (int step = 0; step < 4; ++step) {
             Hand& hand = m_seats[static_cast<std::size_t>((m_dealer + step) % 4)].hand;
-            for (int k = 0; k < (round < 3 ? 4 : 1); ++k)
-                hand.concealed.push_back(m_wall->drawHead());
+            for (int k = 0; k < (round < 3 ? 4 : 1); ++k) hand.concealed.push_back(m_wall->drawHead());
         }
 }
 
@@ -355,8 +354,7 @@ void DemoTable::watcherFrame(const CommandFrame& frame) {
     switch (command) {
     case CmdChat: reject(QStringLiteral("from a watching client, which sends no chat: not passed on"), command); return;
     case CmdKeepAlive:
-    case CmdPropsMessage:
-        return;
+    case CmdPropsMessage: return;
     case CmdContinue:
         if (valueOf(frame, 3) == ContinueLeave) {
             report(QStringLiteral("the watcher left"));
@@ -365,8 +363,7 @@ void DemoTable::watcherFrame(const CommandFrame& frame) {
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     reject(QStringLiteral("comes from a watching client"), command);
 }
@@ -403,7 +400,8 @@ void DemoTable::endHand() {
     m_phase = Phase::AwaitReady;
     for (Seat& s : m_seats) s.ready = false;
     for (int s = 0, k = 1; s < 4; ++s)
-        if (m_seats[static_cast<std::size_t>(s)].computer) later(k++ * m_options.computerDelayMs, [this, s] { readyFrom(s); });
+        if (m_seats[static_cast<std::size_t>(s)].computer)
+            later(k++ * m_options.computerDelayMs, [this, s] { readyFrom(s); });
 }
 
 // --- A hand ---------------------------------------------------------------------------------
@@ -412,11 +410,10 @@ void DemoTable::startHand() {
     m_phase = Phase::Dealing;
     shuffleAndCut();
     const std::array<int, 4>& dice = m_dice;
-    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]),
-                            static_cast<rt::Integer>(dice[1]), m_wild, m_indicator));
-    send(server::handStart(bit(m_dealer),
-                           {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
-                            static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
+    send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]), m_wild,
+                            m_indicator));
+    send(server::handStart(bit(m_dealer), {static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]),
+                                           static_cast<rt::Integer>(dice[2]), static_cast<rt::Integer>(dice[3])}));
     later(m_options.dealDelayMs, [this] { dealRound(0, 0); });
 }
 
@@ -425,8 +422,7 @@ void DemoTable::shuffleAndCut() {
     for (Seat& s : m_seats) s.hand = Hand{};
     std::vector<Tile> tiles = fullTileSet();
     shuffleTiles(tiles, m_random);
-    for (int& d : m_dice)
-        d = 1 + m_random.below(6);
+    for (int& d : m_dice) d = 1 + m_random.below(6);
     m_wall.emplace(std::move(tiles), Wall::breakPosition(m_dealer, m_dice));
     // The indicator is a suited tile; the wild tile is the next rank of its suit.
     const std::vector<Tile> suited = [] {
@@ -456,9 +452,12 @@ void DemoTable::dealRound(int round, int step) {
         hand.concealed.push_back(t);
         send(server::drawTile(bit(seat), t));
     }
-    if (step < 3) later(m_options.dealDelayMs, [this, round, step] { dealRound(round, step + 1); });
-    else if (round < 3) later(m_options.dealDelayMs, [this, round] { dealRound(round + 1, 0); });
-    else later(m_options.dealDelayMs, [this] { openCall(); });
+    if (step < 3)
+        later(m_options.dealDelayMs, [this, round, step] { dealRound(round, step + 1); });
+    else if (round < 3)
+        later(m_options.dealDelayMs, [this, round] { dealRound(round + 1, 0); });
+    else
+        later(m_options.dealDelayMs, [this] { openCall(); });
 }
 
 void DemoTable::openCall() {
@@ -621,8 +620,10 @@ void DemoTable::applyClaim(const Claim& claim) {
         later(m_options.dealDelayMs, [this, seat = claim.seat] { drawFor(seat, true); });
         return;
     }
-    if (claim.op == OpPung) layPung(hand, m_discard);
-    else layChow(hand, claim.tiles, m_discard);
+    if (claim.op == OpPung)
+        layPung(hand, m_discard);
+    else
+        layChow(hand, claim.tiles, m_discard);
     turn(claim.seat, false);
     if (claim.op == OpPung) afterPungChat(claim.seat);
 }
@@ -646,7 +647,8 @@ void DemoTable::revealHands(int winner, Tile winningTile) {
         for (std::size_t i = 0; i < tiles.size(); i += 4) {
             std::vector<rt::Integer> chunk;
             for (std::size_t k = i; k < std::min(tiles.size(), i + 4); ++k) chunk.push_back(tiles[k]);
-            send(server::revealHands(bit(s), chunk, first ? std::span<const rt::Byte>(hidden) : std::span<const rt::Byte>()));
+            send(server::revealHands(bit(s), chunk,
+                                     first ? std::span<const rt::Byte>(hidden) : std::span<const rt::Byte>()));
             first = false;
         }
     }
@@ -688,7 +690,8 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
         const auto row = [&rows](int r) -> rt::Byte& { return rows[static_cast<std::size_t>(r - 2)]; };
         if (s == seat) row(6) = selfDrawn ? 3 : 1;
         if (s == m_dealer) row(14) = 1;
-        const std::uint64_t magnitude = change < 0 ? static_cast<std::uint64_t>(-change) : static_cast<std::uint64_t>(change);
+        const std::uint64_t magnitude =
+            change < 0 ? static_cast<std::uint64_t>(-change) : static_cast<std::uint64_t>(change);
         for (int i = 0; i < 8; ++i) row(22 + i) = static_cast<rt::Byte>(magnitude >> (8 * i));
         row(30) = change < 0 ? 2 : 0;
         const QByteArray level = gbk::encode(p.LevelName).left(16);
@@ -698,7 +701,10 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     }
     m_lastOutcome = HandOutcome::Won;
     m_lastWinner = seat;
-    report(QStringLiteral("hand %1 won by seat %2 (%3)").arg(m_handsPlayed + 1).arg(seat).arg(selfDrawn ? "self-drawn" : "on a discard"));
+    report(QStringLiteral("hand %1 won by seat %2 (%3)")
+               .arg(m_handsPlayed + 1)
+               .arg(seat)
+               .arg(selfDrawn ? "self-drawn" : "on a discard"));
     // The dealer keeps the deal after a win of its own.
     if (seat != m_dealer) m_dealer = next(m_dealer);
     ++m_handsPlayed;

@@ -72,9 +72,7 @@ QStringList computerAccounts();
 enum class HandOutcome { None, Won, Drawn };
 
 // The user id of a seat's profile: the one a watching client names.
-constexpr double watchedUserId(int seat) {
-    return 1001 + seat;
-}
+constexpr double watchedUserId(int seat) { return 1001 + seat; }
 
 // value(i) of a frame as a 16-bit big-endian number.
 int valueOf(const protocol::CommandFrame& f, int i);

@@ -150,8 +150,10 @@ bool isWinningHand(std::span<const Tile> concealed, Tile wild) {
     Counts counts{};
     int wilds = 0;
     for (Tile t : concealed) {
-        if (wild != 0 && t == wild) ++wilds;
-        else ++counts[t];
+        if (wild != 0 && t == wild)
+            ++wilds;
+        else
+            ++counts[t];
     }
     return formsSets(counts, wilds, true);
 }
@@ -198,8 +200,10 @@ bool layChow(Hand& hand, const std::array<Tile, 3>& meld, Tile discard) {
     std::vector<Tile> used;
     bool skipped = false;
     for (Tile t : meld) {
-        if (!skipped && t == discard) skipped = true;
-        else used.push_back(t);
+        if (!skipped && t == discard)
+            skipped = true;
+        else
+            used.push_back(t);
     }
     if (!skipped || used.size() != 2) return false;
     if (used[0] == used[1] ? hand.count(used[0]) < 2 : hand.count(used[0]) < 1 || hand.count(used[1]) < 1) return false;
@@ -245,7 +249,8 @@ Tile chooseDiscard(const Hand& hand, Tile wild) {
         if (isSuited(t)) {
             for (int d : {-2, -1, 1, 2}) {
                 const int r = rankOf(t) + d;
-                if (r >= 1 && r <= 9 && hand.count(static_cast<Tile>((t & 0xF0) | r)) > 0) w += (d == -1 || d == 1) ? 2 : 1;
+                if (r >= 1 && r <= 9 && hand.count(static_cast<Tile>((t & 0xF0) | r)) > 0)
+                    w += (d == -1 || d == 1) ? 2 : 1;
             }
             if (rankOf(t) == 1 || rankOf(t) == 9) w -= 1;
         }

@@ -34,11 +34,8 @@ void designLeaveDialogLabel(ui::Label& label, int top, int height, double fontSi
 
 ExitForm::ExitForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmExit")),
-      Label1(*this, QStringLiteral("Label1")),
-      Label2(*this, QStringLiteral("Label2")),
-      pbCloseMe(*this, QStringLiteral("pbCloseMe")),
-      pbCancel(*this, QStringLiteral("pbCancel")),
-      m_client(client) {
+      Label1(*this, QStringLiteral("Label1")), Label2(*this, QStringLiteral("Label2")),
+      pbCloseMe(*this, QStringLiteral("pbCloseMe")), pbCancel(*this, QStringLiteral("pbCancel")), m_client(client) {
     designLeaveDialog(*this);
     designLeaveDialogLabel(Label1, 42, 20, 12);
     Label1.setCaption(QStringLiteral("您真的要退出吗？"));

@@ -19,7 +19,8 @@ void designLeaveDialog(ui::Form& dialog);
 // A line of a leave dialog: centred bold text of `fontSize` points in `colour`
 // (the dialog's brown when not given), at `top` and `height` pixels across the
 // dialog's width less its margins.
-void designLeaveDialogLabel(ui::Label& label, int top, int height, double fontSize, rt::Long colour = ui::rgb(70, 36, 10));
+void designLeaveDialogLabel(ui::Label& label, int top, int height, double fontSize,
+                            rt::Long colour = ui::rgb(70, 36, 10));
 
 class ExitForm : public ui::Form {
 public:

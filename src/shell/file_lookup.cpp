@@ -15,12 +15,16 @@ namespace {
 QRegularExpression namePattern(const QString& pattern) {
     QString expression;
     for (const QChar c : pattern) {
-        if (c == u'*') expression += QLatin1String(".*");
-        else if (c == u'?') expression += u'.';
-        else expression += QRegularExpression::escape(QString(c));
+        if (c == u'*')
+            expression += QLatin1String(".*");
+        else if (c == u'?')
+            expression += u'.';
+        else
+            expression += QRegularExpression::escape(QString(c));
     }
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::DotMatchesEverythingOption);
 }
 
 } // namespace

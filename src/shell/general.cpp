@@ -17,8 +17,7 @@ rt::Byte SeatBitIndex(rt::Byte bits) {
 
 rt::Integer PowerOfTwo(rt::Integer n) {
     rt::Integer value = 1;
-    for (rt::Integer i = 1; i <= n; ++i)
-        value = rt::mulInt(value, 2);
+    for (rt::Integer i = 1; i <= n; ++i) value = rt::mulInt(value, 2);
     return value;
 }
 
@@ -43,11 +42,8 @@ void Shell::WaitSeconds(float seconds) {
     const std::int64_t start = clock.milliseconds();
     // Compared as single precision, the type of seconds, so that 0.02 means 20 ms. Written
     // so that a NaN ends the wait at once.
-    auto elapsed = [&] {
-        return static_cast<float>(static_cast<double>(clock.milliseconds() - start) / 1000.0);
-    };
-    while (elapsed() <= seconds)
-        m_client.services().pacer->processEvents();
+    auto elapsed = [&] { return static_cast<float>(static_cast<double>(clock.milliseconds() - start) / 1000.0); };
+    while (elapsed() <= seconds) m_client.services().pacer->processEvents();
 }
 
 rt::Long Shell::MinPositiveWealth() const {

@@ -8,18 +8,12 @@
 namespace shell {
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool isLead(char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
 QByteArrayView trimmed(QByteArrayView s) {
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
+    while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
     return s;
 }
 
@@ -33,9 +27,7 @@ qsizetype findAscii(QByteArrayView s, char wanted) {
     return -1;
 }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Names match without regard to case; two-byte characters match byte for byte.
 bool sameName(QByteArrayView a, QByteArrayView b) {
@@ -116,8 +108,7 @@ IniDocument::IniDocument(const QByteArray& bytes) {
 
 QByteArray IniDocument::bytes() const {
     QByteArray out;
-    for (const Line& line : m_lines)
-        out += line.text + line.ending;
+    for (const Line& line : m_lines) out += line.text + line.ending;
     return out;
 }
 
@@ -126,8 +117,7 @@ std::optional<IniDocument::Range> IniDocument::findSection(QByteArrayView sectio
         const ParsedLine p = parseLine(m_lines[i].text);
         if (p.kind != ParsedLine::Section || !sameName(p.name, section)) continue;
         qsizetype end = i + 1;
-        while (end < m_lines.size() && parseLine(m_lines[end].text).kind != ParsedLine::Section)
-            ++end;
+        while (end < m_lines.size() && parseLine(m_lines[end].text).kind != ParsedLine::Section) ++end;
         return Range{i, end};
     }
     return std::nullopt;
@@ -283,8 +273,7 @@ constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less
 // the trimming of the reading buffer.
 QString valueText(const QByteArray& value) {
     QByteArray bytes = value.left(kValueLimit);
-    while (bytes.startsWith(' '))
-        bytes.remove(0, 1);
+    while (bytes.startsWith(' ')) bytes.remove(0, 1);
     bytes.replace('\0', QByteArrayView());
     return gbk::decode(bytes);
 }
@@ -327,8 +316,7 @@ void classIniFile::WriteIniKey(const QString& strSection, const QString& strKey,
 
 void classIniFile::DelIniKey(const QString& SectionName, const QString& KeyWord) {
     auto document = load(m_INIFileName);
-    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord)))
-        save(m_INIFileName, *document);
+    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord))) save(m_INIFileName, *document);
 }
 
 void classIniFile::DelIniSec(const QString& SectionName) {

@@ -21,7 +21,7 @@ namespace shell {
 // The bytes of one INI file, parsed into lines and edited in place; untouched lines
 // are written back byte for byte.
 class IniDocument {
-  public:
+public:
     IniDocument() = default;
     explicit IniDocument(const QByteArray& bytes);
 
@@ -42,7 +42,7 @@ class IniDocument {
     // gives them; empty when there is no such section.
     QList<std::pair<QByteArray, QByteArray>> keys(QByteArrayView section) const;
 
-  private:
+private:
     struct Line {
         QByteArray text;
         QByteArray ending; // "\r\n", "\n", or empty on a last line without one
@@ -64,7 +64,7 @@ class IniDocument {
 // a failure (a missing file reads as empty values, a failed write is silent). A write
 // replaces the file atomically.
 class classIniFile {
-  public:
+public:
     const QString& INIFileName() const { return m_INIFileName; }
     void INIFileName(const QString& New_IniPath) { m_INIFileName = New_IniPath; }
 
@@ -80,7 +80,7 @@ class classIniFile {
     // the file; names in file order, as the file spells them.
     QList<std::pair<QString, QString>> GetIniSection(const QString& strSection) const;
 
-  private:
+private:
     QString m_INIFileName;
 };
 

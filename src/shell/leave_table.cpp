@@ -19,8 +19,7 @@ void stopTableTasks(Client& client) {
 
 // Runs fn on the elements first..last of a control array that are loaded (the
 // player panels' elements above 0 come from the panel layout at start-up).
-template <typename Array, typename Fn>
-void forLoaded(Array& array, int first, int last, Fn fn) {
+template <typename Array, typename Fn> void forLoaded(Array& array, int first, int last, Fn fn) {
     for (int i = first; i <= last; ++i)
         if (array.exists(i)) fn(array[i]);
 }

@@ -124,9 +124,8 @@ void Shell::HookLobbyWndProc() {
     g_lOldWndProc = link->onMessage;
     link->onMessage = [this](const platform::WindowMessage& m) {
         return trapWindowProcErrors([&] {
-            return static_cast<std::int32_t>(LobbyWndProc(0, static_cast<rt::Long>(m.msg),
-                                                          static_cast<rt::Long>(m.wParam),
-                                                          static_cast<rt::Long>(m.lParam)));
+            return static_cast<std::int32_t>(LobbyWndProc(
+                0, static_cast<rt::Long>(m.msg), static_cast<rt::Long>(m.wParam), static_cast<rt::Long>(m.lParam)));
         });
     };
     link->listen();

@@ -9,9 +9,7 @@ namespace {
 
 constexpr double kTwips = ui::kTwipsPerPixel;
 
-void place(ui::Control& c, double left, double top, double width, double height) {
-    c.Move(left, top, width, height);
-}
+void place(ui::Control& c, double left, double top, double width, double height) { c.Move(left, top, width, height); }
 
 // A title-band control: design places in pixels, the window's unit in twips.
 void placeOnWindow(ui::Control& c, double left, double top, double width, double height) {
@@ -21,7 +19,6 @@ void placeOnWindow(ui::Control& c, double left, double top, double width, double
 ui::Picture design(const char* name) { return ui::Picture(designPicture(QString::fromLatin1(name))); }
 
 ui::Picture resource(int id) { return pictureResource(id); }
-
 
 void transparentLabel(ui::Label& l, rt::Long colour) {
     l.setBackStyle(0);
@@ -39,78 +36,30 @@ ui::Font fontOf(const char* name, double size, bool bold) {
 } // namespace
 
 MainForm::MainForm(Client& client)
-    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("MainForm")),
-      Pic1(*this, "Pic1"),
-      Pic2(*this, "Pic2"),
-      Skin(*this, "Skin"),
-      ImgIcon(*this, "ImgIcon"),
-      lcaption(*this, "lcaption"),
-      LbMove(*this, "LbMove"),
-      ImgClose(*this, "ImgClose", {0, 1, 2, 3}),
-      ImgMin(*this, "ImgMin", {0, 1, 2, 3}),
-      MJ_Image(*this, "MJ_Image"),
-      Operation(*this, "Operation"),
-      Chi(*this, "Chi", {0, 1, 2, 3, 4, 5}),
-      Gang(*this, "Gang", {0, 1, 2, 3, 4}),
-      ZhiNan(*this, "ZhiNan"),
-      Host(*this, "Host"),
-      Zhuang(*this, "Zhuang"),
-      Sai_Image(*this, "Sai_Image", {0, 1}),
-      SZ_Image(*this, "SZ_Image"),
-      imgsezi(*this, "imgsezi", {0, 1}),
-      Time_Img(*this, "Time_Img"),
-      Number(*this, "Number"),
-      Speak(*this, "Speak", {0, 1, 2}),
-      Words(*this, "Words"),
-      tsSpeak(*this, "tsSpeak", {0, 1, 2}),
-      imgKoupai(*this, "imgKoupai", {0, 1}),
-      Tou(*this, "Tou"),
-      Nid(*this, "Nid"),
-      Cash(*this, "Cash"),
-      Level(*this, "Level"),
-      OK(*this, "OK"),
-      AnNiu(*this, "AnNiu"),
-      Tavik(*this, "Tavik"),
-      Label3(*this, "Label3"),
-      QX_Image(*this, "QX_Image"),
-      Bank(*this, "Bank"),
-      imgLocation(*this, "imgLocation"),
-      Location(*this, "Location"),
-      imgword1(*this, "imgword1"),
-      imgword2(*this, "imgword2"),
-      imgBeishu(*this, "imgBeishu"),
-      lblDifen(*this, "lblDifen"),
-      Imgwealth(*this, "Imgwealth"),
-      lbwealth(*this, "lbwealth"),
-      lbfont(*this, "lbfont", {0, 1, 2}),
-      Sysmsg(*this, "Sysmsg", {0, 1}),
-      Chat(*this, "Chat"),
-      Lbchat(*this, "Lbchat"),
-      Bird(*this, "Bird"),
-      WebBrowser1(*this, "WebBrowser1"),
-      WebBrowser2(*this, "WebBrowser2"),
-      ImgShuffle(*this, "ImgShuffle"),
-      LblShuffle(*this, "LblShuffle"),
-      LbProp(*this, "LbProp"),
-      ImgProp(*this, "ImgProp"),
-      ocumo1(*this, "ocumo1"),
-      vshow1(*this, "vshow1", {1, 2, 3}),
-      P2PSocket1(*this, "P2PSocket1"),
-      ImgKuang(*this, "ImgKuang", {1, 2, 3}),
+    : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("MainForm")), Pic1(*this, "Pic1"),
+      Pic2(*this, "Pic2"), Skin(*this, "Skin"), ImgIcon(*this, "ImgIcon"), lcaption(*this, "lcaption"),
+      LbMove(*this, "LbMove"), ImgClose(*this, "ImgClose", {0, 1, 2, 3}), ImgMin(*this, "ImgMin", {0, 1, 2, 3}),
+      MJ_Image(*this, "MJ_Image"), Operation(*this, "Operation"), Chi(*this, "Chi", {0, 1, 2, 3, 4, 5}),
+      Gang(*this, "Gang", {0, 1, 2, 3, 4}), ZhiNan(*this, "ZhiNan"), Host(*this, "Host"), Zhuang(*this, "Zhuang"),
+      Sai_Image(*this, "Sai_Image", {0, 1}), SZ_Image(*this, "SZ_Image"), imgsezi(*this, "imgsezi", {0, 1}),
+      Time_Img(*this, "Time_Img"), Number(*this, "Number"), Speak(*this, "Speak", {0, 1, 2}), Words(*this, "Words"),
+      tsSpeak(*this, "tsSpeak", {0, 1, 2}), imgKoupai(*this, "imgKoupai", {0, 1}), Tou(*this, "Tou"), Nid(*this, "Nid"),
+      Cash(*this, "Cash"), Level(*this, "Level"), OK(*this, "OK"), AnNiu(*this, "AnNiu"), Tavik(*this, "Tavik"),
+      Label3(*this, "Label3"), QX_Image(*this, "QX_Image"), Bank(*this, "Bank"), imgLocation(*this, "imgLocation"),
+      Location(*this, "Location"), imgword1(*this, "imgword1"), imgword2(*this, "imgword2"),
+      imgBeishu(*this, "imgBeishu"), lblDifen(*this, "lblDifen"), Imgwealth(*this, "Imgwealth"),
+      lbwealth(*this, "lbwealth"), lbfont(*this, "lbfont", {0, 1, 2}), Sysmsg(*this, "Sysmsg", {0, 1}),
+      Chat(*this, "Chat"), Lbchat(*this, "Lbchat"), Bird(*this, "Bird"), WebBrowser1(*this, "WebBrowser1"),
+      WebBrowser2(*this, "WebBrowser2"), ImgShuffle(*this, "ImgShuffle"), LblShuffle(*this, "LblShuffle"),
+      LbProp(*this, "LbProp"), ImgProp(*this, "ImgProp"), ocumo1(*this, "ocumo1"), vshow1(*this, "vshow1", {1, 2, 3}),
+      P2PSocket1(*this, "P2PSocket1"), ImgKuang(*this, "ImgKuang", {1, 2, 3}),
       PicLocal(*this, "PicLocal", {0, 1, 2, 3}),
       ImCmd(*this, "ImCmd", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
-      ImgShow(*this, "ImgShow", {1, 2, 3}),
-      Tiplbl(*this, "Tiplbl"),
-      TimerBong(*this, "TimerBong", 50),
-      TimerKeepAlive(*this, "TimerKeepAlive", 5000),
-      TimerChat(*this, "TimerChat", 800),
-      TimerShuffle(*this, "TimerShuffle", 1000),
-      TimerProp(*this, "TimerProp", 50),
-      Timer_Zoom(*this, "Timer_Zoom", 100),
-      Timer_Vshow1(*this, "Timer_Vshow1", 30),
-      Timer_Vshow2(*this, "Timer_Vshow2"),
-      Timer_Vshow3(*this, "Timer_Vshow3"),
-      Winsock1(client.services().gameSocket),
+      ImgShow(*this, "ImgShow", {1, 2, 3}), Tiplbl(*this, "Tiplbl"), TimerBong(*this, "TimerBong", 50),
+      TimerKeepAlive(*this, "TimerKeepAlive", 5000), TimerChat(*this, "TimerChat", 800),
+      TimerShuffle(*this, "TimerShuffle", 1000), TimerProp(*this, "TimerProp", 50),
+      Timer_Zoom(*this, "Timer_Zoom", 100), Timer_Vshow1(*this, "Timer_Vshow1", 30),
+      Timer_Vshow2(*this, "Timer_Vshow2"), Timer_Vshow3(*this, "Timer_Vshow3"), Winsock1(client.services().gameSocket),
       m_client(client) {
     initPictureResources();
     setCaption(QStringLiteral("orvane"));
@@ -167,7 +116,8 @@ void MainForm::designTitleBand() {
     for (const Button& b : {Button{ImgClose, "close", 216, "关闭"}, Button{ImgMin, "min", 234, "最小化"}}) {
         for (int i = 0; i <= 3; ++i) {
             ui::Image& e = b.array[i];
-            e.setPicture(design((QString::fromLatin1(b.kind) + '_' + states[i == 0 ? 0 : i - 1]).toLatin1().constData()));
+            e.setPicture(
+                design((QString::fromLatin1(b.kind) + '_' + states[i == 0 ? 0 : i - 1]).toLatin1().constData()));
             placeOnWindow(e, 238 + 18 * i, b.top, 16, 16);
             e.setVisible(i == 0);
         }
@@ -188,8 +138,8 @@ void MainForm::designTable() {
         e.setVisible(shown == kShown);
         place(e, l, t, w, h);
     };
-    const auto label = [this](ui::Label& e, double l, double t, double w, double h, Shown shown,
-                              const QString& caption, rt::Long colour, const ui::Font* f = nullptr) {
+    const auto label = [this](ui::Label& e, double l, double t, double w, double h, Shown shown, const QString& caption,
+                              rt::Long colour, const ui::Font* f = nullptr) {
         e.setContainer(&Pic1);
         e.setVisible(shown == kShown);
         e.setCaption(caption);
@@ -219,11 +169,11 @@ void MainForm::designTable() {
     const ui::Font plain18 = fontOf("宋体", 18, false);
     label(Number, 250, 240, 24, 24, kHidden, QStringLiteral("9"), ui::rgb(0, 255, 0), &plain18);
     Number.setAlignment(2);
-    for (int i = 0; i <= 2; ++i)
-        image(Speak[i], 344 + 88 * i, 40, 81, 81, kStretch, kHidden, design("claimbubble"));
+    for (int i = 0; i <= 2; ++i) image(Speak[i], 344 + 88 * i, 40, 81, 81, kStretch, kHidden, design("claimbubble"));
     image(Words, 360, 56, 49, 49, kStretch, kShown);
     const double tsPlaces[3][3] = {{328, 352, 85}, {440, 352, 81}, {616, 376, 83}};
-    for (int i = 0; i <= 2; ++i) image(tsSpeak[i], tsPlaces[i][0], tsPlaces[i][1], tsPlaces[i][2], 85, kStretch, kHidden);
+    for (int i = 0; i <= 2; ++i)
+        image(tsSpeak[i], tsPlaces[i][0], tsPlaces[i][1], tsPlaces[i][2], 85, kStretch, kHidden);
     for (int i = 0; i <= 1; ++i)
         image(imgKoupai[i], 394 + 124 * i, 500, 87, 31, kOwnSize, kHidden, resource(i == 0 ? 411 : 413));
 

@@ -16,10 +16,8 @@ void centreOverMainWindow(const MainForm& main, ui::Form& window) {
 
 OtherExitForm::OtherExitForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmOtherExit")),
-      Label1(*this, QStringLiteral("Label1")),
-      imgOK(*this, QStringLiteral("imgOK")),
-      imgCancel(*this, QStringLiteral("imgCancel")),
-      m_client(client) {
+      Label1(*this, QStringLiteral("Label1")), imgOK(*this, QStringLiteral("imgOK")),
+      imgCancel(*this, QStringLiteral("imgCancel")), m_client(client) {
     designLeaveDialog(*this);
     designLeaveDialogLabel(Label1, 38, 54, 10.5);
     imgOK.Click = [this] { imgOK_Click(); };

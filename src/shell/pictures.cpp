@@ -71,7 +71,8 @@ QByteArray designPictureBytes(const QString& name) {
 QImage designPicture(const QString& name) {
     auto& cache = decodedDesigns();
     auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, ui::drawableImage(QImage::fromData(designPictureBytes(name)))).first;
+    if (it == cache.end())
+        it = cache.emplace(name, ui::drawableImage(QImage::fromData(designPictureBytes(name)))).first;
     return it->second;
 }
 
@@ -90,10 +91,8 @@ void setHandPointer(ui::Control& control) {
 namespace {
 
 // Stores the decimal text of first + i in entries 0..count-1 of a table.
-template <typename Table>
-void fillTable(Table& table, int first) {
-    for (long long i = Table::lower; i <= Table::upper; ++i)
-        table[i] = QString::number(first + static_cast<int>(i));
+template <typename Table> void fillTable(Table& table, int first) {
+    for (long long i = Table::lower; i <= Table::upper; ++i) table[i] = QString::number(first + static_cast<int>(i));
 }
 
 } // namespace

@@ -32,8 +32,7 @@ const QString kProxyLinked = QStringLiteral("连接代理服务器成功！");
 template <typename F> void ignoreErrors(F&& statement) {
     try {
         statement();
-    } catch (const rt::RuntimeError&) {
-    }
+    } catch (const rt::RuntimeError&) {}
 }
 
 // A character's byte on the wire: its single-byte code, 0 for a double-byte character.
@@ -95,8 +94,7 @@ std::array<rt::Byte, 4> Shell::ProxyTargetAddress(const QString& host) {
         }
     });
     const std::int64_t start = services.clock->milliseconds();
-    while (!lookup->done && services.clock->milliseconds() - start < kHostLookupWaitMs)
-        services.pacer->processEvents();
+    while (!lookup->done && services.clock->milliseconds() - start < kHostLookupWaitMs) services.pacer->processEvents();
     if (!lookup->done) QHostInfo::abortHostLookup(id);
     if (lookup->address.isNull()) return partsAsBytes(host);
     const quint32 ip = lookup->address.toIPv4Address();
@@ -252,9 +250,7 @@ void Shell::OnProxyReply(rt::Byte& step) {
         line.Clear();
         line.AddItem(kProxyLinked);
     });
-    ignoreErrors([&] {
-        m_client.services().gameSocket->SendData(protocol::frameBytes(LoginFrame));
-    });
+    ignoreErrors([&] { m_client.services().gameSocket->SendData(protocol::frameBytes(LoginFrame)); });
     m_client.MainForm.TimerBong.setEnabled(true);
 }
 

@@ -74,8 +74,10 @@ void Shell::ReceiveFrame(protocol::FrameRing& ring) {
     g_byEchoTag[0] = Msg[protocol::frame_offset::kEchoTag];
     g_byEchoTag[1] = Msg[protocol::frame_offset::kEchoTag + 1];
     info = protocol::recordFromFrame(Msg);
-    if (info.cmd == protocol::CmdSeatName) receiveSeatName();
-    else if (info.cmd == protocol::CmdChat && m_client.chat.ReceiveChat()) g_iChatBlink = 8;
+    if (info.cmd == protocol::CmdSeatName)
+        receiveSeatName();
+    else if (info.cmd == protocol::CmdChat && m_client.chat.ReceiveChat())
+        g_iChatBlink = 8;
 }
 
 void Shell::receiveSeatName() {

@@ -11,8 +11,7 @@ namespace shell {
 ReconnectForm::ReconnectForm(Client& client)
     : ui::Form(ui::Toolkit::from(client.services()), QStringLiteral("frmReconnect")),
       TimerReconnect(*this, QStringLiteral("TimerReconnect"), 1000),
-      TimerCount(*this, QStringLiteral("TimerCount"), 3000),
-      m_client(client) {
+      TimerCount(*this, QStringLiteral("TimerCount"), 3000), m_client(client) {
     TimerReconnect.Timer_ = [this] { TimerReconnect_Timer(); };
     TimerCount.Timer_ = [this] { TimerCount_Timer(); };
 }

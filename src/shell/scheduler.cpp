@@ -111,8 +111,7 @@ void Shell::schedulerSendTask() {
             if (props && d.g_bHoldPropA && code == protocol::kPropsParkCodeA) {
                 d.g_byHeldPropA = frame;
                 d.g_bHoldPropA = 0;
-            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB &&
-                       code == protocol::kPropsParkCodeB) {
+            } else if (props && d.g_bHandRunning == 0 && d.g_bHoldPropB && code == protocol::kPropsParkCodeB) {
                 d.g_byHeldPropB = frame;
                 d.g_bHoldPropB = 0;
             } else {

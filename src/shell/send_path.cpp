@@ -19,8 +19,7 @@ void Shell::armSendTask() {
 // Appends one whole frame. A frame that does not fit (127 frames already wait)
 // is dropped: unsent frames are never overwritten.
 void Shell::appendToSendRing(const protocol::CommandFrame& frame) {
-    if (protocol::ringBytesWaiting(g_lSendWrite, g_lSendRead) + protocol::kFrameSize >= protocol::kRingSize)
-        return;
+    if (protocol::ringBytesWaiting(g_lSendWrite, g_lSendRead) + protocol::kFrameSize >= protocol::kRingSize) return;
     // The write index stays a multiple of 272, so a frame never runs past the end.
     rt::checkIndex(g_lSendWrite, 0, protocol::kRingSize - protocol::kFrameSize);
     std::copy(frame.begin(), frame.end(), SendRing.begin() + g_lSendWrite);
@@ -35,8 +34,7 @@ void Shell::SendCommand(const protocol::CommandRecord& rec) {
     if (frame[kCmdLow] == protocol::CmdChat) {
         if (g_sChatText.isEmpty()) return;
         const QByteArray text = gbk::encode(g_sChatText.left(layout::kChatMaxChars));
-        for (qsizetype i = 0; i < text.size(); ++i)
-            frame[layout::kChatText + i] = static_cast<rt::Byte>(text[i]);
+        for (qsizetype i = 0; i < text.size(); ++i) frame[layout::kChatText + i] = static_cast<rt::Byte>(text[i]);
         g_sChatText.clear();
     }
     if (frame[kCmdLow] == protocol::CmdOperation) {

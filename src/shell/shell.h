@@ -118,8 +118,7 @@ public:
     // from memory. 1 when set; 0 when any step failed, the target unchanged.
     rt::Integer LoadGifResource(rt::Integer resId, const QString& resType, ui::Picture& target);
     // The same into any control or form that has a picture (image, picture box, form).
-    template <typename Target>
-    rt::Integer LoadGifResource(rt::Integer resId, const QString& resType, Target& target) {
+    template <typename Target> rt::Integer LoadGifResource(rt::Integer resId, const QString& resType, Target& target) {
         ui::Picture picture;
         if (LoadGifResource(resId, resType, picture) != 1) return 0;
         target.setPicture(picture);

@@ -21,15 +21,11 @@ constexpr rt::Integer kConnDirect = 0;
 constexpr rt::Integer kConnProxy = 5;
 
 // A text's length as an 8-bit field; longer than 255 characters is an overflow.
-rt::Byte lengthByte(const QString& text) {
-    return rt::CByte(static_cast<long long>(text.size()));
-}
+rt::Byte lengthByte(const QString& text) { return rt::CByte(static_cast<long long>(text.size())); }
 
 } // namespace
 
-QString Shell::commandLineFromArguments(const QStringList& arguments) {
-    return arguments.join(u' ');
-}
+QString Shell::commandLineFromArguments(const QStringList& arguments) { return arguments.join(u' '); }
 
 void MainForm::Form_Load() {
     Shell& s = m_client.shell;
@@ -286,8 +282,7 @@ bool Shell::VideoLibraryUsable() const {
     const platform::VideoLibrary* library = m_client.services().videoLibrary;
     const QString file = library ? library->path() : platform::VideoLibrary::besideProgram();
     const QString why = library ? library->error() : QStringLiteral("no video library");
-    std::fprintf(stderr, "orvane: video is off for this run: cannot use %s: %s\n", qPrintable(file),
-                 qPrintable(why));
+    std::fprintf(stderr, "orvane: video is off for this run: cannot use %s: %s\n", qPrintable(file), qPrintable(why));
     std::fflush(stderr);
     return false;
 }

@@ -38,14 +38,14 @@ void MainForm::PaintSkinFrame() {
         double x, y, w, h, srcX, srcY, srcW, srcH;
     };
     const Part parts[] = {
-        {0, 0, 120, 300, 0, 0, 120, 300},                          // top-left corner
-        {120, 0, W - 240, 300, 120, 0, 120, 300},                  // top edge
-        {W - 120, 0, 120, 300, 570, 0, 120, 300},                  // top-right corner
-        {0, 300, 120, H - 420, 0, 300, 120, 2880},                 // left edge
-        {W - 120, 300, 120, H - 420, 570, 300, 120, 2880},         // right edge
-        {0, H - 120, 120, 120, 0, 3180, 120, 120},                 // bottom-left corner
-        {120, H - 120, W - 240, 120, 120, 3180, 120, 120},         // bottom edge
-        {W - 120, H - 120, 120, 120, 570, 3180, 120, 120},         // bottom-right corner
+        {0, 0, 120, 300, 0, 0, 120, 300},                  // top-left corner
+        {120, 0, W - 240, 300, 120, 0, 120, 300},          // top edge
+        {W - 120, 0, 120, 300, 570, 0, 120, 300},          // top-right corner
+        {0, 300, 120, H - 420, 0, 300, 120, 2880},         // left edge
+        {W - 120, 300, 120, H - 420, 570, 300, 120, 2880}, // right edge
+        {0, H - 120, 120, 120, 0, 3180, 120, 120},         // bottom-left corner
+        {120, H - 120, W - 240, 120, 120, 3180, 120, 120}, // bottom edge
+        {W - 120, H - 120, 120, 120, 570, 3180, 120, 120}, // bottom-right corner
     };
     for (const Part& p : parts) PaintPicture(skin, p.x, p.y, p.w, p.h, p.srcX, p.srcY, p.srcW, p.srcH);
 
@@ -110,16 +110,26 @@ void MainForm::titleButtonMouse(ui::ControlArray<ui::Image>& button, int Index, 
     }
 }
 
-void MainForm::ImgClose_MouseDown(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Down); }
-void MainForm::ImgClose_MouseMove(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Move); }
-void MainForm::ImgClose_MouseUp(int Index, int, int, double, double) { titleButtonMouse(ImgClose, Index, TitleMouse::Up); }
+void MainForm::ImgClose_MouseDown(int Index, int, int, double, double) {
+    titleButtonMouse(ImgClose, Index, TitleMouse::Down);
+}
+void MainForm::ImgClose_MouseMove(int Index, int, int, double, double) {
+    titleButtonMouse(ImgClose, Index, TitleMouse::Move);
+}
+void MainForm::ImgClose_MouseUp(int Index, int, int, double, double) {
+    titleButtonMouse(ImgClose, Index, TitleMouse::Up);
+}
 
 void MainForm::ImgMin_Click(int Index) {
     if (Index == 0) setWindowState(1);
 }
 
-void MainForm::ImgMin_MouseDown(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Down); }
-void MainForm::ImgMin_MouseMove(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Move); }
+void MainForm::ImgMin_MouseDown(int Index, int, int, double, double) {
+    titleButtonMouse(ImgMin, Index, TitleMouse::Down);
+}
+void MainForm::ImgMin_MouseMove(int Index, int, int, double, double) {
+    titleButtonMouse(ImgMin, Index, TitleMouse::Move);
+}
 void MainForm::ImgMin_MouseUp(int Index, int, int, double, double) { titleButtonMouse(ImgMin, Index, TitleMouse::Up); }
 
 void MainForm::RestoreTitleButtons() {

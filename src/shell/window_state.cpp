@@ -52,10 +52,13 @@ void MainForm::Form_Resize() {
 
 std::int32_t MainForm::DefWindowProc(const platform::WindowMessage& message) {
     if (message.msg != platform::kWmSysCommand || !isLoaded()) return 0;
-    if (message.wParam == platform::kScRestore) setWindowState(0);
-    else if (message.wParam == platform::kScMinimize) setWindowState(kMinimized);
+    if (message.wParam == platform::kScRestore)
+        setWindowState(0);
+    else if (message.wParam == platform::kScMinimize)
+        setWindowState(kMinimized);
     // The lobby closes the window of the client it started: the program's own shutdown.
-    else if (message.wParam == platform::kScClose) Unload();
+    else if (message.wParam == platform::kScClose)
+        Unload();
     return 0;
 }
 

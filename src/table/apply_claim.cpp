@@ -63,9 +63,7 @@ void Table::ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tile
     try {
         takeClaimedDiscard(operation);
         applyClaimToSeat(operation, view, tiles);
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& tiles) {
@@ -78,8 +76,7 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
         case 1: bubble.Move(8 * sx, 280 * sy); break;
         case 2: {
             const ui::Image& avatar = f.Tou[2];
-            bubble.Move(avatar.Left() + 0.8 * avatar.Width() - 60 * sy,
-                        avatar.Top() + 0.8 * avatar.Height() + 65 * sy);
+            bubble.Move(avatar.Left() + 0.8 * avatar.Width() - 60 * sy, avatar.Top() + 0.8 * avatar.Height() + 65 * sy);
             break;
         }
         case 3: bubble.Move(936 * sx, 280 * sy); break;
@@ -95,7 +92,8 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
     // the word it last held and only the playing effect stops.
     const ClaimCall* call = claimCallOf(operation);
     if (call && operation == protocol::OpAddedKong && tiles[2] == g_iWildTile) call = nullptr;
-    if (call) shell.LoadGifResource(rt::CIntText(shell.g_sPicClaimWord[call->wordEntry]), QStringLiteral("GIF"), f.Words);
+    if (call)
+        shell.LoadGifResource(rt::CIntText(shell.g_sPicClaimWord[call->wordEntry]), QStringLiteral("GIF"), f.Words);
     chat::Chat& chat = m_client.chat;
     if (chat.g_bSoundOn != 0) {
         const QString file =
@@ -112,8 +110,8 @@ void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& til
 }
 
 void Table::takeClaimedDiscard(rt::Integer operation) {
-    const bool onDiscard = operation == protocol::OpChow || operation == protocol::OpPung ||
-                           operation == protocol::OpExposedKong;
+    const bool onDiscard =
+        operation == protocol::OpChow || operation == protocol::OpPung || operation == protocol::OpExposedKong;
     if (onDiscard && lastDiscardOpen && rowDiscards[g_byDiscardView] > 0)
         rowDiscards[g_byDiscardView] = rt::subInt(rowDiscards[g_byDiscardView], 1);
     lastDiscardOpen = false;
@@ -135,8 +133,10 @@ void Table::applyClaimToSeat(rt::Integer operation, int view, ClaimTiles& tiles)
 void Table::applyChowOrPung(rt::Integer operation, int view, ClaimTiles& tiles) {
     Player& p = Players[view];
     if (view == 0) {
-        if (operation == protocol::OpChow) LayChi(g_iChiCandidate[0], g_iChiCandidate[1], tiles);
-        else LayPeng(tiles);
+        if (operation == protocol::OpChow)
+            LayChi(g_iChiCandidate[0], g_iChiCandidate[1], tiles);
+        else
+            LayPeng(tiles);
         p.ConcealedCount = rt::subInt(p.ConcealedCount, 2);
         p.FirstConcealed = rt::addInt(p.FirstConcealed, 3);
         p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 3);
@@ -193,8 +193,10 @@ void Table::applyKong(rt::Integer operation, int view, ClaimTiles& tiles) {
         layOtherKong(view, concealed, tiles);
         return;
     }
-    if (concealed) LayConcealedKong(g_iKongCandidate[0], tiles);
-    else LayExposedKong(g_iKongCandidate[0], tiles);
+    if (concealed)
+        LayConcealedKong(g_iKongCandidate[0], tiles);
+    else
+        LayExposedKong(g_iKongCandidate[0], tiles);
     p.ConcealedCount = rt::subInt(p.ConcealedCount, concealed ? 4 : 3);
     p.FirstConcealed = rt::addInt(p.FirstConcealed, 3);
     p.NextMeldSlot = rt::addInt(p.NextMeldSlot, 3);

@@ -246,9 +246,7 @@ void Table::OfferKong() {
             choice.setEnabled(true);
         }
         startClaimCountdown();
-    } catch (const rt::RuntimeError&) {
-        m_client.shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 } // namespace table

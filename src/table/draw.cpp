@@ -62,8 +62,10 @@ void Table::JiePai(rt::Byte seatBit, rt::Byte mode, Values& values) {
     setHandTileSizes();
     try {
         const bool fromTail = mode == 1 && g_bDrawFromHead == 0;
-        if (pos == 0) drawForOwnSeat(mode, fromTail, values);
-        else drawForOtherSeat(pos, mode, fromTail);
+        if (pos == 0)
+            drawForOwnSeat(mode, fromTail, values);
+        else
+            drawForOtherSeat(pos, mode, fromTail);
         g_bDrawFromHead = -1;
     } catch (const rt::RuntimeError&) {
         const platform::Services& services = m_client.services();
@@ -191,15 +193,13 @@ void Table::drawForOwnSeat(rt::Byte mode, bool fromTail, Values& values) {
     }
     const int first = p.FirstConcealed, last = p.FirstConcealed + p.ConcealedCount - 1;
     if (g_iWildTile < 0 && ((p.ConcealedCount == 13 && p.IsDealer == 0) || p.ConcealedCount == 14)) {
-        for (int i = first; i <= last; ++i)
-            ShowTileImage(p.Tiles[i].Image, standingBackPicture(0));
+        for (int i = first; i <= last; ++i) ShowTileImage(p.Tiles[i].Image, standingBackPicture(0));
         SortAndShowHand(0, p.ConcealedCount);
     } else if (ownDealComplete()) {
         // With a wild tile (or none announced) the dealt hand is sorted all the same, so
         // that a claim before the first own discard finds its tiles; it stands in one row.
         SortAndShowHand(0, p.ConcealedCount);
-        for (int i = first; i <= last; ++i)
-            f.MJ_Image[p.Tiles[i].Image].Move(p.HandX + i * w, p.HandY);
+        for (int i = first; i <= last; ++i) f.MJ_Image[p.Tiles[i].Image].Move(p.HandX + i * w, p.HandY);
     }
 }
 

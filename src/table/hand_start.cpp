@@ -27,9 +27,7 @@ void Table::playEffect(int entry) {
     if (chat.g_bSoundOn == -1) chat.PlaySoundFile(chat.g_sSoundFile[entry], 0);
 }
 
-int Table::randomBelow(int n) {
-    return static_cast<int>(m_client.services().random->next() * n);
-}
+int Table::randomBelow(int n) { return static_cast<int>(m_client.services().random->next() * n); }
 
 void Table::StartHandDisplay() {
     shell::Shell& shell = m_client.shell;
@@ -63,9 +61,7 @@ void Table::StartHandDisplay() {
         g_iHiddenWallTile.fill(0);
         g_iHiddenWallImage.fill(0);
         g_byHiddenWallCount = 0;
-    } catch (const rt::RuntimeError&) {
-        shell.RestoreLobbyAndEnd();
-    }
+    } catch (const rt::RuntimeError&) { shell.RestoreLobbyAndEnd(); }
 }
 
 void Table::RollDice(Values& dice) {
@@ -151,13 +147,11 @@ void Table::ShowCompass() {
     // Errors are ignored one statement at a time; the compass shows in any case.
     try {
         if (Players[0].SeatBit == 0) Players[0].SeatBit = 1;
-    } catch (const rt::RuntimeError&) {
-    }
+    } catch (const rt::RuntimeError&) {}
     try {
         const int seat = shell::SeatBitIndex(Players[0].SeatBit);
         shell.LoadGifResource(rt::CIntText(shell.g_sPicCompass[seat]), QStringLiteral("GIF"), f.ZhiNan);
-    } catch (const rt::RuntimeError&) {
-    }
+    } catch (const rt::RuntimeError&) {}
     f.ZhiNan.setVisible(true);
 }
 

@@ -139,8 +139,7 @@ void Table::LayoutPlayerPanels() {
     f.PicLocal[0].setTop(scaleY(742));
     f.PicLocal[0].setLeft(scaleX(9));
     for (int k = 1; k <= 3; ++k) f.PicLocal[k].setTop(scaleY(88));
-    for (int k = 1; k <= 3; ++k)
-        f.PicLocal[k].setLeft(single(f.ImgKuang[k].Left() + f.ImgKuang[k].Width()));
+    for (int k = 1; k <= 3; ++k) f.PicLocal[k].setLeft(single(f.ImgKuang[k].Left() + f.ImgKuang[k].Width()));
     for (int k = 0; k <= 3; ++k) f.PicLocal[k].setVisible(false);
     for (int k = 1; k <= 3; ++k) {
         f.ImgShow[k].setVisible(false);

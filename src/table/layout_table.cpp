@@ -24,8 +24,7 @@ void Table::LayoutTable() {
     f.ZhiNan.setTop(scaleY(110));
     f.ZhiNan.setVisible(false);
     f.Time_Img.Move(f.Tavik.Left(), single(f.Tavik.Top() + f.Tavik.Height()), scaleX(81), scaleY(38));
-    f.Number.Move(single(f.Time_Img.Left() + scaleX(48)), single(f.Time_Img.Top() + scaleY(5)), scaleX(24),
-                  scaleY(24));
+    f.Number.Move(single(f.Time_Img.Left() + scaleX(48)), single(f.Time_Img.Top() + scaleY(5)), scaleX(24), scaleY(24));
     if (!large) {
         f.Number.setFontSize(12);
         f.Number.setLeft(single(f.Time_Img.Left() + scaleX(48) + 2));
@@ -52,8 +51,7 @@ void Table::LayoutTable() {
     f.MJ_Image[0].ZOrder(0);
 
     // Dice-roll frames.
-    for (int i = 1; i <= 15; ++i)
-        shell.LoadGifResource(rt::CIntText(shell.g_sPicDiceRoll[i]), gif, f.SZ_Image.Load(i));
+    for (int i = 1; i <= 15; ++i) shell.LoadGifResource(rt::CIntText(shell.g_sPicDiceRoll[i]), gif, f.SZ_Image.Load(i));
     shell.LoadGifResource(rt::CIntText(shell.g_sPicDiceRoll[0]), gif, f.SZ_Image[0]);
 
     // The two system lines and the chat click area.

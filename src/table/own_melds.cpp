@@ -32,8 +32,10 @@ void Table::placeOwnMeldGroup(bool resize) {
     for (int s = own.NextMeldSlot - 2; s <= own.NextMeldSlot; ++s) {
         ui::Image& picture = f.MJ_Image[own.Tiles[s].Image];
         // Neighbours overlap by two design pixels.
-        if (resize) picture.Move(own.HandX + (s + 1) * step, own.HandY, g_iTileWidth[0], g_iTileHeight[0]);
-        else picture.Move(own.HandX + (s + 1) * step, own.HandY);
+        if (resize)
+            picture.Move(own.HandX + (s + 1) * step, own.HandY, g_iTileWidth[0], g_iTileHeight[0]);
+        else
+            picture.Move(own.HandX + (s + 1) * step, own.HandY);
     }
 }
 

@@ -17,11 +17,11 @@ constexpr double kWallTileHeight[4] = {50, 35, 36, 35};
 
 // Where each side's wall begins and how its stacks follow one another.
 struct WallSide {
-    double left, top;     // upper tile of stack 0
-    double stepLeft;      // to the next stack's upper tile: a fixed step, unless it follows the width
+    double left, top; // upper tile of stack 0
+    double stepLeft;  // to the next stack's upper tile: a fixed step, unless it follows the width
     double stepTop;
-    int followWidth;      // -1: Left - width of the previous picture; 1: Left + width; 0: stepLeft
-    double lowerTop;      // the lower tile below its upper tile
+    int followWidth; // -1: Left - width of the previous picture; 1: Left + width; 0: stepLeft
+    double lowerTop; // the lower tile below its upper tile
 };
 constexpr WallSide kWallSides[4] = {
     {735, 476, 0, 0, -1, 22},

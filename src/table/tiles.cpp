@@ -18,13 +18,9 @@ Table::Table(Client& client) : m_client(client) {}
 
 shell::MainForm& Table::form() const { return m_client.MainForm; }
 
-double Table::scaleX(double design) const {
-    return static_cast<float>(design * m_client.shell.g_fScaleX);
-}
+double Table::scaleX(double design) const { return static_cast<float>(design * m_client.shell.g_fScaleX); }
 
-double Table::scaleY(double design) const {
-    return static_cast<float>(design * m_client.shell.g_fScaleY);
-}
+double Table::scaleY(double design) const { return static_cast<float>(design * m_client.shell.g_fScaleY); }
 
 rt::Integer Table::scaledIntX(double design) const { return rt::CInt(design * m_client.shell.g_fScaleX); }
 
@@ -32,8 +28,7 @@ rt::Integer Table::scaledIntY(double design) const { return rt::CInt(design * m_
 
 void Table::ShowTileImage(rt::Integer imageIndex, rt::Integer pictureIndex) {
     // Outside the tables (negatives too) nothing changes.
-    if (imageIndex < 0 || imageIndex >= kTileCount || pictureIndex < 0 || pictureIndex >= kTilePictureCount)
-        return;
+    if (imageIndex < 0 || imageIndex >= kTileCount || pictureIndex < 0 || pictureIndex >= kTilePictureCount) return;
     shell::Shell& shell = m_client.shell;
     ui::Image& picture = form().MJ_Image[imageIndex];
     // A picture that does not load leaves the old one; the tile shows all the same.

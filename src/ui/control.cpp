@@ -146,61 +146,83 @@ QRect Control::pixelRect() const {
 }
 
 void Control::fireClick() {
-    if (m_arrayEvents && m_arrayEvents->Click) m_arrayEvents->Click(m_index);
-    else if (Click) Click();
+    if (m_arrayEvents && m_arrayEvents->Click)
+        m_arrayEvents->Click(m_index);
+    else if (Click)
+        Click();
 }
 
 void Control::fireDblClick() {
-    if (m_arrayEvents && m_arrayEvents->DblClick) m_arrayEvents->DblClick(m_index);
-    else if (DblClick) DblClick();
+    if (m_arrayEvents && m_arrayEvents->DblClick)
+        m_arrayEvents->DblClick(m_index);
+    else if (DblClick)
+        DblClick();
 }
 
 void Control::fireMouseDown(int button, int shift, double x, double y) {
-    if (m_arrayEvents && m_arrayEvents->MouseDown) m_arrayEvents->MouseDown(m_index, button, shift, x, y);
-    else if (MouseDown) MouseDown(button, shift, x, y);
+    if (m_arrayEvents && m_arrayEvents->MouseDown)
+        m_arrayEvents->MouseDown(m_index, button, shift, x, y);
+    else if (MouseDown)
+        MouseDown(button, shift, x, y);
 }
 
 void Control::fireMouseMove(int button, int shift, double x, double y) {
-    if (m_arrayEvents && m_arrayEvents->MouseMove) m_arrayEvents->MouseMove(m_index, button, shift, x, y);
-    else if (MouseMove) MouseMove(button, shift, x, y);
+    if (m_arrayEvents && m_arrayEvents->MouseMove)
+        m_arrayEvents->MouseMove(m_index, button, shift, x, y);
+    else if (MouseMove)
+        MouseMove(button, shift, x, y);
 }
 
 void Control::fireMouseUp(int button, int shift, double x, double y) {
-    if (m_arrayEvents && m_arrayEvents->MouseUp) m_arrayEvents->MouseUp(m_index, button, shift, x, y);
-    else if (MouseUp) MouseUp(button, shift, x, y);
+    if (m_arrayEvents && m_arrayEvents->MouseUp)
+        m_arrayEvents->MouseUp(m_index, button, shift, x, y);
+    else if (MouseUp)
+        MouseUp(button, shift, x, y);
 }
 
 int Control::fireKeyDown(int keyCode, int shift) {
-    if (m_arrayEvents && m_arrayEvents->KeyDown) m_arrayEvents->KeyDown(m_index, keyCode, shift);
-    else if (KeyDown) KeyDown(keyCode, shift);
+    if (m_arrayEvents && m_arrayEvents->KeyDown)
+        m_arrayEvents->KeyDown(m_index, keyCode, shift);
+    else if (KeyDown)
+        KeyDown(keyCode, shift);
     return keyCode;
 }
 
 int Control::fireKeyPress(int keyAscii) {
-    if (m_arrayEvents && m_arrayEvents->KeyPress) m_arrayEvents->KeyPress(m_index, keyAscii);
-    else if (KeyPress) KeyPress(keyAscii);
+    if (m_arrayEvents && m_arrayEvents->KeyPress)
+        m_arrayEvents->KeyPress(m_index, keyAscii);
+    else if (KeyPress)
+        KeyPress(keyAscii);
     return keyAscii;
 }
 
 int Control::fireKeyUp(int keyCode, int shift) {
-    if (m_arrayEvents && m_arrayEvents->KeyUp) m_arrayEvents->KeyUp(m_index, keyCode, shift);
-    else if (KeyUp) KeyUp(keyCode, shift);
+    if (m_arrayEvents && m_arrayEvents->KeyUp)
+        m_arrayEvents->KeyUp(m_index, keyCode, shift);
+    else if (KeyUp)
+        KeyUp(keyCode, shift);
     return keyCode;
 }
 
 void Control::fireChange() {
-    if (m_arrayEvents && m_arrayEvents->Change) m_arrayEvents->Change(m_index);
-    else if (Change) Change();
+    if (m_arrayEvents && m_arrayEvents->Change)
+        m_arrayEvents->Change(m_index);
+    else if (Change)
+        Change();
 }
 
 void Control::fireGotFocus() {
-    if (m_arrayEvents && m_arrayEvents->GotFocus) m_arrayEvents->GotFocus(m_index);
-    else if (GotFocus) GotFocus();
+    if (m_arrayEvents && m_arrayEvents->GotFocus)
+        m_arrayEvents->GotFocus(m_index);
+    else if (GotFocus)
+        GotFocus();
 }
 
 void Control::fireLostFocus() {
-    if (m_arrayEvents && m_arrayEvents->LostFocus) m_arrayEvents->LostFocus(m_index);
-    else if (LostFocus) LostFocus();
+    if (m_arrayEvents && m_arrayEvents->LostFocus)
+        m_arrayEvents->LostFocus(m_index);
+    else if (LostFocus)
+        LostFocus();
 }
 
 void Control::copyPropertiesFrom(const Control& s) {

@@ -59,8 +59,18 @@ struct ArrayEvents {
 
 class Control : public ControlEvents, public Geometry {
 public:
-    enum class Kind { Image, Label, PictureBox, ListBox, TextBox, CommandButton, CheckBox, OptionButton, Frame,
-                      WebBrowser };
+    enum class Kind {
+        Image,
+        Label,
+        PictureBox,
+        ListBox,
+        TextBox,
+        CommandButton,
+        CheckBox,
+        OptionButton,
+        Frame,
+        WebBrowser
+    };
 
     Control(Form& form, Kind kind, QString name);
     virtual ~Control();
@@ -173,8 +183,7 @@ protected:
     virtual void fontChanged() {}
 
 private:
-    template <typename T>
-    void setAndNotify(T& field, const T& value, Aspect what) {
+    template <typename T> void setAndNotify(T& field, const T& value, Aspect what) {
         if (field == value) return;
         field = value;
         changed(what);

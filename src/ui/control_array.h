@@ -16,8 +16,7 @@
 
 namespace ui {
 
-template <typename T>
-class ControlArray : public ArrayEvents {
+template <typename T> class ControlArray : public ArrayEvents {
 public:
     ControlArray(Form& form, QString name, std::initializer_list<int> designIndices = {0})
         : m_form(form), m_name(std::move(name)) {
@@ -66,8 +65,7 @@ public:
     int UBound() const { return m_items.empty() ? -1 : m_items.rbegin()->first; }
 
     // Loaded elements in index order.
-    template <typename Fn>
-    void forEach(Fn fn) const {
+    template <typename Fn> void forEach(Fn fn) const {
         for (const auto& [i, element] : m_items) fn(*element);
     }
 

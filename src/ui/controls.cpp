@@ -125,8 +125,10 @@ void ListBox::AddItem(const QString& item, int index) {
 void ListBox::RemoveItem(int index) {
     if (index < 0 || index >= ListCount()) rt::raise(rt::kInvalidCall);
     m_items.removeAt(index);
-    if (m_listIndex == index) m_listIndex = -1;
-    else if (m_listIndex > index) --m_listIndex;
+    if (m_listIndex == index)
+        m_listIndex = -1;
+    else if (m_listIndex > index)
+        --m_listIndex;
     if (m_newIndex >= ListCount()) m_newIndex = -1;
     if (m_topIndex >= ListCount()) m_topIndex = std::max(0, ListCount() - 1);
     changed(Aspect::Items);
@@ -262,7 +264,6 @@ void TextBox::copyPropertiesFrom(const Control& source) {
 }
 
 // --- Buttons and frames ----------------------------------------------------------------
-
 
 CommandButton::CommandButton(Form& form, QString name) : Control(form, Kind::CommandButton, std::move(name)) {}
 

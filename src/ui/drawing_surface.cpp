@@ -19,8 +19,10 @@ QFont toQFont(const Font& font) {
 }
 
 QImage& DrawingSurface::ensureSurface() {
-    if (m_surface.isNull()) makeSurface();
-    else if (m_surface.size() != surfacePixelSize()) resizeSurface();
+    if (m_surface.isNull())
+        makeSurface();
+    else if (m_surface.size() != surfacePixelSize())
+        resizeSurface();
     return m_surface;
 }
 
@@ -91,8 +93,10 @@ void DrawingSurface::Line(double x1, double y1, double x2, double y2, rt::Long c
             p.fillRect(QRectF(box.topLeft(), box.size() + QSizeF(1, 1)), c);
         } else {
             p.setPen(QPen(c, 0));
-            if (style == kBox) p.drawRect(box);
-            else p.drawLine(a, b);
+            if (style == kBox)
+                p.drawRect(box);
+            else
+                p.drawLine(a, b);
         }
     }
     CurrentX = x2;
@@ -124,8 +128,7 @@ rt::Long DrawingSurface::Point(double x, double y) {
 QSizeF textExtent(const Font& font, const QString& text) {
     const QFontMetricsF fm(toQFont(font));
     double widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, fm.horizontalAdvance(line));
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
     return {widest, fm.height() * (text.count(QLatin1Char('\n')) + 1)};
 }
 
@@ -152,8 +155,8 @@ void DrawingSurface::Print(const QString& text) {
     CurrentX = 0;
 }
 
-void DrawingSurface::PaintPicture(const Picture& picture, double x, double y, double width, double height,
-                                  double srcX, double srcY, double srcWidth, double srcHeight) {
+void DrawingSurface::PaintPicture(const Picture& picture, double x, double y, double width, double height, double srcX,
+                                  double srcY, double srcWidth, double srcHeight) {
     if (picture.isNull()) rt::raise(kInvalidPicture);
     QImage& img = ensureSurface();
     if (img.isNull()) return;

@@ -8,13 +8,10 @@
 namespace ui {
 
 namespace {
-int toPixel(double twips) {
-    return static_cast<int>(std::lround(std::clamp(twips / kTwipsPerPixel, -1.0e7, 1.0e7)));
-}
+int toPixel(double twips) { return static_cast<int>(std::lround(std::clamp(twips / kTwipsPerPixel, -1.0e7, 1.0e7))); }
 } // namespace
 
-Form::Form(const Toolkit& toolkit, QString name)
-    : Geometry(4800, 3600), m_toolkit(toolkit), m_name(std::move(name)) {}
+Form::Form(const Toolkit& toolkit, QString name) : Geometry(4800, 3600), m_toolkit(toolkit), m_name(std::move(name)) {}
 
 Form::~Form() {
     // The controls (members of the derived window) are gone by now; drop the view last.

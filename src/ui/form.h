@@ -134,10 +134,18 @@ public:
     FormObserver* view() const { return m_view.get(); }
 
     // Fired by the view (and tests) for the form's own events.
-    void fireClick() { if (Click) Click(); }
-    void fireMouseDown(int b, int s, double x, double y) { if (MouseDown) MouseDown(b, s, x, y); }
-    void fireMouseMove(int b, int s, double x, double y) { if (MouseMove) MouseMove(b, s, x, y); }
-    void fireMouseUp(int b, int s, double x, double y) { if (MouseUp) MouseUp(b, s, x, y); }
+    void fireClick() {
+        if (Click) Click();
+    }
+    void fireMouseDown(int b, int s, double x, double y) {
+        if (MouseDown) MouseDown(b, s, x, y);
+    }
+    void fireMouseMove(int b, int s, double x, double y) {
+        if (MouseMove) MouseMove(b, s, x, y);
+    }
+    void fireMouseUp(int b, int s, double x, double y) {
+        if (MouseUp) MouseUp(b, s, x, y);
+    }
     int fireKeyDown(int keyCode, int shift);
     int fireKeyPress(int keyAscii);
     int fireKeyUp(int keyCode, int shift);
@@ -207,8 +215,7 @@ private:
 
 // A window created on first use and replaced by a fresh one after it unloaded,
 // as the client's dialogs are: get() loads it (hidden) when needed.
-template <typename T>
-class FormSlot {
+template <typename T> class FormSlot {
 public:
     explicit FormSlot(std::function<std::unique_ptr<T>()> make) : m_make(std::move(make)) {}
     T& get() {

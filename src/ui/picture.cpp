@@ -28,8 +28,7 @@ const QImage& Picture::Deferred::decoded() {
 
 QImage drawableImage(const QImage& image) {
     if (image.isNull()) return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                        : QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 } // namespace ui

@@ -24,8 +24,6 @@ QColor toQColor(rt::Long colour) {
     return QColor(bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF);
 }
 
-rt::Long fromQColor(const QColor& colour) {
-    return rgb(colour.red(), colour.green(), colour.blue());
-}
+rt::Long fromQColor(const QColor& colour) { return rgb(colour.red(), colour.green(), colour.blue()); }
 
 } // namespace ui

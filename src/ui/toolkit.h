@@ -40,8 +40,15 @@ enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 enum ShiftState : int { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
 
 // Mouse pointers.
-enum MousePointerKind : int { kPointerDefault = 0, kPointerArrow = 1, kPointerCross = 2, kPointerIbeam = 3,
-                              kPointerSizeAll = 15, kPointerHourglass = 11, kPointerCustom = 99 };
+enum MousePointerKind : int {
+    kPointerDefault = 0,
+    kPointerArrow = 1,
+    kPointerCross = 2,
+    kPointerIbeam = 3,
+    kPointerSizeAll = 15,
+    kPointerHourglass = 11,
+    kPointerCustom = 99
+};
 
 // Colours are Longs as the system keeps them: 0x00BBGGRR, or a system colour
 // 0x800000nn. toQColor resolves both.
@@ -55,26 +62,26 @@ inline constexpr rt::Long kWindowText = static_cast<rt::Long>(0x80000008);
 
 // What changed, for the view.
 enum class Aspect {
-    Geometry,     // Left, Top, Width, Height (of a control or a form)
+    Geometry, // Left, Top, Width, Height (of a control or a form)
     Visible,
     Enabled,
     Picture,
-    Text,         // Caption or Text
-    Colours,      // ForeColor, BackColor, BackStyle
+    Text,    // Caption or Text
+    Colours, // ForeColor, BackColor, BackStyle
     Font,
     ZOrder,
-    Items,        // list contents
-    Selection,    // ListIndex, TopIndex, SelStart/SelLength, Value
-    Pointer,      // MousePointer, MouseIcon
+    Items,     // list contents
+    Selection, // ListIndex, TopIndex, SelStart/SelLength, Value
+    Pointer,   // MousePointer, MouseIcon
     ToolTip,
-    Style,        // Stretch, Alignment, Locked, MaxLength, ScaleMode, ...
-    Surface,      // drawing on a picture box or a form
+    Style,   // Stretch, Alignment, Locked, MaxLength, ScaleMode, ...
+    Surface, // drawing on a picture box or a form
     Container,
     WindowState,
     Alpha,
     TopMost,
     Region,
-    Focus,        // a control took the keyboard focus, or the form was activated
+    Focus, // a control took the keyboard focus, or the form was activated
 };
 
 // Receives every change of one form and its controls; the Qt view implements it.

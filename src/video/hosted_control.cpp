@@ -32,9 +32,8 @@ HostedControlBase::HostedControlBase(ui::Form& form, QString name) : ui::Picture
 // The object goes first: it may still talk to its host while it lets go.
 HostedControlBase::~HostedControlBase() { m_object.reset(); }
 
-void HostedControlBase::attachObject(
-    const platform::Services& services,
-    const std::function<std::unique_ptr<OcumoShow::Control>(OcumoShow::Host&)>& make) {
+void HostedControlBase::attachObject(const platform::Services& services,
+                                     const std::function<std::unique_ptr<OcumoShow::Control>(OcumoShow::Host&)>& make) {
     m_services = &services;
     m_object.reset();
     if (services.videoLibrary) m_object = make(*this);

@@ -85,9 +85,7 @@ public:
         T* target = operator->();
         try {
             return member(*target);
-        } catch (const OcumoShow::CallFailed& failed) {
-            rt::raise(failed.number());
-        }
+        } catch (const OcumoShow::CallFailed& failed) { rt::raise(failed.number()); }
     }
 };
 

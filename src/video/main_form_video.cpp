@@ -14,9 +14,7 @@ namespace {
 template <typename Handler> void trapped(const char* event, Handler handler) {
     try {
         handler();
-    } catch (const rt::RuntimeError& e) {
-        qWarning().noquote() << event << "run-time error" << e.number();
-    }
+    } catch (const rt::RuntimeError& e) { qWarning().noquote() << event << "run-time error" << e.number(); }
 }
 
 } // namespace
@@ -54,9 +52,7 @@ void MainForm::wireVideoChat() {
         };
     }
     if (ocumo1.hasObject()) {
-        ocumo1->Frame = [this](OcumoShow::ByteArray& data) {
-            trapped("ocumo1_Frame", [&] { ocumo1_Frame(data); });
-        };
+        ocumo1->Frame = [this](OcumoShow::ByteArray& data) { trapped("ocumo1_Frame", [&] { ocumo1_Frame(data); }); };
     }
 }
 

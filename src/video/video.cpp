@@ -111,12 +111,12 @@ VideoChat::~VideoChat() = default;
 namespace {
 
 constexpr rt::Integer kRecStateVideo = 2;
-constexpr rt::Integer kLoggedIn = 2;          // the transport's state once the server acknowledged the login
-constexpr rt::Integer kLinked = 10;           // a link exists from this state on
-constexpr rt::Integer kLinkRelayed = 14;      // the highest state of a link not answered directly
-constexpr rt::Integer kLinkAnswered = 15;     // a direct link answered both ways
-constexpr rt::Integer kPacedFirstFrames = 3;  // frames sent at once on a link not answered directly
-constexpr rt::Integer kPacedCycle = 22;       // then one frame whenever the counter passes this
+constexpr rt::Integer kLoggedIn = 2;         // the transport's state once the server acknowledged the login
+constexpr rt::Integer kLinked = 10;          // a link exists from this state on
+constexpr rt::Integer kLinkRelayed = 14;     // the highest state of a link not answered directly
+constexpr rt::Integer kLinkAnswered = 15;    // a direct link answered both ways
+constexpr rt::Integer kPacedFirstFrames = 3; // frames sent at once on a link not answered directly
+constexpr rt::Integer kPacedCycle = 22;      // then one frame whenever the counter passes this
 
 using rt::skipOnError;
 
@@ -131,7 +131,6 @@ void VideoChat::TakeRemotePaneDown(rt::Integer i) {
     form.ImgKuang[i].setVisible(false);
     form.vshow1[i].setVisible(false);
 }
-
 
 bool VideoChat::TakesPart() const { return m_client.shell.g_bVideoOn != 0 && m_client.shell.g_bOnlooker == 0; }
 
@@ -363,8 +362,7 @@ void VideoChat::RefreshPane(rt::Integer k) {
     refreshTimer(k).setEnabled(false);
     shell::MainForm& form = m_client.MainForm;
     if (!form.PicLocal[k].Visible()) return;
-    for (int twice = 0; twice < 2; ++twice)
-        form.vshow1[k].call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
+    for (int twice = 0; twice < 2; ++twice) form.vshow1[k].call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
 }
 
 // The zoom windows are completed by the video chat's own work; none exists yet.

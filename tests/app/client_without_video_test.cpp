@@ -49,14 +49,11 @@ TEST(ClientWithoutVideoLibrary, CarriesOnWithoutVideoAndSaysWhichFile) {
         const QString program = dir.filePath(QStringLiteral("program"));
         const QString run = dir.filePath(QStringLiteral("run"));
         const QString home = dir.filePath(QStringLiteral("home"));
-        for (const QString& folder : {program, run, home})
-            ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& folder : {program, run, home}) ASSERT_TRUE(QDir().mkpath(folder));
         ::chmod(QFile::encodeName(run).constData(), 0700);
         ASSERT_TRUE(placeProgram(program + QStringLiteral("/orvane")));
         const QString library = program + QStringLiteral("/libocumo.so");
-        if (c.copyOf) {
-            ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.copyOf), library));
-        }
+        if (c.copyOf) { ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.copyOf), library)); }
         if (!c.contents.isEmpty()) {
             QFile file(library);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -83,8 +80,7 @@ TEST(ClientWithoutVideoLibrary, CarriesOnWithoutVideoAndSaysWhichFile) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 if (!connection) connection = server.nextPendingConnection();
-                return (connection && connection->bytesAvailable() > 0) ||
-                       client.state() == QProcess::NotRunning;
+                return (connection && connection->bytesAvailable() > 0) || client.state() == QProcess::NotRunning;
             },
             kWaitMs));
         EXPECT_TRUE(connection && connection->bytesAvailable() > 0);

@@ -17,7 +17,7 @@ constexpr int kEnter = 13, kBackspace = 8;
 constexpr rt::Byte kLeftSeat = 8;
 
 class ChatInput : public input_test::InputFixture {
-  protected:
+protected:
     explicit ChatInput(ui::ViewFactory* views = nullptr) : InputFixture(views) {
         s.Users[0].Nickname = QStringLiteral("小明");
         s.Users[1].Nickname = QStringLiteral("阿强");
@@ -46,9 +46,7 @@ struct EnterCase {
     QString line;
 };
 
-void PrintTo(const EnterCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 class Enter : public ChatInput, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -190,8 +188,7 @@ TEST_F(ChatInput, BackspaceIntoThePrefixRemovesItWholeAndKeepsTheRest) {
 
 TEST_F(ChatInput, AnyKeyEmptiesAHistoryOfMoreThan100Lines) {
     ui::ListBox& lines = chat.Talk().Text1;
-    for (int i = 0; i < 100; ++i)
-        lines.AddItem(QStringLiteral("line"));
+    for (int i = 0; i < 100; ++i) lines.AddItem(QStringLiteral("line"));
     press('a');
     EXPECT_EQ(lines.ListCount(), 100);
     lines.AddItem(QStringLiteral("line"));
@@ -203,9 +200,8 @@ TEST_F(ChatInput, F1InTheChatBoxIsTheBossKeyAndF3GoesToThePlugIn) {
     input_test::RecordingPlugin& plugin = loadPlugin();
     form.Chat.fireKeyDown(114, 0);
     EXPECT_EQ(plugin.calls, QStringList{"SetKeyDown 114"});
-    for (ui::Form* w :
-         {static_cast<ui::Form*>(&chat.Talk()), static_cast<ui::Form*>(&chat.huifu()),
-          static_cast<ui::Form*>(&chat.VosSet()), static_cast<ui::Form*>(&client.results.Score())})
+    for (ui::Form* w : {static_cast<ui::Form*>(&chat.Talk()), static_cast<ui::Form*>(&chat.huifu()),
+                        static_cast<ui::Form*>(&chat.VosSet()), static_cast<ui::Form*>(&client.results.Score())})
         w->Show();
     s.g_iTurnSeconds = 8;
     chat.g_bSoundOn = -1;
@@ -224,7 +220,7 @@ TEST_F(ChatInput, F1InTheChatBoxIsTheBossKeyAndF3GoesToThePlugIn) {
 // --- Real input --------------------------------------------------------------------------
 
 class ChatRealInput : private input_test::RealViews, public ChatInput {
-  protected:
+protected:
     ChatRealInput() : ChatInput(&views) {}
     QLineEdit* box() { return qobject_cast<QLineEdit*>(ui::qt::widgetOf(form.Chat)); }
 };

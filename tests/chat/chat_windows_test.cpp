@@ -27,7 +27,7 @@ struct PropsState : props::Plugin {
 };
 
 class ChatWindows : public input_test::InputFixture {
-  protected:
+protected:
     explicit ChatWindows(ui::ViewFactory* views = nullptr) : InputFixture(views) {
         s.Users[0].Nickname = QStringLiteral("小明");
         s.Users[0].VoiceGroup = QStringLiteral("27");
@@ -38,10 +38,8 @@ class ChatWindows : public input_test::InputFixture {
         client.table.Players[1].SeatBit = kLeftSeat;
         s.g_bInGame = -1;
         chat::HuifuForm& phrases = chat.huifu();
-        for (const char* p : {"你好", "快点吧", "再见"})
-            phrases.List1.AddItem(QString::fromUtf8(p));
-        for (const char* p : {"打得好", "不要走"})
-            phrases.List2.AddItem(QString::fromUtf8(p));
+        for (const char* p : {"你好", "快点吧", "再见"}) phrases.List1.AddItem(QString::fromUtf8(p));
+        for (const char* p : {"打得好", "不要走"}) phrases.List2.AddItem(QString::fromUtf8(p));
         // What the start-up played (the loop) is not the chat's.
         platform.audio.played.clear();
         platform.audio.log.clear();
@@ -55,9 +53,7 @@ class ChatWindows : public input_test::InputFixture {
         box.setListIndex(entry);
         box.fireDblClick();
     }
-    QString ownVoice(const QString& suffix) const {
-        return chat.g_sVoiceFolder + QStringLiteral("v272013") + suffix;
-    }
+    QString ownVoice(const QString& suffix) const { return chat.g_sVoiceFolder + QStringLiteral("v272013") + suffix; }
 
     shell::Shell& s = client.shell;
     shell::MainForm& form = client.MainForm;
@@ -76,9 +72,7 @@ struct PhraseSendCase {
     bool ownVoice;
 };
 
-void PrintTo(const PhraseSendCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PhraseSendCase& c, std::ostream* os) { *os << c.name; }
 
 class PhraseSend : public ChatWindows, public ::testing::WithParamInterface<PhraseSendCase> {};
 
@@ -105,8 +99,7 @@ TEST_P(PhraseSend, SendsListAndNumberAndDiscardsTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhraseSend,
-                         ::testing::Values(PhraseSendCase{"list1_public", 1, 1, false, 0, "小明说道: 快点吧",
-                                                          false},
+                         ::testing::Values(PhraseSendCase{"list1_public", 1, 1, false, 0, "小明说道: 快点吧", false},
                                            PhraseSendCase{"list2_private_own_voice", 2, 0, true, kLeftSeat,
                                                           "小明对阿强说: 打得好", true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -170,8 +163,7 @@ TEST_F(ChatWindows, AltThenCInTheHistoryClosesIt) {
     for (const auto& c : cases) {
         chat::TalkForm& talk = chat.Talk();
         talk.Show();
-        for (int key : c.keys)
-            talk.Text1.fireKeyDown(key, 0);
+        for (int key : c.keys) talk.Text1.fireKeyDown(key, 0);
         EXPECT_EQ(talk.Visible(), !c.closes);
         talk.Text1.fireKeyDown(kA, 0);
     }
@@ -182,7 +174,7 @@ TEST_F(ChatWindows, AltThenCInTheHistoryClosesIt) {
 // --- Sound settings ------------------------------------------------------------------
 
 class SoundSettings : public ChatWindows {
-  protected:
+protected:
     SoundSettings() {
         client.props.Prop_Obj = std::make_unique<PropsState>();
         client.props.Prop_GameDllState = 1;
@@ -251,8 +243,7 @@ TEST_F(SoundSettings, TheMusicRowStopsTheSoundAndRestartsTheLoopWithEffectsOff) 
 TEST_F(SoundSettings, TheDialectRowKeepsTheOneVoiceSet) {
     s.Users[2].VoiceGroup = QStringLiteral("00");
     chat.VosSet().Command2[3].fireClick();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(s.Users[i].VoiceGroup, QStringLiteral("27"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Users[i].VoiceGroup, QStringLiteral("27"));
     EXPECT_EQ(shown(3), 137);
     EXPECT_TRUE(chat.g_sVoiceFolder.endsWith(QStringLiteral("pelloramj/")));
 }
@@ -260,7 +251,7 @@ TEST_F(SoundSettings, TheDialectRowKeepsTheOneVoiceSet) {
 // --- Real input and pictures --------------------------------------------------------
 
 class ChatWindowsReal : private input_test::RealViews, public ChatWindows {
-  protected:
+protected:
     ChatWindowsReal() : ChatWindows(&views) {}
 };
 

@@ -19,7 +19,7 @@ using frames::FrameBuilder;
 using protocol::kFrameSize;
 
 class Receive : public ::testing::Test {
-  protected:
+protected:
     Receive() { sh.g_bLinkReady = -1; }
 
     // Delivers one frame and takes it, as the scheduler's receive task would.
@@ -37,7 +37,7 @@ class Receive : public ::testing::Test {
 // --- Chat lines -----------------------------------------------------------------------------
 
 class ChatReceive : public Receive {
-  protected:
+protected:
     ChatReceive() {
         client.chat.InitSoundFiles();
         client.table.Players[0].SeatBit = 1;
@@ -127,9 +127,7 @@ struct PhraseCase {
     QStringList played; // names under the voice folder
 };
 
-void PrintTo(const PhraseCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PhraseCase& c, std::ostream* os) { *os << c.name; }
 
 class QuickPhrase : public ChatReceive, public ::testing::WithParamInterface<PhraseCase> {};
 
@@ -142,8 +140,7 @@ TEST_P(QuickPhrase, BubbleAndVoicesFollowTheirConditions) {
     receive(frames::chatFrame(2, QStringLiteral("x"), c.list, c.phrase).value(2, c.secondVoiceLetter));
     EXPECT_EQ(!client.chat.openSpeakBoxes().empty(), c.bubble);
     QStringList expected;
-    for (const QString& name : c.played)
-        expected.append(voice(name));
+    for (const QString& name : c.played) expected.append(voice(name));
     EXPECT_EQ(platform.audio.played, expected);
 }
 
@@ -175,8 +172,7 @@ TEST_F(ChatReceive, TheLoopPlaysOnUnlessTheSecondVoiceTakesTheSingleSound) {
         client.chat.g_bSoundOn = c.soundOn ? -1 : 0;
         platform.audio.log.clear();
         receive(frames::chatFrame(2, QStringLiteral("x"), 1, 1).value(2, c.letter));
-        EXPECT_EQ(!platform.audio.log.filter(QStringLiteral("stop ") + client.chat.g_sSoundFile[1]).isEmpty(),
-                  c.stops);
+        EXPECT_EQ(!platform.audio.log.filter(QStringLiteral("stop ") + client.chat.g_sSoundFile[1]).isEmpty(), c.stops);
     }
 }
 
@@ -256,9 +252,7 @@ TEST_F(ChatReceive, PropsMessagesGoToTheLoadedPlugInAndAreNotShown) {
         const FrameBuilder frame = frames::chatFrame(2, QStringLiteral("item")).u32be(236, c.marker);
         receive(frame);
         EXPECT_EQ(seen->frames.size(), c.handed ? 1u : 0u);
-        if (c.handed) {
-            EXPECT_EQ(seen->frames.front(), frame.data());
-        }
+        if (c.handed) { EXPECT_EQ(seen->frames.front(), frame.data()); }
         EXPECT_EQ(client.chat.Talk().Text1.ListCount() > 0, c.shown);
     }
 }
@@ -280,8 +274,7 @@ TEST_F(ChatReceive, TextIsReadFromBytes16To215AndEndsAtItsFirstNul) {
         client.chat.Talk().Text1.Clear();
         receive(FrameBuilder(19).seatBit(1).bytes(16, c.payload.left(244)));
         QString joined;
-        for (const QString& line : history())
-            joined += line.chopped(1);
+        for (const QString& line : history()) joined += line.chopped(1);
         EXPECT_EQ(joined, c.expected);
     }
 }

@@ -23,11 +23,9 @@ inline std::vector<ChatFrame> sentChatFrames(const shell::Shell& s) {
         if (byte(3) != protocol::CmdChat) continue;
         ChatFrame f;
         f.seatBit = byte(6);
-        for (int i = 0; i < 4; ++i)
-            f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
+        for (int i = 0; i < 4; ++i) f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
         QByteArray bytes;
-        for (int i = protocol::frame_offset::kPayload; i < protocol::layout::kChatPropsMarker && byte(i) != 0;
-             ++i)
+        for (int i = protocol::frame_offset::kPayload; i < protocol::layout::kChatPropsMarker && byte(i) != 0; ++i)
             bytes.append(static_cast<char>(byte(i)));
         f.text = gbk::decode(bytes);
         out.push_back(f);

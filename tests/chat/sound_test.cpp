@@ -39,7 +39,7 @@ struct VoiceNameCase {
     int sex;
     int kind;
     QString suffix;
-    const char* expected;  // after the voice folder; "" for no file
+    const char* expected; // after the voice folder; "" for no file
 };
 
 void PrintTo(const VoiceNameCase& c, std::ostream* os) { *os << c.name; }
@@ -59,20 +59,19 @@ TEST_P(VoiceName, FollowsTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, VoiceName,
-    ::testing::Values(
-        VoiceNameCase{"Chow", "27", "10", 0, 2, "01.wav", "v27100201.wav"},
-        VoiceNameCase{"Win", "27", "40", 1, 3, "09.wav", "v27401309.wav"},
-        VoiceNameCase{"ThirdCharacters", "27", "10", 1, 3, chat::tileVoiceSuffix(0x43), "v27101383.wav"},
-        VoiceNameCase{"Phrase", "27", "30", 0, 2, "00207.wav", "v27300200207.wav"},
-        VoiceNameCase{"OwnPhrase", "27", "20", 1, 3, "a12.wav", "v272013a12.wav"},
-        // Numbers are written without leading zeros.
-        VoiceNameCase{"ByteNumbers", "27", "10", 255, 0, "01.wav", "v2710255001.wav"},
-        VoiceNameCase{"EmptyFields", "", "", 0, 0, "01.wav", "v0001.wav"},
-        // Fields from the server that are not plain letters and digits name no file.
-        VoiceNameCase{"GroupClimbsOut", "../..", "10", 1, 3, "01.wav", ""},
-        VoiceNameCase{"NumberWithSeparator", "27", "1/0", 1, 3, "01.wav", ""},
-        VoiceNameCase{"NumberWithBlank", "27", "1 0", 1, 3, "01.wav", ""},
-        VoiceNameCase{"WideDigit", "２7", "10", 1, 3, "01.wav", ""}),
+    ::testing::Values(VoiceNameCase{"Chow", "27", "10", 0, 2, "01.wav", "v27100201.wav"},
+                      VoiceNameCase{"Win", "27", "40", 1, 3, "09.wav", "v27401309.wav"},
+                      VoiceNameCase{"ThirdCharacters", "27", "10", 1, 3, chat::tileVoiceSuffix(0x43), "v27101383.wav"},
+                      VoiceNameCase{"Phrase", "27", "30", 0, 2, "00207.wav", "v27300200207.wav"},
+                      VoiceNameCase{"OwnPhrase", "27", "20", 1, 3, "a12.wav", "v272013a12.wav"},
+                      // Numbers are written without leading zeros.
+                      VoiceNameCase{"ByteNumbers", "27", "10", 255, 0, "01.wav", "v2710255001.wav"},
+                      VoiceNameCase{"EmptyFields", "", "", 0, 0, "01.wav", "v0001.wav"},
+                      // Fields from the server that are not plain letters and digits name no file.
+                      VoiceNameCase{"GroupClimbsOut", "../..", "10", 1, 3, "01.wav", ""},
+                      VoiceNameCase{"NumberWithSeparator", "27", "1/0", 1, 3, "01.wav", ""},
+                      VoiceNameCase{"NumberWithBlank", "27", "1 0", 1, 3, "01.wav", ""},
+                      VoiceNameCase{"WideDigit", "２7", "10", 1, 3, "01.wav", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TileVoiceSuffix, ExchangesCharactersAndDotsAndKeepsTheRank) {
@@ -108,7 +107,7 @@ TEST_F(Sound, AMissingFilePlaysNothingRaisesNothingAndOnlyStopsTheOldSound) {
 
 struct VolumeCase {
     rt::Long level;
-    const char* logged;  // "" for no call
+    const char* logged; // "" for no call
 };
 
 TEST_F(Sound, VolumeLevelsMapToAttenuationsAndOutOfRangeLevelsDoNothing) {

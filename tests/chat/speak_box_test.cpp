@@ -92,10 +92,10 @@ TEST_F(SpeakBoxes, ShapeIsTheBubbleWithoutTheKeyColourOrTheLastColumn) {
     const QRegion& shape = box.region();
     const QImage picture = box.imgSpeakBox[0].picture().image();
     ASSERT_EQ(picture.size(), QSize(174, 92));
-    EXPECT_FALSE(shape.contains(QPoint(0, 0)));                   // a transparent corner
-    EXPECT_TRUE(shape.contains(QPoint(87, 35)));                  // inside the body
-    EXPECT_LE(shape.boundingRect().right(), 172);                 // the last column stays out
-    EXPECT_TRUE(box.picSplash.picture().isNull());                // dropped after shaping
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));    // a transparent corner
+    EXPECT_TRUE(shape.contains(QPoint(87, 35)));   // inside the body
+    EXPECT_LE(shape.boundingRect().right(), 172);  // the last column stays out
+    EXPECT_TRUE(box.picSplash.picture().isNull()); // dropped after shaping
     int inside = 0;
     for (int y = 0; y < 92; ++y)
         for (int x = 0; x < 173; ++x) {

@@ -21,12 +21,12 @@
 namespace {
 
 using namespace protocol;
+using demotable::amountOf;
+using demotable::commandOf;
 using demotable::DemoOptions;
 using demotable::DemoTable;
 using demotable::HandOutcome;
 using demotable::ScriptedPlayer;
-using demotable::amountOf;
-using demotable::commandOf;
 using demotable::seatOf;
 using demotable::valueOf;
 using loopback::GameServer;
@@ -52,9 +52,12 @@ protected:
         const bool done = GameServer::waitFor([&] { return client.count(CmdContinue) >= n; }, 20000);
         if (!done) {
             std::string last;
-            for (auto it = client.received.end() - std::min<std::ptrdiff_t>(8, std::ssize(client.received)); it != client.received.end(); ++it)
-                last += std::to_string(commandOf(*it)) + "/" + std::to_string(seatOf(*it)) + "/" + std::to_string(valueOf(*it, 0)) + " ";
-            ADD_FAILURE() << "phase " << int(table->phase()) << ", hand " << client.hand.size() << ", last frames " << last;
+            for (auto it = client.received.end() - std::min<std::ptrdiff_t>(8, std::ssize(client.received));
+                 it != client.received.end(); ++it)
+                last += std::to_string(commandOf(*it)) + "/" + std::to_string(seatOf(*it)) + "/" +
+                        std::to_string(valueOf(*it, 0)) + " ";
+            ADD_FAILURE() << "phase " << int(table->phase()) << ", hand " << client.hand.size() << ", last frames "
+                          << last;
         }
         return done;
     }
@@ -67,7 +70,8 @@ protected:
 
 // The frames of one hand, from the round setup to the continue request.
 std::vector<QByteArray> lastHand(const std::vector<QByteArray>& frames) {
-    auto setup = std::find_if(frames.rbegin(), frames.rend(), [](const QByteArray& f) { return commandOf(f) == CmdRoundSetup; });
+    auto setup =
+        std::find_if(frames.rbegin(), frames.rend(), [](const QByteArray& f) { return commandOf(f) == CmdRoundSetup; });
     return {setup.base() - 1, frames.end()};
 }
 
@@ -98,7 +102,9 @@ TEST_F(DemoTableTest, SeatsThePlayerAndDealsAFullHandInTheProtocolsOrder) {
     EXPECT_EQ(bot.Gold, 8600);
     const auto hand = lastHand(f);
     // Three computer players and the player are ready before the hand starts.
-    EXPECT_EQ(std::count_if(f.begin(), f.end() - std::ssize(hand), [](const QByteArray& x) { return commandOf(x) == CmdPlayerReady; }), 4);
+    EXPECT_EQ(std::count_if(f.begin(), f.end() - std::ssize(hand),
+                            [](const QByteArray& x) { return commandOf(x) == CmdPlayerReady; }),
+              4);
 
     ASSERT_GT(hand.size(), 20u);
     EXPECT_EQ(commandOf(hand[0]), CmdRoundSetup);
@@ -136,7 +142,8 @@ TEST_F(DemoTableTest, DrawnHandRunsTheWallOutAndEndsWithZeroAmounts) {
     int revealFrames = 0;
     for (int s = 0; s < 4; ++s) revealFrames += (static_cast<int>(table->hand(s).concealed.size()) + 3) / 4;
     EXPECT_EQ(reveals, revealFrames) << "every seat's concealed tiles, four to a frame";
-    const auto ask = std::find_if(hand.begin(), hand.end(), [](const QByteArray& x) { return commandOf(x) == CmdContinue; });
+    const auto ask =
+        std::find_if(hand.begin(), hand.end(), [](const QByteArray& x) { return commandOf(x) == CmdContinue; });
     ASSERT_NE(ask, hand.end());
     EXPECT_EQ(commandOf(ask[-1]), CmdHandEnd);
     // The whole wall went out: 48 dealt in fours, 64 single draws (kongs included).
@@ -176,7 +183,8 @@ TEST_F(DemoTableTest, WonHandPaysTheWinnerAndTheNextHandFollowsTheContinue) {
         EXPECT_EQ(static_cast<unsigned char>(row[44]), amount < 0 ? 2 : 0);
     }
     // The win itself precedes the reveal, and the winner's winning tile comes last.
-    auto win = std::find_if(f.begin(), firstEnd, [](const QByteArray& x) { return commandOf(x) == CmdOperation && valueOf(x, 0) == OpWin; });
+    auto win = std::find_if(f.begin(), firstEnd,
+                            [](const QByteArray& x) { return commandOf(x) == CmdOperation && valueOf(x, 0) == OpWin; });
     ASSERT_NE(win, firstEnd);
     auto lastReveal = std::find_if(std::make_reverse_iterator(firstEnd), std::make_reverse_iterator(win),
                                    [&](const QByteArray& x) { return seatOf(x) == seatOf(*win); });
@@ -187,7 +195,8 @@ TEST_F(DemoTableTest, WonHandPaysTheWinnerAndTheNextHandFollowsTheContinue) {
     EXPECT_EQ(valueOf(*lastReveal, lowest), valueOf(*win, 3));
     // The continue request, the ready frames, and the second hand's set-up.
     EXPECT_EQ(commandOf(firstEnd[8]), CmdContinue);
-    EXPECT_EQ(std::count_if(firstEnd + 8, f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }), 1);
+    EXPECT_EQ(std::count_if(firstEnd + 8, f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }),
+              1);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
 
@@ -219,7 +228,8 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
     client.autoPlay = false;
     client.autoReady = false;
     start(options);
-    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitReady && client.count(CmdPlayerReady) == 3; }));
+    ASSERT_TRUE(GameServer::waitFor(
+        [&] { return table->phase() == DemoTable::Phase::AwaitReady && client.count(CmdPlayerReady) == 3; }));
     struct Wrong {
         const char* what;
         CommandFrame frame;
@@ -232,7 +242,8 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
         {"a command the client never sends", frameFromRecord(protocol::CommandRecord{CmdHandEnd, 0, 1, 0, {}})},
     };
     for (const auto& w : beforeHand) client.send(w.frame);
-    ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand); })) << table->errors().size();
+    ASSERT_TRUE(GameServer::waitFor([&] { return table->errors().size() == std::size(beforeHand); }))
+        << table->errors().size();
     EXPECT_EQ(table->phase(), DemoTable::Phase::AwaitReady);
 
     client.send(readyRecord(1));
@@ -316,22 +327,17 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
     const auto& f = client.received;
     ASSERT_GT(f.size(), 17u);
     EXPECT_EQ(commandOf(f[0]), CmdEnterTable);
-    for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName) << i;
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdSeatName) << i;
     EXPECT_EQ(commandOf(f[5]), CmdRoundSetup);
-    for (int i = 6; i < 10; ++i)
-        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo) << i;
-    for (int i = 10; i < 14; ++i)
-        EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdTableSnapshot) << i;
+    for (int i = 6; i < 10; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdUserInfo) << i;
+    for (int i = 10; i < 14; ++i) EXPECT_EQ(commandOf(f[static_cast<std::size_t>(i)]), CmdTableSnapshot) << i;
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(table->profile(s).UserId, demotable::watchedUserId(s));
         EXPECT_EQ(seatOf(f[static_cast<std::size_t>(10 + s)]), 1 << s);
     }
     // The dealer draws the first tile of the hand under way; no deal and no call frames precede.
     EXPECT_EQ(commandOf(f[14]), CmdDrawTile);
-    EXPECT_EQ(
-        std::count_if(f.begin(), f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }),
-        2);
+    EXPECT_EQ(std::count_if(f.begin(), f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }), 2);
     // A watcher's keep-alive is allowed; a move of its own is refused and changes nothing.
     client.send(keepAliveRecord(1));
     client.send(discardRecord(1, 0x21));

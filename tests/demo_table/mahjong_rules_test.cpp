@@ -96,24 +96,23 @@ class WinningHands : public testing::TestWithParam<WinCase> {};
 
 TEST_P(WinningHands, Check) { EXPECT_EQ(isWinningHand(tiles(GetParam().hand), GetParam().wild), GetParam().wins); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WinningHands,
-    testing::Values(WinCase{"four_chows_and_pair", "123b456b789c123o55o", 0, true},
-                    WinCase{"pungs_and_green_pair", "111b222c333o999o gg", 0, true},
-                    WinCase{"pair_only", "55o", 0, true},
-                    WinCase{"one_short", "123b456b789c123o56o", 0, false},
-                    WinCase{"no_honour_chow", "123b456b789c55o ggg 1c", 0, false},
-                    WinCase{"wrong_size", "123b456b789c123o5o", 0, false},
-                    WinCase{"wrap_is_no_chow", "891b456b789c123o55o", 0, false},
-                    // The wild tile (5 circles) fills the gap of 4-6 bamboo.
-                    WinCase{"wild_fills_a_chow", "123b46b789c123o5o11c", 0x85, true},
-                    WinCase{"wild_fills_the_pair", "123b456b789c123o5o7c", 0x85, true},
-                    WinCase{"wild_is_lowest_of_chow", "23b456b789c123o55o 9c", 0x49, true},
-                    WinCase{"two_wilds_make_a_pung", "123b456b789c55o g 44c", 0x44, true},
-                    WinCase{"wild_as_itself", "123b456b789c123o 55o", 0x55, true},
-                    WinCase{"wilds_cannot_save_it", "135b579c139o 2468b", 0x11, false},
-                    WinCase{"kongs_laid_two_left", "77b", 0x85, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WinningHands,
+                         testing::Values(WinCase{"four_chows_and_pair", "123b456b789c123o55o", 0, true},
+                                         WinCase{"pungs_and_green_pair", "111b222c333o999o gg", 0, true},
+                                         WinCase{"pair_only", "55o", 0, true},
+                                         WinCase{"one_short", "123b456b789c123o56o", 0, false},
+                                         WinCase{"no_honour_chow", "123b456b789c55o ggg 1c", 0, false},
+                                         WinCase{"wrong_size", "123b456b789c123o5o", 0, false},
+                                         WinCase{"wrap_is_no_chow", "891b456b789c123o55o", 0, false},
+                                         // The wild tile (5 circles) fills the gap of 4-6 bamboo.
+                                         WinCase{"wild_fills_a_chow", "123b46b789c123o5o11c", 0x85, true},
+                                         WinCase{"wild_fills_the_pair", "123b456b789c123o5o7c", 0x85, true},
+                                         WinCase{"wild_is_lowest_of_chow", "23b456b789c123o55o 9c", 0x49, true},
+                                         WinCase{"two_wilds_make_a_pung", "123b456b789c55o g 44c", 0x44, true},
+                                         WinCase{"wild_as_itself", "123b456b789c123o 55o", 0x55, true},
+                                         WinCase{"wilds_cannot_save_it", "135b579c139o 2468b", 0x11, false},
+                                         WinCase{"kongs_laid_two_left", "77b", 0x85, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MahjongRules, ClaimsOnADiscard) {
     Hand hand{tiles("24b 55c 777o 1c 8o 9o 3b g"), {}};

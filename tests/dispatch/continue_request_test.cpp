@@ -45,12 +45,9 @@ TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
         rt::Integer seatShuffle, pending, shuffleOn;
         bool moved, shown;
     } cases[] = {
-        {true, false, 1, true, -1, -1, -1, true, true},
-        {true, false, 0, false, 0, -1, 0, true, false},
-        {true, false, 1, false, -1, -1, 0, true, false},
-        {true, true, 1, true, 0, 0, 0, false, false},
-        {true, true, 0, false, 0, 0, 0, false, false},
-        {false, false, 1, true, 0, 0, 0, false, false},
+        {true, false, 1, true, -1, -1, -1, true, true},  {true, false, 0, false, 0, -1, 0, true, false},
+        {true, false, 1, false, -1, -1, 0, true, false}, {true, true, 1, true, 0, 0, 0, false, false},
+        {true, true, 0, false, 0, 0, 0, false, false},   {false, false, 1, true, 0, 0, 0, false, false},
     };
     shell::MainForm& f = client.MainForm;
     Client& cl = client;
@@ -69,7 +66,10 @@ TEST_F(ContinueRequest, FreshTableFlagsAndSeatChange) {
         ASSERT_TRUE(ask(c.byte11, c.showNow, 120));
 
         const QString at = QStringLiteral("fresh %1 watching %2 byte11 %3 now %4")
-                               .arg(c.fresh).arg(c.watching).arg(c.byte11).arg(c.showNow);
+                               .arg(c.fresh)
+                               .arg(c.watching)
+                               .arg(c.byte11)
+                               .arg(c.showNow);
         EXPECT_EQ(cl.table.g_bTableFresh, 0) << at.toStdString();
         EXPECT_EQ(cl.dispatch.g_bHandRunning, c.fresh ? 0 : -1) << at.toStdString();
         EXPECT_EQ(cl.dispatch.g_bSeatShuffle, c.seatShuffle) << at.toStdString();
@@ -181,7 +181,7 @@ TEST_F(ContinueRequest, NextTableDealerWindAndReconnectId) {
         int dealerPos; // -1: no record holds the seat bit
     } cases[] = {
         // Own seat bit 4; positions 1..3 hold 2, 1, 8.
-        {1, QStringLiteral("北"), 2}, {2, QStringLiteral("西"), 1}, {4, QStringLiteral("南"), 0},
+        {1, QStringLiteral("北"), 2}, {2, QStringLiteral("西"), 1},  {4, QStringLiteral("南"), 0},
         {8, QStringLiteral("东"), 3}, {0, QStringLiteral("北"), -1},
     };
     for (const Case& c : cases) {

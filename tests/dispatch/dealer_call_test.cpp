@@ -171,7 +171,8 @@ TEST_F(DealerCallTest, LaterFramesCloseTheDialogAndShowTheCall) {
         const char* text;
     } cases[] = {{4, 0, "4头"}, {4, 2, "4头2摸"}, {1, 5, "1头5摸"}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(dispatch(server::dealerCall(kOwnSeat, static_cast<rt::Integer>(c.tou), static_cast<rt::Integer>(c.mo))));
+        ASSERT_TRUE(
+            dispatch(server::dealerCall(kOwnSeat, static_cast<rt::Integer>(c.tou), static_cast<rt::Integer>(c.mo))));
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(f.Label3.Caption(), QString::fromUtf8(c.text));
         EXPECT_TRUE(f.Label3.Visible());

@@ -85,15 +85,14 @@ protected:
     }
 
     // Takes frame off the receive ring and dispatches it. False when the program ended.
-    bool dispatch(const protocol::CommandFrame& frame) {
-        return support::receiveFrameUnlessEnded(client, frame);
-    }
+    bool dispatch(const protocol::CommandFrame& frame) { return support::receiveFrameUnlessEnded(client, frame); }
 
     // The frames queued for sending, as the shell's send ring holds them.
     std::vector<protocol::CommandFrame> sentFrames() const {
         std::vector<protocol::CommandFrame> out;
         const shell::Shell& s = client.shell;
-        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite; at = (at + protocol::kFrameSize) % protocol::kRingSize) {
+        for (rt::Long at = s.g_lSendRead; at != s.g_lSendWrite;
+             at = (at + protocol::kFrameSize) % protocol::kRingSize) {
             protocol::CommandFrame frame;
             for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = s.SendRing[at + i];
             out.push_back(frame);

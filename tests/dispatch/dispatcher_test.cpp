@@ -74,7 +74,9 @@ TEST_P(DispatcherAllNumbers, EveryNumberIsHandledOrHandedToThePlugin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DispatcherAllNumbers, testing::Range(0, 4),
-    [](const testing::TestParamInfo<int>& info) { return support::caseName("numbers_from_" + std::to_string(info.param * 64)); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return support::caseName("numbers_from_" + std::to_string(info.param * 64));
+                         });
 
 TEST_F(Dispatcher, UnhandledNumbersWithoutPluginLeaveNoTrace) {
     for (int cmd : {0, 10, 24, 28, 30, 200}) {

@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     EndOfTable, PlayersLeft,
     ::testing::Values(LeftCase{"one other leaver at seat bit 1", 15 - 1, QStringLiteral("乙,"), 2},
                       LeftCase{"seat bits 2 and 8, bit 2 first", 15 - 2 - 8, QStringLiteral("甲,丙,"), 1},
-                      LeftCase{"own seat and a higher one: the higher decides", 15 - 4 - 8,
-                               QStringLiteral("我,丙,"), 1}),
+                      LeftCase{"own seat and a higher one: the higher decides", 15 - 4 - 8, QStringLiteral("我,丙,"),
+                               1}),
     [](const testing::TestParamInfo<LeftCase>& info) { return support::caseName(info.param.name); });
 
 TEST_F(EndOfTable, OwnSeatLeftEndsTheProgramAtOnce) {
@@ -177,8 +177,8 @@ TEST_F(EndOfTable, GoldCheckSizesTheWealthPlaqueByTheScreenAndTheMultipleLeft) {
 // The gold check, by who is short and the state of the table.
 struct GoldCase {
     const char* name;
-    rt::Byte stay;      // seats with enough gold
-    rt::Byte byte11;    // change-room mask
+    rt::Byte stay;   // seats with enough gold
+    rt::Byte byte11; // change-room mask
     bool minimised;
     bool watching;
     rt::Integer propsStage; // Prop_ResultStage; the plug-in is loaded
@@ -219,9 +219,7 @@ TEST_P(GoldCheck, NamesTheShortAndLeavesWhenTheOwnPlayerIsShort) {
     EXPECT_EQ(s.g_bTableReady, 0);
     results::ScoreForm* score = client.results.Score.peek();
     EXPECT_EQ(score && score->Visible(), c.scoreShown);
-    if (c.scoreShown) {
-        EXPECT_TRUE(centred(*score));
-    }
+    if (c.scoreShown) { EXPECT_TRUE(centred(*score)); }
 
     if (!c.dialog) {
         EXPECT_EQ(notice(), nullptr);
@@ -265,19 +263,18 @@ TEST_P(GoldCheck, NamesTheShortAndLeavesWhenTheOwnPlayerIsShort) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfTable, GoldCheck,
-    ::testing::Values(
-        GoldCase{"nobody short", 15, 0, false, false, 0, 0, kShortLine, std::nullopt, true},
-        GoldCase{"others short", 15 - 2 - 8, 0, false, false, 0, 0, QStringLiteral("玩家甲，丙") + kShortLine,
-                 std::nullopt, true},
-        GoldCase{"own player and another short, to change room", 15 - 4 - 2, 4, false, false, 0, 0,
-                 QStringLiteral("玩家甲，me") + kShortLine, kChangeRoom, true},
-        GoldCase{"own player alone short, minimum allowance", 15 - 4, 8, false, false, 0, 5,
-                 QStringLiteral("me") + kShortLine, kAllowance, true},
-        GoldCase{"own player short while minimised", 15 - 4, 0, true, false, 0, 0, QStringLiteral("me") + kShortLine,
-                 kAllowance, false},
-        GoldCase{"own player short with a props result pending", 15 - 4, 0, false, false, 1, 0,
-                 QStringLiteral("me") + kShortLine, kAllowance, true},
-        GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true}),
+    ::testing::Values(GoldCase{"nobody short", 15, 0, false, false, 0, 0, kShortLine, std::nullopt, true},
+                      GoldCase{"others short", 15 - 2 - 8, 0, false, false, 0, 0,
+                               QStringLiteral("玩家甲，丙") + kShortLine, std::nullopt, true},
+                      GoldCase{"own player and another short, to change room", 15 - 4 - 2, 4, false, false, 0, 0,
+                               QStringLiteral("玩家甲，me") + kShortLine, kChangeRoom, true},
+                      GoldCase{"own player alone short, minimum allowance", 15 - 4, 8, false, false, 0, 5,
+                               QStringLiteral("me") + kShortLine, kAllowance, true},
+                      GoldCase{"own player short while minimised", 15 - 4, 0, true, false, 0, 0,
+                               QStringLiteral("me") + kShortLine, kAllowance, false},
+                      GoldCase{"own player short with a props result pending", 15 - 4, 0, false, false, 1, 0,
+                               QStringLiteral("me") + kShortLine, kAllowance, true},
+                      GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true}),
     [](const testing::TestParamInfo<GoldCase>& info) { return support::caseName(info.param.name); });
 
 } // namespace

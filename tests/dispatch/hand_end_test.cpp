@@ -37,8 +37,7 @@ protected:
             if (!main.Cash.exists(s)) main.Cash.Load(s);
             if (!main.Level.exists(s)) main.Level.Load(s);
         }
-        for (int s = 0; s < 4; ++s)
-            client.dispatch.RoundNames[s] = {QStringLiteral("p%1").arg(s), QString::number(s)};
+        for (int s = 0; s < 4; ++s) client.dispatch.RoundNames[s] = {QStringLiteral("p%1").arg(s), QString::number(s)};
     }
 
     // The frame arrives and is dispatched as the receive task does.
@@ -81,8 +80,14 @@ TEST_F(HandEndTest, AmountOfASeat) {
         int value1;
         rt::Long handScore;
     } cases[] = {
-        {5, 1, 5}, {5, 0, -5}, {-5, 1, -5}, {-5, 0, 5}, {5, 2, 5},
-        {2147483647, 2, 2147483647}, {-2147483647, 2, -2147483647}, {-2147483647, 0, 2147483647},
+        {5, 1, 5},
+        {5, 0, -5},
+        {-5, 1, -5},
+        {-5, 0, 5},
+        {5, 2, 5},
+        {2147483647, 2, 2147483647},
+        {-2147483647, 2, -2147483647},
+        {-2147483647, 0, 2147483647},
     };
     for (const Case& c : cases) {
         // Seat bit 4 is display position 2 from seat bit 1.
@@ -169,7 +174,8 @@ TEST_F(HandEndTest, DrawnHandWithoutThePlugIn) {
     EXPECT_TRUE(gbk::decode([&] {
                     QFile file(client.results.RoundHistoryFile());
                     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-                }()).contains(QStringLiteral("[juNum:2]")));
+                }())
+                    .contains(QStringLiteral("[juNum:2]")));
     EXPECT_EQ(client.MainForm.Sysmsg[0].items(), QStringList{"请点击【继续】按钮继续游戏！"});
     EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);

@@ -46,7 +46,7 @@ protected:
             for (int pos = 0; pos <= 3; ++pos) {
                 const auto k = static_cast<rt::Integer>(round + 1);
                 ASSERT_TRUE(dispatch(server::dealFour(kSeatOfPos[pos], {0x41, static_cast<rt::Integer>(0x20 + k),
-                                                                       static_cast<rt::Integer>(0x80 + k), 0x16})));
+                                                                        static_cast<rt::Integer>(0x80 + k), 0x16})));
             }
         for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x45)));
         ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[0], 0x47)));
@@ -249,20 +249,17 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
         for (int round = 0; round < 3; ++round)
             for (int pos = 0; pos <= 3; ++pos) {
                 const auto& four = own[static_cast<std::size_t>(round)];
-                ASSERT_TRUE(dispatch(server::dealFour(
-                    kSeatOfPos[pos], pos == 0 ? std::array<rt::Integer, 4>(four)
-                                              : std::array<rt::Integer, 4>{0x11, 0x12, 0x13, 0x14})));
+                ASSERT_TRUE(dispatch(
+                    server::dealFour(kSeatOfPos[pos], pos == 0 ? std::array<rt::Integer, 4>(four)
+                                                               : std::array<rt::Integer, 4>{0x11, 0x12, 0x13, 0x14})));
             }
-        for (int pos = 0; pos <= 3; ++pos)
-            ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x44)));
+        for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(dispatch(server::drawTile(kSeatOfPos[pos], 0x44)));
         const table::Player& me = client.table.Players[0];
         ASSERT_EQ(me.ConcealedCount, 13);
         // The dealt hand stands sorted in one row.
         for (int k = me.FirstConcealed; k < me.FirstConcealed + 12; ++k) {
             const rt::Integer a = me.Tiles[k].Tile, b = me.Tiles[k + 1].Tile;
-            EXPECT_TRUE(table::suitOf(a) > table::suitOf(b) ||
-                        (table::suitOf(a) == table::suitOf(b) && a <= b))
-                << k;
+            EXPECT_TRUE(table::suitOf(a) > table::suitOf(b) || (table::suitOf(a) == table::suitOf(b) && a <= b)) << k;
             EXPECT_DOUBLE_EQ(client.MainForm.MJ_Image[me.Tiles[k].Image].Left(),
                              me.HandX + k * client.table.g_iTileWidth[0])
                 << k;
@@ -278,8 +275,7 @@ TEST_F(HandPlayTest, APungBeforeTheFirstOwnDiscardNamesItsTileAndIsLaid) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][protocol::frame_offset::kCmdLow], CmdOperation);
         const rt::Integer expected[4] = {OpPung, 0x2023, 0x2023, 0x2023};
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(valueOf(sent[0], i), expected[i]) << i;
 
         // The confirmation lays the meld: slots 1..3, the discard's picture the third.
         ASSERT_TRUE(dispatch(server::operation(kSeatOfPos[0], OpPung, 0x23, 0x23, 0x23)));

@@ -46,7 +46,8 @@ protected:
     void seatAt(int ownIndex) {
         client.table.Players[0].Name = kAccounts[ownIndex];
         ASSERT_TRUE(dispatch(server::userInfo(15, profile(ownIndex))));
-        for (int i = 0; i < 4; ++i) ASSERT_TRUE(dispatch(server::seatName(static_cast<rt::Byte>(1 << i), kAccounts[i])));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(dispatch(server::seatName(static_cast<rt::Byte>(1 << i), kAccounts[i])));
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(dispatch(server::userInfo(static_cast<rt::Byte>(1 << i), profile(i, i != ownIndex))));
     }
@@ -99,7 +100,9 @@ TEST_P(SeatingBySeat, EveryPositionGetsItsSeatNamePanelAndVoice) {
 INSTANTIATE_TEST_SUITE_P(OwnSeat, SeatingBySeat,
                          testing::Values(SeatCase{0, {1, 8, 4, 2}}, SeatCase{1, {2, 1, 8, 4}},
                                          SeatCase{2, {4, 2, 1, 8}}, SeatCase{3, {8, 4, 2, 1}}),
-    [](const testing::TestParamInfo<SeatCase>& info) { return "own_seat_" + std::to_string(info.param.ownIndex); });
+                         [](const testing::TestParamInfo<SeatCase>& info) {
+                             return "own_seat_" + std::to_string(info.param.ownIndex);
+                         });
 
 // Voices: random numbers, collisions moved to the first free one, per sex.
 TEST_F(Seating, VoicesAreDistinctWithinEachSex) {
@@ -124,8 +127,8 @@ TEST_F(Seating, VoicesAreDistinctWithinEachSex) {
 }
 
 TEST(AvatarIndex, FollowsTheCodesRule) {
-    const std::pair<const char*, int> cases[] = {{"m1", 0}, {"w3", 12}, {"m10", 9}, {"m12", 0},
-                                                 {"w12", 10}, {"W3", 2}, {"m0", 0}, {"mx", 0}, {"", 0}};
+    const std::pair<const char*, int> cases[] = {{"m1", 0}, {"w3", 12}, {"m10", 9}, {"m12", 0}, {"w12", 10},
+                                                 {"W3", 2}, {"m0", 0},  {"mx", 0},  {"", 0}};
     for (const auto& [code, index] : cases) EXPECT_EQ(dispatch::AvatarIndex(QString::fromLatin1(code)), index) << code;
 }
 
@@ -158,7 +161,8 @@ TEST_F(Seating, SeatlessProfilesFillTheFreePositions) {
     FakeTransport* peerSlots = transport.get();
     client.video.P2PSocket1 = std::move(transport);
     peerSlots->states[1] = 10;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(dispatch(server::userInfo(0, profile(i)))) << i << " " << platform.terminator.exitCode;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(dispatch(server::userInfo(0, profile(i)))) << i << " " << platform.terminator.exitCode;
     EXPECT_EQ(client.table.Players[1].Name, kAccounts[0]);
     EXPECT_EQ(client.table.Players[2].Name, kAccounts[1]);
     EXPECT_EQ(client.table.Players[3].Name, kAccounts[2]);

@@ -54,14 +54,16 @@ TableModel modelOf(const Client& client) {
     for (int p = 0; p <= 3; ++p) {
         const table::Player& pl = t.Players[p];
         std::vector<int> hand, meld;
-        for (int s = pl.FirstConcealed; s < pl.FirstConcealed + pl.ConcealedCount; ++s) hand.push_back(pl.Tiles[s].Tile);
+        for (int s = pl.FirstConcealed; s < pl.FirstConcealed + pl.ConcealedCount; ++s)
+            hand.push_back(pl.Tiles[s].Tile);
         for (int s = p == 0 ? 3 : 4; s < pl.FirstConcealed; ++s) meld.push_back(pl.Tiles[s].Tile);
         std::sort(hand.begin(), hand.end());
         // The other seats' concealed codes are the server's secret while playing.
         if (p != 0) hand.assign(hand.size(), 0);
         m.concealed.push_back(hand);
         m.melds.push_back(meld);
-        m.counters.push_back({pl.ConcealedCount, pl.FirstConcealed, pl.RowCountA, pl.RowCountB, pl.DiscardX, pl.DiscardY});
+        m.counters.push_back(
+            {pl.ConcealedCount, pl.FirstConcealed, pl.RowCountA, pl.RowCountB, pl.DiscardX, pl.DiscardY});
     }
     m.head = t.g_iWallHead;
     m.tail = t.g_iWallTail;
@@ -111,7 +113,7 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
         {0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87},
     }};
     std::vector<protocol::CommandFrame> hand{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
-                                          server::handStart(bit(kDealer), {3, 4, 2, 5})};
+                                             server::handStart(bit(kDealer), {3, 4, 2, 5})};
     for (int round = 0; round < 3; ++round)
         for (int step = 0; step < 4; ++step) {
             const int seat = (kDealer + step) % 4;
@@ -119,7 +121,8 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
             const bool own = seat == kOwnSeat;
             std::array<rt::Integer, 4> four{};
             if (own)
-                for (int k = 0; k < 4; ++k) four[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(4 * round + k)];
+                for (int k = 0; k < 4; ++k)
+                    four[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(4 * round + k)];
             hand.push_back(server::dealFour(bit(seat), four));
         }
     for (int step = 0; step < 4; ++step) {
@@ -146,7 +149,8 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
     for (int s = 0; s < 4; ++s) {
         std::vector<Entry> entries;
         for (rt::Integer code : hands[static_cast<std::size_t>(s)])
-            entries.push_back({protocol::layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == kOwnSeat ? code : 0)});
+            entries.push_back(
+                {protocol::layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == kOwnSeat ? code : 0)});
         if (s == kOwnSeat) entries.push_back({protocol::layout::kSnapshotConcealedTag, kOwnDraw});
         snapshot.push_back(server::tableSnapshot(bit(s), s == kOwnSeat ? 0 : 1, 56, 111, entries));
     }

@@ -99,8 +99,8 @@ TEST_F(Snapshot, KongsFourthTileLiesOnTheMiddleOfItsThree) {
 }
 
 TEST_F(Snapshot, FourKongsAndAPairFitTheSlots) {
-    ASSERT_TRUE(frame(1, entries(kOpen, {0x22, 0x22, 0x22, 0x22, 0x43, 0x43, 0x43, 0x43, 0x81, 0x81, 0x81, 0x81,
-                                          0x16, 0x16, 0x16, 0x16}) +
+    ASSERT_TRUE(frame(1, entries(kOpen, {0x22, 0x22, 0x22, 0x22, 0x43, 0x43, 0x43, 0x43, 0x81, 0x81, 0x81, 0x81, 0x16,
+                                         0x16, 0x16, 0x16}) +
                              entries(kHidden, {0x29, 0x29})));
     EXPECT_EQ(player(1).FirstConcealed, 16);
     EXPECT_EQ(player(1).ConcealedCount, 2);
@@ -155,9 +155,7 @@ TEST_F(Snapshot, RestoreMovesTheTailAndLaysTheWall) {
             EXPECT_TRUE(form.MJ_Image[c.shown].Visible());
             EXPECT_EQ(shownId(c.shown), tileId(116));
         }
-        if (c.hidden >= 0) {
-            EXPECT_FALSE(form.MJ_Image[c.hidden].Visible());
-        }
+        if (c.hidden >= 0) { EXPECT_FALSE(form.MJ_Image[c.hidden].Visible()); }
         EXPECT_EQ(table.g_iWallHead, 15);
         EXPECT_EQ(onlooker.g_iRestoreWallPos, 10);
         EXPECT_EQ(table.g_iFrameCount, 0);
@@ -168,7 +166,7 @@ TEST_F(Snapshot, RestoreMovesTheTailAndLaysTheWall) {
 TEST_F(Snapshot, RestoreLaysTheRemainingWallFaceDownAroundTheCorner) {
     newHand(60);
     onlooker.handStartWallHead = -1;
-    table.g_iWallTail = 16;   // 20 after a smallest tail value of 3
+    table.g_iWallTail = 16; // 20 after a smallest tail value of 3
     for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(frame(pos, {}, 0, 30, 3));
     EXPECT_EQ(table.g_iWallTail, 20);
     for (int i : {90, 111}) EXPECT_EQ(shownId(i), tileId(116)) << i;
@@ -234,8 +232,8 @@ TableState stateOf(const Client& client) {
     TableState s;
     for (int i = 0; i < 112; ++i) {
         const ui::Image& m = client.MainForm.MJ_Image[i];
-        s.pictures.emplace_back(m.Visible(), m.Visible() ? m.picture().resourceId() : 0, m.Left(), m.Top(),
-                                m.Width(), m.Height());
+        s.pictures.emplace_back(m.Visible(), m.Visible() ? m.picture().resourceId() : 0, m.Left(), m.Top(), m.Width(),
+                                m.Height());
     }
     for (const table::Player& p : client.table.Players)
         for (int k = 0; k <= 20; ++k)
@@ -251,8 +249,8 @@ TEST_F(Snapshot, SeriesAfterAUserInfoSeriesAndAgainLaysTheSameTable) {
     table.g_iWildTile = 0x29;
     table.g_vWildInfo = 0x28;
     const auto series = [&] {
-        ASSERT_TRUE(frame(0, entries(kOpen, {0x15, 0x29, 0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x85, 0x11}),
-                          3, 40, 111));
+        ASSERT_TRUE(frame(0, entries(kOpen, {0x15, 0x29, 0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x85, 0x11}), 3,
+                          40, 111));
         ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12, 0x13, 0x14}), 2, 40, 111));
         ASSERT_TRUE(frame(2, entries(kOpen, {0x23, 0x23, 0x23, 0x23}) + entries(kHidden, {0x44}), 1, 40, 111));
         ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12, 0x13, 0x14, 0x15}), 4, 40, 111));
@@ -299,8 +297,7 @@ TEST_F(Snapshot, SeriesAfterAnAcceptedReconnectStartsAfreshWhateverWasLaid) {
 std::vector<std::pair<rt::Integer, rt::Integer>> queuedClaims(const Client& client) {
     std::vector<std::pair<rt::Integer, rt::Integer>> out;
     const shell::Shell& sh = client.shell;
-    for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite;
-         at = (at + protocol::kFrameSize) % protocol::kRingSize) {
+    for (rt::Long at = sh.g_lSendRead; at != sh.g_lSendWrite; at = (at + protocol::kFrameSize) % protocol::kRingSize) {
         const auto value = [&](int i) {
             return static_cast<rt::Integer>(sh.SendRing[at + 8 + 2 * i] << 8 | sh.SendRing[at + 9 + 2 * i]);
         };
@@ -331,8 +328,7 @@ TEST_F(Snapshot, ClaimsAfterARestoreTakeOnlyTheDiscardKnownBeforeTheDrop) {
         client.shell.g_bInGame = -1;
         const auto series = [&](rt::Byte leftDiscards, rt::Byte leftTiles) {
             std::vector<Entry> left;
-            for (int i = 0; i < leftTiles; ++i)
-                left.push_back({kHidden, 0x11});
+            for (int i = 0; i < leftTiles; ++i) left.push_back({kHidden, 0x11});
             // The own tiles in the server's order: the restore keeps the run sorted.
             ASSERT_TRUE(frame(0, entries(kHidden, {0x23, 0x81, 0x45, 0x23}), 1, 60));
             ASSERT_TRUE(frame(1, left, leftDiscards, 60));
@@ -404,8 +400,7 @@ TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
         ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 2, 60));
         ASSERT_EQ(table.g_iLastDiscardImage, -1);
         std::vector<std::pair<double, double>> rows;
-        for (int v = 0; v <= 3; ++v)
-            rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
+        for (int v = 0; v <= 3; ++v) rows.emplace_back(player(v).DiscardX, player(v).DiscardY);
         const rt::Integer leftEnd = onlooker.snapshotRowEnd[1];
         const double leftEndX = form.MJ_Image[leftEnd].Left();
 
@@ -430,16 +425,13 @@ TEST_F(Snapshot, AClaimOfAnUnknownDiscardLaysTheMeldWithoutAPictureFromAnyRow) {
 TEST_F(Snapshot, AnAddedKongOntoARestoredPungIsOfferedAndLaid) {
     newHand(0);
     client.shell.g_bInGame = -1;
-    ASSERT_TRUE(
-        frame(0, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x82, 0x83, 0x42, 0x84}), 0));
+    ASSERT_TRUE(frame(0, entries(kOpen, {0x42, 0x42, 0x42}) + entries(kHidden, {0x81, 0x82, 0x83, 0x42, 0x84}), 0));
     ASSERT_TRUE(frame(1, entries(kHidden, {0x11, 0x12}), 0));
     ASSERT_TRUE(frame(2, entries(kOpen, {0x27, 0x27, 0x27}) + entries(kHidden, {0x11, 0x12, 0x27}), 0));
     ASSERT_TRUE(frame(3, entries(kHidden, {0x11, 0x12}), 0));
     const table::Player& own = player(0);
-    for (int s = 1; s <= 3; ++s)
-        EXPECT_EQ(own.Tiles[s].State, table::kSlotPung) << s;
-    for (int s = 2; s <= 4; ++s)
-        EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
+    for (int s = 1; s <= 3; ++s) EXPECT_EQ(own.Tiles[s].State, table::kSlotPung) << s;
+    for (int s = 2; s <= 4; ++s) EXPECT_EQ(player(2).Tiles[s].State, table::kSlotPung) << s;
 
     // The own turn offers the added kong: one candidate, sent at once.
     ASSERT_TRUE(receive(server::turnPrompt(seatOf(0), protocol::OpAddedKong, 15)));
@@ -471,8 +463,7 @@ TEST_F(Snapshot, AHandJoinedUnderWayIsHandOne) {
         SCOPED_TRACE(before);
         client.shell.g_bOnlooker = -1;
         client.dispatch.juNum = before;
-        for (int pos = 0; pos <= 3; ++pos)
-            ASSERT_TRUE(frame(pos, entries(kHidden, {0x11})));
+        for (int pos = 0; pos <= 3; ++pos) ASSERT_TRUE(frame(pos, entries(kHidden, {0x11})));
         EXPECT_EQ(client.dispatch.juNum, before ? before : 1);
     }
 }

@@ -45,18 +45,12 @@ TEST_F(TurnPromptTest, MaskOffersItsButtons) {
         std::vector<int> offered;
         bool kong;
     } cases[] = {
-        {0x00, {}, false},
-        {0x02, {}, false}, // the bit offers nothing
-        {0x01, {4}, false},
-        {0x04, {0}, false},
-        {0x08, {1}, false},
-        {0x10, {2}, true},
-        {0x20, {2}, true},
-        {0x40, {2}, true},
-        {0x30, {2}, true},
-        {0x80, {3}, false},
-        {0x09, {1, 4}, false},
-        {0xFF, {0, 1, 2, 3, 4}, true},
+        {0x00, {}, false},     {0x02, {}, false}, // the bit offers nothing
+        {0x01, {4}, false},    {0x04, {0}, false},
+        {0x08, {1}, false},    {0x10, {2}, true},
+        {0x20, {2}, true},     {0x40, {2}, true},
+        {0x30, {2}, true},     {0x80, {3}, false},
+        {0x09, {1, 4}, false}, {0xFF, {0, 1, 2, 3, 4}, true},
     };
     // The offered picture of each button; the chow button has none and keeps its own.
     const int offeredEntry[5] = {1, 4, 7, 10, 13};
@@ -91,9 +85,8 @@ TEST_F(TurnPromptTest, CountdownSecondsByteByTheSeat) {
         rt::Integer boss;
         rt::Integer shown;
     } cases[] = {
-        {kOwnSeat, 0, 0, 8},  {kOwnSeat, 1, 0, 8},  {kOwnSeat, 2, 0, 2},   {kOwnSeat, 15, 0, 15},
-        {kOwnSeat, 200, -1, 1}, {2, 0, 0, 0},       {1, 1, 0, 1},          {8, 15, 0, 15},
-        {2, 9, -1, 1},
+        {kOwnSeat, 0, 0, 8}, {kOwnSeat, 1, 0, 8}, {kOwnSeat, 2, 0, 2}, {kOwnSeat, 15, 0, 15}, {kOwnSeat, 200, -1, 1},
+        {2, 0, 0, 0},        {1, 1, 0, 1},        {8, 15, 0, 15},      {2, 9, -1, 1},
     };
     for (const Case& c : cases) {
         client.shell.g_bBossMode = c.boss;
@@ -133,9 +126,7 @@ TEST_F(TurnPromptTest, PlaquePlacedBesideThePromptedSeat) {
             EXPECT_DOUBLE_EQ(f.Number.Left(), p.left + 48 * scale) << p.pos;
             EXPECT_DOUBLE_EQ(f.Number.Top(), p.top + 5 * scale) << p.pos;
             // Another seat's prompt leaves its position in the record.
-            if (p.pos != 0) {
-                EXPECT_EQ(client.shell.info.SeatBit, p.pos);
-            }
+            if (p.pos != 0) { EXPECT_EQ(client.shell.info.SeatBit, p.pos); }
         }
     }
 }

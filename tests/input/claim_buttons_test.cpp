@@ -183,8 +183,11 @@ TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
         int voices;
     } cases[] = {
         {"added", protocol::OpAddedKong | protocol::OpConcealedKong, 7, {claim(protocol::OpAddedKong, 0, 0, 0x23)}, 1},
-        {"concealed past an added check", protocol::OpAddedKong | protocol::OpConcealedKong, 0,
-         {claim(protocol::OpConcealedKong, 0x81, 0x81, 0x81)}, 2},
+        {"concealed past an added check",
+         protocol::OpAddedKong | protocol::OpConcealedKong,
+         0,
+         {claim(protocol::OpConcealedKong, 0x81, 0x81, 0x81)},
+         2},
         {"concealed", protocol::OpConcealedKong, 0, {claim(protocol::OpConcealedKong, 0x81, 0x81, 0x81)}, 1},
         {"exposed", protocol::OpExposedKong, 4, {claim(protocol::OpExposedKong, 0x45, 0x45, 0x45)}, 1},
         {"exposed not offered", protocol::OpConcealedKong, 4, {}, 0},
@@ -206,9 +209,7 @@ TEST_F(ClaimButtons, AKongChoiceSendsTheFirstKindTheHandAndMaskAllow) {
         form.Gang[2].fireClick();
         EXPECT_EQ(queued(), c.frames);
         EXPECT_EQ(voices("03.wav"), c.voices);
-        if (!c.frames.empty()) {
-            EXPECT_EQ(t.g_iKongCandidate[0], c.slot);
-        }
+        if (!c.frames.empty()) { EXPECT_EQ(t.g_iKongCandidate[0], c.slot); }
         EXPECT_FALSE(form.Gang[0].Visible());
         EXPECT_FALSE(form.Operation[2].Visible());
         EXPECT_FALSE(s.g_vTurnCountOn);

@@ -2,8 +2,8 @@
 // table queues the discard, a click on an offered claim button queues its claim,
 // through the window's own input path.
 #include "local_play_fixture.h"
-#include "table/table.h"
 #include "support/screen.h"
+#include "table/table.h"
 #include "ui/qt/qt_view.h"
 
 #include <QTest>

@@ -127,7 +127,8 @@ public:
     std::vector<rt::Integer> runCodes() const {
         std::vector<rt::Integer> out;
         const table::Player& own = t.Players[0];
-        for (int k = own.FirstConcealed; k < own.FirstConcealed + own.ConcealedCount; ++k) out.push_back(own.Tiles[k].Tile);
+        for (int k = own.FirstConcealed; k < own.FirstConcealed + own.ConcealedCount; ++k)
+            out.push_back(own.Tiles[k].Tile);
         return out;
     }
 

@@ -105,8 +105,8 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
             const rt::Integer last = own.Tiles[own.FirstConcealed + own.ConcealedCount - 1].Tile;
             ASSERT_TRUE(tickUntil([&] { return in.g_iActionState == 3; }, 200));
             awaitFrames(before, 2);
-            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, pass, 0},
-                                                                             {protocol::CmdDiscard, 0, last | 0x4000}}));
+            ASSERT_EQ(receivedFrom(before),
+                      (Gots{{protocol::CmdOperation, pass, 0}, {protocol::CmdDiscard, 0, last | 0x4000}}));
             EXPECT_EQ(in.g_iTimeoutCount, 1);
             timedOut = true;
         } else {
@@ -115,8 +115,8 @@ TEST_F(LocalPlayLoopback, ThePlayerDiscardsByPressClaimsAPungAndLetsATurnRunOut)
             QTest::mousePress(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[slot.Image]));
             QTest::mouseRelease(pic1, Qt::LeftButton, {}, centreOf(form.MJ_Image[slot.Image]));
             awaitFrames(before, 2);
-            ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, pass, 0},
-                                                                             {protocol::CmdDiscard, 0, slot.Tile | 0x4000}}));
+            ASSERT_EQ(receivedFrom(before),
+                      (Gots{{protocol::CmdOperation, pass, 0}, {protocol::CmdDiscard, 0, slot.Tile | 0x4000}}));
             pressed = true;
         }
     }
@@ -158,8 +158,7 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
         const rt::Integer tile = client->table.g_iLastDiscard;
         QTest::mouseClick(pic1, Qt::LeftButton, {}, centreOf(form.Operation[1]));
         awaitFrames(before, 1);
-        ASSERT_EQ(receivedFrom(before),
-                  (Gots{{protocol::CmdOperation, protocol::OpPung, (tile & 0xFFF) | 0x2000}}));
+        ASSERT_EQ(receivedFrom(before), (Gots{{protocol::CmdOperation, protocol::OpPung, (tile & 0xFFF) | 0x2000}}));
         ASSERT_TRUE(tickUntil([&] { return own.ConcealedCount == 11 && own.FirstConcealed == 7; }, 100));
         EXPECT_EQ(own.Tiles[1].State, table::kSlotPung);
         punged = true;
@@ -168,12 +167,10 @@ TEST_F(LocalPlayLoopback, APungBeforeTheFirstOwnDiscardAndTheHandPlaysToItsEnd) 
     // The meld lies face up left of the hand once the last discard's blink is over.
     ASSERT_TRUE(tickUntil([&] { return client->table.g_iBlinkCount == 0; }, 100));
     tickUntil([] { return false; }, 10);
-    for (int s = 1; s <= 3; ++s)
-        EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
+    for (int s = 1; s <= 3; ++s) EXPECT_TRUE(form.MJ_Image[own.Tiles[s].Image].Visible()) << s;
     save(QStringLiteral("local_play_early_pung.png"));
     // Every later prompt runs out into the time-out play, to the hand's end.
-    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000))
-        << "phase " << int(table->phase());
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     EXPECT_TRUE(errorLines.empty()) << (errorLines.empty() ? "" : errorLines.front().toStdString());
     EXPECT_FALSE(platform.terminator.ended);
 }

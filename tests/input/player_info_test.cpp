@@ -83,7 +83,9 @@ TEST_F(PlayerInfo, PopUpShowsTheHoveredPlayerAtTheSeatsPlace) {
     const Case cases[] = {
         {0, left, top + 0.42 * p1.Height(), {"阿丽丝", "女", "杭州", "1520", "100", "321", "2", "57", "49"}},
         {1, left, top + 0.11 * p1.Height(), {"小王", "男", "宁波", "300", "100", "321", "2", "57", "49"}},
-        {2, left + 5120, top + 0.11 * p1.Height(),
+        {2,
+         left + 5120,
+         top + 0.11 * p1.Height(),
          {"老李", "男", "温州", "12345678901234", "100", "321", "2", "57", "49"}},
     };
     ASSERT_EQ(p1.Width(), 15360);

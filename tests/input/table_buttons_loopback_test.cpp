@@ -5,8 +5,8 @@
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
-#include "support/peers/scripted_player.h"
 #include "support/loopback_client.h"
+#include "support/peers/scripted_player.h"
 #include "ui/qt/qt_view.h"
 
 #include <QTest>
@@ -19,7 +19,7 @@ namespace {
 using Phase = demotable::DemoTable::Phase;
 
 class TableButtonsLoopback : public ::testing::Test, public support::LoopbackClient {
-  protected:
+protected:
     TableButtonsLoopback() : LoopbackClient({.realLimitMs = 60000}) {}
 
     int received(int command, int value3) const {
@@ -40,8 +40,7 @@ class TableButtonsLoopback : public ::testing::Test, public support::LoopbackCli
         const QPoint leave(static_cast<int>((dialog.pbCloseMe.Left() + dialog.pbCloseMe.Width() / 2) / 15),
                            static_cast<int>((dialog.pbCloseMe.Top() + dialog.pbCloseMe.Height() / 2) / 15));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, leave);
-        ASSERT_TRUE(
-            tickUntil([&] { return table->phase() == Phase::AwaitLogin && !server.hasClient(); }, 200));
+        ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitLogin && !server.hasClient(); }, 200));
         EXPECT_EQ(client->MainForm.WindowState(), 1);
         EXPECT_TRUE(ui::qt::windowOf(client->MainForm)->isMinimized());
     }
@@ -51,8 +50,7 @@ class TableButtonsLoopback : public ::testing::Test, public support::LoopbackCli
         platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
         platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore);
         ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitReady; }, 400));
-        ASSERT_TRUE(
-            tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
+        ASSERT_TRUE(tickUntil([&] { return client->shell.g_sSeatName[3] == QStringLiteral("laozhou"); }, 400));
         EXPECT_EQ(client->MainForm.WindowState(), 0);
         EXPECT_FALSE(ui::qt::windowOf(client->MainForm)->isMinimized());
     }
@@ -69,8 +67,8 @@ class TableButtonsLoopback : public ::testing::Test, public support::LoopbackCli
         ASSERT_TRUE(tickUntil([&] { return received(protocol::CmdChat, 0) == chats + 1; }, 40));
         EXPECT_TRUE(form.Chat.Text().isEmpty());
         QTest::mouseClick(pic1, Qt::LeftButton, {}, form.AnNiu[2].pixelRect().center());
-        ASSERT_TRUE(tickUntil(
-            [&] { return received(protocol::CmdContinue, protocol::ContinueReady) == readies + 1; }, 40));
+        ASSERT_TRUE(
+            tickUntil([&] { return received(protocol::CmdContinue, protocol::ContinueReady) == readies + 1; }, 40));
         ASSERT_TRUE(tickUntil([&] { return table->phase() != Phase::AwaitReady; }, 100))
             << (errorLines.empty() ? std::string() : errorLines.back().toStdString());
     }

@@ -206,7 +206,8 @@ TEST_F(TableButtons, SeatChangeCaptionsCycleFromTheFirstAgain) {
         shown << form.LblShuffle.Caption();
     }
     const QString base = QStringLiteral("正在随机换座中");
-    EXPECT_EQ(shown, QStringList({base + "..", base + "...", base + "....", base + ".....", base + "..", base + "..."}));
+    EXPECT_EQ(shown,
+              QStringList({base + "..", base + "...", base + "....", base + ".....", base + "..", base + "..."}));
 }
 
 TEST_F(TableButtons, SendButtonSendsPublicAndPrivateLinesAndRefusesEmptyOnes) {
@@ -395,10 +396,10 @@ TEST_F(TableButtons, MinimiseButtonHidesTheWindowsAndTheLobbyButKeepsTurnAndSoun
     const int minimisesBefore = lobbyCalls(fakes::FakeLobbyLink::Call::Minimize);
     form.AnNiu[4].fireClick();
     EXPECT_EQ(form.WindowState(), 1);
-    for (const ui::Form* w : {static_cast<ui::Form*>(&client.chat.Talk()), static_cast<ui::Form*>(&client.chat.huifu()),
-                              static_cast<ui::Form*>(&client.chat.VosSet()),
-                              static_cast<ui::Form*>(&client.results.Score()),
-                              static_cast<ui::Form*>(&client.results.Hero())})
+    for (const ui::Form* w :
+         {static_cast<ui::Form*>(&client.chat.Talk()), static_cast<ui::Form*>(&client.chat.huifu()),
+          static_cast<ui::Form*>(&client.chat.VosSet()), static_cast<ui::Form*>(&client.results.Score()),
+          static_cast<ui::Form*>(&client.results.Hero())})
         EXPECT_FALSE(w->Visible()) << w->Name().toStdString();
     // The main window's own F1: boss mode and the lobby minimised too.
     EXPECT_EQ(s.g_bBossMode, -1);

@@ -26,8 +26,8 @@ protected:
     shell::Shell& s = client.shell;
 
     std::vector<ui::Form*> bossWindows() {
-        return {&client.results.Information(), &client.chat.Talk(),     &client.chat.VosSet(),
-                &client.frmExit(),             &client.results.Hero(), &client.results.Score()};
+        return {&client.results.Information(), &client.chat.Talk(),    &client.chat.VosSet(), &client.frmExit(),
+                &client.results.Hero(),        &client.results.Score()};
     }
     int minimises() const { return lobbyCalls(fakes::FakeLobbyLink::Call::Minimize); }
 };
@@ -128,12 +128,9 @@ TEST_F(TableKeys, AltAndCOpenTheChatWindowInEitherOrder) {
         bool opens;
     };
     const Case cases[] = {
-        {"Alt then C", {kAlt, kC}, true},
-        {"C then Alt", {kC, kAlt}, true},
-        {"Esc between", {kAlt, kEsc, kC}, true},
-        {"a letter between", {kAlt, kA, kC}, false},
-        {"F2 between", {kAlt, kF2, kC}, false},
-        {"C alone", {kC}, false},
+        {"Alt then C", {kAlt, kC}, true},        {"C then Alt", {kC, kAlt}, true},
+        {"Esc between", {kAlt, kEsc, kC}, true}, {"a letter between", {kAlt, kA, kC}, false},
+        {"F2 between", {kAlt, kF2, kC}, false},  {"C alone", {kC}, false},
         {"Alt twice", {kAlt, kAlt}, false},
     };
     for (const Case& c : cases) {
@@ -203,8 +200,10 @@ TEST_F(TableKeys, MainWindowKeysGoToThePluginAndF1IsTheBossKey) {
         s.g_iTurnSeconds = 8;
         client.chat.Talk->Show();
         client.results.Information->Show();
-        if (c.chatFocused) form.Chat.SetFocus();
-        else form.Pic1.SetFocus();
+        if (c.chatFocused)
+            form.Chat.SetFocus();
+        else
+            form.Pic1.SetFocus();
         const int before = minimises();
         form.fireKeyDown(c.key, 0);
         EXPECT_EQ(plugin.calls, c.plugin);

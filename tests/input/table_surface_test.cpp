@@ -55,7 +55,7 @@ protected:
 TEST_F(TableSurface, ClickOnEitherSurfaceClosesTheSixFloatingWindows) {
     for (ui::PictureBox* surface : {&form.Pic1, &form.Pic2}) {
         SCOPED_TRACE(surface->Name().toStdString());
-        std::vector<ui::Form*> windows = {&client.chat.Talk(),     &client.chat.huifu(), &client.results.Score(),
+        std::vector<ui::Form*> windows = {&client.chat.Talk(),    &client.chat.huifu(),  &client.results.Score(),
                                           &client.results.Hero(), &client.chat.VosSet(), &client.frmExit()};
         for (ui::Form* w : windows) w->Show();
         surface->fireClick();

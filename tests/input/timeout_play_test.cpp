@@ -53,10 +53,20 @@ TEST_F(TimeoutPlay, TheTimeOutPlaysThePassAndOnTheOwnTurnTheLastTile) {
         std::vector<Frame> frames;
     } cases[] = {
         {"own turn, full hand", kFull, 0, false, false, false, {pass(), discard(0x29)}},
-        {"claim offer on another seat's discard", kThirteen, protocol::OpPass | protocol::OpPung, false, false, false,
+        {"claim offer on another seat's discard",
+         kThirteen,
+         protocol::OpPass | protocol::OpPung,
+         false,
+         false,
+         false,
          {pass()}},
         {"dealer's call open", kFull, 0, true, false, false, {kCall, pass(), discard(0x29)}},
-        {"passed before on the own turn", kFull, protocol::OpPass | protocol::OpWin, false, true, false,
+        {"passed before on the own turn",
+         kFull,
+         protocol::OpPass | protocol::OpWin,
+         false,
+         true,
+         false,
          {discard(0x29)}},
         {"watching", kFull, 0, true, false, true, {}},
     };

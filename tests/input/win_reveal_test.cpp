@@ -62,8 +62,8 @@ TEST_F(WinReveal, WallTilesStandAtTheirEntrysPlaceAndTheWallCloses) {
         for (int e : c.entries) press(t.g_iHiddenWallImage[e]);
         std::set<int> revealed;
         for (int e : c.entries) {
-            const int image = e < 2 ? (e == 0 ? c.tail : (c.tail % 2 == 0 ? c.tail + 1 : (c.tail + 109) % 112))
-                                    : c.head + e - 2;
+            const int image =
+                e < 2 ? (e == 0 ? c.tail : (c.tail % 2 == 0 ? c.tail + 1 : (c.tail + 109) % 112)) : c.head + e - 2;
             revealed.insert(image);
             const ui::Image& p = form.MJ_Image[image];
             EXPECT_EQ(at(image), QPointF(400 + 45 * e, 340)) << e;

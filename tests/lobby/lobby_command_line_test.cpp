@@ -27,9 +27,7 @@ struct LineCase {
     const char* line; // nullptr: refused
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ClientCommandLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -114,14 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LobbyArguments, OptionsBecomeTheClientLine) {
-    const auto parsed = parseLobbyArguments(
-        {QStringLiteral("orvane-lobby"), QStringLiteral("--account"), QStringLiteral("bob"),
-         QStringLiteral("--token=t0k"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-         QStringLiteral("--port"), QStringLiteral("5000"), QStringLiteral("--location"), QStringLiteral("二楼"),
-         QStringLiteral("--mode"), QStringLiteral("5"), QStringLiteral("--proxy-host"), QStringLiteral("127.0.0.3"),
-         QStringLiteral("--proxy-port"), QStringLiteral("1080"), QStringLiteral("--proxy-user"), QStringLiteral("u"),
-         QStringLiteral("--proxy-password"), QStringLiteral("pw"), QStringLiteral("--title"), QStringLiteral("厅"),
-         QStringLiteral("--client"), QStringLiteral("/opt/x/orvane")});
+    const auto parsed = parseLobbyArguments({QStringLiteral("orvane-lobby"),
+                                             QStringLiteral("--account"),
+                                             QStringLiteral("bob"),
+                                             QStringLiteral("--token=t0k"),
+                                             QStringLiteral("--host"),
+                                             QStringLiteral("127.0.0.1"),
+                                             QStringLiteral("--port"),
+                                             QStringLiteral("5000"),
+                                             QStringLiteral("--location"),
+                                             QStringLiteral("二楼"),
+                                             QStringLiteral("--mode"),
+                                             QStringLiteral("5"),
+                                             QStringLiteral("--proxy-host"),
+                                             QStringLiteral("127.0.0.3"),
+                                             QStringLiteral("--proxy-port"),
+                                             QStringLiteral("1080"),
+                                             QStringLiteral("--proxy-user"),
+                                             QStringLiteral("u"),
+                                             QStringLiteral("--proxy-password"),
+                                             QStringLiteral("pw"),
+                                             QStringLiteral("--title"),
+                                             QStringLiteral("厅"),
+                                             QStringLiteral("--client"),
+                                             QStringLiteral("/opt/x/orvane")});
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_FALSE(parsed.help);
     EXPECT_EQ(parsed.clientPath, QStringLiteral("/opt/x/orvane"));

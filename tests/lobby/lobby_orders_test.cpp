@@ -66,8 +66,8 @@ protected:
         lobby.setProcessChannelMode(QProcess::SeparateChannels);
         lobby.start(build.lobby, {QStringLiteral("--console"), QStringLiteral("--client"), build.client,
                                   QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                  QString::number(server.port()), QStringLiteral("--account"),
-                                  QStringLiteral("demo"), QStringLiteral("--token"), QStringLiteral("t0k")});
+                                  QString::number(server.port()), QStringLiteral("--account"), QStringLiteral("demo"),
+                                  QStringLiteral("--token"), QStringLiteral("t0k")});
         ASSERT_TRUE(lobby.waitForStarted(kWaitMs));
     }
 
@@ -89,7 +89,8 @@ protected:
                 for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
                     const QString line = QString::fromUtf8(pending.left(end));
                     seen << line;
-                    if (line.contains(QStringLiteral("client crashed")) || line.contains(QStringLiteral("client ended")))
+                    if (line.contains(QStringLiteral("client crashed")) ||
+                        line.contains(QStringLiteral("client ended")))
                         ended = true;
                     static const QRegularExpression started(QStringLiteral("client started \\(process (\\d+)\\)"));
                     if (const auto m = started.match(line); m.hasMatch()) clientPid = m.captured(1).toLongLong();
@@ -110,8 +111,8 @@ protected:
         awaitLineQuietly();
         QStringList frames;
         for (const QByteArray& f : server.frames()) frames << QString::number(static_cast<unsigned char>(f[3]));
-        return ("lobby:\n" + seen.join(u'\n') + "\nserver frames: " + frames.join(u' ') + "\nclient stderr: " +
-                QString::fromLocal8Bit(lobby.readAllStandardError()))
+        return ("lobby:\n" + seen.join(u'\n') + "\nserver frames: " + frames.join(u' ') +
+                "\nclient stderr: " + QString::fromLocal8Bit(lobby.readAllStandardError()))
             .toStdString();
     }
     void awaitLineQuietly() {
@@ -128,7 +129,8 @@ protected:
     // Lines of the lobby's window so far that end with `text`.
     int linesEndingWith(const QString& text) {
         awaitLineQuietly();
-        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const QString& l) { return l.endsWith(text); }));
+        return static_cast<int>(
+            std::count_if(seen.begin(), seen.end(), [&](const QString& l) { return l.endsWith(text); }));
     }
 
     // A connect order: the client logs in again and, asked by the lobby, brings its
@@ -153,8 +155,7 @@ protected:
     // The client logs in (a login frame reaches the server) and is accepted
     // (the client tells the lobby "connected" for it).
     void loggedInAndAccepted(int logins) {
-        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(18) == logins; }, kWaitMs))
-            << transcript();
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(18) == logins; }, kWaitMs)) << transcript();
         // "connected" once when the login frame goes out, once for the accept.
         ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
         ASSERT_TRUE(awaitLine(QStringLiteral("received connected (0x303)")));
@@ -163,8 +164,7 @@ protected:
     // The client left: the leave frame (command 16, value(3) = 0) reached the
     // server and the lobby was told "left".
     void left(int leaves) {
-        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs))
-            << transcript();
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs)) << transcript();
         const QByteArray& leave = server.frames().back();
         EXPECT_EQ(leave[15], 0);
         ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));

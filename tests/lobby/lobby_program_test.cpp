@@ -35,11 +35,15 @@ TEST(LobbyProgram, HelpAndBadOptions) {
     } cases[] = {
         {{QStringLiteral("--help")}, 0, "Usage: orvane-lobby", false},
         {{QStringLiteral("--bogus")}, 2, "Unknown option 'bogus'", true},
-        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("40000")}, 2,
-         "--port must be 1 to 32767", true},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("40000")},
+         2,
+         "--port must be 1 to 32767",
+         true},
         {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("1"),
           QStringLiteral("--client"), QStringLiteral("/nonexistent/orvane")},
-         2, "no client program", true},
+         2,
+         "no client program",
+         true},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runLobby(c.arguments);
@@ -58,9 +62,9 @@ TEST(LobbyProgram, StartsTheClientAndKeepsItsWindowForIt) {
     lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
                 {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                  QStringLiteral("2000"), QStringLiteral("--account"), QStringLiteral("alice"),
-                 QStringLiteral("--token"), QStringLiteral("t k"), QStringLiteral("--location"),
-                 QStringLiteral("一楼"), QStringLiteral("--title"), title, QStringLiteral("--client"),
-                 QStringLiteral("/usr/bin/printf"), QStringLiteral("--folder"), folder});
+                 QStringLiteral("--token"), QStringLiteral("t k"), QStringLiteral("--location"), QStringLiteral("一楼"),
+                 QStringLiteral("--title"), title, QStringLiteral("--client"), QStringLiteral("/usr/bin/printf"),
+                 QStringLiteral("--folder"), folder});
     ASSERT_TRUE(lobby.waitForStarted(kWaitMs));
 
     QByteArray out;

@@ -38,8 +38,7 @@ TEST(LobbyWindow, TheClientRestoresMinimisesAndMessagesIt) {
     ASSERT_TRUE(support::callFromOtherThread([&] { return client.restore(title); }));
     EXPECT_FALSE(window.isMinimized());
     ASSERT_TRUE(client.post(title, {0x455, 0, 0}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logShows(window.log(), QStringLiteral("hand start (0x455)")); },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logShows(window.log(), QStringLiteral("hand start (0x455)")); }, kWaitMs));
     EXPECT_TRUE(logShows(window.log(), QStringLiteral("minimise")));
     EXPECT_TRUE(logShows(window.log(), QStringLiteral("restore")));
 

@@ -16,7 +16,8 @@ using OcumoShow::upperBound;
 // one that counts its connections while giving the pattern.
 class RecordingCamera final : public OcumoShow::FrameSource {
 public:
-    RecordingCamera(OcumoShow::Host& host, bool busy, int& connects) : m_pattern(host), m_busy(busy), m_connects(connects) {
+    RecordingCamera(OcumoShow::Host& host, bool busy, int& connects)
+        : m_pattern(host), m_busy(busy), m_connects(connects) {
         m_pattern.Frame = [this](const std::uint8_t* bits, int n) {
             if (Frame) Frame(bits, n);
         };
@@ -150,8 +151,8 @@ TEST_F(CaptureControl, JpegFramesCarryTheFileAndOneZero) {
     EXPECT_EQ(jpeg.back(), '\0');
     EXPECT_LT(upperBound(jpeg), 14399);
     OcumoShow::cDIBSection dib;
-    ASSERT_TRUE(OcumoShow::LoadJPGFromPtr(dib, reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
-                                          upperBound(jpeg), {}));
+    ASSERT_TRUE(
+        OcumoShow::LoadJPGFromPtr(dib, reinterpret_cast<const std::uint8_t*>(jpeg.constData()), upperBound(jpeg), {}));
     EXPECT_EQ(dib.GetPicture().size(), QSize(160, 120));
 }
 
@@ -193,8 +194,8 @@ TEST_F(CaptureControl, JpegFramesAreTheEncodingOfTheFrameDrawnIntoADib) {
         const char* name;
         int width, height, bitCount;
         bool topDown;
-        int cutBytes;       // bytes missing from the end of the frame
-        char paddingByte;   // what the frame holds in its rows' padding
+        int cutBytes;     // bytes missing from the end of the frame
+        char paddingByte; // what the frame holds in its rows' padding
     };
     const Case cases[] = {
         {"whole 24-bit frame", 160, 120, 24, false, 0, 0},
@@ -213,7 +214,8 @@ TEST_F(CaptureControl, JpegFramesAreTheEncodingOfTheFrameDrawnIntoADib) {
         for (int row = 0; row < c.height; ++row) {
             const int from = (c.topDown ? c.height - 1 - row : row) * patternStride;
             for (int x = 0; x < c.width; ++x)
-                for (int k = 0; k < 3; ++k) bits[row * stride + x * c.bitCount / 8 + k] = static_cast<char>(pattern[from + 3 * x + k]);
+                for (int k = 0; k < 3; ++k)
+                    bits[row * stride + x * c.bitCount / 8 + k] = static_cast<char>(pattern[from + 3 * x + k]);
         }
         bits.resize(bits.size() - c.cutBytes);
         OcumoShow::BitmapInfo info = OcumoShow::BitmapInfo::rgb24(c.width, c.height, stride);
@@ -252,9 +254,7 @@ TEST_F(CaptureControl, PropertiesAsTheyAreWritten) {
     try {
         capture->setZoomFactor(32768);
         ADD_FAILURE() << "no overflow";
-    } catch (const OcumoShow::CallFailed& failed) {
-        EXPECT_EQ(failed.number(), 6);
-    }
+    } catch (const OcumoShow::CallFailed& failed) { EXPECT_EQ(failed.number(), 6); }
     EXPECT_EQ(capture->ZoomFactor(), 32767);
     capture->setWidth(3000);
     EXPECT_EQ(capture->Width(), 3000);

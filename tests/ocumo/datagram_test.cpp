@@ -51,19 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"Call", [] { return dg::call("alice", "bob"); }, b({10}) + field("alice") + field("bob")},
         BuildCase{"Hello", [] { return dg::hello("alice"); }, b({15}) + "alice"},
         BuildCase{"Answer", [] { return dg::answer("alice"); }, b({16}) + "alice"},
-        BuildCase{"LinkReport", [] { return dg::linkReport("alice", "bob"); },
-                  b({16}) + field("alice") + field("bob")},
-        BuildCase{"Answered", [] { return dg::answered("alice", "bob"); },
-                  b({18}) + field("alice") + field("bob")},
-        BuildCase{"RelayProbe", [] { return dg::relayProbe("alice", dg::kServerRelayName); },
-                  b({14}) + "alice@SERVER"},
+        BuildCase{"LinkReport", [] { return dg::linkReport("alice", "bob"); }, b({16}) + field("alice") + field("bob")},
+        BuildCase{"Answered", [] { return dg::answered("alice", "bob"); }, b({18}) + field("alice") + field("bob")},
+        BuildCase{"RelayProbe", [] { return dg::relayProbe("alice", dg::kServerRelayName); }, b({14}) + "alice@SERVER"},
         BuildCase{"RelayedHello", [] { return dg::relayedHello("alice"); }, b({0}) + "alice"},
         // An envelope around 40 bytes: 39 in its length field, 59 bytes long.
         BuildCase{"Relay", [] { return dg::relay("bob", kInner40); }, b({100}) + field("bob") + b({39, 0}) + kInner40},
         BuildCase{"Fragment", [] { return dg::fragment(0x0102, 3, 2, "alice", "xyz", 3); },
                   b({22, 0x02, 0x01, 3, 2, 3, 0}) + field("alice") + "xyz"},
         // 44 format bytes: 43 in the length field, 63 bytes long.
-        BuildCase{"Format", [] { return dg::format("alice", kFormat44); }, b({24}) + field("alice") + b({43, 0}) + kFormat44},
+        BuildCase{"Format", [] { return dg::format("alice", kFormat44); },
+                  b({24}) + field("alice") + b({43, 0}) + kFormat44},
         BuildCase{"Rate", [] { return dg::rate("alice", 2); }, b({25}) + field("alice") + b({2})},
         // A 16-character id fills its field with no zero byte.
         BuildCase{"FullId", [] { return dg::keepAlive("abcdefghijklmnop"); }, b({9}) + "abcdefghijklmnop"}),
@@ -97,9 +95,8 @@ TEST(DatagramParse, IdsAndTexts) {
     EXPECT_EQ(address->port, 4321);
     EXPECT_EQ(dg::parseAddressText(QStringLiteral("bob@10.0.0.7:65535"))->port, 65535);
     EXPECT_EQ(dg::parseAddressText(QStringLiteral("bob@10.0.0.7:0"))->port, 0);
-    for (const char* bad :
-         {"bob10.0.0.7:4321", "bob@10.0.0.7", "bob@10.0.0.7:port", "bob@10.0.0.7:", "@10.0.0.7:4321",
-          "bob@10.0.0.7:99999999999", "bob@10.0.0.7:65536", "bob@10.0.0.7:-1", "bob@10.0.0.7:1E+300"})
+    for (const char* bad : {"bob10.0.0.7:4321", "bob@10.0.0.7", "bob@10.0.0.7:port", "bob@10.0.0.7:", "@10.0.0.7:4321",
+                            "bob@10.0.0.7:99999999999", "bob@10.0.0.7:65536", "bob@10.0.0.7:-1", "bob@10.0.0.7:1E+300"})
         EXPECT_FALSE(dg::parseAddressText(QString::fromLatin1(bad))) << bad;
 
     const auto probe = dg::parseProbeText(QStringLiteral("alice@SERVER"));
@@ -130,8 +127,7 @@ TEST(DatagramParse, SenderOfARelayedMessage) {
         {"empty id", dg::hello(""), std::nullopt},
         {"kind only", b({22}), std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(dg::relayedSender(c.inner), c.sender) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(dg::relayedSender(c.inner), c.sender) << c.name;
 }
 
 TEST(DatagramParse, WellFormedRoundTrips) {
@@ -177,23 +173,19 @@ const QByteArray kFragment = dg::fragment(7, 2, 1, "alice", "abcdef", 6);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DatagramMalformed,
-    ::testing::Values(MalformedCase{"FragmentKindOnly", b({22})},
-                      MalformedCase{"FragmentShortHeader", kFragment.left(20)},
-                      MalformedCase{"FragmentLengthBeyondDatagram", kFragment.left(kFragment.size() - 1)},
-                      MalformedCase{"FragmentFrameNumberAbove32767",
-                                    b({22, 0x00, 0x80, 1, 1, 1, 0}) + field("alice") + "x"},
-                      MalformedCase{"FormatShortIdField", b({24}) + "alice"},
-                      MalformedCase{"FormatLengthBeyondDatagram",
-                                    b({24}) + field("alice") + b({10, 0}) + "abc"},
-                      MalformedCase{"FormatLengthAbove32767",
-                                    b({24}) + field("alice") + b({0xff, 0xff}) + QByteArray(70000, 'x')},
-                      MalformedCase{"RateWithoutRate", b({25}) + field("alice")},
-                      MalformedCase{"RelayNoLength", b({100}) + field("bob")},
-                      MalformedCase{"RelayInnerBeyondDatagram", b({100}) + field("bob") + b({5, 0}) + "abc"},
-                      MalformedCase{"RelayCarryingARelay", dg::relay("bob", dg::relay("alice", "\x16x"))},
-                      MalformedCase{"FragmentEmptySender", dg::fragment(7, 1, 1, "", "x", 1)},
-                      MalformedCase{"FormatEmptySender", dg::format("", "F")},
-                      MalformedCase{"RateEmptySender", dg::rate("", 2)}),
+    ::testing::Values(
+        MalformedCase{"FragmentKindOnly", b({22})}, MalformedCase{"FragmentShortHeader", kFragment.left(20)},
+        MalformedCase{"FragmentLengthBeyondDatagram", kFragment.left(kFragment.size() - 1)},
+        MalformedCase{"FragmentFrameNumberAbove32767", b({22, 0x00, 0x80, 1, 1, 1, 0}) + field("alice") + "x"},
+        MalformedCase{"FormatShortIdField", b({24}) + "alice"},
+        MalformedCase{"FormatLengthBeyondDatagram", b({24}) + field("alice") + b({10, 0}) + "abc"},
+        MalformedCase{"FormatLengthAbove32767", b({24}) + field("alice") + b({0xff, 0xff}) + QByteArray(70000, 'x')},
+        MalformedCase{"RateWithoutRate", b({25}) + field("alice")},
+        MalformedCase{"RelayNoLength", b({100}) + field("bob")},
+        MalformedCase{"RelayInnerBeyondDatagram", b({100}) + field("bob") + b({5, 0}) + "abc"},
+        MalformedCase{"RelayCarryingARelay", dg::relay("bob", dg::relay("alice", "\x16x"))},
+        MalformedCase{"FragmentEmptySender", dg::fragment(7, 1, 1, "", "x", 1)},
+        MalformedCase{"FormatEmptySender", dg::format("", "F")}, MalformedCase{"RateEmptySender", dg::rate("", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // The display control with frames of the capture control, raw DIB bits and garbage.
-#include "ocumo/display.h"
 #include "ocumo/dib_section.h"
+#include "ocumo/display.h"
 #include "ocumo/frame_sources.h"
 #include "ocumo/jpeg_memory.h"
 #include "platform/video_library.h"
@@ -56,7 +56,8 @@ TEST_F(DisplayControl, AnUndecodableFrameGivesANoticeAndAnEmptyPicture) {
     display->setUserJPG(true);
     display->Frame(patternJpeg());
     for (int i = 0; i < 2; ++i) display->Frame(ByteArray("not a picture at all", 21));
-    EXPECT_EQ(host.notices, (std::vector<QString>{QStringLiteral("Failed to read JPG"), QStringLiteral("Failed to read JPG")}));
+    EXPECT_EQ(host.notices,
+              (std::vector<QString>{QStringLiteral("Failed to read JPG"), QStringLiteral("Failed to read JPG")}));
     EXPECT_TRUE(host.boxes.empty()) << "remote data never raises a modal box";
     EXPECT_TRUE(display->picture().isNull());
 }
@@ -76,16 +77,15 @@ TEST_F(DisplayControl, AFrameWithoutElementsFailsWithError9AndKeepsThePicture) {
     try {
         display->Frame(ByteArray());
         ADD_FAILURE() << "no error";
-    } catch (const OcumoShow::CallFailed& failed) {
-        EXPECT_EQ(failed.number(), 9);
-    }
+    } catch (const OcumoShow::CallFailed& failed) { EXPECT_EQ(failed.number(), 9); }
     EXPECT_EQ(display->picture(), before);
 }
 
 TEST_F(DisplayControl, RawFramesFollowTheFormatGiven) {
     std::vector<std::uint8_t> bits;
     OcumoShow::TestPattern::draw(bits, 160, 120, 3);
-    const ByteArray raw = OcumoShow::withTrailingZero(reinterpret_cast<const char*>(bits.data()), static_cast<int>(bits.size()));
+    const ByteArray raw =
+        OcumoShow::withTrailingZero(reinterpret_cast<const char*>(bits.data()), static_cast<int>(bits.size()));
     display->Frame(raw);
     EXPECT_TRUE(display->picture().isNull()) << "no format yet";
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameCut,
                          ::testing::Values(CutCase{0, {}}, CutCase{1, {1}}, CutCase{1350, {1350}},
                                            CutCase{1351, {1350, 1}}, CutCase{2700, {1350, 1350}},
                                            CutCase{3000, {1350, 1350, 300}}),
-    [](const testing::TestParamInfo<CutCase>& info) { return "bytes_" + std::to_string(info.param.length); });
+                         [](const testing::TestParamInfo<CutCase>& info) {
+                             return "bytes_" + std::to_string(info.param.length);
+                         });
 
 TEST(FrameCut, MoreThan255PartsFailWithOverflow) {
     EXPECT_EQ(ocumo::cutFrame(1, "a", frameOf(255 * 1350)).size(), 255u);
@@ -106,12 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {piece(1, 2, 0, "zz"), piece(1, 2, 3, "zz"), piece(1, 2, 1, "ab"), piece(1, 2, 3, "zz"),
                         piece(1, 2, 2, "c")},
                        {"abc"}},
-        ReassemblyCase{"PartTotalChangedMidFrame",
-                       {piece(1, 2, 1, "ab"), piece(1, 3, 3, "zz"), piece(1, 2, 2, "c")}, {"abc"}},
+        ReassemblyCase{
+            "PartTotalChangedMidFrame", {piece(1, 2, 1, "ab"), piece(1, 3, 3, "zz"), piece(1, 2, 2, "c")}, {"abc"}},
         ReassemblyCase{"EmptyFramesNeverRaised", {piece(1, 1, 1, ""), piece(2, 2, 1, ""), piece(2, 2, 2, "")}, {}},
         // Parts above 20 are never stored, so such a frame never completes.
-        ReassemblyCase{"MoreThanTwentyParts",
-                       {piece(1, 21, 1, "a"), piece(1, 21, 21, "b"), piece(1, 21, 2, "c")}, {}}),
+        ReassemblyCase{"MoreThanTwentyParts", {piece(1, 21, 1, "a"), piece(1, 21, 21, "b"), piece(1, 21, 2, "c")}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reassembly, ResetForgetsTheNewestNumber) {

@@ -39,7 +39,8 @@ QImage redOverBlue(int width, int height) {
 }
 
 bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
 }
 
 // Encodes `dib` as the capture control does: a quarter of the picture's bytes, less two.
@@ -59,13 +60,11 @@ TEST(InMemoryJpeg, RoundTripsUprightAtTheCaptureSizeAndInPortrait) {
         ASSERT_EQ(source.Width(), width);
         long length = 0;
         const std::vector<std::uint8_t> jpeg = encode(source, length);
-        if (width == 160) {
-            EXPECT_LT(length, 14399 / 2) << "far below the buffer";
-        }
+        if (width == 160) { EXPECT_LT(length, 14399 / 2) << "far below the buffer"; }
         cDIBSection decoded;
         std::vector<QString> messages;
-        ASSERT_TRUE(OcumoShow::LoadJPGFromPtr(decoded, jpeg.data(), length,
-                                              [&](const QString& m) { messages.push_back(m); }));
+        ASSERT_TRUE(
+            OcumoShow::LoadJPGFromPtr(decoded, jpeg.data(), length, [&](const QString& m) { messages.push_back(m); }));
         EXPECT_TRUE(messages.empty());
         const QImage picture = decoded.GetPicture();
         ASSERT_EQ(picture.size(), QSize(width, height));

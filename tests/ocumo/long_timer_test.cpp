@@ -29,16 +29,17 @@ TEST_P(LongTimerDivisor, SplitsTheIntervalIntoInnerTicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LongTimerDivisor,
-                         ::testing::Values(DivisorCase{0, 1, 0}, DivisorCase{200, 1, 200},
-                                           DivisorCase{30000, 1, 30000}, DivisorCase{65535, 1, 65535},
-                                           DivisorCase{65536, 2, 32768},
+                         ::testing::Values(DivisorCase{0, 1, 0}, DivisorCase{200, 1, 200}, DivisorCase{30000, 1, 30000},
+                                           DivisorCase{65535, 1, 65535}, DivisorCase{65536, 2, 32768},
                                            DivisorCase{65536 * 2 + 2, 3, (65536 * 2 + 2) / 3},
                                            DivisorCase{32767 * 65536 - 1, 32767, (32767 * 65536 - 1) / 32767}),
                          [](const auto& info) { return "ms" + std::to_string(info.param.interval); });
 
 class LongTimerEvents : public ::testing::Test {
 protected:
-    LongTimerEvents() { timer.Timer = [this] { ++events; }; }
+    LongTimerEvents() {
+        timer.Timer = [this] { ++events; };
+    }
 
     ocumo::VirtualTimerDriver driver;
     ocumo::LongTimer timer{driver};
@@ -127,10 +128,9 @@ TEST_P(LongTimerRefused, KeepsThePreviousIntervalButResetsTheCount) {
 // Negative intervals, those whose divisor would come out 0 among them, and
 // intervals whose divisor does not fit 16 bits.
 INSTANTIATE_TEST_SUITE_P(Table, LongTimerRefused,
-                         ::testing::Values(RefusedCase{-1, 380}, RefusedCase{-65535, 380},
-                                           RefusedCase{-65536, 380}, RefusedCase{-100000, 380},
-                                           RefusedCase{-131071, 380}, RefusedCase{-131072, 380},
-                                           RefusedCase{INT32_MIN, 380},
+                         ::testing::Values(RefusedCase{-1, 380}, RefusedCase{-65535, 380}, RefusedCase{-65536, 380},
+                                           RefusedCase{-100000, 380}, RefusedCase{-131071, 380},
+                                           RefusedCase{-131072, 380}, RefusedCase{INT32_MIN, 380},
                                            RefusedCase{32767 * 65536, rt::kOverflow},
                                            RefusedCase{INT32_MAX, rt::kOverflow}),
                          [](const auto& info) {

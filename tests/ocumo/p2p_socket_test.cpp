@@ -2,8 +2,8 @@
 // plays the video server, others play peers. Timers run on virtual time.
 #include "ocumo/p2p_socket_control.h"
 
-#include "ocumo/datagram.h"
 #include "ocumo/control_classes.h"
+#include "ocumo/datagram.h"
 #include "ocumo/fragments.h"
 #include "test_host.h"
 #include "transport_support.h"
@@ -24,9 +24,7 @@ using transport_test::settle;
 int callError(const std::function<void()>& call) {
     try {
         call();
-    } catch (const OcumoShow::CallFailed& e) {
-        return e.number();
-    }
+    } catch (const OcumoShow::CallFailed& e) { return e.number(); }
     return 0;
 }
 
@@ -94,19 +92,17 @@ TEST_F(P2PSocketTest, ArgumentChecksShowTheirMessages) {
     EXPECT_EQ(socket.UserCount(), 6);
     socket.setUserCount(3);
     // Every peer slot's id reads without a message, also above UserCount.
-    for (rt::Integer i = 1; i <= 6; ++i)
-        EXPECT_EQ(socket.UserID(i), QString());
+    for (rt::Integer i = 1; i <= 6; ++i) EXPECT_EQ(socket.UserID(i), QString());
     socket.Connect(4, QStringLiteral("bob"));
     socket.Quit(0);
     socket.Connect(1, QString());
     socket.Login(QString());
     EXPECT_EQ(socket.UserID(0), QString());
     EXPECT_EQ(socket.UserID(7), QString());
-    const std::vector<QString> expected{
-        QStringLiteral("用户数目超过限制!!!"), QStringLiteral("用户数目超过限制!!!"),
-        QStringLiteral("用户索引4异常!!!"),    QStringLiteral("用户索引0异常!!!"),
-        QStringLiteral("异常: 用户名为空!!!"), QStringLiteral("异常: 用户名为空!!!"),
-        QStringLiteral("用户索引0异常!!!"),    QStringLiteral("用户索引7异常!!!")};
+    const std::vector<QString> expected{QStringLiteral("用户数目超过限制!!!"), QStringLiteral("用户数目超过限制!!!"),
+                                        QStringLiteral("用户索引4异常!!!"),    QStringLiteral("用户索引0异常!!!"),
+                                        QStringLiteral("异常: 用户名为空!!!"), QStringLiteral("异常: 用户名为空!!!"),
+                                        QStringLiteral("用户索引0异常!!!"),    QStringLiteral("用户索引7异常!!!")};
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(socket.state(1), P2PSocketControl::LinkFree);
 
@@ -142,7 +138,8 @@ TEST_F(P2PSocketTest, LoginRepeatsEvery400msAndIsGivenUpAfter100Repeats) {
     EXPECT_EQ(server.received[0], dg::bind());
     const QByteArray login = server.received[1];
     EXPECT_EQ(login.size(), dg::kLoginSize);
-    EXPECT_EQ(login.mid(0, 6), QByteArray("\x02" "alice"));
+    EXPECT_EQ(login.mid(0, 6), QByteArray("\x02"
+                                          "alice"));
     EXPECT_EQ(static_cast<unsigned char>(login[33]) | static_cast<unsigned char>(login[34]) << 8, port());
     EXPECT_EQ(socket.state(0), P2PSocketControl::LinkPending);
     // Not logged in yet: UserExit does nothing and the attempts go on.
@@ -303,9 +300,20 @@ TEST_F(P2PSocketTest, ShortAndIgnoredKindsChangeNothing) {
     logIn();
     call(dg::MsgCall, peer);
     const auto before = socket.userSlot(1).State;
-    for (const QByteArray& d : {QByteArray("\x0f"), QByteArray("\x00" "bob", 4), QByteArray("\x01" "bob"),
-                                QByteArray("\x09" "bob"), QByteArray("\x12" "bob"), QByteArray("\x0c" "no"),
-                                QByteArray("\x0a" "carol10.0.0.1:5")})
+    for (const QByteArray& d : {QByteArray("\x0f"),
+                                QByteArray("\x00"
+                                           "bob",
+                                           4),
+                                QByteArray("\x01"
+                                           "bob"),
+                                QByteArray("\x09"
+                                           "bob"),
+                                QByteArray("\x12"
+                                           "bob"),
+                                QByteArray("\x0c"
+                                           "no"),
+                                QByteArray("\x0a"
+                                           "carol10.0.0.1:5")})
         server.send(d, port());
     peer.send(QByteArray("\x0f"), port());
     settle();
@@ -319,7 +327,7 @@ TEST_F(P2PSocketTest, SendsFormatRateAndFramesToALinkedPeer) {
     peer.received.clear();
     socket.MakeFormat(1, QByteArray(45, 'F'));
     socket.MakeRate(1, 2);
-    socket.SendFrame(1, QByteArray());     // uses up frame number 1
+    socket.SendFrame(1, QByteArray()); // uses up frame number 1
     socket.SendFrame(1, QByteArray(1351, 'x'));
     settle();
     ASSERT_EQ(peer.received.size(), 4u);
@@ -373,9 +381,7 @@ TEST_F(P2PSocketTest, EnvelopesArePassedOnOnlyFromTheServerToLinkedPeers) {
         c.from.send(c.envelope, port());
         settle();
         EXPECT_EQ(peer.received.size(), c.passedOn ? 1u : 0u) << c.name;
-        if (c.passedOn && !peer.received.empty()) {
-            EXPECT_EQ(peer.received[0], frame) << c.name;
-        }
+        if (c.passedOn && !peer.received.empty()) { EXPECT_EQ(peer.received[0], frame) << c.name; }
     }
 }
 
@@ -392,11 +398,9 @@ TEST_F(P2PSocketTest, DatagramsWithAnEmptyIdAreDropped) {
         dg::hello(""),
         dg::answer(""),
     };
-    for (const QByteArray& d : datagrams)
-        server.send(d, port());
+    for (const QByteArray& d : datagrams) server.send(d, port());
     settle();
-    for (int i = 1; i < P2PSocketControl::kSlots; ++i)
-        EXPECT_EQ(socket.state(static_cast<short>(i)), 0) << i;
+    for (int i = 1; i < P2PSocketControl::kSlots; ++i) EXPECT_EQ(socket.state(static_cast<short>(i)), 0) << i;
     EXPECT_TRUE(peer.received.empty());
     EXPECT_TRUE(userStates.empty());
     EXPECT_TRUE(frames.empty());
@@ -410,12 +414,10 @@ TEST_F(P2PSocketTest, ACallWithAPortOutOfRangeIsDropped) {
         const char* port;
         bool taken;
     } cases[] = {
-        {"99999999999", false}, {"65536", false}, {"-1", false},
-        {"1E+300", false},      {"65535", true},  {"0", true},
+        {"99999999999", false}, {"65536", false}, {"-1", false}, {"1E+300", false}, {"65535", true}, {"0", true},
     };
     for (const auto& c : cases) {
-        server.send(kindText(dg::MsgCall, QStringLiteral("carol@127.0.0.1:") + QLatin1String(c.port)),
-                    port());
+        server.send(kindText(dg::MsgCall, QStringLiteral("carol@127.0.0.1:") + QLatin1String(c.port)), port());
         settle();
         const int slot = socket.FindUser(QStringLiteral("carol"));
         EXPECT_EQ(slot > 0, c.taken) << c.port;

@@ -3,8 +3,8 @@
 #include "ocumo/display.h"
 #include "ocumo/settings.h"
 #include "platform/video_library.h"
-#include "test_host.h"
 #include "support/case_name.h"
+#include "test_host.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,15 +24,17 @@ TEST_P(ColourText, ReadsAsTheNumberItStartsWith) {
     EXPECT_EQ(colourFromText(QString::fromUtf8(GetParam().text)), GetParam().colour) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ColourText,
-    testing::Values(ColourCase{"&H000000", 0u}, ColourCase{"&HFF", 255u}, ColourCase{"255", 255u},
-                    ColourCase{"&hff00", 0xFF00u}, ColourCase{"abc", 0u}, ColourCase{"", 0u},
-                    ColourCase{"12abc", 12u}, ColourCase{"&HFFx1", 255u}, ColourCase{"  42", 42u},
-                    ColourCase{"&H", 0u}, ColourCase{"-5", 0u}, ColourCase{"&HFFFFFFFF", 0xFFFFFFFFu},
-                    ColourCase{"4294967295", 0xFFFFFFFFu}, ColourCase{"4294967296", std::nullopt},
-                    ColourCase{"&H100000000", std::nullopt}),
-    [](const testing::TestParamInfo<ColourCase>& info) { return "case_" + std::to_string(info.index) + "_" + support::caseName(info.param.text); });
+INSTANTIATE_TEST_SUITE_P(Table, ColourText,
+                         testing::Values(ColourCase{"&H000000", 0u}, ColourCase{"&HFF", 255u}, ColourCase{"255", 255u},
+                                         ColourCase{"&hff00", 0xFF00u}, ColourCase{"abc", 0u}, ColourCase{"", 0u},
+                                         ColourCase{"12abc", 12u}, ColourCase{"&HFFx1", 255u}, ColourCase{"  42", 42u},
+                                         ColourCase{"&H", 0u}, ColourCase{"-5", 0u},
+                                         ColourCase{"&HFFFFFFFF", 0xFFFFFFFFu}, ColourCase{"4294967295", 0xFFFFFFFFu},
+                                         ColourCase{"4294967296", std::nullopt},
+                                         ColourCase{"&H100000000", std::nullopt}),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                             return "case_" + std::to_string(info.index) + "_" + support::caseName(info.param.text);
+                         });
 
 // What a freshly created control reads from the settings file, for both kinds.
 struct BackColorCase {
@@ -54,14 +56,18 @@ TEST_P(ControlBackColor, ComesFromThePreferencesWhenTheControlIsCreated) {
     EXPECT_EQ(display->backColor(), GetParam().colour);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ControlBackColor,
-    testing::Values(BackColorCase{nullptr, 0u}, BackColorCase{"[preferences]\nbackcolor=&HFF\n", 255u},
-                    BackColorCase{"[Preferences]\nBackColor = 255\n", 255u},
-                    BackColorCase{"[preferences]\nbackcolor=abc\n", 0u},
-                    BackColorCase{"[other]\nbackcolor=&HFF\n[preferences]\nsize=3\n", 0u},
-                    BackColorCase{"[preferences]\nbackcolor=&H123456789\n", 0u},
-                    BackColorCase{"[preferences]\nbackcolor=&H00FF00\n", 0xFF00u}),
-    [](const testing::TestParamInfo<BackColorCase>& info) { return info.param.file ? "case_" + std::to_string(info.index) + "_" + support::caseName(info.param.file) : std::string("no_file"); });
+INSTANTIATE_TEST_SUITE_P(Table, ControlBackColor,
+                         testing::Values(BackColorCase{nullptr, 0u},
+                                         BackColorCase{"[preferences]\nbackcolor=&HFF\n", 255u},
+                                         BackColorCase{"[Preferences]\nBackColor = 255\n", 255u},
+                                         BackColorCase{"[preferences]\nbackcolor=abc\n", 0u},
+                                         BackColorCase{"[other]\nbackcolor=&HFF\n[preferences]\nsize=3\n", 0u},
+                                         BackColorCase{"[preferences]\nbackcolor=&H123456789\n", 0u},
+                                         BackColorCase{"[preferences]\nbackcolor=&H00FF00\n", 0xFF00u}),
+                         [](const testing::TestParamInfo<BackColorCase>& info) {
+                             return info.param.file ? "case_" + std::to_string(info.index) + "_" +
+                                                          support::caseName(info.param.file)
+                                                    : std::string("no_file");
+                         });
 
 } // namespace

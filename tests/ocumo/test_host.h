@@ -22,9 +22,7 @@ public:
     std::unique_ptr<OcumoShow::HostTimer> createTimer() override { return std::make_unique<VirtualTimer>(timers); }
     void messageBox(const QString& text, int icon) override { boxes.push_back(text); }
     void notice(const QString& text) override { notices.push_back(text); }
-    std::unique_ptr<OcumoShow::FrameSource> openCamera(int index) override {
-        return camera ? camera() : nullptr;
-    }
+    std::unique_ptr<OcumoShow::FrameSource> openCamera(int index) override { return camera ? camera() : nullptr; }
     void viewChanged() override { ++viewChanges; }
 
     // Moves virtual time on, firing the timers that fall due.
@@ -67,8 +65,10 @@ public:
         if (file.open(QIODevice::WriteOnly)) file.write(contents);
     }
     ~ScopedSettings() {
-        if (m_old.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", m_old);
+        if (m_old.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_old);
     }
 
 private:

@@ -138,16 +138,14 @@ TEST_F(TransportLoopback, ForgedAndNestedEnvelopesReachNobody) {
         {"bob's rate through the server", server.port(), dg::relay("alice", dg::rate("bob", 9)), 0},
         {"an envelope in an envelope", server.port(), dg::relay("bob", dg::relay("alice", own)), 0},
         {"its own frame through the server", server.port(), dg::relay("bob", own), 1},
-        {"an envelope straight to alice", static_cast<quint16>(alice.socket->Port()),
-         dg::relay("bob", forged), 0},
+        {"an envelope straight to alice", static_cast<quint16>(alice.socket->Port()), dg::relay("bob", forged), 0},
     };
     for (const auto& c : cases) {
         const int relayedBefore = server.relayed();
         mallory.send(c.envelope, c.to);
         pump([] { return false; }, 3);
         EXPECT_EQ(server.relayed() - relayedBefore, c.relayed) << c.name;
-        EXPECT_TRUE(alice.frames.empty() && alice.rates.empty() && bob.frames.empty() && bob.rates.empty())
-            << c.name;
+        EXPECT_TRUE(alice.frames.empty() && alice.rates.empty() && bob.frames.empty() && bob.rates.empty()) << c.name;
     }
     EXPECT_EQ(server.refused(), 3);
     // The real link still carries alice's frames.

@@ -77,9 +77,7 @@ TEST_P(ChowAndPung, TakeTheDiscardIntoTheMeldRow) {
     EXPECT_EQ(p.Tiles[n - 1].Image, second);
     EXPECT_EQ(p.Tiles[n].Image, kDiscard);
     // A chow keeps the states its slots had; a pung marks its three.
-    if (op == protocol::OpPung) {
-        EXPECT_EQ(p.Tiles[n].State, table::kSlotPung);
-    }
+    if (op == protocol::OpPung) { EXPECT_EQ(p.Tiles[n].State, table::kSlotPung); }
     EXPECT_EQ(p.Tiles[f + 13].Image, third);
     EXPECT_EQ(p.NextMeldSlot, n + 3);
     EXPECT_EQ(p.FirstConcealed, f + 3);
@@ -123,12 +121,8 @@ TEST_P(Kongs, LayTheFourthTileOverTheMiddleOne) {
     const int face = table::facePicture(view, 0x43);
     EXPECT_EQ(shownId(fourth), tileId(view != 0 && concealed ? back : face));
     EXPECT_EQ(shownId(p.Tiles[n].Image), tileId(view != 0 && concealed ? back : face));
-    if (view == 1 || view == 3) {
-        EXPECT_TRUE(inFront(fourth, p.Tiles[n - 1].Image));
-    }
-    if (view == 3) {
-        EXPECT_FALSE(inFront(p.Tiles[n].Image, p.Tiles[n - 2].Image));
-    }
+    if (view == 1 || view == 3) { EXPECT_TRUE(inFront(fourth, p.Tiles[n - 1].Image)); }
+    if (view == 3) { EXPECT_FALSE(inFront(p.Tiles[n].Image, p.Tiles[n - 2].Image)); }
 }
 
 INSTANTIATE_TEST_SUITE_P(OperationByView, Kongs,
@@ -207,7 +201,9 @@ TEST_F(Claims, WordCallAndPauseOnlyForOtherSeatsAfterASnapshot) {
     claim(protocol::OpAddedKong, 2, 0, 0, 0x15);
     EXPECT_EQ(slept(), 2000);
     ASSERT_EQ(platform.audio.played.size(), 1);
-    EXPECT_TRUE(platform.audio.played[0].endsWith(QStringLiteral("v2720" "02" "04.wav")))
+    EXPECT_TRUE(platform.audio.played[0].endsWith(QStringLiteral("v2720"
+                                                                 "02"
+                                                                 "04.wav")))
         << platform.audio.played[0].toStdString();
     EXPECT_EQ(form.Words.picture().resourceId(), 183 + 4);
     EXPECT_FALSE(form.Speak[1].Visible());

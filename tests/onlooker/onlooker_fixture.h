@@ -29,8 +29,7 @@ protected:
     // The own seat at seatBit; the others around it by display position.
     void seatAt(rt::Byte ownSeatBit) {
         const int own = shell::SeatBitIndex(ownSeatBit);
-        for (int p = 0; p <= 3; ++p)
-            table.Players[p].SeatBit = static_cast<rt::Byte>(1 << ((own + 4 - p) % 4));
+        for (int p = 0; p <= 3; ++p) table.Players[p].SeatBit = static_cast<rt::Byte>(1 << ((own + 4 - p) % 4));
     }
     rt::Byte seatOf(int pos) const { return table.Players[pos].SeatBit; }
 
@@ -45,17 +44,13 @@ protected:
     }
 
     // Dispatches one server frame. False when the program ended.
-    bool receive(const protocol::CommandFrame& frame) {
-        return support::receiveFrameUnlessEnded(client, frame);
-    }
+    bool receive(const protocol::CommandFrame& frame) { return support::receiveFrameUnlessEnded(client, frame); }
 
     // Runs a routine that may end the program. False when it did.
     template <typename F> bool runs(F f) {
         try {
             f();
-        } catch (const platform::ProgramEnded&) {
-            return false;
-        }
+        } catch (const platform::ProgramEnded&) { return false; }
         return true;
     }
 

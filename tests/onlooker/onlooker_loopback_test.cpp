@@ -93,18 +93,20 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
         hidden({0x29, 0x29, 0x43, 0x44, 0x45, 0x49, 0x49, 0x81, 0x81, 0x83, 0x85, 0x87, 0x88}),
         hidden({0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87}),
     };
-    for (int s = 0; s < 4; ++s)
-        snapshot.push_back(server::tableSnapshot(bit(s), s == 0 ? 1 : 0, 53, 111, hands[s]));
+    for (int s = 0; s < 4; ++s) snapshot.push_back(server::tableSnapshot(bit(s), s == 0 ? 1 : 0, 53, 111, hands[s]));
     ASSERT_TRUE(deliver(snapshot, [&] { return client->onlooker.g_bSnapshotLoaded == -1; }));
     for (int p = 0; p <= 3; ++p) EXPECT_EQ(t.Players[p].ConcealedCount, 13) << p;
     EXPECT_EQ(t.g_iWallHead, 14 + 53);
 
     // Seat 2 draws and discards; the watched seat draws and throws its draw away;
     // seat 8 discards the 1 of dots, which the watched seat pungs and then discards.
-    std::vector<protocol::CommandFrame> play{server::drawTile(bit(1), 0),   server::discard(bit(1), 0x45),
-                                          server::drawTile(bit(2), 0x47), server::discard(bit(2), 0x47),
-                                          server::drawTile(bit(3), 0),   server::discard(bit(3), 0x81),
-                                          server::operation(bit(2), OpPung, 0x81, 0x81, 0x81)};
+    std::vector<protocol::CommandFrame> play{server::drawTile(bit(1), 0),
+                                             server::discard(bit(1), 0x45),
+                                             server::drawTile(bit(2), 0x47),
+                                             server::discard(bit(2), 0x47),
+                                             server::drawTile(bit(3), 0),
+                                             server::discard(bit(3), 0x81),
+                                             server::operation(bit(2), OpPung, 0x81, 0x81, 0x81)};
     ASSERT_TRUE(deliver(play, [&] { return t.Players[0].ConcealedCount == 11; }));
     play = {server::discard(bit(2), 0x83)};
     ASSERT_TRUE(deliver(play, [&] { return t.Players[0].ConcealedCount == 10; }));

@@ -117,9 +117,11 @@ TEST_P(WatchedDraws, LayTheTileAtTheEndOfTheSeatsHand) {
 
 INSTANTIATE_TEST_SUITE_P(Views, WatchedDraws,
                          ::testing::Values(DrawCase{3, 109, true, 106}, DrawCase{1, 110, true, 111},
-                                           DrawCase{2, 107, false, 0},
-                                           DrawCase{1, 30, false, 35}),
-    [](const testing::TestParamInfo<DrawCase>& info) { return "view_" + std::to_string(info.param.view) + (info.param.fromTail ? "_tail_" : "_head_") + std::to_string(info.param.tail); });
+                                           DrawCase{2, 107, false, 0}, DrawCase{1, 30, false, 35}),
+                         [](const testing::TestParamInfo<DrawCase>& info) {
+                             return "view_" + std::to_string(info.param.view) +
+                                    (info.param.fromTail ? "_tail_" : "_head_") + std::to_string(info.param.tail);
+                         });
 
 TEST_F(Watching, HeadDrawWrapsPastTheLastPicture) {
     newHand(100);
@@ -150,7 +152,7 @@ TEST_F(Watching, DiscardsAreSpokenShownAndLaidIntoTheRow) {
         double widthAfter;
     };
     for (const Case& c : {Case{1, 0x45, "85.wav", 58, true, 35}, Case{0, 0x83, "43.wav", 29, false, 48},
-                         Case{2, 0x16, "16.wav", 72 + 5, true, 37}}) {
+                          Case{2, 0x16, "16.wav", 72 + 5, true, 37}}) {
         newHand(20);
         dealHand(c.view);
         const table::Player& p = player(c.view);

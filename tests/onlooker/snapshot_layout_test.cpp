@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,9 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Equal codes stay together; the high bits travel with their code.
                       SortCase{{0x22, 0x4013, 0x22, 0x81}, 4, {0x81, 0x22, 0x22, 0x4013}},
                       // Only the first count entries take part.
-                      SortCase{{0x13, 0x81, 0x42}, 2, {0x81, 0x13, 0x42}},
-                      SortCase{{0x13, 0x81}, 1, {0x13, 0x81}}, SortCase{{0x13}, 0, {0x13}}),
-    [](const testing::TestParamInfo<SortCase>& info) { return "first_" + std::to_string(info.param.count) + "_of_" + std::to_string(info.param.codes.size()) + "_case_" + std::to_string(info.index); });
+                      SortCase{{0x13, 0x81, 0x42}, 2, {0x81, 0x13, 0x42}}, SortCase{{0x13, 0x81}, 1, {0x13, 0x81}},
+                      SortCase{{0x13}, 0, {0x13}}),
+    [](const testing::TestParamInfo<SortCase>& info) {
+        return "first_" + std::to_string(info.param.count) + "_of_" + std::to_string(info.param.codes.size()) +
+               "_case_" + std::to_string(info.index);
+    });
 
 TEST_F(SnapshotLayout, SortTilesCountBeyondTheListEndsTheProgram) {
     std::vector<rt::Integer> codes{0x13, 0x81};
@@ -71,13 +74,14 @@ TEST_P(WildIndicator, LiesFaceUpOverTheTailStack) {
     EXPECT_EQ(inFront(img, c.tail), c.toFront);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, WildIndicator,
-                         ::testing::Values(IndicatorCase{30, 0x43, 1, 48, 35, 20, true},
-                                           IndicatorCase{31, 0x43, 1, 48, 35, 20, false},
-                                           IndicatorCase{60, 0x25, 2, 30, 36, 16, true},
-                                           IndicatorCase{2, 0x81, 0, 36, 50, 22, true},
-                                           IndicatorCase{100, 0x16, 3, 48, 35, 20, true}),
-    [](const testing::TestParamInfo<IndicatorCase>& info) { return "tail_" + std::to_string(info.param.tail) + "_side_" + std::to_string(info.param.side); });
+INSTANTIATE_TEST_SUITE_P(
+    Sides, WildIndicator,
+    ::testing::Values(IndicatorCase{30, 0x43, 1, 48, 35, 20, true}, IndicatorCase{31, 0x43, 1, 48, 35, 20, false},
+                      IndicatorCase{60, 0x25, 2, 30, 36, 16, true}, IndicatorCase{2, 0x81, 0, 36, 50, 22, true},
+                      IndicatorCase{100, 0x16, 3, 48, 35, 20, true}),
+    [](const testing::TestParamInfo<IndicatorCase>& info) {
+        return "tail_" + std::to_string(info.param.tail) + "_side_" + std::to_string(info.param.side);
+    });
 
 TEST_F(SnapshotLayout, WildIndicatorCodeTwentyFiveOnSideTwoIsPictureEightyFive) {
     table.g_iWallTail = 60;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Seats, WatchedSeats,
                                            SeatingCase{0, 0, {1, 8, 4, 2}}, SeatingCase{1, 2, {2, 1, 8, 4}},
                                            // The watched frame stored last.
                                            SeatingCase{2, 3, {4, 2, 1, 8}}),
-    [](const testing::TestParamInfo<SeatingCase>& info) { return "watched_" + std::to_string(info.param.watched) + "_stored_first_" + std::to_string(info.param.first); });
+                         [](const testing::TestParamInfo<SeatingCase>& info) {
+                             return "watched_" + std::to_string(info.param.watched) + "_stored_first_" +
+                                    std::to_string(info.param.first);
+                         });
 
 TEST_F(WatchingSetup, SeatByteWithHighBitsCountsByItsLowNibbleAndIsStoredSo) {
     std::vector<protocol::CommandFrame> frames = series(2);
@@ -154,11 +157,17 @@ INSTANTIATE_TEST_SUITE_P(Breaks, DealerAndWall,
                                            DealerCase{1, 0, 0, 56, 54}, DealerCase{2, 13, 13, 108, 106},
                                            // No round setup yet: nothing moves.
                                            DealerCase{-1, 7, 5, 50, 48}),
-    [](const testing::TestParamInfo<DealerCase>& info) { return info.param.dealerPos < 0 ? std::string("no_round_setup") : "dealer_at_" + std::to_string(info.param.dealerPos) + "_dice_" + std::to_string(info.param.b0) + "_" + std::to_string(info.param.b1); });
+                         [](const testing::TestParamInfo<DealerCase>& info) {
+                             return info.param.dealerPos < 0
+                                        ? std::string("no_round_setup")
+                                        : "dealer_at_" + std::to_string(info.param.dealerPos) + "_dice_" +
+                                              std::to_string(info.param.b0) + "_" + std::to_string(info.param.b1);
+                         });
 
 TEST_F(WatchingSetup, PanelsResultAndHistoryWindowsAndRoundNamesForAllFour) {
     std::vector<protocol::CommandFrame> frames;
-    const QString avatars[4] = {QStringLiteral("w3"), QStringLiteral("m1"), QStringLiteral("m12"), QStringLiteral("m0")};
+    const QString avatars[4] = {QStringLiteral("w3"), QStringLiteral("m1"), QStringLiteral("m12"),
+                                QStringLiteral("m0")};
     const int indexes[4] = {12, 0, 0, 0};
     for (int i = 0; i <= 3; ++i) {
         protocol::UserInfo u = profile(i, i == 0);
@@ -212,9 +221,7 @@ TEST_F(WatchingSetup, NewSeatingLoadsAgainAndTheHandEndsWithItsSheet) {
     const std::vector<protocol::CommandFrame> first = series(3);
     for (int f = 0; f <= 3; ++f) {
         // The first three are only kept.
-        if (f == 3) {
-            EXPECT_TRUE(form.Nid[1].Caption().isEmpty());
-        }
+        if (f == 3) { EXPECT_TRUE(form.Nid[1].Caption().isEmpty()); }
         ASSERT_TRUE(receive(first[static_cast<std::size_t>(f)]));
     }
     EXPECT_EQ(table.Players[0].SeatBit, 8);

@@ -147,8 +147,9 @@ TEST_F(LobbyLinkTest, TheClientsOwnWindowTakesSentAndPostedMessages) {
     const QString own = lobby::clientEndpointName(::getpid());
 
     std::int32_t result = 0;
-    EXPECT_EQ(support::callFromOtherThread(
-                  [&] { return lobby::deliver(folder, own, lobby::Kind::Send, {0x465, 0, 0}, kWaitMs, &result); }),
+    EXPECT_EQ(support::callFromOtherThread([&] {
+                  return lobby::deliver(folder, own, lobby::Kind::Send, {0x465, 0, 0}, kWaitMs, &result);
+              }),
               lobby::Delivery::Answered);
     EXPECT_EQ(result, -5);
     EXPECT_EQ(lobby::deliver(folder, own, lobby::Kind::Post, {0x400, 1, 2}, kWaitMs), lobby::Delivery::Delivered);
@@ -161,9 +162,8 @@ TEST_F(LobbyLinkTest, TheClientsOwnWindowTakesSentAndPostedMessages) {
 
 TEST_F(LobbyLinkTest, EndpointNamesNeverCarryTheTitle) {
     const QRegularExpression hashed(QStringLiteral("^w-[0-9a-f]{40}$"));
-    for (const QString& title : {QStringLiteral(""), QStringLiteral("../../etc/passwd"),
-                                 QStringLiteral("a/b\\c"), QStringLiteral("Wexo山庄"),
-                                 QString(300, u'x')}) {
+    for (const QString& title : {QStringLiteral(""), QStringLiteral("../../etc/passwd"), QStringLiteral("a/b\\c"),
+                                 QStringLiteral("Wexo山庄"), QString(300, u'x')}) {
         const QString name = lobby::windowEndpointName(title);
         EXPECT_TRUE(hashed.match(name).hasMatch()) << name.toStdString();
     }

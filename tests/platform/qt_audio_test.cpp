@@ -32,7 +32,9 @@ QByteArray fmtBody(quint16 format, quint16 channels, quint32 rate, quint16 bits)
     return le16(format) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
 }
 
-QByteArray wav(const QByteArray& chunks) { return "RIFF" + le32(static_cast<quint32>(4 + chunks.size())) + "WAVE" + chunks; }
+QByteArray wav(const QByteArray& chunks) {
+    return "RIFF" + le32(static_cast<quint32>(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 QByteArray pcm(quint16 format, quint16 channels, quint32 rate, quint16 bits) {
     return wav(chunk("fmt ", fmtBody(format, channels, rate, bits)) + chunk("data", QByteArray(16, '\x10')));
@@ -48,7 +50,9 @@ void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayableWav : public ::testing::TestWithParam<WavCase> {};
 
-TEST_P(PlayableWav, IsJudgedFromTheHeader) { EXPECT_EQ(platform::isPlayableWav(GetParam().bytes), GetParam().playable); }
+TEST_P(PlayableWav, IsJudgedFromTheHeader) {
+    EXPECT_EQ(platform::isPlayableWav(GetParam().bytes), GetParam().playable);
+}
 
 const QByteArray kExtensibleFloat = [] {
     // cbSize 22, valid bits, channel mask, then the sub-format whose first two bytes are the format.
@@ -59,26 +63,21 @@ const QByteArray kExtensibleFloat = [] {
 INSTANTIATE_TEST_SUITE_P(
     Headers, PlayableWav,
     ::testing::Values(
-        WavCase{"Mono8Bit", pcm(1, 1, 11025, 8), true},
-        WavCase{"Stereo16Bit", pcm(1, 2, 44100, 16), true},
-        WavCase{"Float32", pcm(3, 1, 48000, 32), true},
-        WavCase{"ExtensibleFloat", kExtensibleFloat, true},
+        WavCase{"Mono8Bit", pcm(1, 1, 11025, 8), true}, WavCase{"Stereo16Bit", pcm(1, 2, 44100, 16), true},
+        WavCase{"Float32", pcm(3, 1, 48000, 32), true}, WavCase{"ExtensibleFloat", kExtensibleFloat, true},
         WavCase{"ListChunkBeforeTheFormatOddLength",
                 wav(chunk("LIST", QByteArray(5, 'i')) + chunk("fmt ", fmtBody(1, 1, 16000, 16)) +
                     chunk("data", QByteArray(4, 0))),
                 true},
-        WavCase{"TwentyFourBit", pcm(1, 1, 44100, 24), false},
-        WavCase{"Adpcm", pcm(2, 1, 22050, 4), false},
-        WavCase{"ThreeChannels", pcm(1, 3, 22050, 16), false},
-        WavCase{"RateZero", pcm(1, 1, 0, 16), false},
+        WavCase{"TwentyFourBit", pcm(1, 1, 44100, 24), false}, WavCase{"Adpcm", pcm(2, 1, 22050, 4), false},
+        WavCase{"ThreeChannels", pcm(1, 3, 22050, 16), false}, WavCase{"RateZero", pcm(1, 1, 0, 16), false},
         WavCase{"NoDataChunk", wav(chunk("fmt ", fmtBody(1, 1, 16000, 16))), false},
         WavCase{"DataBeforeFormat", wav(chunk("data", QByteArray(4, 0)) + chunk("fmt ", fmtBody(1, 1, 16000, 16))),
                 false},
         WavCase{"ShortFormatChunk", wav(chunk("fmt ", QByteArray(10, 1)) + chunk("data", QByteArray(4, 0))), false},
         WavCase{"FormatChunkPastTheEnd", pcm(1, 1, 16000, 16).replace(16, 4, le32(0xFFFFFFF0)), false},
         WavCase{"NotRiff", pcm(1, 1, 16000, 16).replace(0, 4, "RIFX"), false},
-        WavCase{"NotWave", pcm(1, 1, 16000, 16).replace(8, 4, "AVI "), false},
-        WavCase{"Empty", QByteArray(), false},
+        WavCase{"NotWave", pcm(1, 1, 16000, 16).replace(8, 4, "AVI "), false}, WavCase{"Empty", QByteArray(), false},
         WavCase{"TextFile", QByteArray("this is not a sound file at all"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 

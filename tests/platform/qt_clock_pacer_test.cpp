@@ -45,7 +45,8 @@ TEST(QtPacerTest, SleepBlocksEventsAndProcessEventsRunsThem) {
     QtPacer pacer;
     QObject context;
     int ran = 0;
-    QMetaObject::invokeMethod(&context, [&] { ++ran; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { ++ran; }, Qt::QueuedConnection);
     QTimer::singleShot(0, &context, [&] { ++ran; });
 
     const std::int64_t before = clock.milliseconds();

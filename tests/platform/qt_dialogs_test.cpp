@@ -58,25 +58,31 @@ TEST_P(QtDialogsAnswerTest, ClickGivesTheRuntimeAnswerCode) {
     const AnswerCase c = GetParam();
     SeenBox seen;
     whenBoxShows(seen, [&](QMessageBox* box) {
-        if (c.click == QMessageBox::NoButton) box->close();
-        else box->button(c.click)->click();
+        if (c.click == QMessageBox::NoButton)
+            box->close();
+        else
+            box->button(c.click)->click();
     });
     QtDialogs dialogs;
     EXPECT_EQ(dialogs.messageBox(QStringLiteral("继续吗？"), c.buttons), c.expected);
     EXPECT_EQ(seen.text, QStringLiteral("继续吗？"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, QtDialogsAnswerTest,
-    ::testing::Values(AnswerCase{Dialogs::Ok, QMessageBox::Ok, Dialogs::AnswerOk},
-                      AnswerCase{Dialogs::Ok, QMessageBox::NoButton, Dialogs::AnswerOk},
-                      AnswerCase{Dialogs::OkCancel, QMessageBox::Ok, Dialogs::AnswerOk},
-                      AnswerCase{Dialogs::OkCancel, QMessageBox::Cancel, Dialogs::AnswerCancel},
-                      AnswerCase{Dialogs::OkCancel, QMessageBox::NoButton, Dialogs::AnswerCancel},
-                      AnswerCase{Dialogs::YesNo, QMessageBox::Yes, Dialogs::AnswerYes},
-                      AnswerCase{Dialogs::YesNo, QMessageBox::No, Dialogs::AnswerNo},
-                      AnswerCase{Dialogs::YesNo, QMessageBox::NoButton, Dialogs::AnswerNo}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return "buttons_" + std::to_string(info.param.buttons) + (info.param.click == QMessageBox::NoButton ? std::string("_closed") : "_clicked_" + std::to_string(static_cast<int>(info.param.click))); });
+INSTANTIATE_TEST_SUITE_P(Buttons, QtDialogsAnswerTest,
+                         ::testing::Values(AnswerCase{Dialogs::Ok, QMessageBox::Ok, Dialogs::AnswerOk},
+                                           AnswerCase{Dialogs::Ok, QMessageBox::NoButton, Dialogs::AnswerOk},
+                                           AnswerCase{Dialogs::OkCancel, QMessageBox::Ok, Dialogs::AnswerOk},
+                                           AnswerCase{Dialogs::OkCancel, QMessageBox::Cancel, Dialogs::AnswerCancel},
+                                           AnswerCase{Dialogs::OkCancel, QMessageBox::NoButton, Dialogs::AnswerCancel},
+                                           AnswerCase{Dialogs::YesNo, QMessageBox::Yes, Dialogs::AnswerYes},
+                                           AnswerCase{Dialogs::YesNo, QMessageBox::No, Dialogs::AnswerNo},
+                                           AnswerCase{Dialogs::YesNo, QMessageBox::NoButton, Dialogs::AnswerNo}),
+                         [](const testing::TestParamInfo<AnswerCase>& info) {
+                             return "buttons_" + std::to_string(info.param.buttons) +
+                                    (info.param.click == QMessageBox::NoButton
+                                         ? std::string("_closed")
+                                         : "_clicked_" + std::to_string(static_cast<int>(info.param.click)));
+                         });
 
 TEST(QtDialogsTest, BoxShowsTitleIconButtonsAndDefault) {
     struct Case {
@@ -88,15 +94,34 @@ TEST(QtDialogsTest, BoxShowsTitleIconButtonsAndDefault) {
     };
     const QString appName = QCoreApplication::applicationName();
     const Case cases[] = {
-        {Dialogs::Ok, Dialogs::NoIcon, QStringLiteral("警告"), QStringLiteral("警告"), QMessageBox::NoIcon,
-         {QMessageBox::Ok}, QMessageBox::Ok},
-        {Dialogs::OkCancel, Dialogs::Exclamation, QString(), appName, QMessageBox::Warning,
-         {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok},
-        {Dialogs::YesNo, Dialogs::Question, QStringLiteral("Wexo山庄提示"), QStringLiteral("Wexo山庄提示"),
-         QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::Yes},
-        {Dialogs::Ok, Dialogs::Critical, QString(), appName, QMessageBox::Critical, {QMessageBox::Ok},
+        {Dialogs::Ok,
+         Dialogs::NoIcon,
+         QStringLiteral("警告"),
+         QStringLiteral("警告"),
+         QMessageBox::NoIcon,
+         {QMessageBox::Ok},
          QMessageBox::Ok},
-        {Dialogs::Ok, Dialogs::Information, QString(), appName, QMessageBox::Information, {QMessageBox::Ok},
+        {Dialogs::OkCancel,
+         Dialogs::Exclamation,
+         QString(),
+         appName,
+         QMessageBox::Warning,
+         {QMessageBox::Ok, QMessageBox::Cancel},
+         QMessageBox::Ok},
+        {Dialogs::YesNo,
+         Dialogs::Question,
+         QStringLiteral("Wexo山庄提示"),
+         QStringLiteral("Wexo山庄提示"),
+         QMessageBox::Question,
+         {QMessageBox::Yes, QMessageBox::No},
+         QMessageBox::Yes},
+        {Dialogs::Ok, Dialogs::Critical, QString(), appName, QMessageBox::Critical, {QMessageBox::Ok}, QMessageBox::Ok},
+        {Dialogs::Ok,
+         Dialogs::Information,
+         QString(),
+         appName,
+         QMessageBox::Information,
+         {QMessageBox::Ok},
          QMessageBox::Ok},
     };
     QtDialogs dialogs;

@@ -29,10 +29,18 @@ TEST(QtLauncherTest, ArgumentsReachTheProgramUnchanged) {
     ASSERT_TRUE(dir.isValid());
     const QString output = dir.filePath(QStringLiteral("args"));
     const QStringList arguments = {
-        QStringLiteral("two words"), QStringLiteral("\"double\""), QStringLiteral("'single'"),
-        QStringLiteral("acct$token$host$"), QStringLiteral("$HOME"), QStringLiteral("a;b"),
-        QStringLiteral("$(touch %1)").arg(dir.filePath(QStringLiteral("pwned"))), QStringLiteral("`id`"),
-        QStringLiteral("*"), QStringLiteral("back\\slash"), QString(), QStringLiteral("游戏"),
+        QStringLiteral("two words"),
+        QStringLiteral("\"double\""),
+        QStringLiteral("'single'"),
+        QStringLiteral("acct$token$host$"),
+        QStringLiteral("$HOME"),
+        QStringLiteral("a;b"),
+        QStringLiteral("$(touch %1)").arg(dir.filePath(QStringLiteral("pwned"))),
+        QStringLiteral("`id`"),
+        QStringLiteral("*"),
+        QStringLiteral("back\\slash"),
+        QString(),
+        QStringLiteral("游戏"),
     };
     QtLauncher launcher;
     ASSERT_TRUE(launcher.startProgram(testHelperProgram(), QStringList{QStringLiteral("argv"), output} + arguments));

@@ -18,12 +18,16 @@ class HomeVariable {
 public:
     explicit HomeVariable(const std::optional<QByteArray>& value) {
         if (qEnvironmentVariableIsSet("ORVANE_HOME")) m_saved = qgetenv("ORVANE_HOME");
-        if (value) qputenv("ORVANE_HOME", *value);
-        else qunsetenv("ORVANE_HOME");
+        if (value)
+            qputenv("ORVANE_HOME", *value);
+        else
+            qunsetenv("ORVANE_HOME");
     }
     ~HomeVariable() {
-        if (m_saved) qputenv("ORVANE_HOME", *m_saved);
-        else qunsetenv("ORVANE_HOME");
+        if (m_saved)
+            qputenv("ORVANE_HOME", *m_saved);
+        else
+            qunsetenv("ORVANE_HOME");
     }
 
 private:

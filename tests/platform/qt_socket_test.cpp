@@ -18,9 +18,7 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 // Waits (bounded) until cond holds; false on time-out.
-template <typename Cond> bool waitFor(Cond cond, int timeoutMs = kWaitMs) {
-    return QTest::qWaitFor(cond, timeoutMs);
-}
+template <typename Cond> bool waitFor(Cond cond, int timeoutMs = kWaitMs) { return QTest::qWaitFor(cond, timeoutMs); }
 
 // A socket wired to record its events, and the loopback server it talks to.
 class QtSocketTest : public ::testing::Test {
@@ -29,9 +27,7 @@ protected:
         ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         socket.onConnect = [this] { events << QStringLiteral("connect"); };
         socket.onClose = [this] { events << QStringLiteral("close"); };
-        socket.onError = [this](int number, const QString&) {
-            events << QStringLiteral("error %1").arg(number);
-        };
+        socket.onError = [this](int number, const QString&) { events << QStringLiteral("error %1").arg(number); };
         socket.onDataArrival = [this](int bytesTotal) {
             const QByteArray bytes = socket.GetData();
             EXPECT_EQ(bytesTotal, bytes.size());
@@ -117,9 +113,7 @@ TEST_F(QtSocketTest, SendDataWhenNotConnectedRaisesWrongStateError) {
     try {
         socket.SendData("x");
         FAIL() << "no error raised";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), QtTcpSocket::kWrongState);
-    }
+    } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), QtTcpSocket::kWrongState); }
     socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
     EXPECT_THROW(socket.SendData("x"), rt::RuntimeError) << "still connecting";
 }

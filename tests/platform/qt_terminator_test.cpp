@@ -2,8 +2,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt_terminator.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -81,8 +81,10 @@ TEST_F(QtTerminatorTest, PlatformEndReleasesTheInstanceLock) {
     EXPECT_EXIT(endProgram(), ::testing::ExitedWithCode(5), "");
     EXPECT_FALSE(QFileInfo::exists(lockPath));
 
-    if (savedRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 } // namespace

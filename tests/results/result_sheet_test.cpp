@@ -27,14 +27,52 @@ TEST_F(ResultSheetTest, WonHandSheetLineByLine) {
 
     client.results.ShowResultSheet();
 
-    EXPECT_EQ(column(0), (QStringList{"   房间底金:  100", " ", "初始金币:1000", " ", "庄家", kD30,
-                                      "  ", kD26, kCall, "  ", "", "  ", kD26,
-                                      kD30, " ", "小计:20金币", "骰子加倍 ×2", "财富加倍 ×10", "胡牌总分：400金币", "",
-                                      " ", "台费5%", "最终分:300金币"}));
-    EXPECT_EQ(column(1), (QStringList{"   房间底金:  100", " ", "初始金币:1000", " ", " ", kD30,
-                                      "  ", kD26, kCall, "  ", "平成  1个  ×2头", "  ", kD26,
-                                      kD30, " ", "小计:-5金币", "骰子加倍 ×2", "财富加倍 ×10", "胡牌总分：-100金币", "",
-                                      "封顶", " ", "最终分:-100金币"}));
+    EXPECT_EQ(column(0), (QStringList{"   房间底金:  100",
+                                      " ",
+                                      "初始金币:1000",
+                                      " ",
+                                      "庄家",
+                                      kD30,
+                                      "  ",
+                                      kD26,
+                                      kCall,
+                                      "  ",
+                                      "",
+                                      "  ",
+                                      kD26,
+                                      kD30,
+                                      " ",
+                                      "小计:20金币",
+                                      "骰子加倍 ×2",
+                                      "财富加倍 ×10",
+                                      "胡牌总分：400金币",
+                                      "",
+                                      " ",
+                                      "台费5%",
+                                      "最终分:300金币"}));
+    EXPECT_EQ(column(1), (QStringList{"   房间底金:  100",
+                                      " ",
+                                      "初始金币:1000",
+                                      " ",
+                                      " ",
+                                      kD30,
+                                      "  ",
+                                      kD26,
+                                      kCall,
+                                      "  ",
+                                      "平成  1个  ×2头",
+                                      "  ",
+                                      kD26,
+                                      kD30,
+                                      " ",
+                                      "小计:-5金币",
+                                      "骰子加倍 ×2",
+                                      "财富加倍 ×10",
+                                      "胡牌总分：-100金币",
+                                      "",
+                                      "封顶",
+                                      " ",
+                                      "最终分:-100金币"}));
     EXPECT_EQ(column(4), QStringList{"最终分：300金币"});
     EXPECT_EQ(column(5), QStringList{"最终分：-100金币"});
     for (int s = 0; s < 4; ++s) EXPECT_EQ(client.results.Score->State[s].ForeColor(), 0);
@@ -106,8 +144,8 @@ TEST_F(ResultSheetTest, ProfilesAfterTheHand) {
     } cases[] = {
         {-300, 100, 295, -10, 0, 1, false}, // gold and points below 0
         {200, 100, 10, 50, 300, 210, true},
-        {0, 100, 10, 5, 100, 10, true},     // no gold, a positive hand score: a win
-        {0, 100, 10, 0, 100, 10, false},    // no gold, no hand score: a loss
+        {0, 100, 10, 5, 100, 10, true},  // no gold, a positive hand score: a win
+        {0, 100, 10, 0, 100, 10, false}, // no gold, no hand score: a loss
     };
     for (const Case& c : cases) {
         protocol::UserInfo& user = client.shell.Users[1];
@@ -195,8 +233,7 @@ TEST_F(ResultSheetTest, PropsLinesTakeTheirColourAndTheirCoins) {
     client.results.ShowResultSheet();
 
     const QStringList lines = column(1);
-    EXPECT_EQ(lines.mid(lines.size() - 5),
-              (QStringList{"最终分:-100金币", "", "金币袋+20", "双倍卡", ""}));
+    EXPECT_EQ(lines.mid(lines.size() - 5), (QStringList{"最终分:-100金币", "", "金币袋+20", "双倍卡", ""}));
     EXPECT_EQ(client.results.Score->State[1].ForeColor(), 255);
     EXPECT_EQ(column(5), QStringList{"最终分：-60金币"});
     EXPECT_EQ(client.MainForm.Cash[1].Caption(), QStringLiteral("940金币"));
@@ -245,9 +282,7 @@ TEST_F(ResultSheetTest, SeatWithoutAvatarIndexIsARuntimeError) {
     try {
         client.results.ShowResultSheet();
         FAIL() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), 13);
-    }
+    } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), 13); }
 }
 
 // --- Drawn-hand sheet ---------------------------------------------------------------

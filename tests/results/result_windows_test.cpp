@@ -29,10 +29,10 @@ TEST_F(ResultWindowsTest, ResultWindowDesign) {
         const ui::Control& control;
         QRectF rect;
     } rows[] = {
-        {score.Tou[0], {120, 480, 675, 615}},         {score.Tou[3], {7320, 480, 675, 615}},
-        {score.State[0], {90, 1260, 2265, 4920}},     {score.State[2], {4830, 1260, 2325, 4920}},
-        {score.State[3], {7275, 1260, 2235, 4920}},   {score.State[4], {120, 6330, 2205, 750}},
-        {score.State[7], {7290, 6330, 2205, 750}},    {score.Image1[0], {8970, 120, 285, 345}},
+        {score.Tou[0], {120, 480, 675, 615}},       {score.Tou[3], {7320, 480, 675, 615}},
+        {score.State[0], {90, 1260, 2265, 4920}},   {score.State[2], {4830, 1260, 2325, 4920}},
+        {score.State[3], {7275, 1260, 2235, 4920}}, {score.State[4], {120, 6330, 2205, 750}},
+        {score.State[7], {7290, 6330, 2205, 750}},  {score.Image1[0], {8970, 120, 285, 345}},
         {score.Image1[1], {9270, 120, 345, 315}},
     };
     for (const Row& r : rows) {
@@ -217,10 +217,11 @@ TEST_F(ResultScreenTest, HistoryWindowWithSeveralRounds) {
     results::HeroForm& hero = client.results.Hero.get();
     for (int s = 0; s < 4; ++s) {
         hero.ID[s].setCaption(d.RoundNames[s].Name);
-        client.shell.LoadGifResource(rt::CIntText(client.shell.g_sPicAvatar[s * 3]), QStringLiteral("GIF"), hero.Tou[s]);
+        client.shell.LoadGifResource(rt::CIntText(client.shell.g_sPicAvatar[s * 3]), QStringLiteral("GIF"),
+                                     hero.Tou[s]);
     }
-    const std::int64_t rounds[][4] = {{300, -100, -100, -100}, {-50, 150, -50, -50}, {0, 0, 0, 0},
-                                      {-200, -200, 600, -200}, {1200, -400, -400, -400}};
+    const std::int64_t rounds[][4] = {
+        {300, -100, -100, -100}, {-50, 150, -50, -50}, {0, 0, 0, 0}, {-200, -200, 600, -200}, {1200, -400, -400, -400}};
     for (const auto& round : rounds) {
         d.juNum = static_cast<rt::Integer>(d.juNum + 1);
         if (round[0] == 0 && round[1] == 0) {
@@ -248,13 +249,12 @@ TEST_F(ResultScreenTest, HistoryWindowWithSeveralRounds) {
 // of the five lists selects that hand in all five, and its body moves the window
 // only while it is dragged with the button held.
 class HistoryWindowInput : public HandFixture {
-  protected:
+protected:
     HistoryWindowInput() : HandFixture(&views) {
         results::HeroForm& hero = client.results.Hero.get();
         for (int n = 1; n <= 4; ++n) {
             hero.Num.AddItem(QString::number(n));
-            for (int i = 0; i < 4; ++i)
-                hero.Grade[i].AddItem(QString::number(n * 100));
+            for (int i = 0; i < 4; ++i) hero.Grade[i].AddItem(QString::number(n * 100));
         }
         hero.Show();
         window = ui::qt::windowOf(hero);
@@ -280,8 +280,7 @@ TEST_F(HistoryWindowInput, APressOnALineSelectsThatHandInAllFiveLists) {
         QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
         std::vector<ui::ListBox*> lists{&hero.Num};
-        for (int i = 0; i < 4; ++i)
-            lists.push_back(&hero.Grade[i]);
+        for (int i = 0; i < 4; ++i) lists.push_back(&hero.Grade[i]);
         for (ui::ListBox* list : lists) {
             EXPECT_EQ(list->ListIndex(), p.line) << list->Name().toStdString() << list->Index();
             EXPECT_EQ(qobject_cast<QListWidget*>(ui::qt::widgetOf(*list))->currentRow(), p.line);

@@ -57,33 +57,32 @@ protected:
 TEST_F(RoundHistoryTest, SaveWritesOneSectionPerHand) {
     smallSheet();
     client.results.SaveRoundRecord(3);
-    EXPECT_EQ(gbk::decode(fileBytes()),
-              QStringLiteral("[juNum:3]\r\n"
-                             "name( 0 )=甲\r\n"
-                             "PicIndex( 0 )=3\r\n"
-                             "name( 1 )=bob\r\n"
-                             "PicIndex( 1 )=12\r\n"
-                             "name( 2 )=丙\r\n"
-                             "PicIndex( 2 )=\r\n"
-                             "name( 3 )=丁\r\n"
-                             "PicIndex( 3 )=0\r\n"
-                             "count( 0 )=3\r\n"
-                             "count( 0 )( 0 )=   底金:  100\r\n"
-                             "count( 0 )( 1 )= \r\n"
-                             "count( 0 )( 2 )=自摸\r\n"
-                             "count( 1 )=1\r\n"
-                             "count( 1 )( 0 )=\r\n"
-                             "count( 2 )=0\r\n"
-                             "count( 3 )=0\r\n"
-                             "count( 4 )=1\r\n"
-                             "count( 4 )( 0 )=最终分：300金币\r\n"
-                             "count( 5 )=0\r\n"
-                             "count( 6 )=0\r\n"
-                             "count( 7 )=0\r\n"
-                             "count( 0 ) ForeColor=255\r\n"
-                             "count( 1 ) ForeColor=255\r\n"
-                             "count( 2 ) ForeColor=255\r\n"
-                             "count( 3 ) ForeColor=65280\r\n"));
+    EXPECT_EQ(gbk::decode(fileBytes()), QStringLiteral("[juNum:3]\r\n"
+                                                       "name( 0 )=甲\r\n"
+                                                       "PicIndex( 0 )=3\r\n"
+                                                       "name( 1 )=bob\r\n"
+                                                       "PicIndex( 1 )=12\r\n"
+                                                       "name( 2 )=丙\r\n"
+                                                       "PicIndex( 2 )=\r\n"
+                                                       "name( 3 )=丁\r\n"
+                                                       "PicIndex( 3 )=0\r\n"
+                                                       "count( 0 )=3\r\n"
+                                                       "count( 0 )( 0 )=   底金:  100\r\n"
+                                                       "count( 0 )( 1 )= \r\n"
+                                                       "count( 0 )( 2 )=自摸\r\n"
+                                                       "count( 1 )=1\r\n"
+                                                       "count( 1 )( 0 )=\r\n"
+                                                       "count( 2 )=0\r\n"
+                                                       "count( 3 )=0\r\n"
+                                                       "count( 4 )=1\r\n"
+                                                       "count( 4 )( 0 )=最终分：300金币\r\n"
+                                                       "count( 5 )=0\r\n"
+                                                       "count( 6 )=0\r\n"
+                                                       "count( 7 )=0\r\n"
+                                                       "count( 0 ) ForeColor=255\r\n"
+                                                       "count( 1 ) ForeColor=255\r\n"
+                                                       "count( 2 ) ForeColor=255\r\n"
+                                                       "count( 3 ) ForeColor=65280\r\n"));
 
     // A second hand adds its section; saving a hand again overwrites its keys.
     client.results.SaveRoundRecord(4);
@@ -130,27 +129,41 @@ TEST_F(RoundHistoryTest, PartialAndDamagedFilesLoadAsFarAsTheyGo) {
     struct Case {
         const char* name;
         const char* file;
-        QStringList list0;       // State(0) after the load
-        QStringList list3;       // State(3) after the load
-        rt::Long colour0;        // State(0).ForeColor after the load
+        QStringList list0; // State(0) after the load
+        QStringList list3; // State(3) after the load
+        rt::Long colour0;  // State(0).ForeColor after the load
         QString name0;
     } cases[] = {
         {"NeverSaved", "", {"kept"}, {"kept"}, 0, QString()},
         {"CountOfThreeMissing",
          "[juNum:1]\r\nname( 0 )=a\r\ncount( 0 )=2\r\ncount( 0 )( 0 )=x\r\ncount( 1 )=0\r\ncount( 2 )=0\r\n"
          "count( 0 ) ForeColor=65280\r\n",
-         {"x", " "}, {"kept"}, 0, "a"},
+         {"x", " "},
+         {"kept"},
+         0,
+         "a"},
         {"AllCountsAndColours",
          "[juNum:1]\r\ncount( 0 )=1\r\ncount( 0 )( 0 )=y\r\ncount( 1 )=0\r\ncount( 2 )=0\r\ncount( 3 )=1\r\n"
          "count( 3 )( 0 )=z\r\ncount( 4 )=0\r\ncount( 5 )=0\r\ncount( 6 )=0\r\ncount( 7 )=0\r\n"
          "count( 0 ) ForeColor=65280\r\n",
-         {"y"}, {"z"}, 65280, QString()},
-        {"CutOffInTheMiddleOfALine", "[juNum:1]\r\nname( 0 )=b\r\ncount( 0 )=4\r\ncount( 0 )( 1 )=q\r\ncount( 0 )( 2",
-         {" ", "q", " ", " "}, {"kept"}, 0, "b"},
+         {"y"},
+         {"z"},
+         65280,
+         QString()},
+        {"CutOffInTheMiddleOfALine",
+         "[juNum:1]\r\nname( 0 )=b\r\ncount( 0 )=4\r\ncount( 0 )( 1 )=q\r\ncount( 0 )( 2",
+         {" ", "q", " ", " "},
+         {"kept"},
+         0,
+         "b"},
         {"CountIsNoNumber", "[juNum:1]\r\ncount( 0 )=lots\r\n", {"kept"}, {"kept"}, 0, QString()},
         {"CountBeyondAList", "[juNum:1]\r\ncount( 0 )=99999\r\n", {"kept"}, {"kept"}, 0, QString()},
         {"FractionalCountAndKeysInOtherCase",
-         "[JUNUM:1]\r\nNAME( 0 )=c\r\nCount( 0 )=1.9\r\ncount( 0 )( 0 )=w\r\n", {"w"}, {"kept"}, 0, "c"},
+         "[JUNUM:1]\r\nNAME( 0 )=c\r\nCount( 0 )=1.9\r\ncount( 0 )( 0 )=w\r\n",
+         {"w"},
+         {"kept"},
+         0,
+         "c"},
         {"BinaryGarbage", "\x01\xff\xfe[juNum:1\r\n=\r\n[[]]\r\n", {"kept"}, {"kept"}, 0, QString()},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,9 @@ const Case kCases[] = {
          h.row(2, 4, 0x88);
          for (int s : {0, 1, 3}) h.row(s, 47, 6);
      },
-     ownAndOthers(2, "清一色对对成", "清一色对对成  6"), {}, {}},
+     ownAndOthers(2, "清一色对对成", "清一色对对成  6"),
+     {},
+     {}},
     {"SelfDrawnHalvesTheCountAndAddsSelfDraw",
      [](Hand& h) {
          h.winner(2);
@@ -84,14 +86,18 @@ const Case kCases[] = {
          h.row(2, 3, 0x01);
          h.row(3, 4, 0x01);
      },
-     ownAndOthers(0, "混一色全求人见三压四通天", "混一色全求人见三压四通天  0"), {}, {}},
+     ownAndOthers(0, "混一色全求人见三压四通天", "混一色全求人见三压四通天  0"),
+     {},
+     {}},
     {"OnlyTheFirstFourOfAKindCounts",
      [](Hand& h) {
          h.winner(1);
          h.row(1, 5, 0x03);
          h.row(3, 5, 0x02);
      },
-     ownAndOthers(1, "四合  ", "四合  10个  ×3"), {}, {}},
+     ownAndOthers(1, "四合  ", "四合  10个  ×3"),
+     {},
+     {}},
     {"FourOfAKindWithASelfDrawGetsSelfDraw",
      [](Hand& h) {
          h.winner(0);
@@ -101,7 +107,8 @@ const Case kCases[] = {
          h.dealer(0);
      },
      join(ownAndOthers(0, "四合  ", "四合  10个  ×2"), ownAndOthers(0, "自摸", "自摸  ×2")),
-     ownAndOthers(0, "自摸压档 ", "自摸压档  4个  ×1"), {}},
+     ownAndOthers(0, "自摸压档 ", "自摸压档  4个  ×1"),
+     {}},
     {"SeaAndRobbedKongOfEverySeat",
      [](Hand& h) {
          h.winner(0);
@@ -111,7 +118,8 @@ const Case kCases[] = {
      },
      join(join(ownAndOthers(0, "海捞", "海捞 5个"), ownAndOthers(3, "海捞", "海捞 5个")),
           ownAndOthers(1, "抢杠", "抢杠 1个")),
-     {}, {}},
+     {},
+     {}},
     {"PlainWinOfTheDealer",
      [](Hand& h) {
          h.winner(2);
@@ -119,7 +127,9 @@ const Case kCases[] = {
          h.call(2, 0);
          h.row(2, 6, 1);
      },
-     {}, ownAndOthers(2, "", "平成  1个  ×2头"), {}},
+     {},
+     ownAndOthers(2, "", "平成  1个  ×2头"),
+     {}},
     {"GapWinOfTheDealer",
      [](Hand& h) {
          h.winner(2);
@@ -127,7 +137,9 @@ const Case kCases[] = {
          h.call(2, 0);
          h.row(2, 6, 2);
      },
-     {}, ownAndOthers(2, "压档成", "压档成  2个  ×2头"), {}},
+     {},
+     ownAndOthers(2, "压档成", "压档成  2个  ×2头"),
+     {}},
     {"PlainWinBesideTheDealer",
      [](Hand& h) {
          h.winner(1);
@@ -135,7 +147,8 @@ const Case kCases[] = {
          h.call(2, 0);
          h.row(1, 6, 1);
      },
-     {}, {QStringList{"平成  1个"}, QStringList{"平成  1个", ""}, QStringList{"平成  1个"}, QStringList{"平成  1个  ×2头"}},
+     {},
+     {QStringList{"平成  1个"}, QStringList{"平成  1个", ""}, QStringList{"平成  1个"}, QStringList{"平成  1个  ×2头"}},
      {}},
     {"GapWinBesideTheDealerLeavesTheWinnerEmpty",
      [](Hand& h) {
@@ -144,7 +157,9 @@ const Case kCases[] = {
          h.call(3, 0);
          h.row(0, 6, 2);
      },
-     {}, {QStringList{"压档成  2个", ""}, QStringList{"压档成  2个  ×3头"}, QStringList{"压档成  2个"}, QStringList{"压档成  2个"}},
+     {},
+     {QStringList{"压档成  2个", ""}, QStringList{"压档成  2个  ×3头"}, QStringList{"压档成  2个"},
+      QStringList{"压档成  2个"}},
      {}},
     {"SelfDrawnPlainWinBesideTheDealer",
      [](Hand& h) {
@@ -153,15 +168,26 @@ const Case kCases[] = {
          h.call(2, 1);
          h.row(0, 6, 3);
      },
-     {}, {QStringList{"自摸平成"}, QStringList{"自摸平成  3个  ×3"}, QStringList{"自摸平成  3个"}, QStringList{"自摸平成  3个"}},
+     {},
+     {QStringList{"自摸平成"}, QStringList{"自摸平成  3个  ×3"}, QStringList{"自摸平成  3个"},
+      QStringList{"自摸平成  3个"}},
      {}},
-    {"WinTypeOutsideTheTableAddsNothing", [](Hand& h) { h.winner(0); h.row(0, 6, 5); }, {}, {}, {}},
+    {"WinTypeOutsideTheTableAddsNothing",
+     [](Hand& h) {
+         h.winner(0);
+         h.row(0, 6, 5);
+     },
+     {},
+     {},
+     {}},
     {"KongOnTheLastTile",
      [](Hand& h) {
          h.winner(2);
          h.row(2, 11, 1);
      },
-     {}, {}, ownAndOthers(2, "杠开", "杠开  10个")},
+     {},
+     {},
+     ownAndOthers(2, "杠开", "杠开  10个")},
     {"KongsOfTheWinner",
      [](Hand& h) {
          h.winner(1);
@@ -169,7 +195,8 @@ const Case kCases[] = {
          h.kong(0x47, 1, 1);
          h.kong(0x89, 1, 2);
      },
-     {}, {},
+     {},
+     {},
      join(join(ownAndOthers(1, "5条暗杠  6个", "5条暗杠  2个"), ownAndOthers(1, "7万杠  3个", "7万杠  1个")),
           ownAndOthers(1, "9筒开杠  3个", "9筒开杠  1个"))},
     {"KongOfAnotherSeatAddsNothingButGreenDragonsAlwaysCount",
@@ -179,14 +206,18 @@ const Case kCases[] = {
          h.kong(0x16, 3, 3);
          h.kong(0x4016, 1, 1);
      },
-     {}, {}, join(ownAndOthers(3, "发财暗杠", "发财杠暗杠  20个"), ownAndOthers(1, "发财明杠", "发财杠明杠  10个"))},
+     {},
+     {},
+     join(ownAndOthers(3, "发财暗杠", "发财杠暗杠  20个"), ownAndOthers(1, "发财明杠", "发财杠明杠  10个"))},
     {"KongOfAnUnnamedHonourStartsWithTheUnit",
      [](Hand& h) {
          h.winner(0);
          h.kong(0x15, 0, 1);
          h.kong(0x25, 0, 4);
      },
-     {}, {}, ownAndOthers(0, "杠  3个", "杠  1个")},
+     {},
+     {},
+     ownAndOthers(0, "杠  3个", "杠  1个")},
 };
 
 class ScoreDetailTest : public ::testing::TestWithParam<Case> {

@@ -9,13 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray hex(const char* digits) {
-    return QByteArray::fromHex(digits);
-}
+QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
 
-std::vector<std::uint8_t> bytes(const QByteArray& b) {
-    return {b.begin(), b.end()};
-}
+std::vector<std::uint8_t> bytes(const QByteArray& b) { return {b.begin(), b.end()}; }
 
 struct Text {
     const char16_t* text;
@@ -32,12 +28,14 @@ TEST_P(GbkRoundTrip, EncodesToKnownBytesAndDecodesBack) {
     EXPECT_EQ(gbk::displayWidth(text), expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, GbkRoundTrip,
-    testing::Values(Text{u"", ""}, Text{u"abc 123", "61626320313233"}, Text{u"麻将牌桌", "c2e9bdabc5c6d7c0"},
-                    Text{u"發", "b06c"}, Text{u"abc玩家1", "616263cde6bcd231"},
-                    Text{u"条万筒", "ccf5cdf2cdb2"}, Text{u"é", "a8a6"}, Text{u"\u3000", "a1a1"}),
-    [](const testing::TestParamInfo<Text>& info) { return "gbk_" + std::string(info.param.gbkHex); });
+INSTANTIATE_TEST_SUITE_P(Texts, GbkRoundTrip,
+                         testing::Values(Text{u"", ""}, Text{u"abc 123", "61626320313233"},
+                                         Text{u"麻将牌桌", "c2e9bdabc5c6d7c0"}, Text{u"發", "b06c"},
+                                         Text{u"abc玩家1", "616263cde6bcd231"}, Text{u"条万筒", "ccf5cdf2cdb2"},
+                                         Text{u"é", "a8a6"}, Text{u"\u3000", "a1a1"}),
+                         [](const testing::TestParamInfo<Text>& info) {
+                             return "gbk_" + std::string(info.param.gbkHex);
+                         });
 
 TEST(Gbk, UncodableCharactersBecomeOneQuestionMarkEach) {
     // An emoji (a surrogate pair), a Hangul syllable and the euro sign have no two-byte code.
@@ -52,8 +50,7 @@ struct DecodeCase {
     const char16_t* text;
 };
 
-void expectDecodes(QString (*decoder)(std::span<const std::uint8_t>),
-                   std::initializer_list<DecodeCase> cases) {
+void expectDecodes(QString (*decoder)(std::span<const std::uint8_t>), std::initializer_list<DecodeCase> cases) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decoder(bytes(hex(c.fieldHex))), QString::fromUtf16(c.text));
@@ -76,18 +73,17 @@ TEST(Gbk, DecodeFollowsTheFieldRules) {
 }
 
 TEST(Gbk, DecodePairsTakesTwoBytesAtATime) {
-    expectDecodes(
-        gbk::decodePairs,
-        {
-            {"eight characters fill sixteen bytes", "c2e9bdabc5c6d7c0c2e9bdabc5c6d7c0", u"麻将牌桌麻将牌桌"},
-            {"ends at a pair starting with NUL", "c2e9bdab0041c5c6", u"麻将"},
-            {"a NUL trail does not end the field", "c200bdab", u"?将"},
-            {"a single-byte pair reads as two characters", "4142c2e9", u"AB麻"},
-            {"a single-byte lead with a NUL trail", "4100c2e9", u"A麻"},
-            {"a single-byte lead never takes a following lead", "41c2bdab", u"A?将"},
-            {"an odd last byte is not a pair", "c2e941", u"麻"},
-            {"empty field", "", u""},
-        });
+    expectDecodes(gbk::decodePairs,
+                  {
+                      {"eight characters fill sixteen bytes", "c2e9bdabc5c6d7c0c2e9bdabc5c6d7c0", u"麻将牌桌麻将牌桌"},
+                      {"ends at a pair starting with NUL", "c2e9bdab0041c5c6", u"麻将"},
+                      {"a NUL trail does not end the field", "c200bdab", u"?将"},
+                      {"a single-byte pair reads as two characters", "4142c2e9", u"AB麻"},
+                      {"a single-byte lead with a NUL trail", "4100c2e9", u"A麻"},
+                      {"a single-byte lead never takes a following lead", "41c2bdab", u"A?将"},
+                      {"an odd last byte is not a pair", "c2e941", u"麻"},
+                      {"empty field", "", u""},
+                  });
 }
 
 TEST(Gbk, AnsiCodesAndDisplayWidths) {

@@ -22,9 +22,8 @@ TEST(Runtime, ConversionsRoundHalfToEven) {
         double in;
         double out;
     };
-    const Case cases[] = {{2.5, 2},    {3.5, 4},   {0.5, 0},         {1.5, 2},
-                          {-0.5, 0},   {-1.5, -2}, {-2.5, -2},       {2.4999, 2},
-                          {2.5001, 3}, {-2.6, -3}, {32767.4, 32767}, {-32768.5, -32768}};
+    const Case cases[] = {{2.5, 2},   {3.5, 4},    {0.5, 0},    {1.5, 2},   {-0.5, 0},        {-1.5, -2},
+                          {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {32767.4, 32767}, {-32768.5, -32768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(rt::roundHalfEven(c.in), c.out);
@@ -69,15 +68,12 @@ TEST(Runtime, IntegerDivisionAndModTruncateTowardZero) {
     struct Case {
         long long a, b, quotient, remainder;
     };
-    const Case cases[] = {
-        {7, 3, 2, 1},    {-7, 3, -2, -1}, {7, -3, -2, 1},
-        {-7, -3, 2, -1}, {0, 5, 0, 0},    {3, 7, 0, 3},
-        {-1, 4, 0, -1},  {8, 4, 2, 0},    {std::numeric_limits<long long>::min(), -1, 0, 0}};
+    const Case cases[] = {{7, 3, 2, 1},    {-7, 3, -2, -1}, {7, -3, -2, 1},
+                          {-7, -3, 2, -1}, {0, 5, 0, 0},    {3, 7, 0, 3},
+                          {-1, 4, 0, -1},  {8, 4, 2, 0},    {std::numeric_limits<long long>::min(), -1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
-        if (c.b != -1) {
-            EXPECT_EQ(rt::intDiv(c.a, c.b), c.quotient);
-        }
+        if (c.b != -1) { EXPECT_EQ(rt::intDiv(c.a, c.b), c.quotient); }
         EXPECT_EQ(rt::mod(c.a, c.b), c.remainder);
     }
     // A display position as the table computes it: (own - seat + 4) Mod 4.
@@ -93,12 +89,11 @@ TEST(Runtime, ValReadsTheLeadingNumber) {
         double value;
     };
     const Case cases[] = {
-        {u"", 0},        {u"abc", 0},        {u"12", 12},         {u"  12  ", 12},     {u"12abc", 12},
-        {u"1 2 3", 123}, {u"\t-5", -5},      {u"- 5", -5},        {u"+7", 7},          {u"--5", 0},
-        {u"3.75", 3.75}, {u".5", 0.5},       {u"1.2.3", 1.2},     {u"1e3", 1000},      {u"1E-2", 0.01},
-        {u"2d2", 200},   {u"1e", 1},         {u"1e+", 1},         {u"&H10", 16},       {u"&hff", 255},
-        {u"&HFFFF", -1}, {u"&H7FFF", 32767}, {u"&H10000", 65536}, {u"&HFFFFFFFF", -1}, {u"&O17", 15},
-        {u"&H", 0},      {u"&HG", 0},        {u"&O8", 0},         {u"1,000", 1},       {u"1\n0", 10},
+        {u"", 0},        {u"abc", 0},    {u"12", 12},     {u"  12  ", 12},    {u"12abc", 12},      {u"1 2 3", 123},
+        {u"\t-5", -5},   {u"- 5", -5},   {u"+7", 7},      {u"--5", 0},        {u"3.75", 3.75},     {u".5", 0.5},
+        {u"1.2.3", 1.2}, {u"1e3", 1000}, {u"1E-2", 0.01}, {u"2d2", 200},      {u"1e", 1},          {u"1e+", 1},
+        {u"&H10", 16},   {u"&hff", 255}, {u"&HFFFF", -1}, {u"&H7FFF", 32767}, {u"&H10000", 65536}, {u"&HFFFFFFFF", -1},
+        {u"&O17", 15},   {u"&H", 0},     {u"&HG", 0},     {u"&O8", 0},        {u"1,000", 1},       {u"1\n0", 10},
         {u"\u0661", 0},  {u"0x10", 0},
     };
     for (const Case& c : cases) {
@@ -143,9 +138,7 @@ TEST(Runtime, WholeTextConversions) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(errorOf([&] { rt::CIntText(text); }), c.error);
         EXPECT_EQ(rt::IsNumeric(text), c.error != rt::kTypeMismatch);
-        if (c.error != rt::kTypeMismatch) {
-            EXPECT_EQ(rt::CDblText(text), c.value);
-        }
+        if (c.error != rt::kTypeMismatch) { EXPECT_EQ(rt::CDblText(text), c.value); }
     }
     EXPECT_EQ(rt::CIntText(u"2.5"_s), 2);
     EXPECT_EQ(rt::CIntText(u"3.5"_s), 4);

@@ -73,8 +73,8 @@ TEST(RuntimeText, PiecesOfTextCountFromOne) {
     EXPECT_EQ(rt::InStr(2, s, QString()), 2);
     EXPECT_EQ(rt::InStr(9, s, QString()), 0);
     for (const auto& bad : std::initializer_list<std::function<void()>>{
-             [&] { rt::Left(s, -1); }, [&] { rt::Right(s, -1); }, [&] { rt::Mid(s, 0); },
-             [&] { rt::Mid(s, 1, -2); }, [&] { rt::InStr(0, s, u"a"_s); }, [] { rt::Space(-1); }})
+             [&] { rt::Left(s, -1); }, [&] { rt::Right(s, -1); }, [&] { rt::Mid(s, 0); }, [&] { rt::Mid(s, 1, -2); },
+             [&] { rt::InStr(0, s, u"a"_s); }, [] { rt::Space(-1); }})
         EXPECT_EQ(errorOf(bad), rt::kInvalidCall);
 }
 

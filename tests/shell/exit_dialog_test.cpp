@@ -139,9 +139,7 @@ struct LeaveCase {
     bool leaveFrame;
 };
 
-void PrintTo(const LeaveCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitDialogLeave : public ExitDialog, public ::testing::WithParamInterface<LeaveCase> {};
 

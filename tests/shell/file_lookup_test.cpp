@@ -32,11 +32,11 @@ TEST_F(FileLookupTest, GivesTheStoredNameOfTheFirstNormalFile) {
     };
     const Case cases[] = {
         {"vidiosetting.ini", "vidiosetting.ini"},
-        {"VIDIOSETTING.INI", "vidiosetting.ini"},  // the match ignores case, the name is as stored
+        {"VIDIOSETTING.INI", "vidiosetting.ini"}, // the match ignores case, the name is as stored
         {"tolvane.exe", "Tolvane.exe"},
-        {"*.txt", "a.txt"},                        // wildcards; first in name order
+        {"*.txt", "a.txt"}, // wildcards; first in name order
         {"?.txt", "a.txt"},
-        {"*.ini", "vidiosetting.ini"},              // neither the hidden file nor the folder
+        {"*.ini", "vidiosetting.ini"}, // neither the hidden file nor the folder
         {"folder.ini", ""},
         {".hidden.ini", ""},
         {"missing.ini", ""},
@@ -48,21 +48,17 @@ TEST_F(FileLookupTest, GivesTheStoredNameOfTheFirstNormalFile) {
 // Blanks, semicolons and brackets are ordinary letters of a name: only * and ? are wildcards.
 TEST_F(FileLookupTest, OnlyStarAndQuestionMarkAreWildcards) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("odd"));
-    for (const char* name : {"odd/my file.ini", "odd/file.ini", "odd/set[1].ini", "odd/set1.ini", "odd/a;b.ini", "odd/b.ini"})
+    for (const char* name :
+         {"odd/my file.ini", "odd/file.ini", "odd/set[1].ini", "odd/set1.ini", "odd/a;b.ini", "odd/b.ini"})
         touch(name);
     struct Case {
         const char* spec;
         const char* expected;
     };
     const Case cases[] = {
-        {"odd/my file.ini", "my file.ini"},
-        {"odd/MY FILE.INI", "my file.ini"},
-        {"odd/set[1].ini", "set[1].ini"},
-        {"odd/set1.ini", "set1.ini"},
-        {"odd/a;b.ini", "a;b.ini"},
-        {"odd/*file.ini", "file.ini"},
-        {"odd/my*.ini", "my file.ini"},
-        {"odd/set?1?.ini", "set[1].ini"},
+        {"odd/my file.ini", "my file.ini"}, {"odd/MY FILE.INI", "my file.ini"}, {"odd/set[1].ini", "set[1].ini"},
+        {"odd/set1.ini", "set1.ini"},       {"odd/a;b.ini", "a;b.ini"},         {"odd/*file.ini", "file.ini"},
+        {"odd/my*.ini", "my file.ini"},     {"odd/set?1?.ini", "set[1].ini"},
     };
     for (const Case& c : cases) EXPECT_EQ(shell::firstMatchingFile(at(c.spec)), QString(c.expected)) << c.spec;
 }
@@ -72,9 +68,7 @@ TEST_F(FileLookupTest, EmptyOrNulSpecificationRaisesBadFileName) {
         try {
             shell::firstMatchingFile(spec);
             ADD_FAILURE() << "no error for " << spec.toStdString();
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), 52);
-        }
+        } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), 52); }
     }
 }
 

@@ -33,8 +33,7 @@ TEST(GeneralHelpers, SeatBitsAndPowersOfTwo) {
         SCOPED_TRACE(p.n);
         EXPECT_EQ(shell::PowerOfTwo(static_cast<rt::Integer>(p.n)), p.value);
     }
-    for (rt::Integer i = 0; i <= 3; ++i)
-        EXPECT_EQ(shell::SeatBitIndex(static_cast<rt::Byte>(shell::PowerOfTwo(i))), i);
+    for (rt::Integer i = 0; i <= 3; ++i) EXPECT_EQ(shell::SeatBitIndex(static_cast<rt::Byte>(shell::PowerOfTwo(i))), i);
     EXPECT_EQ(errorOf([] { shell::PowerOfTwo(15); }), rt::kOverflow);
 }
 
@@ -93,7 +92,7 @@ TEST(GeneralHelpers, AddWrappedLinesCutsByDisplayWidth) {
 }
 
 class ShellHelpers : public testing::Test {
-  protected:
+protected:
     fakes::FakePlatform platform;
     Client client{platform.services()};
 };
@@ -102,8 +101,7 @@ TEST_F(ShellHelpers, MinPositiveWealth) {
     struct Case {
         rt::Long w0, w1, w2, w3, smallest;
     };
-    const Case cases[] = {
-        {0, 5, 3, 0, 3}, {-1, 0, 0, 0, 0}, {2, 4, 0, 1, 1}, {0, 0, 0, 0, 0}, {7, -9, 7, 8, 7}};
+    const Case cases[] = {{0, 5, 3, 0, 3}, {-1, 0, 0, 0, 0}, {2, 4, 0, 1, 1}, {0, 0, 0, 0, 0}, {7, -9, 7, 8, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w0 << ' ' << c.w1 << ' ' << c.w2 << ' ' << c.w3);
         auto& wealth = client.shell.g_lSeatWealth;
@@ -117,8 +115,7 @@ TEST_F(ShellHelpers, MinPositiveWealth) {
 
 TEST_F(ShellHelpers, SleepSecondsBlocksForTheNearestWholeMillisecond) {
     // 62.5 ms and 187.5 ms round half to even; a negative duration does not sleep.
-    for (float seconds : {1.5F, 0.0625F, 0.1875F, 0.0F, -2.0F})
-        client.shell.SleepSeconds(seconds);
+    for (float seconds : {1.5F, 0.0625F, 0.1875F, 0.0F, -2.0F}) client.shell.SleepSeconds(seconds);
     EXPECT_EQ(platform.pacer.sleeps, (std::vector<int>{1500, 62, 188, 0, 0}));
     EXPECT_EQ(platform.pacer.eventTurns, 0);
 }

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class IniFile : public testing::Test {
-  protected:
+protected:
     QString path() const { return dir.filePath(u"settings.ini"_s); }
     void writeFile(const QByteArray& bytes) const {
         QFile f(path());
@@ -43,8 +43,7 @@ struct ReadCase {
 
 TEST_F(IniFile, ReadsValuesAsTheProfileRulesSay) {
     const QByteArray gbkMahjong = gbk::encode(u"麻将"_s);
-    const QByteArray sectionWithBracketTrail =
-        QByteArray("[") + gbk::encode(u"癩"_s) + "]\nk=1\n"; // 癩 is B0 5D
+    const QByteArray sectionWithBracketTrail = QByteArray("[") + gbk::encode(u"癩"_s) + "]\nk=1\n"; // 癩 is B0 5D
     const ReadCase cases[] = {
         {"plain", "[vidiosetting]\r\nvidiovalue=1\r\n", u"vidiosetting"_s, u"vidiovalue"_s, u"1"_s},
         {"names ignore case", "[VidioSetting]\nVIDIOVALUE=0\n", u"vidiosetting"_s, u"vidiovalue"_s, u"0"_s},
@@ -69,12 +68,10 @@ TEST_F(IniFile, ReadsValuesAsTheProfileRulesSay) {
         {"GBK names", "[" + gbkMahjong + "]\n" + gbkMahjong + "=ok\n", u"麻将"_s, u"麻将"_s, u"ok"_s},
         {"a trail byte like ] stays in the name", sectionWithBracketTrail, u"癩"_s, u"k"_s, u"1"_s},
         // 癆 is B0 41 and 癮 B0 61: their trail bytes look like "A" and "a" but differ.
-        {"trail bytes keep their case", QByteArray("[") + gbk::encode(u"癮"_s) + "]\nk=1\n", u"癆"_s, u"k"_s,
-         u""_s},
-        {"value cut to 1023 bytes", "[s]\nk=" + QByteArray(1500, 'x') + "\n", u"s"_s, u"k"_s,
-         QString(1023, u'x')},
-        {"cut through a two-byte character", "[s]\nk=" + QByteArray(1022, 'x') + gbkMahjong + "\n", u"s"_s,
-         u"k"_s, QString(1022, u'x') + u'?'},
+        {"trail bytes keep their case", QByteArray("[") + gbk::encode(u"癮"_s) + "]\nk=1\n", u"癆"_s, u"k"_s, u""_s},
+        {"value cut to 1023 bytes", "[s]\nk=" + QByteArray(1500, 'x') + "\n", u"s"_s, u"k"_s, QString(1023, u'x')},
+        {"cut through a two-byte character", "[s]\nk=" + QByteArray(1022, 'x') + gbkMahjong + "\n", u"s"_s, u"k"_s,
+         QString(1022, u'x') + u'?'},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,36 +105,31 @@ TEST_F(IniFile, EditsKeepEverythingElseByteForByte) {
         {"new section goes to the end", "; top\r\n[a]\r\nx=1\r\n",
          [](auto& ini) { ini.WriteIniKey(u"b"_s, u"y"_s, u"2"_s); }, "; top\r\n[a]\r\nx=1\r\n[b]\r\ny=2\r\n"},
         {"new key follows the section's last line", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n",
-         [](auto& ini) { ini.WriteIniKey(u"A"_s, u"z"_s, u"3"_s); },
-         "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
+         [](auto& ini) { ini.WriteIniKey(u"A"_s, u"z"_s, u"3"_s); }, "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
         {"existing key is replaced in place", "; note\r\n[A]\r\n  K = old \r\nother line\r\n",
-         [](auto& ini) { ini.WriteIniKey(u"a"_s, u"k"_s, u"new"_s); },
-         "; note\r\n[A]\r\nk=new\r\nother line\r\n"},
-        {"line feeds of the file are kept", "[a]\nx=1\n",
-         [](auto& ini) { ini.WriteIniKey(u"b"_s, u"y"_s, u"2"_s); }, "[a]\nx=1\n[b]\ny=2\n"},
+         [](auto& ini) { ini.WriteIniKey(u"a"_s, u"k"_s, u"new"_s); }, "; note\r\n[A]\r\nk=new\r\nother line\r\n"},
+        {"line feeds of the file are kept", "[a]\nx=1\n", [](auto& ini) { ini.WriteIniKey(u"b"_s, u"y"_s, u"2"_s); },
+         "[a]\nx=1\n[b]\ny=2\n"},
         {"a last line without line break gets one", "[a]\nx=1",
          [](auto& ini) { ini.WriteIniKey(u"a"_s, u"y"_s, u"2"_s); }, "[a]\nx=1\ny=2\n"},
         {"line breaks in a value cannot add lines", "",
          [](auto& ini) { ini.WriteIniKey(u"a"_s, u"k"_s, u"1\r\n[b]\nx=2"_s); }, "[a]\r\nk=1  [b] x=2\r\n"},
         {"a value ends at NUL", "", [](auto& ini) { ini.WriteIniKey(u"a"_s, u"k"_s, u"ab\u0000cd"_s); },
          "[a]\r\nk=ab\r\n"},
-        {"GBK goes to the file as GBK", "",
-         [](auto& ini) { ini.WriteIniKey(u"玩家"_s, u"昵称"_s, u"發财 88"_s); },
-         "[" + gbk::encode(u"玩家"_s) + "]\r\n" + gbk::encode(u"昵称"_s) + "=" + gbk::encode(u"發财 88"_s) +
-             "\r\n"},
-        {"delete removes the first such key", "[a]\r\nk=1\r\nK=2\r\n",
-         [](auto& ini) { ini.DelIniKey(u"A"_s, u"k"_s); }, "[a]\r\nK=2\r\n"},
-        {"delete of a missing key changes nothing", "[a]\r\nk=1\r\n",
-         [](auto& ini) { ini.DelIniKey(u"b"_s, u"k"_s); }, "[a]\r\nk=1\r\n"},
+        {"GBK goes to the file as GBK", "", [](auto& ini) { ini.WriteIniKey(u"玩家"_s, u"昵称"_s, u"發财 88"_s); },
+         "[" + gbk::encode(u"玩家"_s) + "]\r\n" + gbk::encode(u"昵称"_s) + "=" + gbk::encode(u"發财 88"_s) + "\r\n"},
+        {"delete removes the first such key", "[a]\r\nk=1\r\nK=2\r\n", [](auto& ini) { ini.DelIniKey(u"A"_s, u"k"_s); },
+         "[a]\r\nK=2\r\n"},
+        {"delete of a missing key changes nothing", "[a]\r\nk=1\r\n", [](auto& ini) { ini.DelIniKey(u"b"_s, u"k"_s); },
+         "[a]\r\nk=1\r\n"},
         {"delete on a missing file creates none", "<missing>",
          [](auto& ini) {
              ini.DelIniKey(u"a"_s, u"k"_s);
              ini.DelIniSec(u"a"_s);
          },
          "<missing>"},
-        {"section deleted with its keys, comments and blank lines",
-         "k=0\r\n[a]\r\nx=1\r\n; c\r\n\r\n[b]\r\ny=2\r\n", [](auto& ini) { ini.DelIniSec(u"A"_s); },
-         "k=0\r\n[b]\r\ny=2\r\n"},
+        {"section deleted with its keys, comments and blank lines", "k=0\r\n[a]\r\nx=1\r\n; c\r\n\r\n[b]\r\ny=2\r\n",
+         [](auto& ini) { ini.DelIniSec(u"A"_s); }, "k=0\r\n[b]\r\ny=2\r\n"},
         {"only the first section of a name is deleted", "[a]\nx=1\n[a]\ny=2\n",
          [](auto& ini) { ini.DelIniSec(u"a"_s); }, "[a]\ny=2\n"},
     };

@@ -41,8 +41,8 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
     fakes::FakePlatform& platform = loop.platform;
     Client& client = *loop.client;
     // A custom lobby: its title and the table's caption come on the line.
-    ASSERT_NO_FATAL_FAILURE(
-        loop.start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$0$0$0$0$1$%1$一号桌$").arg(kTitle)));
+    ASSERT_NO_FATAL_FAILURE(loop.start(QStringLiteral("alice"), QStringLiteral("tok"),
+                                       QStringLiteral("Room$0$0$0$0$0$1$%1$一号桌$").arg(kTitle)));
 
     ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 1; }, 200));
     EXPECT_EQ(server.frames()[0][3], 18);

@@ -36,7 +36,7 @@ protected:
     }
     std::vector<bool*> taskFlags() {
         Shell& s = client.shell;
-        return {&s.g_vSendOn,  &s.g_vRecvOn,      &s.g_vLoginOn,       &s.g_vBlinkOn,
+        return {&s.g_vSendOn,     &s.g_vRecvOn,      &s.g_vLoginOn,      &s.g_vBlinkOn,
                 &s.g_vWatchdogOn, &s.g_vTurnCountOn, &s.g_vReadyCountOn, &s.g_vClockOn};
     }
     fakes::FakePlatform platform;
@@ -56,9 +56,7 @@ struct LinkCase {
     bool ends; // the program ends
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LobbyLinkRoutines : public LobbyFixture, public ::testing::TestWithParam<LinkCase> {};
 
@@ -81,14 +79,14 @@ TEST_P(LobbyLinkRoutines, ReachTheWindowOfTheTitleOrEndTheProgram) {
     }
     run();
     EXPECT_FALSE(platform.terminator.ended);
-    if (c.lobby == Lobby::Blank && c.op != Op::Post) {
-        EXPECT_EQ(platform.lobby.lookups, 0);
-    }
+    if (c.lobby == Lobby::Blank && c.op != Op::Post) { EXPECT_EQ(platform.lobby.lookups, 0); }
     std::vector<Call> expected;
     if (c.lobby == Lobby::Present) {
-        const Call::Kind kind = c.op == Op::Restore ? Call::Restore : c.op == Op::Minimize ? Call::Minimize : Call::Post;
-        expected.push_back({kind, c.title, c.op == Op::Post ? platform::WindowMessage{0x455, 0, 0}
-                                                             : platform::WindowMessage{}});
+        const Call::Kind kind = c.op == Op::Restore    ? Call::Restore
+                                : c.op == Op::Minimize ? Call::Minimize
+                                                       : Call::Post;
+        expected.push_back(
+            {kind, c.title, c.op == Op::Post ? platform::WindowMessage{0x455, 0, 0} : platform::WindowMessage{}});
     }
     EXPECT_EQ(platform.lobby.calls, expected);
 }
@@ -130,9 +128,7 @@ struct MessageCase {
     std::function<void(Client&, fakes::FakePlatform&)> check;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class LobbyMessages : public LobbyFixture, public ::testing::TestWithParam<MessageCase> {};
 
@@ -215,9 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"status_between_hands", Shell::LobbyMsgPlaying, nullptr, {0x400}, false, false, nullptr},
         MessageCase{"status_lobby_gone", Shell::LobbyMsgPlaying, lobbyGone, {}, false, false, nullptr},
         // Release request.
-        MessageCase{"release_while_logging_in", Shell::LobbyMsgConnected,
+        MessageCase{"release_while_logging_in",
+                    Shell::LobbyMsgConnected,
                     [](Client& client, fakes::FakePlatform&) { client.shell.g_bLoginPending = -1; },
-                    {0x466}, false, false, nullptr},
+                    {0x466},
+                    false,
+                    false,
+                    nullptr},
         MessageCase{"release_in_a_hand", Shell::LobbyMsgConnected, handRunning, {0x465}, false, false, nullptr},
         MessageCase{"release_between_hands", Shell::LobbyMsgConnected, nullptr, {0x400}, true, true, nullptr},
         MessageCase{"release_socket_closed", Shell::LobbyMsgConnected, socketClosed, {0x400}, false, true, nullptr},
@@ -227,7 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"leave_socket_closed", Shell::LobbyMsgLeft, socketClosed, {0x400}, false, true, nullptr},
         MessageCase{"leave_lobby_gone", Shell::LobbyMsgLeft, lobbyGone, {}, true, true, nullptr},
         // Connect order.
-        MessageCase{"connect_direct", Shell::LobbyMsgConnect, inMode(0), {}, false, false,
+        MessageCase{"connect_direct",
+                    Shell::LobbyMsgConnect,
+                    inMode(0),
+                    {},
+                    false,
+                    false,
                     [](Client& client, fakes::FakePlatform& platform) {
                         EXPECT_EQ(client.shell.g_lRecvWrite, 0);
                         EXPECT_EQ(client.shell.g_lSendWrite, 0);
@@ -244,22 +249,28 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(client.shell.g_bLinkReady, -1);
                         EXPECT_EQ(client.shell.g_bLoginPending, -1);
                     }},
-        MessageCase{"connect_direct_socket_closed", Shell::LobbyMsgConnect,
+        MessageCase{"connect_direct_socket_closed",
+                    Shell::LobbyMsgConnect,
                     [](Client& client, fakes::FakePlatform& platform) {
                         inMode(0)(client, platform);
                         socketClosed(client, platform);
                     },
-                    {}, false, false,
+                    {},
+                    false,
+                    false,
                     [](Client&, fakes::FakePlatform& platform) {
                         EXPECT_EQ(platform.gameSocket.closes, 0);
                         EXPECT_EQ(platform.gameSocket.connects, 1);
                     }},
-        MessageCase{"connect_proxy", Shell::LobbyMsgConnect,
+        MessageCase{"connect_proxy",
+                    Shell::LobbyMsgConnect,
                     [](Client& client, fakes::FakePlatform& platform) {
                         inMode(5)(client, platform);
                         client.shell.g_vLoginOn = true;
                     },
-                    {}, false, false,
+                    {},
+                    false,
+                    false,
                     [](Client& client, fakes::FakePlatform& platform) {
                         EXPECT_FALSE(client.shell.g_vLoginOn);
                         EXPECT_EQ(platform.gameSocket.host, QStringLiteral("127.0.0.9"));
@@ -270,7 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(client.shell.g_bLinkReady, 0);
                         EXPECT_EQ(client.shell.g_bLoginPending, -1);
                     }},
-        MessageCase{"connect_other_mode", Shell::LobbyMsgConnect, inMode(3), {}, false, false,
+        MessageCase{"connect_other_mode",
+                    Shell::LobbyMsgConnect,
+                    inMode(3),
+                    {},
+                    false,
+                    false,
                     [](Client& client, fakes::FakePlatform& platform) {
                         EXPECT_EQ(platform.gameSocket.connects, 0);
                         EXPECT_EQ(platform.gameSocket.closes, 0);

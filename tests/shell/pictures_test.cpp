@@ -49,11 +49,12 @@ std::vector<int> smallSet() {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, ButtonSetTest,
-                         ::testing::Values(ButtonSetCase{1.0f, idRange(101, 20)},
-                                           ButtonSetCase{0.78125f, smallSet()},
+                         ::testing::Values(ButtonSetCase{1.0f, idRange(101, 20)}, ButtonSetCase{0.78125f, smallSet()},
                                            // Only exactly 1.0 is the large set.
                                            ButtonSetCase{1.25f, smallSet()}),
-                         [](const auto& info) { return "Scale" + std::to_string(static_cast<int>(info.param.scale * 100000)); });
+                         [](const auto& info) {
+                             return "Scale" + std::to_string(static_cast<int>(info.param.scale * 100000));
+                         });
 
 TEST_F(PicturesTest, EveryTableMapsItsIndexToItsId) {
     sh.BuildImageIdTables();
@@ -63,16 +64,26 @@ TEST_F(PicturesTest, EveryTableMapsItsIndexToItsId) {
         int expected;
     };
     const std::vector<Row> rows = {
-        {"LevelNotice(0)", sh.g_sPicLevelNotice[0], 123}, {"LevelNotice(2)", sh.g_sPicLevelNotice[2], 125},
-        {"Tile(0)", sh.g_sPicTile[0], 201},               {"Tile(35)", sh.g_sPicTile[35], 236},
-        {"Tile(108)", sh.g_sPicTile[108], 309},           {"Tile(179)", sh.g_sPicTile[179], 380},
-        {"Operation(0)", sh.g_sPicOperation[0], 141},     {"Operation(17)", sh.g_sPicOperation[17], 158},
-        {"DiceRoll(15)", sh.g_sPicDiceRoll[15], 176},     {"ClaimWord(7)", sh.g_sPicClaimWord[7], 190},
-        {"Koupai(3)", sh.g_sPicKoupai[3], 414},           {"KoupaiBubble(2)", sh.g_sPicKoupaiBubble[2], 417},
-        {"FollowBubble(0)", sh.g_sPicFollowBubble[0], 418}, {"Avatar(9)", sh.g_sPicAvatar[9], 200},
-        {"Avatar(10)", sh.g_sPicAvatar[10], 401},         {"Avatar(19)", sh.g_sPicAvatar[19], 410},
-        {"DialogButton(7)", sh.g_sPicDialogButton[7], 137}, {"Compass(3)", sh.g_sPicCompass[3], 129},
-        {"VideoIcon(12)", sh.g_sPicVideoIcon[12], 862},   {"VideoWindow(5)", sh.g_sPicVideoWindow[5], 875},
+        {"LevelNotice(0)", sh.g_sPicLevelNotice[0], 123},
+        {"LevelNotice(2)", sh.g_sPicLevelNotice[2], 125},
+        {"Tile(0)", sh.g_sPicTile[0], 201},
+        {"Tile(35)", sh.g_sPicTile[35], 236},
+        {"Tile(108)", sh.g_sPicTile[108], 309},
+        {"Tile(179)", sh.g_sPicTile[179], 380},
+        {"Operation(0)", sh.g_sPicOperation[0], 141},
+        {"Operation(17)", sh.g_sPicOperation[17], 158},
+        {"DiceRoll(15)", sh.g_sPicDiceRoll[15], 176},
+        {"ClaimWord(7)", sh.g_sPicClaimWord[7], 190},
+        {"Koupai(3)", sh.g_sPicKoupai[3], 414},
+        {"KoupaiBubble(2)", sh.g_sPicKoupaiBubble[2], 417},
+        {"FollowBubble(0)", sh.g_sPicFollowBubble[0], 418},
+        {"Avatar(9)", sh.g_sPicAvatar[9], 200},
+        {"Avatar(10)", sh.g_sPicAvatar[10], 401},
+        {"Avatar(19)", sh.g_sPicAvatar[19], 410},
+        {"DialogButton(7)", sh.g_sPicDialogButton[7], 137},
+        {"Compass(3)", sh.g_sPicCompass[3], 129},
+        {"VideoIcon(12)", sh.g_sPicVideoIcon[12], 862},
+        {"VideoWindow(5)", sh.g_sPicVideoWindow[5], 875},
         {"SmallDice(0)", sh.g_sPicSmallDice[0], 600},
     };
     for (const Row& r : rows) EXPECT_EQ(r.actual, QString::number(r.expected)) << r.name;
@@ -111,7 +122,9 @@ std::optional<SizeRange> expectedSize(int id) {
         static const int faces[5][2] = {{50, 58}, {59, 46}, {34, 37}, {59, 46}, {50, 77}};
         static const int standing[5][2] = {{50, 77}, {33, 66}, {34, 50}, {34, 66}, {50, 77}};
         static const int lying[5][2] = {{38, 56}, {50, 44}, {33, 37}, {50, 44}, {38, 56}};
-        const int(&size)[2] = suit == 0 && rank == 8 ? standing[view] : suit == 0 && rank == 9 ? lying[view] : faces[view];
+        const int(&size)[2] = suit == 0 && rank == 8   ? standing[view]
+                              : suit == 0 && rank == 9 ? lying[view]
+                                                       : faces[view];
         return exact(size[0], size[1]);
     }
     if (in(381, 398)) return exact(43, 24);
@@ -178,12 +191,11 @@ TEST_F(PicturesTest, DesignPicturesHaveTheirSizes) {
         const char* name;
         int w, h;
     };
-    for (const Row& r : {Row{"skin", 46, 220}, Row{"close_normal", 16, 16}, Row{"close_hover", 16, 16},
-                         Row{"close_pressed", 16, 16}, Row{"min_normal", 16, 16}, Row{"min_hover", 16, 16},
-                         Row{"min_pressed", 16, 16}, Row{"hand_cursor", 32, 32}, Row{"board", 100, 105},
-                         Row{"location", 394, 39}, Row{"ready", 142, 158}, Row{"video_frame", 126, 105},
-                         Row{"own_strip", 85, 16}, Row{"pane_strip", 145, 17}, Row{"table", 1024, 768},
-                         Row{"claimbubble", 81, 81}}) {
+    for (const Row& r :
+         {Row{"skin", 46, 220}, Row{"close_normal", 16, 16}, Row{"close_hover", 16, 16}, Row{"close_pressed", 16, 16},
+          Row{"min_normal", 16, 16}, Row{"min_hover", 16, 16}, Row{"min_pressed", 16, 16}, Row{"hand_cursor", 32, 32},
+          Row{"board", 100, 105}, Row{"location", 394, 39}, Row{"ready", 142, 158}, Row{"video_frame", 126, 105},
+          Row{"own_strip", 85, 16}, Row{"pane_strip", 145, 17}, Row{"table", 1024, 768}, Row{"claimbubble", 81, 81}}) {
         const QImage image = shell::designPicture(r.name);
         EXPECT_EQ(image.size(), QSize(r.w, r.h)) << r.name;
     }

@@ -5,8 +5,8 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
-#include "support/real_socket_platform.h"
 #include "support/microsocks.h"
+#include "support/real_socket_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 class ThroughMicrosocks : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (support::Microsocks::program().isEmpty()) GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
+        if (support::Microsocks::program().isEmpty())
+            GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
         ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
         ASSERT_NE(loopback::listenOnSmallPort([this](quint16 port) { return server.listen(port); }), 0);
 
@@ -33,7 +34,6 @@ protected:
         client.shell.ProxyCredentials = {QStringLiteral("user"), password, 4, static_cast<rt::Byte>(password.size())};
         client.shell.ConnectViaProxy();
     }
-
 
     support::Microsocks proxy;
     loopback::GameServer server;

@@ -28,7 +28,9 @@ const QString kLinked = QStringLiteral("连接代理服务器成功！");
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 // A game frame that the server sends first after the link is up.
-QByteArray firstGameFrame() { return frames::FrameBuilder(18).byteA(1).seatBit(4).value(0, 7).echoTag(0x12, 0x34).data(); }
+QByteArray firstGameFrame() {
+    return frames::FrameBuilder(18).byteA(1).seatBit(4).value(0, 7).echoTag(0x12, 0x34).data();
+}
 
 // A client on fakes with the real socket, clock and event turns, set up to reach
 // a game server at 10.1.2.3:2000 through the scripted proxy.
@@ -48,7 +50,6 @@ protected:
         shell.LoginFrame[14] = 1;
         shell.LoginFrame[16] = 'a';
     }
-
 
     void setCredentials(const QString& user, const QString& password) {
         client.shell.ProxyCredentials = {user, password, static_cast<rt::Byte>(user.size()),
@@ -136,17 +137,17 @@ TEST_P(Handshake, SendsEachRequestAndJudgesEachWholeReply) {
 INSTANTIATE_TEST_SUITE_P(
     Proxy, Handshake,
     ::testing::Values(
-        HandshakeCase{"user_and_password",
-                      {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(0)},
-                       {ScriptedProxy::connectReplyIPv4(0)}},
-                      {kGreeting, kUserPass, kConnect},
-                      {}},
+        HandshakeCase{
+            "user_and_password",
+            {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(0)}, {ScriptedProxy::connectReplyIPv4(0)}},
+            {kGreeting, kUserPass, kConnect},
+            {}},
         HandshakeCase{"method_00_skips_authentication",
                       {{ScriptedProxy::methodReply(0)}, {ScriptedProxy::connectReplyIPv4(0)}},
                       {kGreeting, kConnect},
                       {}},
-        HandshakeCase{"method_FF_refused", {{ScriptedProxy::methodReply(0xFF)}}, {kGreeting},
-                      QStringLiteral("请求代理失败！")},
+        HandshakeCase{
+            "method_FF_refused", {{ScriptedProxy::methodReply(0xFF)}}, {kGreeting}, QStringLiteral("请求代理失败！")},
         HandshakeCase{"not_a_socks5_reply", {{hex("0402")}}, {kGreeting}, QStringLiteral("请求代理失败！")},
         HandshakeCase{"wrong_password",
                       {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(1)}},
@@ -156,17 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {{ScriptedProxy::methodReply(0)}, {ScriptedProxy::connectReplyIPv4(5)}},
                       {kGreeting, kConnect},
                       QStringLiteral("通过代理连接主站失败！")},
-        HandshakeCase{"empty_credentials",
-                      {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(0)},
-                       {ScriptedProxy::connectReplyIPv4(0)}},
-                      {kGreeting, hex("010000"), kConnect},
-                      {},
-                      [](Shell& s) { s.ProxyCredentials = {}; }},
+        HandshakeCase{
+            "empty_credentials",
+            {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(0)}, {ScriptedProxy::connectReplyIPv4(0)}},
+            {kGreeting, hex("010000"), kConnect},
+            {},
+            [](Shell& s) { s.ProxyCredentials = {}; }},
         HandshakeCase{"double_byte_characters_sent_as_0",
                       {{ScriptedProxy::methodReply(2)}, {ScriptedProxy::authReply(1)}},
                       {kGreeting, hex("0102") + "u" + hex("00") + hex("0200") + "p"},
                       QStringLiteral("代理服务器用户验证失败！"),
-                      [](Shell& s) { s.ProxyCredentials = {QStringLiteral("u王"), QStringLiteral("中p"), 2, 2}; }},
+                      [](Shell& s) {
+                          s.ProxyCredentials = {QStringLiteral("u王"), QStringLiteral("中p"), 2, 2};
+                      }},
         HandshakeCase{"port_300",
                       {{ScriptedProxy::methodReply(0)}, {ScriptedProxy::connectReplyIPv4(0)}},
                       {kGreeting, hex("050100010a010203012c")},
@@ -178,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       [](Shell& s) { s.g_sServerHost = QStringLiteral("localhost"); }},
         HandshakeCase{"every_reply_one_byte_at_a_time",
-                      {{ScriptedProxy::methodReply(2), true}, {ScriptedProxy::authReply(0), true},
+                      {{ScriptedProxy::methodReply(2), true},
+                       {ScriptedProxy::authReply(0), true},
                        {ScriptedProxy::connectReplyIPv4(0), true}},
                       {kGreeting, kUserPass, kConnect},
                       {}},
@@ -342,9 +346,8 @@ TEST_P(ProxyTakeOver, ALaterConnectOwnsTheHandshake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Proxy, ProxyTakeOver,
-    ::testing::Values(TakeOverCase{"during_the_wait_for_the_proxy", true, QStringLiteral("10.1.2.3"), {}, kGreeting,
-                                   kConnect},
-                      TakeOverCase{"during_the_lookup_of_the_game_server", false, QStringLiteral("localhost"),
-                                   ScriptedProxy::methodReply(0), kGreeting + kGreeting,
-                                   hex("050100017f00000107d0")}),
+    ::testing::Values(
+        TakeOverCase{"during_the_wait_for_the_proxy", true, QStringLiteral("10.1.2.3"), {}, kGreeting, kConnect},
+        TakeOverCase{"during_the_lookup_of_the_game_server", false, QStringLiteral("localhost"),
+                     ScriptedProxy::methodReply(0), kGreeting + kGreeting, hex("050100017f00000107d0")}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -157,9 +157,7 @@ struct ValueCase {
     int expected;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << "cmd " << c.cmd << " bytes " << c.hi << "," << c.lo;
-}
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << "cmd " << c.cmd << " bytes " << c.hi << "," << c.lo; }
 
 class ValueDecoding : public Receive, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -172,10 +170,9 @@ TEST_P(ValueDecoding, LowByteAloneExceptSignedValuesOfCommands15And17) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ValueDecoding,
-                         ::testing::Values(ValueCase{2, 1, 2, 2}, ValueCase{17, 1, 2, 258},
-                                           ValueCase{2, 255, 254, 254}, ValueCase{15, 255, 254, -2},
-                                           ValueCase{17, 0x80, 0, -32768}, ValueCase{15, 0x7F, 0xFF, 32767},
-                                           ValueCase{1, 0x20, 0x13, 0x13}));
+                         ::testing::Values(ValueCase{2, 1, 2, 2}, ValueCase{17, 1, 2, 258}, ValueCase{2, 255, 254, 254},
+                                           ValueCase{15, 255, 254, -2}, ValueCase{17, 0x80, 0, -32768},
+                                           ValueCase{15, 0x7F, 0xFF, 32767}, ValueCase{1, 0x20, 0x13, 0x13}));
 
 TEST_F(Receive, HeaderTakesByte3AsTheCommandAndTheLowNibbleOfTheSeat) {
     receive(FrameBuilder(0x0105).byteA(7).seatBit(0xF4).byteB(9));

@@ -92,8 +92,7 @@ public:
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            return ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                   ::listen(m_fd, 4) == 0;
+            return ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 4) == 0;
         });
     }
     ~SteppedServer() { ::close(m_fd); }
@@ -182,8 +181,7 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
     EXPECT_TRUE(s.g_vWatchdogOn);
 
     ASSERT_TRUE(tickFor(
-        platform, [&] { return reconnectFrame.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        400));
+        platform, [&] { return reconnectFrame.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 400));
     const QByteArray frame = reconnectFrame.get();
     ASSERT_EQ(frame.size(), 272);
     EXPECT_EQ(frame[3], 28);

@@ -5,8 +5,8 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
-#include "support/real_socket_platform.h"
 #include "support/microsocks.h"
+#include "support/real_socket_platform.h"
 
 #include <QCoreApplication>
 
@@ -202,9 +202,7 @@ TEST_P(ReconnectMode, ClosesThenConnectsAsTheModeSays) {
         EXPECT_EQ(platform.gameSocket.port, c.port);
     }
     EXPECT_EQ(shell.g_vLoginOn, c.loginTask);
-    if (c.loginTask) {
-        EXPECT_EQ(shell.g_vLoginTicks, 0);
-    }
+    if (c.loginTask) { EXPECT_EQ(shell.g_vLoginTicks, 0); }
     EXPECT_EQ(shell.g_lRecvWrite, c.ringsKept ? 272 : 0);
     EXPECT_EQ(shell.g_lSendWrite, c.ringsKept ? 544 : 0);
     // Through the proxy the handshake has begun (greeting sent, bytes go to the proxy ring).
@@ -239,7 +237,6 @@ protected:
         shell.g_byEchoTag[1] = 0x66;
     }
 
-
     // The server drops the client and goes away; the watchdog's part (the retry
     // window loaded) follows once the socket shows the loss.
     void loseTheServer() {
@@ -262,9 +259,7 @@ protected:
     // before the third attempt.
     void runUntil(std::int64_t ms) {
         while (platform.timers.now() < ms) {
-            if (platform.timers.now() == 9000 && !server.isListening()) {
-                ASSERT_TRUE(server.listen(port));
-            }
+            if (platform.timers.now() == 9000 && !server.isListening()) { ASSERT_TRUE(server.listen(port)); }
             platform.timers.advance(100);
             ASSERT_TRUE(loopback::GameServer::waitFor([this] { return settled(); }, 5000));
             QCoreApplication::processEvents();
@@ -310,7 +305,8 @@ TEST_F(ReconnectToServer, DirectlyTheThirdAttemptConnectsAndArmsTheLoginTask) {
 // Through a real proxy: the first two attempts are refused by the proxy (no game
 // server), the third carries the reconnect frame to the server and play goes on.
 TEST_F(ReconnectToServer, ThroughTheProxyTheReconnectFrameReachesTheServer) {
-    if (support::Microsocks::program().isEmpty()) GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
+    if (support::Microsocks::program().isEmpty())
+        GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
     support::Microsocks proxy;
     ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
     Shell& shell = client.shell;

@@ -41,7 +41,9 @@ protected:
             out.push_back(static_cast<unsigned char>(platform.gameSocket.sent[i + 3]));
         return out;
     }
-    int tickSounds() const { return static_cast<int>(platform.audio.played.filter(QStringLiteral("tishi.wav")).size()); }
+    int tickSounds() const {
+        return static_cast<int>(platform.audio.played.filter(QStringLiteral("tishi.wav")).size());
+    }
 
     fakes::FakePlatform platform;
     Client client{platform.services()};
@@ -182,9 +184,7 @@ TEST_F(SchedulerTable, TheReadyCountdownReadiesTheClientAtItsEnd) {
         EXPECT_EQ(in.g_bAnNiuLocked[2], c.tableReady ? 0 : -1);
         ticks(2);
         EXPECT_EQ(sentCommands(), c.sent);
-        if (!c.sent.empty()) {
-            EXPECT_EQ(platform.gameSocket.sent[15], 1);
-        }
+        if (!c.sent.empty()) { EXPECT_EQ(platform.gameSocket.sent[15], 1); }
     }
 }
 

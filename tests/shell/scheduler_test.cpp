@@ -131,12 +131,8 @@ TEST_P(PropsHold, Command45IsHeldOrSent) {
     EXPECT_EQ(sentCommands().size(), held ? 1u : 2u);
     EXPECT_EQ(d.g_byHeldPropA[3], c.heldA ? 45 : 0);
     EXPECT_EQ(d.g_byHeldPropB[3], c.heldB ? 45 : 0);
-    if (c.heldA) {
-        EXPECT_EQ(d.g_bHoldPropA, 0);
-    }
-    if (c.heldB) {
-        EXPECT_EQ(d.g_bHoldPropB, 0);
-    }
+    if (c.heldA) { EXPECT_EQ(d.g_bHoldPropA, 0); }
+    if (c.heldB) { EXPECT_EQ(d.g_bHoldPropB, 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

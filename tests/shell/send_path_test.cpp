@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Records, SendCommandBytes,
     ::testing::Values(
         FrameCase{"discard", record(2, 0, 4, 0, {0, 0, 0, 0x4015}), {{3, 2}, {6, 4}, {14, 0x40}, {15, 0x15}}},
-        FrameCase{"negative_and_wide_values", record(8, 0, 1, 0, {-1, -32768, 256, 0x2000}),
+        FrameCase{"negative_and_wide_values",
+                  record(8, 0, 1, 0, {-1, -32768, 256, 0x2000}),
                   {{3, 8}, {6, 1}, {8, 0xFF}, {9, 0xFF}, {10, 0x80}, {12, 1}, {14, 0x20}}},
         FrameCase{"small_fields", record(23, 3, 8, 9, {0, 1, 0, 0}), {{3, 23}, {5, 3}, {6, 8}, {7, 9}, {11, 1}}},
         FrameCase{"command_above_255", record(0x012C, 0, 2, 0, {0, 0, 0, 0}), {{2, 1}, {3, 0x2C}, {6, 2}}},
@@ -124,13 +125,13 @@ TEST_P(ChatText, IsSentAsGbkFromByte16CutTo100Characters) {
     EXPECT_TRUE(sh.g_sChatText.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ChatText,
-    ::testing::Values(ChatCase{"mixed", QStringLiteral("Ab麻将"), QByteArray("Ab\xC2\xE9\xBD\xAB")},
-                      ChatCase{"cut_at_100_characters", QString(150, u'x'), QByteArray(100, 'x')},
-                      ChatCase{"hundred_double_byte_characters_fill_16_to_215",
-                               QString(120, QChar(0x9EBB)), QByteArray("\xC2\xE9").repeated(100)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ChatText,
+                         ::testing::Values(ChatCase{"mixed", QStringLiteral("Ab麻将"),
+                                                    QByteArray("Ab\xC2\xE9\xBD\xAB")},
+                                           ChatCase{"cut_at_100_characters", QString(150, u'x'), QByteArray(100, 'x')},
+                                           ChatCase{"hundred_double_byte_characters_fill_16_to_215",
+                                                    QString(120, QChar(0x9EBB)), QByteArray("\xC2\xE9").repeated(100)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendPath, OperationByteGoesIntoByte17OfCommand7OnceAndOnlyThere) {
     sh.g_byOperationExtra = 5;

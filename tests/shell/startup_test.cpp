@@ -25,9 +25,7 @@ protected:
         client.shell.Command = line;
         try {
             client.MainForm.Load();
-        } catch (const platform::ProgramEnded&) {
-            return true;
-        }
+        } catch (const platform::ProgramEnded&) { return true; }
         return false;
     }
 
@@ -101,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PortOutOfRange", QStringLiteral("alice$tok123$127.0.0.1$40000$Room one$0$"), true, 0, 0},
         LineCase{"EmptyProxyPortIn15Fields", kFifteenFieldsEmpty8, true, 0, 0},
         LineCase{"TextAfterWatchedId", QStringLiteral("alice$tok123$127.0.0.1$2000$Room one$77$x"), true, 0, 0},
-        LineCase{"LongProxyUser",
-                 QStringLiteral("a$t$127.0.0.1$2000$r$5$proxy$1080$%1$p$").arg(QString(256, u'u')), true, 0, 0},
+        LineCase{"LongProxyUser", QStringLiteral("a$t$127.0.0.1$2000$r$5$proxy$1080$%1$p$").arg(QString(256, u'u')),
+                 true, 0, 0},
         LineCase{"DoubleByteAccount", QStringLiteral("张三$t$127.0.0.1$2000$r$0$"), true, 0, 0},
         LineCase{"AccountPastTheFrame", QStringLiteral("%1$t$127.0.0.1$2000$r$0$").arg(QString(257, u'a')), true, 0,
                  0}),

@@ -117,10 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const UserInfo& u) { EXPECT_EQ(u.Gold, 18446744073709551615.0); }},
         FieldCase{"count_with_its_top_bit_set_reads_negative", [](FrameBuilder& f) { f.u32le(156, 0xFFFFFFFEu); },
                   [](const UserInfo& u) { EXPECT_EQ(u.DropCount, -2); }},
-        FieldCase{"sex_zero", [](FrameBuilder& f) { f.byte(64, 0); },
-                  [](const UserInfo& u) { EXPECT_EQ(u.Sex, 0); }},
-        FieldCase{"account_of_16_bytes_stops_at_the_title",
-                  [](FrameBuilder& f) { f.bytes(168, QByteArray(16, 'a')); },
+        FieldCase{"sex_zero", [](FrameBuilder& f) { f.byte(64, 0); }, [](const UserInfo& u) { EXPECT_EQ(u.Sex, 0); }},
+        FieldCase{"account_of_16_bytes_stops_at_the_title", [](FrameBuilder& f) { f.bytes(168, QByteArray(16, 'a')); },
                   [](const UserInfo& u) {
                       EXPECT_EQ(u.Account, QString(16, u'a'));
                       EXPECT_EQ(u.Title, QStringLiteral("雀神"));

@@ -61,8 +61,8 @@ TEST_P(FrameGeometryTest, ButtonsStripAndCaptionFollowTheWindowWidth) {
         QPoint window, skin;
     };
     for (const Spot& s : {Spot{{0, 0}, {0, 0}}, Spot{{w - 1, 0}, {45, 0}}, Spot{{w / 2, 10}, {12, 10}},
-                          Spot{{3, 20}, {3, 20}}, Spot{{w - 3, 20}, {43, 20}},
-                          Spot{{0, h - 1}, {0, 219}}, Spot{{w / 2, h - 4}, {12, 216}}, Spot{{w - 1, h - 1}, {45, 219}}})
+                          Spot{{3, 20}, {3, 20}}, Spot{{w - 3, 20}, {43, 20}}, Spot{{0, h - 1}, {0, 219}},
+                          Spot{{w / 2, h - 4}, {12, 216}}, Spot{{w - 1, h - 1}, {45, 219}}})
         EXPECT_EQ(surface.pixel(s.window), skin.pixel(s.skin)) << s.window.x() << "," << s.window.y();
 }
 
@@ -200,8 +200,8 @@ TEST_F(WindowShellTest, FileExistsOnlyWhenTheStoredNameMatchesInCase) {
     };
     const Case cases[] = {
         {"vidiosetting.ini", "vidiosetting.ini", true},
-        {"VIDIOSETTING.INI", "vidiosetting.ini", true},   // found without regard to case, stored name equal
-        {"tolvane.exe", "tolvane.exe", false},            // stored as Tolvane.exe
+        {"VIDIOSETTING.INI", "vidiosetting.ini", true}, // found without regard to case, stored name equal
+        {"tolvane.exe", "tolvane.exe", false},          // stored as Tolvane.exe
         {"Tolvane.exe", "Tolvane.exe", true},
         {"missing.ini", "missing.ini", false},
     };
@@ -220,14 +220,22 @@ TEST_F(WindowShellTest, FileExistsOnlyWhenTheStoredNameMatchesInCase) {
 
 TEST_F(WindowShellTest, DesignPicturesAreInPlace) {
     std::vector<std::pair<QString, const ui::Picture*>> pictured = {
-        {"Pic1", &form.Pic1.picture()},         {"Pic2", &form.Pic2.picture()},
-        {"Skin", &form.Skin.picture()},         {"Operation(0)", &form.Operation[0].picture()},
-        {"ZhiNan", &form.ZhiNan.picture()},     {"Host", &form.Host.picture()},
-        {"Time_Img", &form.Time_Img.picture()}, {"OK(0)", &form.OK[0].picture()},
-        {"Tavik", &form.Tavik.picture()},       {"QX_Image", &form.QX_Image.picture()},
-        {"Bank", &form.Bank.picture()},         {"imgLocation", &form.imgLocation.picture()},
-        {"imgBeishu", &form.imgBeishu.picture()}, {"Imgwealth", &form.Imgwealth.picture()},
-        {"Bird", &form.Bird.picture()},         {"ImgShuffle", &form.ImgShuffle.picture()},
+        {"Pic1", &form.Pic1.picture()},
+        {"Pic2", &form.Pic2.picture()},
+        {"Skin", &form.Skin.picture()},
+        {"Operation(0)", &form.Operation[0].picture()},
+        {"ZhiNan", &form.ZhiNan.picture()},
+        {"Host", &form.Host.picture()},
+        {"Time_Img", &form.Time_Img.picture()},
+        {"OK(0)", &form.OK[0].picture()},
+        {"Tavik", &form.Tavik.picture()},
+        {"QX_Image", &form.QX_Image.picture()},
+        {"Bank", &form.Bank.picture()},
+        {"imgLocation", &form.imgLocation.picture()},
+        {"imgBeishu", &form.imgBeishu.picture()},
+        {"Imgwealth", &form.Imgwealth.picture()},
+        {"Bird", &form.Bird.picture()},
+        {"ImgShuffle", &form.ImgShuffle.picture()},
         {"ImgProp(0)", &form.ImgProp[0].picture()},
     };
     for (int i = 0; i <= 3; ++i) {
@@ -315,9 +323,7 @@ TEST_F(WindowShellTest, ControlsStartAtTheirDesignPlaces) {
         EXPECT_EQ(r.control.Visible(), r.visible);
         const auto* image = dynamic_cast<const ui::Image*>(&r.control);
         ASSERT_EQ(image != nullptr, r.fit != kNotAPicture);
-        if (image) {
-            EXPECT_EQ(image->Stretch(), r.fit == kStretch);
-        }
+        if (image) { EXPECT_EQ(image->Stretch(), r.fit == kStretch); }
     }
 }
 

@@ -53,7 +53,8 @@ protected:
     static void TearDownTestSuite() { s_server.reset(); }
 
     void SetUp() override {
-        if (!s_server->error().isEmpty()) GTEST_SKIP() << "no sound server could start: " << s_server->error().toStdString();
+        if (!s_server->error().isEmpty())
+            GTEST_SKIP() << "no sound server could start: " << s_server->error().toStdString();
         platform::Services services = fakePlatform.services();
         services.audio = &audio;
         services.programFolder = &programFolder;

@@ -22,11 +22,12 @@ bool playable(const QString& path) {
 
 class SoundFiles : public ::testing::Test {
 protected:
-    SoundFiles() : client([this] {
-        platform::Services services = fakes.services();
-        services.programFolder = &folder;
-        return services;
-    }()) {
+    SoundFiles()
+        : client([this] {
+              platform::Services services = fakes.services();
+              services.programFolder = &folder;
+              return services;
+          }()) {
         client.chat.InitSoundFiles();
     }
 

@@ -18,9 +18,7 @@ inline void receiveFrame(Client& client, const protocol::CommandFrame& frame) {
 inline bool receiveFrameUnlessEnded(Client& client, const protocol::CommandFrame& frame) {
     try {
         receiveFrame(client, frame);
-    } catch (const platform::ProgramEnded&) {
-        return false;
-    }
+    } catch (const platform::ProgramEnded&) { return false; }
     return true;
 }
 

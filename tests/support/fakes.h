@@ -3,10 +3,10 @@
 // bytes sent, time passed).
 #pragma once
 
+#include "fake_lobby_link.h"
 #include "platform/platform.h"
 #include "platform/video_library.h"
 #include "runtime/runtime.h"
-#include "fake_lobby_link.h"
 #include "ui/form.h"
 #include "ui/timer.h"
 

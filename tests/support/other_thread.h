@@ -12,8 +12,7 @@ namespace support {
 
 // Runs fn on another thread and returns its result; this thread's events run
 // meanwhile (at most 10 s).
-template <typename Fn>
-auto callFromOtherThread(Fn fn) {
+template <typename Fn> auto callFromOtherThread(Fn fn) {
     auto result = std::async(std::launch::async, fn);
     (void)QTest::qWaitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
     return result.get();

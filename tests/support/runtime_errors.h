@@ -11,9 +11,7 @@ namespace fakes {
 inline int errorOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
+    } catch (const rt::RuntimeError& e) { return e.number(); }
     return 0;
 }
 

@@ -32,7 +32,9 @@ public:
     void MakeFormat(rt::Integer i, const QByteArray& format) override {
         calls << QStringLiteral("MakeFormat %1 %2").arg(i).arg(QString::fromLatin1(format));
     }
-    void MakeRate(rt::Integer i, rt::Integer rate) override { calls << QStringLiteral("MakeRate %1 %2").arg(i).arg(rate); }
+    void MakeRate(rt::Integer i, rt::Integer rate) override {
+        calls << QStringLiteral("MakeRate %1 %2").arg(i).arg(rate);
+    }
     void SendFrame(rt::Integer i, const QByteArray& frame) override {
         calls << QStringLiteral("SendFrame %1 %2").arg(i).arg(QString::fromLatin1(frame));
     }

@@ -149,7 +149,8 @@ TEST_F(ClaimTest, EveryClaimOfAnotherSeatInEveryView) {
             EXPECT_TRUE(form.Words.Visible());
             EXPECT_EQ(form.Words.picture().resourceId(), 183 + c.wordEntry);
             ASSERT_EQ(platform.audio.played.size(), played + 1);
-            EXPECT_TRUE(platform.audio.played.last().endsWith(QStringLiteral("vg") + QString::number(v) + "113" + c.voice));
+            EXPECT_TRUE(
+                platform.audio.played.last().endsWith(QStringLiteral("vg") + QString::number(v) + "113" + c.voice));
             EXPECT_EQ(table.g_bBubbleShown, -1);
             EXPECT_EQ(table.g_iBubbleView, v - 1);
             EXPECT_EQ(client.shell.g_vBubbleTicks, 0);
@@ -184,16 +185,12 @@ TEST_F(ClaimTest, EveryClaimOfAnotherSeatInEveryView) {
             }
             // The claimed discard is the meld's third picture (a chow's, a pung's) or the
             // fourth tile of an exposed kong.
-            if (c.op == kChow || c.op == kPung) {
-                EXPECT_EQ(slotImage(v, 4), discardImage);
-            }
+            if (c.op == kChow || c.op == kPung) { EXPECT_EQ(slotImage(v, 4), discardImage); }
 
             const int middle = slotImage(v, 3);
             if (c.op == kExposed || c.op == kConcealed) {
                 const int fourth = table.g_iLastDiscardImage;
-                if (c.op == kExposed) {
-                    EXPECT_EQ(fourth, discardImage);
-                }
+                if (c.op == kExposed) { EXPECT_EQ(fourth, discardImage); }
                 EXPECT_EQ(rect(fourth), QRectF(vp.fourth, QSizeF(vp.w, vp.h)));
                 EXPECT_EQ(shownId(fourth), c.hiddenMiddle ? back : face(v, 0x45));
                 EXPECT_GT(stackIndex(pic(fourth)), stackIndex(pic(middle)));
@@ -220,12 +217,8 @@ TEST_F(ClaimTest, EveryClaimOfAnotherSeatInEveryView) {
             for (int s = 2; s <= 4; ++s) order.push_back(stackIndex(pic(slotImage(v, s))));
             for (int s = p.FirstConcealed; s < p.FirstConcealed + p.ConcealedCount; ++s)
                 order.push_back(stackIndex(pic(slotImage(v, s))));
-            if (v == 1) {
-                EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-            }
-            if (v == 3) {
-                EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend()));
-            }
+            if (v == 1) { EXPECT_TRUE(std::is_sorted(order.begin(), order.end())); }
+            if (v == 3) { EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend())); }
         }
 }
 
@@ -320,14 +313,22 @@ TEST_F(ClaimTest, EveryOwnClaimRelaysTheMeldRowAndClosesTheRun) {
              table.OfferChi(0x24);
              return std::array<rt::Integer, 3>{0x23, 0x24, 0x25};
          },
-         kChow, {0x81, 0x82, 0x83, 0x88, 0x45, 0x45, 0x45, 0x47, 0x29, 0x16, 0x16}, {0x23, 0x24, 0x25}, -1, 0},
+         kChow,
+         {0x81, 0x82, 0x83, 0x88, 0x45, 0x45, 0x45, 0x47, 0x29, 0x16, 0x16},
+         {0x23, 0x24, 0x25},
+         -1,
+         0},
         {"pung with three in hand",
          [&] {
              byRightSeat(0x45);
              table.SendPeng(0x45);
              return std::array<rt::Integer, 3>{0x45, 0x45, 0x45};
          },
-         kPung, {0x81, 0x82, 0x83, 0x88, 0x45, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16}, {0x45, 0x45, 0x45}, -1, 0},
+         kPung,
+         {0x81, 0x82, 0x83, 0x88, 0x45, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16},
+         {0x45, 0x45, 0x45},
+         -1,
+         0},
         {"exposed kong",
          [&] {
              byRightSeat(0x45);
@@ -335,7 +336,11 @@ TEST_F(ClaimTest, EveryOwnClaimRelaysTheMeldRowAndClosesTheRun) {
              table.OfferKong();
              return std::array<rt::Integer, 3>{0x45, 0x45, 0x45};
          },
-         kExposed, {0x81, 0x82, 0x83, 0x88, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16}, {0x45, 0x45, 0x45}, 0x45, 1},
+         kExposed,
+         {0x81, 0x82, 0x83, 0x88, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16},
+         {0x45, 0x45, 0x45},
+         0x45,
+         1},
         {"concealed kong",
          [&] {
              drawOne(0, 0x45);
@@ -343,7 +348,11 @@ TEST_F(ClaimTest, EveryOwnClaimRelaysTheMeldRowAndClosesTheRun) {
              table.OfferKong();
              return std::array<rt::Integer, 3>{0x45, 0x45, 0x45};
          },
-         kConcealed, {0x81, 0x82, 0x83, 0x88, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16}, {0x45, 0, 0x45}, 0, 3},
+         kConcealed,
+         {0x81, 0x82, 0x83, 0x88, 0x47, 0x23, 0x25, 0x29, 0x16, 0x16},
+         {0x45, 0, 0x45},
+         0,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,22 +377,16 @@ TEST_F(ClaimTest, EveryOwnClaimRelaysTheMeldRowAndClosesTheRun) {
             EXPECT_EQ(rect(image), QRectF(105 + 43 * i, 564, 45, 60)) << i;
             EXPECT_EQ(shownId(image), c.meld[i] ? face(0, c.meld[i]) : tileId(8)) << i;
         }
-        if (c.op == kChow || c.op == kPung) {
-            EXPECT_EQ(slotImage(0, 3), discardImage);
-        }
+        if (c.op == kChow || c.op == kPung) { EXPECT_EQ(slotImage(0, 3), discardImage); }
         if (c.fourth >= 0) {
             const int fourth = table.g_iLastDiscardImage;
-            if (c.op == kExposed) {
-                EXPECT_EQ(fourth, discardImage);
-            }
+            if (c.op == kExposed) { EXPECT_EQ(fourth, discardImage); }
             EXPECT_EQ(rect(fourth), QRectF(148, 546, 45, 60));
             EXPECT_EQ(shownId(fourth), c.fourth ? face(0, c.fourth) : tileId(8));
             EXPECT_GT(stackIndex(pic(fourth)), stackIndex(pic(slotImage(0, 2))));
         }
         EXPECT_EQ(table.g_iMeldLogCount, c.logMark ? 1 : 0);
-        if (c.logMark) {
-            EXPECT_EQ(table.g_iMeldLog[0][0], c.logMark);
-        }
+        if (c.logMark) { EXPECT_EQ(table.g_iMeldLog[0][0], c.logMark); }
         // The own claims are not announced; the sizes are left at the hand size.
         for (int k = 0; k <= 2; ++k) EXPECT_FALSE(form.Speak[k].Visible());
         EXPECT_EQ(platform.audio.played.size(), played);
@@ -434,8 +437,10 @@ TEST_F(ClaimTest, OnlyTheFirstWinCountsAndTheOwnWinOnADiscardLaysItBesideTheHand
         SCOPED_TRACE(c.name);
         startHand(30);
         dealThirteen(kOwnHand);
-        if (c.ownDraw) drawOne(0, 0x29);
-        else table.DaPai(kSeatBits[3], 0x29);
+        if (c.ownDraw)
+            drawOne(0, 0x29);
+        else
+            table.DaPai(kSeatBits[3], 0x29);
         const int discard = table.g_iLastDiscardImage;
         const QRectF before = c.ownDraw ? QRectF() : rect(discard);
         claim(kWin, c.winner, 0, 0, 0);
@@ -460,9 +465,7 @@ TEST_F(ClaimTest, OnlyTheFirstWinCountsAndTheOwnWinOnADiscardLaysItBesideTheHand
             EXPECT_EQ(rect(discard), before);
         }
         // The second win, by another seat, is still announced.
-        if (other != 0) {
-            EXPECT_TRUE(form.Speak[other - 1].Visible());
-        }
+        if (other != 0) { EXPECT_TRUE(form.Speak[other - 1].Visible()); }
         EXPECT_EQ(seat(c.winner).ConcealedCount, c.ownDraw ? 14 : 13);
     }
 }

@@ -38,8 +38,7 @@ protected:
         for (long long at = 0; at + protocol::kFrameSize <= sh.g_lSendWrite; at += protocol::kFrameSize) {
             const auto byte = [&](int i) { return sh.SendRing[at + i]; };
             Frame f{byte(3), byte(6), {}};
-            for (int i = 0; i < 4; ++i)
-                f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
+            for (int i = 0; i < 4; ++i) f.v[i] = static_cast<rt::Integer>((byte(8 + 2 * i) << 8) | byte(9 + 2 * i));
             out.push_back(f);
         }
         return out;
@@ -56,16 +55,31 @@ TEST_F(ClaimSendersTest, EachSenderBooksTheMeldGroupAndQueuesOneClaim) {
         bool operationSent;
     };
     const Case cases[] = {
-        {"chow", [](table::Table& t) { t.SendChi(5, 7); }, {0x04, 0x2023, 0x2025, 0x2024},
-         {{2, 0x23, 41}, {2, 0x25, 43}, {2, 0x24, 90}}, true},
-        {"pung", [](table::Table& t) { t.SendPeng(0x45); }, {0x08, 0x2045, 0x2045, 0x2045},
-         {{3, 0x45, 44}, {3, 0x45, 45}, {3, 0x45, 90}}, true},
-        {"exposed kong", [](table::Table& t) { t.SendExposedKong(8); }, {0x10, 0x2045, 0x2045, 0x2045},
-         {{4, 0x45, 44}, {4, 0x45, 45}, {4, 0x45, 46}}, true},
-        {"concealed kong", [](table::Table& t) { t.SendConcealedKong(8); }, {0x20, 0x2045, 0x2045, 0x2045},
-         {{5, 0x45, 44}, {5, 0x45, 45}, {5, 0x45, 46}}, true},
-        {"added kong", [](table::Table& t) { t.SendAddedKong(4); }, {0x40, 0, 0, 0x2016},
-         {{6, 0x16, 40}, {0, 0, -1}, {0, 0, -1}}, true},
+        {"chow",
+         [](table::Table& t) { t.SendChi(5, 7); },
+         {0x04, 0x2023, 0x2025, 0x2024},
+         {{2, 0x23, 41}, {2, 0x25, 43}, {2, 0x24, 90}},
+         true},
+        {"pung",
+         [](table::Table& t) { t.SendPeng(0x45); },
+         {0x08, 0x2045, 0x2045, 0x2045},
+         {{3, 0x45, 44}, {3, 0x45, 45}, {3, 0x45, 90}},
+         true},
+        {"exposed kong",
+         [](table::Table& t) { t.SendExposedKong(8); },
+         {0x10, 0x2045, 0x2045, 0x2045},
+         {{4, 0x45, 44}, {4, 0x45, 45}, {4, 0x45, 46}},
+         true},
+        {"concealed kong",
+         [](table::Table& t) { t.SendConcealedKong(8); },
+         {0x20, 0x2045, 0x2045, 0x2045},
+         {{5, 0x45, 44}, {5, 0x45, 45}, {5, 0x45, 46}},
+         true},
+        {"added kong",
+         [](table::Table& t) { t.SendAddedKong(4); },
+         {0x40, 0, 0, 0x2016},
+         {{6, 0x16, 40}, {0, 0, -1}, {0, 0, -1}},
+         true},
         {"win", [](table::Table& t) { t.SendHu(); }, {0x80, 0, 0, 0}, {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}}, false},
     };
     for (const Case& c : cases) {
@@ -85,9 +99,7 @@ TEST_F(ClaimSendersTest, EachSenderBooksTheMeldGroupAndQueuesOneClaim) {
         for (int k = 0; k < 3; ++k) {
             const table::TileSlot& s = table.Players[0].Tiles[1 + k];
             EXPECT_EQ(s.State, c.booked[k].State) << k;
-            if (c.booked[k].State != 0) {
-                EXPECT_EQ(s.Tile, c.booked[k].Tile) << k;
-            }
+            if (c.booked[k].State != 0) { EXPECT_EQ(s.Tile, c.booked[k].Tile) << k; }
             EXPECT_EQ(s.Image, c.booked[k].Image) << k;
         }
         // The run is untouched until the server's echo.
@@ -127,8 +139,7 @@ TEST_F(ClaimSendersTest, ASenderThatFindsNoTilesSendsNothing) {
         c.send(table);
         EXPECT_TRUE(queued().empty());
         EXPECT_EQ(client.dispatch.g_bOperationSent, 0);
-        for (int k = 1; k <= 3; ++k)
-            EXPECT_EQ(table.Players[0].Tiles[k].State, table::kSlotEmpty) << k;
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(table.Players[0].Tiles[k].State, table::kSlotEmpty) << k;
     }
 }
 

@@ -38,17 +38,17 @@ TEST_P(WallPointers, HeadAndTailStepAndNeverMeetOnOneTile) {
     EXPECT_EQ(table.g_bDrawFromHead, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WallPointers,
-    ::testing::Values(WallCase{"head", 10, 8, false, 10, 11, 8}, WallCase{"head_wraps", 111, 50, false, 111, 0, 50},
-                      WallCase{"tail_even_to_odd", 60, 0, true, 0, 60, 1},
-                      WallCase{"tail_odd_back_a_stack", 60, 1, true, 1, 60, 110},
-                      WallCase{"head_on_tail_steps_the_tail", 20, 20, false, 20, 21, 21},
-                      WallCase{"head_jumps_onto_an_odd_tail", 19, 21, false, 19, 21, 21},
-                      WallCase{"tail_on_head_steps_the_head", 30, 30, true, 30, 31, 31},
-                      WallCase{"tail_jumps_onto_the_head", 30, 28, true, 28, 30, 30},
-                      WallCase{"no_wrap_when_adding", 111, 0, false, 111, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WallPointers,
+                         ::testing::Values(WallCase{"head", 10, 8, false, 10, 11, 8},
+                                           WallCase{"head_wraps", 111, 50, false, 111, 0, 50},
+                                           WallCase{"tail_even_to_odd", 60, 0, true, 0, 60, 1},
+                                           WallCase{"tail_odd_back_a_stack", 60, 1, true, 1, 60, 110},
+                                           WallCase{"head_on_tail_steps_the_tail", 20, 20, false, 20, 21, 21},
+                                           WallCase{"head_jumps_onto_an_odd_tail", 19, 21, false, 19, 21, 21},
+                                           WallCase{"tail_on_head_steps_the_head", 30, 30, true, 30, 31, 31},
+                                           WallCase{"tail_jumps_onto_the_head", 30, 28, true, 28, 30, 30},
+                                           WallCase{"no_wrap_when_adding", 111, 0, false, 111, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The own seat ------------------------------------------------------------------
 
@@ -110,17 +110,16 @@ TEST_P(OwnDraw, TheDrawnTileStandsApartAndTheHandTurnsOverWhenDue) {
     EXPECT_EQ(shownId(p.Tiles[4].Image), tileId(144 + table::facePicture(0, p.Tiles[4].Tile)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OwnDraw,
-    ::testing::Values(OwnDrawCase{"thirteenth_of_a_player", -1, 0, 12, false, false, true},
-                      OwnDrawCase{"thirteenth_of_the_dealer", -1, -1, 12, false, false, false},
-                      OwnDrawCase{"fourteenth_of_the_dealer", -1, -1, 13, false, false, true},
-                      OwnDrawCase{"replacement_without_wild", -1, 0, 13, true, true, true},
-                      OwnDrawCase{"wild_head_draw", 0x16, 0, 13, false, true, false},
-                      OwnDrawCase{"wild_zero_no_turn_no_apart", 0, 0, 13, false, false, false},
-                      OwnDrawCase{"wild_zero_tail_still_apart", 0, 0, 13, true, true, false},
-                      OwnDrawCase{"eleventh_no_turn", -1, 0, 10, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OwnDraw,
+                         ::testing::Values(OwnDrawCase{"thirteenth_of_a_player", -1, 0, 12, false, false, true},
+                                           OwnDrawCase{"thirteenth_of_the_dealer", -1, -1, 12, false, false, false},
+                                           OwnDrawCase{"fourteenth_of_the_dealer", -1, -1, 13, false, false, true},
+                                           OwnDrawCase{"replacement_without_wild", -1, 0, 13, true, true, true},
+                                           OwnDrawCase{"wild_head_draw", 0x16, 0, 13, false, true, false},
+                                           OwnDrawCase{"wild_zero_no_turn_no_apart", 0, 0, 13, false, false, false},
+                                           OwnDrawCase{"wild_zero_tail_still_apart", 0, 0, 13, true, true, false},
+                                           OwnDrawCase{"eleventh_no_turn", -1, 0, 10, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawTest, WithAWildTileAReplacementSortsTheHandWithoutTheNewTile) {
     dealFour(0, 0x29, 0x28, 0x27, 0x26);
@@ -175,12 +174,8 @@ TEST_P(OtherSeatDraw, BacksStandInTheSeatsRowAndTheFourteenthStandsApart) {
     }
     // The left seat's tiles go to the front, the right seat's to the back, in drawing order.
     const int z4 = stackIndex(picture(p.Tiles[4].Image)), z17 = stackIndex(picture(p.Tiles[17].Image));
-    if (pos == 1) {
-        EXPECT_GT(z17, z4);
-    }
-    if (pos == 3) {
-        EXPECT_LT(z17, z4);
-    }
+    if (pos == 1) { EXPECT_GT(z17, z4); }
+    if (pos == 3) { EXPECT_LT(z17, z4); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, OtherSeatDraw,
@@ -238,7 +233,7 @@ TEST_F(DiscardTest, AnotherSeatsLastBackTurnsIntoTheDiscardInTheMiddle) {
         const int z = stackIndex(tile);
         const auto children = form.children(&form.Pic1);
         EXPECT_EQ(z == static_cast<int>(std::count_if(children.begin(), children.end(),
-                                                       [](const ui::Control* x) { return !x->isWindowed(); })) -
+                                                      [](const ui::Control* x) { return !x->isWindowed(); })) -
                            1,
                   c.front);
         EXPECT_TRUE(platform.audio.played.last().endsWith(QStringLiteral("vg%1").arg(c.pos) + "11385.wav"));
@@ -254,7 +249,7 @@ TEST_F(DiscardTest, TheOwnDiscardIsOnlyRecordedAndSpoken) {
     EXPECT_EQ(table.g_iLastDiscardImage, 7);
     EXPECT_EQ(seat(0).ConcealedCount, 12);
     EXPECT_DOUBLE_EQ(picture(seat(0).Tiles[5].Image).Left(), left);
-    EXPECT_TRUE(platform.audio.played.last().endsWith(QStringLiteral("vg01")  + "1316.wav"));
+    EXPECT_TRUE(platform.audio.played.last().endsWith(QStringLiteral("vg01") + "1316.wav"));
 }
 
 TEST_F(DiscardTest, TheVoiceNamesTheSuitWithCharactersAndCirclesExchanged) {
@@ -403,9 +398,7 @@ TEST_F(SettleTest, ATwentyFifthDiscardOfTheRightSeatIsASubscriptErrorForTheCalle
     try {
         drawOne(2);
         FAIL() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), rt::kSubscriptOutOfRange);
-    }
+    } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), rt::kSubscriptOutOfRange); }
     EXPECT_FALSE(platform.terminator.ended);
 }
 

@@ -39,9 +39,7 @@ protected:
             SCOPED_TRACE(r.name);
             const Box& b = isSmall() ? r.small : r.large;
             const auto check = [](const char* what, double expected, double actual) {
-                if (!std::isnan(expected)) {
-                    EXPECT_DOUBLE_EQ(actual, expected) << what;
-                }
+                if (!std::isnan(expected)) { EXPECT_DOUBLE_EQ(actual, expected) << what; }
             };
             check("Left", b.left, r.control.Left());
             check("Top", b.top, r.control.Top());
@@ -73,15 +71,20 @@ TEST_P(LayoutTest, PlayerPanelsStandWhereTheDesignPutsThemScaled) {
         {"AnNiu(0)", form.AnNiu[0], {573, 730, 48, 30}, {s(573), s(730), 48, 30}, true},
         {"AnNiu(1)", form.AnNiu[1], {648, 699, 55, 31}, {s(648), s(699), 43, 24}, true},
         {"AnNiu(2)", form.AnNiu[2], {718, 699, 55, 31}, {f(s(648) + s(70)), s(699), 43, 24}, true},
-        {"AnNiu(4)", form.AnNiu[4], {858, 699, 55, 31}, {f(f(f(s(648) + s(70)) + s(70)) + s(70)), s(699), 43, 24},
+        {"AnNiu(4)",
+         form.AnNiu[4],
+         {858, 699, 55, 31},
+         {f(f(f(s(648) + s(70)) + s(70)) + s(70)), s(699), 43, 24},
          true},
         {"AnNiu(5)", form.AnNiu[5], {648, 731, 55, 31}, {s(648), f(s(699) + s(32)), 43, 24}, true},
-        {"AnNiu(8)", form.AnNiu[8], {858, 731, 55, 31},
-         {f(f(f(s(648) + s(70)) + s(70)) + s(70)), f(s(699) + s(32)), 43, 24}, true},
+        {"AnNiu(8)",
+         form.AnNiu[8],
+         {858, 731, 55, 31},
+         {f(f(f(s(648) + s(70)) + s(70)) + s(70)), f(s(699) + s(32)), 43, 24},
+         true},
         {"Bank", form.Bank, {699, 658, 54, 29}, {s(699), s(658), s(54), s(29)}, true},
         {"Tavik", form.Tavik, {870, 110, 100, 105}, {s(870), s(110), 100, 105}, true},
-        {"Label3", form.Label3, {880, 170, 80, 19}, {f(s(870) + s(10)), f(s(110) + s(80)), f(100 - s(20)), 19},
-         true},
+        {"Label3", form.Label3, {880, 170, 80, 19}, {f(s(870) + s(10)), f(s(110) + s(80)), f(100 - s(20)), 19}, true},
         {"QX_Image", form.QX_Image, {890, 169, 36, 56}, {f(s(870) + 20), f(s(110) + 59), 36, 56}, false},
         {"Location", form.Location, {760, 668, 161, 25}, {s(760), s(668), 161, 25}, true},
         {"imgword1", form.imgword1, {640, 659, 57, 13}, {s(640), s(659), s(57), s(13)}, true},
@@ -183,9 +186,7 @@ TEST_P(LayoutTest, TilePicturesExistHiddenWithTheFirstOnTop) {
     ASSERT_EQ(form.MJ_Image.Count(), 112);
     for (int i = 0; i < 112; ++i) {
         EXPECT_FALSE(form.MJ_Image[i].Visible()) << i;
-        if (i > 0) {
-            EXPECT_GT(stackIndex(form.MJ_Image[0]), stackIndex(form.MJ_Image[i])) << i;
-        }
+        if (i > 0) { EXPECT_GT(stackIndex(form.MJ_Image[0]), stackIndex(form.MJ_Image[i])) << i; }
     }
     // The elements are copies of the design's: same container and stretch.
     EXPECT_EQ(form.MJ_Image[111].Container(), &form.Pic1);

@@ -86,8 +86,10 @@ class HandDataReset : public ResetsTest, public ::testing::WithParamInterface<bo
 
 TEST_P(HandDataReset, ClearsTheSeatsAndTheHandButKeepsNamesOriginsCodesAndPictures) {
     const bool onReady = GetParam();
-    if (onReady) table.ResetHandDataOnReady();
-    else table.ResetHandData();
+    if (onReady)
+        table.ResetHandDataOnReady();
+    else
+        table.ResetHandData();
 
     for (int p = 0; p <= 3; ++p) {
         SCOPED_TRACE(p);
@@ -252,12 +254,8 @@ TEST_F(ResetsTest, WallStackingPutsUpperTilesOverLowerOnesAndTheCornersRight) {
     }
     // 28 ends in front of every tile; 59, 57 and 55 behind every other, 59 last.
     for (int i = 0; i < 112; ++i) {
-        if (i != 28) {
-            EXPECT_GT(z(28), z(i)) << i;
-        }
-        if (i != 55 && i != 57 && i != 59) {
-            EXPECT_LT(z(55), z(i)) << i;
-        }
+        if (i != 28) { EXPECT_GT(z(28), z(i)) << i; }
+        if (i != 55 && i != 57 && i != 59) { EXPECT_LT(z(55), z(i)) << i; }
     }
     EXPECT_LT(z(59), z(57));
     EXPECT_LT(z(57), z(55));

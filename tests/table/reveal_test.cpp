@@ -150,9 +150,9 @@ TEST_F(RevealTest, FramesInAnyOrderGiveTheSameTableAndOnlyTheLastShowsIt) {
 TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsDiscard) {
     struct Case {
         const char* name;
-        int winner;        // -1 nobody; on the own discard unless selfDrawn
-        bool selfDrawn;    // the right seat won on its fourteenth tile
-        QPointF beside;    // where the winning discard lies (winners on a discard)
+        int winner;     // -1 nobody; on the own discard unless selfDrawn
+        bool selfDrawn; // the right seat won on its fourteenth tile
+        QPointF beside; // where the winning discard lies (winners on a discard)
         bool front;
     };
     const Case cases[] = {
@@ -210,9 +210,7 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
             EXPECT_EQ(rect(discard), QRectF(c.beside, QSizeF(kLyingW[c.winner], kLyingH[c.winner])));
             EXPECT_EQ(shownId(discard), face(c.winner, 0x29));
             const int last = slotImage(c.winner, 16);
-            if (c.winner != 2) {
-                EXPECT_EQ(stackIndex(pic(discard)) > stackIndex(pic(last)), c.front);
-            }
+            if (c.winner != 2) { EXPECT_EQ(stackIndex(pic(discard)) > stackIndex(pic(last)), c.front); }
         } else if (discard >= 0 && c.winner != 0) {
             EXPECT_EQ(rect(discard), discardBefore);
         }

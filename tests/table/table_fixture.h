@@ -66,8 +66,10 @@ protected:
         for (int round = 0; round < 3; ++round)
             for (int pos : {0, 3, 2, 1}) {
                 const std::size_t k = static_cast<std::size_t>(4 * round);
-                if (pos == 0) dealFour(0, own[k], own[k + 1], own[k + 2], own[k + 3]);
-                else dealFour(pos, 0, 0, 0, 0);
+                if (pos == 0)
+                    dealFour(0, own[k], own[k + 1], own[k + 2], own[k + 3]);
+                else
+                    dealFour(pos, 0, 0, 0, 0);
             }
         // The thirteenth tile comes as a single draw (the own hand then turns over and sorts).
         for (int pos : {0, 3, 2, 1}) drawOne(pos, pos == 0 ? own[12] : 0);

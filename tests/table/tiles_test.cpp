@@ -38,9 +38,8 @@ TEST_F(TilesTest, PictureIndexOfFacesAndBacksInEveryView) {
         int picture;
     };
     const Case cases[] = {
-        {0, 0x16, 5},        {0, 0x23, 11},      {0, 0x49, 26},  {0, 0x81, 27},
-        {1, 0x81, 36 + 27},  {2, 0x45, 72 + 22}, {3, 0x16, 113}, {3, 0x29, 108 + 17},
-        {4, 0x16, 144 + 5},  {4, 0x89, 179},
+        {0, 0x16, 5},       {0, 0x23, 11},  {0, 0x49, 26},       {0, 0x81, 27},      {1, 0x81, 36 + 27},
+        {2, 0x45, 72 + 22}, {3, 0x16, 113}, {3, 0x29, 108 + 17}, {4, 0x16, 144 + 5}, {4, 0x89, 179},
     };
     for (const Case& c : cases) EXPECT_EQ(table::facePicture(c.view, c.code), c.picture) << c.view << " " << c.code;
     const int standing[4] = {7, 43, 79, 115};
@@ -71,9 +70,7 @@ TEST_F(TilesTest, AFaceWithoutAPictureLeavesTheOldPictureButShowsTheTile) {
 TEST_F(TilesTest, IndexesOutsideTheTablesChangeNothing) {
     table.ShowTileImage(3, 8);
     form.MJ_Image[3].setVisible(false);
-    const struct {
-        rt::Integer image, picture;
-    } outside[] = {{112, 8}, {3, 180}, {-1, 8}, {3, -1}, {32767, 32767}};
+    const struct { rt::Integer image, picture; } outside[] = {{112, 8}, {3, 180}, {-1, 8}, {3, -1}, {32767, 32767}};
     for (const auto& o : outside) {
         table.ShowTileImage(o.image, o.picture);
         EXPECT_EQ(shownId(3), tileId(8)) << o.image << "," << o.picture;
@@ -155,7 +152,8 @@ TEST(TileNames, SuitedTilesCarryTheirSuitWordAndOnlyGreenIsNamedAmongHonours) {
         rt::Integer rank, suit;
         const char* name;
     };
-    const Case cases[] = {{7, 4, "7万"}, {1, 2, "1条"}, {9, 8, "9筒"}, {6, 1, "发财"}, {5, 1, ""}, {3, 3, ""}, {6, 0, ""}};
+    const Case cases[] = {{7, 4, "7万"}, {1, 2, "1条"}, {9, 8, "9筒"}, {6, 1, "发财"},
+                          {5, 1, ""},    {3, 3, ""},    {6, 0, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(table::Table::GetTileName(c.rank, c.suit), QString::fromUtf8(c.name)) << c.rank << "/" << c.suit;
 }

@@ -20,9 +20,7 @@ ui::Picture solidPicture(int w, int h, QColor colour, int id = 0) {
 int errorOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
+    } catch (const rt::RuntimeError& e) { return e.number(); }
     return 0;
 }
 
@@ -98,8 +96,7 @@ TEST_F(ToolkitTest, ZOrderPerContainerWithWindowedControlsAbove) {
     form.Tile.Load(2);
     auto order = [&] {
         std::vector<QString> names;
-        for (ui::Control* c : form.children(&form.Pic1))
-            names.push_back(c->Name() + QString::number(c->Index()));
+        for (ui::Control* c : form.children(&form.Pic1)) names.push_back(c->Name() + QString::number(c->Index()));
         return names;
     };
     // Loaded elements start in front; the list box stays above every image.
@@ -205,7 +202,9 @@ TEST_F(ToolkitTest, EventsReachTheArrayHandlerWithTheIndex) {
 
     // A single control's own handler; key handlers may change or swallow the key.
     form.Caption.KeyDown = [](int& code, int) { code = code == 27 ? 0 : code; };
-    form.Caption.KeyPress = [](int& ascii) { if (ascii == 13) ascii = 0; };
+    form.Caption.KeyPress = [](int& ascii) {
+        if (ascii == 13) ascii = 0;
+    };
     EXPECT_EQ(form.Caption.fireKeyDown(27, 0), 0);
     EXPECT_EQ(form.Caption.fireKeyDown(112, 0), 112);
     EXPECT_EQ(form.Caption.fireKeyPress(13), 0);
@@ -215,7 +214,10 @@ TEST_F(ToolkitTest, EventsReachTheArrayHandlerWithTheIndex) {
 TEST_F(ToolkitTest, ListBoxOperations) {
     ui::ListBox& list = form.Sysmsg[0];
     int clicks = 0;
-    form.Sysmsg.Click = [&](int i) { EXPECT_EQ(i, 0); ++clicks; };
+    form.Sysmsg.Click = [&](int i) {
+        EXPECT_EQ(i, 0);
+        ++clicks;
+    };
     list.AddItem("一");
     list.AddItem("三");
     list.AddItem("二", 1);

@@ -98,9 +98,7 @@ protected:
             events.push_back({"up" + std::to_string(i), b, s, x, y});
         };
         form.MJ_Image.Click = [this](int i) { events.push_back({"click" + std::to_string(i)}); };
-        form.LbMove.MouseDown = [this](int b, int s, double x, double y) {
-            events.push_back({"drag", b, s, x, y});
-        };
+        form.LbMove.MouseDown = [this](int b, int s, double x, double y) { events.push_back({"drag", b, s, x, y}); };
         form.Sysmsg.Click = [this] { events.push_back({"list"}); };
         form.Chat.Change = [this] { ++changes; };
         form.Chat.KeyPress = [this](int& ascii) {

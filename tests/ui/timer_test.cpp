@@ -36,8 +36,15 @@ TEST_F(VirtualTimers, FireInOrderOfDueTimeAndMoveTheClock) {
     EXPECT_EQ(host.advance(250), 9);
     using E = std::pair<std::string, std::int64_t>;
     // At 100 both fast (armed first) and tie are due: arm order decides.
-    EXPECT_EQ(log, (std::vector<E>{{"fast", 50}, {"fast", 100}, {"tie", 100}, {"slow", 120}, {"fast", 150},
-                                   {"fast", 200}, {"tie", 200}, {"slow", 240}, {"fast", 250}}));
+    EXPECT_EQ(log, (std::vector<E>{{"fast", 50},
+                                   {"fast", 100},
+                                   {"tie", 100},
+                                   {"slow", 120},
+                                   {"fast", 150},
+                                   {"fast", 200},
+                                   {"tie", 200},
+                                   {"slow", 240},
+                                   {"fast", 250}}));
     EXPECT_EQ(host.now(), 250);
     EXPECT_EQ(platform.clock.now - start, 250);
 }
@@ -86,9 +93,7 @@ TEST_F(VirtualTimers, IntervalChangeStartsTheCountAfresh) {
         try {
             shuffle.setInterval(bad);
             ADD_FAILURE() << bad << " accepted";
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.number(), ui::kInvalidPropertyValue);
-        }
+        } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), ui::kInvalidPropertyValue); }
     }
     EXPECT_EQ(shuffle.Interval(), 300);
 }

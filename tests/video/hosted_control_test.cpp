@@ -76,7 +76,9 @@ TEST_F(VideoPanes, AnUndecodableRemoteFrameIsShownWithoutAModalBox) {
 
 TEST_F(VideoPanes, MouseInputOnAPaneReachesTheControlInTwips) {
     std::vector<std::array<float, 4>> moves;
-    form.vshow1[3]->MouseMove = [&](short& b, short& s, float& x, float& y) { moves.push_back({float(b), float(s), x, y}); };
+    form.vshow1[3]->MouseMove = [&](short& b, short& s, float& x, float& y) {
+        moves.push_back({float(b), float(s), x, y});
+    };
     form.vshow1[3].fireMouseMove(1, 2, 10, 20);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0], (std::array<float, 4>{1, 2, 150, 300}));
@@ -87,9 +89,7 @@ TEST_F(VideoPanes, AFailingMemberBecomesTheRuntimesError) {
     try {
         form.vshow1[1].call([](OcumoShow::vshow& v) { v.Frame(ByteArray()); });
         ADD_FAILURE() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), 9);
-    }
+    } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), 9); }
 }
 
 TEST(VideoPanesWithoutTheLibrary, AreEmptyAndRaiseError91WhenUsed) {
@@ -101,9 +101,7 @@ TEST(VideoPanesWithoutTheLibrary, AreEmptyAndRaiseError91WhenUsed) {
     try {
         client.MainForm.ocumo1->Init();
         ADD_FAILURE() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), 91);
-    }
+    } catch (const rt::RuntimeError& e) { EXPECT_EQ(e.number(), 91); }
 }
 
 // --- Screen --------------------------------------------------------------------------

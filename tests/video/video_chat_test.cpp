@@ -102,9 +102,9 @@ TEST_F(VideoChat, StepsRunOncePerHandAndAgainAtTheNext) {
         EXPECT_EQ(video.g_bVideoReady, 0);
         for (int discard = 0; discard < 3; ++discard) video.ConnectVideoPeers();
         for (int end = 0; end < 4; ++end) video.StopVideoChat();
-        EXPECT_EQ(transport->calls, (QStringList{"ServerHost 127.0.0.1", "ServerPort 8888", "UserCount 3", "Login me",
-                                                 "Connect 1 ann", "Connect 2 bob", "Connect 3 cat", "Quit 1",
-                                                 "Quit 2", "Quit 3", "UserExit"}));
+        EXPECT_EQ(transport->calls,
+                  (QStringList{"ServerHost 127.0.0.1", "ServerPort 8888", "UserCount 3", "Login me", "Connect 1 ann",
+                               "Connect 2 bob", "Connect 3 cat", "Quit 1", "Quit 2", "Quit 3", "UserExit"}));
         EXPECT_EQ(camera->calls.mid(hand.size()), QStringList{"StopCapture"});
         EXPECT_FALSE(form.ocumo1.Visible());
         EXPECT_TRUE(form.Tou[0].Visible());
@@ -142,12 +142,13 @@ TEST_P(PeerSlots, EachPlayerIsLinkedOnItsSlot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PeerSlots,
-    testing::Values(SlotCase{"AllFree", {"", "", "", ""}, {0, 0, 0, 0}, {"Connect 1 ann", "Connect 2 bob", "Connect 3 cat"}},
-                    // Slot 1 is free and comes before the slot that holds ann.
-                    SlotCase{"FreeSlotFirst", {"", "", "ann", "x"}, {0, 0, 5, 10}, {"Connect 1 ann", "Connect 2 bob"}},
-                    // The slot holding the player is kept; linked slots are not asked again.
-                    SlotCase{"HeldAndLinked", {"", "ann", "bob", "cat"}, {0, 10, 5, 15}, {"Connect 2 bob"}},
-                    SlotCase{"AllBusy", {"", "x", "y", "z"}, {0, 10, 10, 10}, {}}),
+    testing::Values(
+        SlotCase{"AllFree", {"", "", "", ""}, {0, 0, 0, 0}, {"Connect 1 ann", "Connect 2 bob", "Connect 3 cat"}},
+        // Slot 1 is free and comes before the slot that holds ann.
+        SlotCase{"FreeSlotFirst", {"", "", "ann", "x"}, {0, 0, 5, 10}, {"Connect 1 ann", "Connect 2 bob"}},
+        // The slot holding the player is kept; linked slots are not asked again.
+        SlotCase{"HeldAndLinked", {"", "ann", "bob", "cat"}, {0, 10, 5, 15}, {"Connect 2 bob"}},
+        SlotCase{"AllBusy", {"", "x", "y", "z"}, {0, 10, 10, 10}, {}}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A login acknowledged after this hand's links were asked for asks again for the

@@ -21,8 +21,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -113,9 +113,8 @@ protected:
     }
 
     // An address of this test's own, so that parallel runs do not share port 8888.
-    const QString host = QStringLiteral("127.0.%1.%2")
-                             .arg(1 + QCoreApplication::applicationPid() % 200)
-                             .arg(GetParam() ? 21 : 11);
+    const QString host =
+        QStringLiteral("127.0.%1.%2").arg(1 + QCoreApplication::applicationPid() % 200).arg(GetParam() ? 21 : 11);
     loopback::VideoServer server;
     std::atomic<Ask> ask{Ask::Nothing};
     std::atomic<bool> bobReady{false}, bobShows{false}, bobPanesUp{false};
@@ -137,15 +136,18 @@ TEST_P(VideoLink, EachSideSeesTheOthersCameraAndTheNextHandLogsInAgain) {
         alice.deal();
         ask = Ask::Deal;
         ASSERT_EQ(alice.client.video.g_bCameraOn, -1);
-        ASSERT_TRUE(pump(alice, [&] { return server.users().size() == 2 && alice.ready() && bobReady; }, 400))
-            << "both logged in: server " << server.users().size() << " alice " << alice.ready() << " bob "
-            << bobReady;
+        ASSERT_TRUE(pump(
+            alice, [&] { return server.users().size() == 2 && alice.ready() && bobReady; }, 400))
+            << "both logged in: server " << server.users().size() << " alice " << alice.ready() << " bob " << bobReady;
         alice.client.video.ConnectVideoPeers();
         ask = Ask::Connect;
-        ASSERT_TRUE(pump(alice, [&] { return alice.showsPeer() && bobShows; }, 2000))
+        ASSERT_TRUE(pump(
+            alice, [&] { return alice.showsPeer() && bobShows; }, 2000))
             << "alice's slot 1 in state " << alice.client.MainForm.P2PSocket1->state(1);
-        if (relayOnly) EXPECT_GT(server.relayed(), 0);
-        else EXPECT_EQ(server.relayed(), 0);
+        if (relayOnly)
+            EXPECT_GT(server.relayed(), 0);
+        else
+            EXPECT_EQ(server.relayed(), 0);
 
         if (hand == 0) {
             // Alice's panes above bob's: each remote pane shows the other's camera.
@@ -166,13 +168,14 @@ TEST_P(VideoLink, EachSideSeesTheOthersCameraAndTheNextHandLogsInAgain) {
         ask = Ask::Stop;
         EXPECT_FALSE(alice.client.MainForm.vshow1[1].Visible());
         EXPECT_FALSE(alice.client.MainForm.ocumo1.Visible());
-        ASSERT_TRUE(pump(alice, [&] { return server.users().empty() && !bobPanesUp; }, 200)) << "both logged out";
+        ASSERT_TRUE(pump(
+            alice, [&] { return server.users().empty() && !bobPanesUp; }, 200))
+            << "both logged out";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VideoLink, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "RelayOnly" : "Direct");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, VideoLink, testing::Values(false, true), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "RelayOnly" : "Direct");
+});
 
 } // namespace

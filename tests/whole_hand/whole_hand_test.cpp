@@ -159,21 +159,15 @@ TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
     ASSERT_EQ(client->shell.g_bOnlooker, -1);
     ASSERT_TRUE(tickUntil([&] { return client->onlooker.g_bSnapshotLoaded == -1; }, 400));
     EXPECT_EQ(client->table.Players[0].SeatBit, 1);
-    for (int p = 0; p <= 3; ++p)
-        EXPECT_EQ(client->table.Players[p].ConcealedCount, 13) << p;
-    EXPECT_EQ(client->MainForm.Cash[1].Caption(), QStringLiteral("12800金币"))
-        << "the seat before the watched one";
+    for (int p = 0; p <= 3; ++p) EXPECT_EQ(client->table.Players[p].ConcealedCount, 13) << p;
+    EXPECT_EQ(client->MainForm.Cash[1].Caption(), QStringLiteral("12800金币")) << "the seat before the watched one";
     tickUntil([&] { return false; }, 20);
     save(QStringLiteral("whole_hand_watched.png"));
-    ASSERT_TRUE(
-        tickUntil([&] { return table->handsPlayed() == 2 && client->dispatch.g_bHandRunning == 0; }, 20000))
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 2 && client->dispatch.g_bHandRunning == 0; }, 20000))
         << "phase " << int(table->phase());
     // The third hand is dealt to the watcher too.
     ASSERT_TRUE(tickUntil(
-        [&] {
-            return client->dispatch.g_bHandRunning == -1 && client->table.Players[0].ConcealedCount >= 13;
-        },
-        2000));
+        [&] { return client->dispatch.g_bHandRunning == -1 && client->table.Players[0].ConcealedCount >= 13; }, 2000));
     tickUntil([&] { return false; }, 20);
     save(QStringLiteral("whole_hand_watched_third_hand.png"));
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();

@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     options.log = [&](const QString& line) { err << line << "\n" << Qt::flush; };
 
     loopback::GameServer server;
-    const bool listening = port == 0 ? loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }) != 0
-                                     : server.listen(port);
+    const bool listening =
+        port == 0 ? loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }) != 0 : server.listen(port);
     if (!listening) {
         err << "orvane-demo-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -70,8 +70,7 @@ int main(int argc, char* argv[]) {
         err << "orvane-demo-server: no web server for the advert pages\n";
     }
     demotable::DemoTable table(server, options);
-    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "")
-        << "\n"
+    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "") << "\n"
         << Qt::flush;
     return app.exec();
 }

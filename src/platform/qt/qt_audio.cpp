@@ -23,8 +23,8 @@ std::uint32_t le32(QByteArrayView bytes, qsizetype at) {
 }
 
 std::uint16_t le16(QByteArrayView bytes, qsizetype at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                                 << 8);
 }
 
 bool playableFormat(QByteArrayView fmt) {

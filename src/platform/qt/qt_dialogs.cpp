@@ -38,9 +38,7 @@ int QtDialogs::messageBox(const QString& text, int buttons, int icon, const QStr
         first = QMessageBox::Yes;
         escape = QMessageBox::No;
         break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     box.setDefaultButton(first);
     box.setEscapeButton(escape);

@@ -11,8 +11,7 @@ public:
     // (AnswerOk, AnswerCancel, AnswerYes, AnswerNo). An empty title shows the
     // application's name. A box closed without a button gives the answer of its
     // escape button: Cancel, No, or Ok for a box with one button.
-    int messageBox(const QString& text, int buttons = Ok, int icon = NoIcon,
-                   const QString& title = QString()) override;
+    int messageBox(const QString& text, int buttons = Ok, int icon = NoIcon, const QString& title = QString()) override;
 };
 
 } // namespace platform

@@ -85,9 +85,7 @@ void moveDragged(const LinkPtr& link, const QMouseEvent* e) {
     link->window->move(m.windowAt + delta);
 }
 
-void moveReleased(const LinkPtr& link) {
-    link->move = {};
-}
+void moveReleased(const LinkPtr& link) { link->move = {}; }
 
 // A control pointer that input code keeps across calls into the model: it reads
 // null once the control was removed (an array element unloaded inside one of its
@@ -138,8 +136,10 @@ QCursor cursorFor(int pointer, const Picture& icon, QPoint hotSpot) {
 }
 
 void applyPointer(QWidget* w, const Control& c) {
-    if (c.MousePointer() == kPointerDefault) w->unsetCursor();
-    else w->setCursor(cursorFor(c.MousePointer(), c.MouseIcon(), c.mouseIconHotSpot()));
+    if (c.MousePointer() == kPointerDefault)
+        w->unsetCursor();
+    else
+        w->setCursor(cursorFor(c.MousePointer(), c.MouseIcon(), c.mouseIconHotSpot()));
 }
 
 void applyColours(QWidget* w, const Control& c) {
@@ -168,10 +168,13 @@ bool dispatchKey(const LinkPtr& link, Control* control, QKeyEvent* e) {
     dispatch(link, [&] {
         Form& form = *link->form;
         if (code != 0) {
-            if (control && form.KeyPreview()) code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
+            if (control && form.KeyPreview())
+                code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
             if (code != 0 && !gone()) {
-                if (Control* c = target.get()) code = press ? c->fireKeyDown(code, shift) : c->fireKeyUp(code, shift);
-                else code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
+                if (Control* c = target.get())
+                    code = press ? c->fireKeyDown(code, shift) : c->fireKeyUp(code, shift);
+                else
+                    code = press ? form.fireKeyDown(code, shift) : form.fireKeyUp(code, shift);
             }
         }
         const QString text = e->text();
@@ -220,7 +223,8 @@ protected:
             if (frame->BorderStyle() != 0) p.drawRect(rect().adjusted(0, 6, -1, -1));
             if (!frame->Caption().isEmpty()) {
                 p.setFont(toQFont(frame->font()));
-                const QRect text = p.fontMetrics().boundingRect(frame->Caption()).translated(8, p.fontMetrics().ascent());
+                const QRect text =
+                    p.fontMetrics().boundingRect(frame->Caption()).translated(8, p.fontMetrics().ascent());
                 p.fillRect(text.adjusted(-2, 0, 2, 0), toQColor(frame->BackColor()));
                 p.setPen(toQColor(frame->ForeColor()));
                 p.drawText(8, p.fontMetrics().ascent(), frame->Caption());
@@ -245,9 +249,12 @@ protected:
         m_doubleClick = true;
         Control* target = m_capture;
         dispatch(m_link, [&] {
-            if (target) target->fireDblClick();
-            else if (m_container) m_container->fireDblClick();
-            else if (m_link->form->DblClick) m_link->form->DblClick();
+            if (target)
+                target->fireDblClick();
+            else if (m_container)
+                m_container->fireDblClick();
+            else if (m_link->form->DblClick)
+                m_link->form->DblClick();
         });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -255,8 +262,10 @@ protected:
         if (!m_link->alive) return;
         const Control* pointerOf = target ? target : m_container;
         if (pointerOf) {
-            if (pointerOf->MousePointer() == kPointerDefault) unsetCursor();
-            else setCursor(cursorFor(pointerOf->MousePointer(), pointerOf->MouseIcon(), pointerOf->mouseIconHotSpot()));
+            if (pointerOf->MousePointer() == kPointerDefault)
+                unsetCursor();
+            else
+                setCursor(cursorFor(pointerOf->MousePointer(), pointerOf->MouseIcon(), pointerOf->mouseIconHotSpot()));
         }
         send(target, Mouse::Move, buttonsCode(e->buttons()), e);
         moveDragged(m_link, e);
@@ -275,9 +284,12 @@ protected:
         const QPoint pos = e->position().toPoint();
         if (target.get() ? !target.get()->pixelRect().contains(pos) : !rect().contains(pos)) return;
         dispatch(m_link, [&] {
-            if (Control* c = target.get()) c->fireClick();
-            else if (m_container) m_container->fireClick();
-            else m_link->form->fireClick();
+            if (Control* c = target.get())
+                c->fireClick();
+            else if (m_container)
+                m_container->fireClick();
+            else
+                m_link->form->fireClick();
         });
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -295,8 +307,10 @@ protected:
             const Control* target = hit(help->pos());
             if (!target) target = m_container;
             const QString tip = target ? target->ToolTipText() : QString();
-            if (tip.isEmpty()) QToolTip::hideText();
-            else QToolTip::showText(help->globalPos(), tip, this);
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
             return true;
         }
         return QWidget::event(e);
@@ -338,17 +352,23 @@ private:
             } else {
                 const double upp = unitsPerPixel(form.scaleMode());
                 const double x = pos.x() * upp, y = pos.y() * upp;
-                if (kind == Mouse::Down) form.fireMouseDown(button, shift, x, y);
-                else if (kind == Mouse::Move) form.fireMouseMove(button, shift, x, y);
-                else form.fireMouseUp(button, shift, x, y);
+                if (kind == Mouse::Down)
+                    form.fireMouseDown(button, shift, x, y);
+                else if (kind == Mouse::Move)
+                    form.fireMouseMove(button, shift, x, y);
+                else
+                    form.fireMouseUp(button, shift, x, y);
             }
         });
     }
 
     static void fire(Control& c, Mouse kind, int button, int shift, double x, double y) {
-        if (kind == Mouse::Down) c.fireMouseDown(button, shift, x, y);
-        else if (kind == Mouse::Move) c.fireMouseMove(button, shift, x, y);
-        else c.fireMouseUp(button, shift, x, y);
+        if (kind == Mouse::Down)
+            c.fireMouseDown(button, shift, x, y);
+        else if (kind == Mouse::Move)
+            c.fireMouseMove(button, shift, x, y);
+        else
+            c.fireMouseUp(button, shift, x, y);
     }
 
     static void paintGraphical(QPainter& p, Control& c) {
@@ -370,8 +390,9 @@ private:
         if (label.BackStyle() == 1) p.fillRect(r, toQColor(label.BackColor()));
         p.setFont(toQFont(label.font()));
         p.setPen(label.Enabled() ? toQColor(label.ForeColor()) : QColor(128, 128, 128));
-        const int align = label.Alignment() == 1 ? Qt::AlignRight : label.Alignment() == 2 ? Qt::AlignHCenter
-                                                                                             : Qt::AlignLeft;
+        const int align = label.Alignment() == 1   ? Qt::AlignRight
+                          : label.Alignment() == 2 ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft;
         // An autosized label is exactly as wide as its text: rounding must not wrap it.
         // Others break lines only where text may break (between words, between CJK
         // characters), so a count such as "15" stays on one line in a tight box.
@@ -475,17 +496,17 @@ protected:
     }
 
 private:
-  // Lets the list widget take the press first, then fires MouseDown; the event is
-  // then handled.
-  bool pressListFirst(QObject* watched, QMouseEvent* e, QPointF at, int shift) {
-      if (m_inPress) return false;
-      m_inPress = true;
-      QCoreApplication::sendEvent(watched, e);
-      m_inPress = false;
-      if (Control* c = control())
-          dispatch(m_link, [&] { c->fireMouseDown(buttonCode(e->button()), shift, at.x(), at.y()); });
-      return true;
-  }
+    // Lets the list widget take the press first, then fires MouseDown; the event is
+    // then handled.
+    bool pressListFirst(QObject* watched, QMouseEvent* e, QPointF at, int shift) {
+        if (m_inPress) return false;
+        m_inPress = true;
+        QCoreApplication::sendEvent(watched, e);
+        m_inPress = false;
+        if (Control* c = control())
+            dispatch(m_link, [&] { c->fireMouseDown(buttonCode(e->button()), shift, at.x(), at.y()); });
+        return true;
+    }
 
     LinkPtr m_link;
     WatchedControl m_watched;
@@ -501,8 +522,8 @@ public:
         m_link->window = m_window;
         m_containers[nullptr] = m_window;
         buildChildren(nullptr, m_window);
-        for (auto what : {Aspect::Style, Aspect::Geometry, Aspect::Text, Aspect::Alpha, Aspect::TopMost,
-                          Aspect::Region, Aspect::Pointer, Aspect::Enabled})
+        for (auto what : {Aspect::Style, Aspect::Geometry, Aspect::Text, Aspect::Alpha, Aspect::TopMost, Aspect::Region,
+                          Aspect::Pointer, Aspect::Enabled})
             formChanged(what);
     }
 
@@ -511,8 +532,10 @@ public:
         if (!m_window) return;
         m_window->hide();
         // Inside one of its own events the window must outlive the handler.
-        if (m_link->depth > 0) m_window->deleteLater();
-        else delete m_window.data();
+        if (m_link->depth > 0)
+            m_window->deleteLater();
+        else
+            delete m_window.data();
     }
 
     QWidget* window() const { return m_window; }
@@ -527,8 +550,10 @@ public:
         switch (what) {
         case Aspect::Geometry: m_window->setGeometry(form.pixelGeometry()); break;
         case Aspect::Visible:
-            if (form.Visible()) showWindow();
-            else m_window->hide();
+            if (form.Visible())
+                showWindow();
+            else
+                m_window->hide();
             break;
         case Aspect::WindowState:
             if (form.Visible()) showWindow();
@@ -545,16 +570,22 @@ public:
             break;
         }
         case Aspect::Region:
-            if (form.region().isEmpty()) m_window->clearMask();
-            else m_window->setMask(form.region());
+            if (form.region().isEmpty())
+                m_window->clearMask();
+            else
+                m_window->setMask(form.region());
             break;
         case Aspect::ZOrder:
-            if (form.zOrderRequest() == 1) m_window->lower();
-            else m_window->raise();
+            if (form.zOrderRequest() == 1)
+                m_window->lower();
+            else
+                m_window->raise();
             break;
         case Aspect::Pointer:
-            if (form.MousePointer() == kPointerDefault) m_window->unsetCursor();
-            else m_window->setCursor(cursorFor(form.MousePointer(), Picture(), {}));
+            if (form.MousePointer() == kPointerDefault)
+                m_window->unsetCursor();
+            else
+                m_window->setCursor(cursorFor(form.MousePointer(), Picture(), {}));
             break;
         case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
         case Aspect::Focus:
@@ -583,7 +614,10 @@ public:
         case Aspect::Geometry: w->setGeometry(c.pixelRect()); break;
         case Aspect::Visible: w->setVisible(c.Visible()); break;
         case Aspect::Enabled: w->setEnabled(c.Enabled()); break;
-        case Aspect::Colours: applyColours(w, c); w->update(); break;
+        case Aspect::Colours:
+            applyColours(w, c);
+            w->update();
+            break;
         case Aspect::Font: w->setFont(toQFont(c.font())); break;
         case Aspect::ToolTip: w->setToolTip(c.ToolTipText()); break;
         case Aspect::Pointer: applyPointer(w, c); break;
@@ -634,8 +668,10 @@ public:
         }
         w->hide();
         w->setParent(nullptr);
-        if (m_link->depth > 0) w->deleteLater();
-        else delete w.data();
+        if (m_link->depth > 0)
+            w->deleteLater();
+        else
+            delete w.data();
     }
 
     // Asked from a press handler: the move starts when the pointer is dragged (see
@@ -756,8 +792,7 @@ private:
                 if (row != list.ListIndex()) list.setListIndex(row);
             });
         });
-        QObject::connect(w, &QListWidget::itemDoubleClicked, f,
-                         [f] { f->run([](Control& c) { c.fireDblClick(); }); });
+        QObject::connect(w, &QListWidget::itemDoubleClicked, f, [f] { f->run([](Control& c) { c.fireDblClick(); }); });
         return w;
     }
 
@@ -767,7 +802,9 @@ private:
             InputFilter* f = attachFilter(c, w);
             QObject::connect(w, &QPlainTextEdit::textChanged, f, [this, f, w] {
                 if (m_syncing) return;
-                f->run([w](Control& c) { static_cast<TextBox&>(c).userEdited(w->toPlainText(), w->textCursor().position()); });
+                f->run([w](Control& c) {
+                    static_cast<TextBox&>(c).userEdited(w->toPlainText(), w->textCursor().position());
+                });
             });
             return w;
         }
@@ -780,8 +817,9 @@ private:
         });
         QObject::connect(w, &QLineEdit::selectionChanged, f, [this, f, w] {
             if (m_syncing || !f->control()) return;
-            static_cast<TextBox*>(f->control())->userSelected(w->hasSelectedText() ? w->selectionStart() : w->cursorPosition(),
-                                                              static_cast<int>(w->selectedText().size()));
+            static_cast<TextBox*>(f->control())
+                ->userSelected(w->hasSelectedText() ? w->selectionStart() : w->cursorPosition(),
+                               static_cast<int>(w->selectedText().size()));
         });
         QObject::connect(w, &QLineEdit::cursorPositionChanged, f, [this, f, w](int, int pos) {
             if (m_syncing || !f->control() || w->hasSelectedText()) return;
@@ -805,22 +843,26 @@ private:
                 lw->addItems(list.items());
             }
             if (lw->currentRow() != list.ListIndex()) lw->setCurrentRow(list.ListIndex());
-            if (list.TopIndex() < lw->count()) lw->scrollToItem(lw->item(list.TopIndex()), QAbstractItemView::PositionAtTop);
+            if (list.TopIndex() < lw->count())
+                lw->scrollToItem(lw->item(list.TopIndex()), QAbstractItemView::PositionAtTop);
             break;
         }
         case Control::Kind::TextBox: {
             auto& box = static_cast<TextBox&>(c);
             if (auto* le = qobject_cast<QLineEdit*>(w)) {
                 // The limit holds for typing only: text the code wrote past it is shown whole.
-                const int limit = box.MaxLength() > 0 ? std::max(box.MaxLength(), static_cast<int>(box.Text().size()))
-                                                      : 32767;
+                const int limit =
+                    box.MaxLength() > 0 ? std::max(box.MaxLength(), static_cast<int>(box.Text().size())) : 32767;
                 le->setMaxLength(limit);
                 if (le->text() != box.Text()) le->setText(box.Text());
                 le->setReadOnly(box.Locked());
-                le->setAlignment(box.Alignment() == 1 ? Qt::AlignRight : box.Alignment() == 2 ? Qt::AlignHCenter
-                                                                                               : Qt::AlignLeft);
-                if (box.SelLength() > 0) le->setSelection(box.SelStart(), box.SelLength());
-                else le->setCursorPosition(box.SelStart());
+                le->setAlignment(box.Alignment() == 1   ? Qt::AlignRight
+                                 : box.Alignment() == 2 ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft);
+                if (box.SelLength() > 0)
+                    le->setSelection(box.SelStart(), box.SelLength());
+                else
+                    le->setCursorPosition(box.SelStart());
             } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
                 if (pe->toPlainText() != box.Text()) pe->setPlainText(box.Text());
                 pe->setReadOnly(box.Locked());

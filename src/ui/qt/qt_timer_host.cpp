@@ -16,9 +16,8 @@ void QtTimerHost::arm(Timer& timer) {
         qtimer = new QTimer(&m_owner);
         qtimer->setTimerType(Qt::PreciseTimer);
         Timer* target = &timer;
-        QObject::connect(qtimer, &QTimer::timeout, qtimer, [this, target] {
-            runGuarded([target] { target->fire(); }, onUnhandledError);
-        });
+        QObject::connect(qtimer, &QTimer::timeout, qtimer,
+                         [this, target] { runGuarded([target] { target->fire(); }, onUnhandledError); });
     }
     qtimer->start(timer.effectiveInterval());
 }

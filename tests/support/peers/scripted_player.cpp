@@ -8,7 +8,8 @@ using namespace protocol;
 namespace off = protocol::frame_offset;
 
 int valueOf(const QByteArray& f, int i) {
-    return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 | static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
+    return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 |
+           static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
 }
 int commandOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kCmdLow]); }
 int seatOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kSeatBit]); }
@@ -60,8 +61,7 @@ void ScriptedPlayer::act(const QByteArray& f) {
         break;
     case CmdDiscard:
         // A watcher's seat was dealt before it came: its hand holds only the later draws.
-        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF);
-            own && it != hand.end())
+        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
             hand.erase(it);
         break;
     case CmdHandStart:
@@ -85,8 +85,7 @@ void ScriptedPlayer::act(const QByteArray& f) {
     case CmdContinue:
         if (valueOf(f, 3) == ContinueAsk && autoReady && readyAfterHand) send(readyRecord(m_seat));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

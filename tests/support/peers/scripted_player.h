@@ -33,14 +33,14 @@ public:
     QTcpSocket socket;
     std::vector<QByteArray> received;
     std::vector<int> hand;
-    bool autoPlay = true;        // answers prompts and the dealer's call
-    bool autoReady = true;       // readies once seated
-    bool readyAfterHand = true;  // readies when asked to continue
+    bool autoPlay = true;       // answers prompts and the dealer's call
+    bool autoReady = true;      // readies once seated
+    bool readyAfterHand = true; // readies when asked to continue
     int callTou = 5, callMo = 5;
     // Answers an own turn prompt instead of the time-out rule when it returns true.
     std::function<bool(const QByteArray& prompt)> answerPrompt;
 
-  private:
+private:
     void read();
     void act(const QByteArray& f);
 

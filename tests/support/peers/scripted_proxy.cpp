@@ -92,8 +92,8 @@ void ScriptedProxy::readClient() {
             m_script.pop_front();
         }
         if (m_expect == Expect::Greeting)
-            m_expect = reply.bytes.size() >= 2 && static_cast<quint8>(reply.bytes.at(1)) == 2 ? Expect::Auth
-                                                                                               : Expect::Connect;
+            m_expect =
+                reply.bytes.size() >= 2 && static_cast<quint8>(reply.bytes.at(1)) == 2 ? Expect::Auth : Expect::Connect;
         else if (m_expect == Expect::Auth)
             m_expect = Expect::Connect;
         else
