@@ -3,14 +3,29 @@
 #include "../tests/support/fakes.h"
 #include "client/client.h"
 
+#include <QGuiApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
 
+// The client's controls measure text, which needs a GUI application (offscreen).
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_frames";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's own objects go at exit before a static application would.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
 struct Bench {
     Bench() { client.shell.g_bLinkReady = -1; }
+    // Made before the client, whose controls are made with it.
+    bool applicationReady = (ensureApplication(), true);
     fakes::FakePlatform platform;
     Client client{platform.services()};
 };

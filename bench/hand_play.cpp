@@ -32,8 +32,9 @@ QApplication& application() {
         if (type != QtWarningMsg || !text.contains(QLatin1String("does not support raise")))
             fprintf(stderr, "%s\n", qPrintable(text));
     });
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own objects go at exit before a static application would.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // The server frames of the first won hand that the demo table plays with a seed:
