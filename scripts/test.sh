@@ -24,6 +24,17 @@ rm -f "$results"
 ctest_status=0
 ctest --preset asan -j "$jobs" --output-junit "$PWD/$results" || ctest_status=$?
 
+# The benchmarks once each, briefly, so they never rot (no figure is judged here;
+# the release build gives the figures).
+bench_status=0
+for bench in build/asan/bench/bench_*; do
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    ASAN_OPTIONS=detect_leaks=0 "$bench" --benchmark_min_time=0.01 >/dev/null 2>&1 ||
+        { echo "benchmark failed: $bench"; bench_status=1; }
+done
+ORVANE_BENCH_BUILD=build/asan scripts/bench_startup.sh 1 >/dev/null 2>&1 ||
+    { echo "benchmark failed: scripts/bench_startup.sh"; bench_status=1; }
+
 # The code is formatted as .clang-format says.
 format_status=0
 scripts/check_format.sh || format_status=$?
@@ -61,4 +72,4 @@ for name in failed:
 for name, reason in skipped:
     print(f"  skipped: {name}: {reason}")
 PY
-[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && [ "$format_status" -eq 0 ]
+[ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && [ "$bench_status" -eq 0 ] && [ "$format_status" -eq 0 ]
