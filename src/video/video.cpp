@@ -367,6 +367,9 @@ void VideoChat::RefreshPane(rt::Integer k) {
 
 // The zoom windows are completed by the video chat's own work; none exists yet.
 void VideoChat::UnloadZoomWindow(rt::Integer, bool) {}
+void VideoChat::ToggleZoomWindow(rt::Integer) {}
+void VideoChat::HideZoomWindow(rt::Integer) {}
+bool VideoChat::ZoomWindowVisible(rt::Integer) const { return false; }
 
 void VideoChat::ClearRemoteFrame(rt::Integer i) {
     switch (i) {

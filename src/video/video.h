@@ -141,6 +141,13 @@ public:
     // Unloads the zoom window of pane i (0 frm_Local, 1..3 frm_Remote1..3), only when it
     // is visible if onlyVisible is set.
     void UnloadZoomWindow(rt::Integer i, bool onlyVisible);
+    // The zoom button of pane k (0..3): opens its zoom window when it is not visible,
+    // closes it when it is.
+    void ToggleZoomWindow(rt::Integer k);
+    // Hides the zoom window of pane k (0..3) when it is visible; it stays loaded, with its size.
+    void HideZoomWindow(rt::Integer k);
+    // Whether the zoom window of pane k (0..3) is loaded and visible.
+    bool ZoomWindowVisible(rt::Integer k) const;
 
 private:
     // The props plug-in hears that pane k's video was hidden or shown.
