@@ -75,7 +75,7 @@ TEST_F(ZoomFeed, AnOpenedWindowShowsThePanesLastFrameOnce100msLater) {
     platform.timers.advance(1);
     EXPECT_TRUE(showsPicture(2));
     EXPECT_FALSE(form.Timer_Zoom.Enabled());
-    EXPECT_EQ(window(2)->vshow1.picture().image().size(), QSize(160, 120));
+    EXPECT_EQ(window(2)->vshow1.picture().image().size(), QSize(256, 192)) << "stretched over the display control";
     // Once: nothing shows it again.
     clearPicture(2);
     platform.timers.advance(500);

@@ -16,7 +16,12 @@ namespace server = protocol::server;
 enum class Zoom { Unloaded, Hidden, Visible };
 
 class ZoomPathsFixture : public dispatch_test::DispatchFixture {
-protected:
+public:
+    // What the table's paths below reach.
+    using DispatchFixture::client;
+    using DispatchFixture::dispatch;
+    using DispatchFixture::platform;
+
     ZoomPathsFixture() {
         client.shell.g_bVideoOn = -1;
         client.MainForm.Move(1500, 1500, 15600, 11940);
@@ -85,11 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {V, U, U, U}},
         PathCase{"LeaveTable", [](ZoomPathsFixture& f) { f.client.shell.LeaveTable(); }, {V, U, U, U}},
         // Minimising unloads the visible windows only; restoring opens none again.
+        // (The main window is not loaded here: its resize handler runs as the view's would.)
         PathCase{"MinimiseAndRestore",
                  [](ZoomPathsFixture& f) {
                      f.client.video.HideZoomWindow(3);
-                     f.client.MainForm.setWindowState(1);
-                     f.client.MainForm.setWindowState(0);
+                     for (int state : {1, 0}) {
+                         f.client.MainForm.setWindowState(state);
+                         f.client.MainForm.Form_Resize();
+                     }
                  },
                  {U, U, U, H}},
         // The shutdown unloads every window, hidden ones too.
@@ -97,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ZoomPathsFixture& f) {
                      f.client.video.HideZoomWindow(3);
                      try {
-                         f.client.MainForm.Unload();
+                         int cancel = 0;
+                         f.client.MainForm.Form_Unload(cancel);
                      } catch (const platform::ProgramEnded&) {}
                      EXPECT_TRUE(f.platform.terminator.ended);
                  },
