@@ -3,26 +3,22 @@
 // window is visible, from the own camera and from the peers. The frames are the
 // library's test-pattern camera's JPEGs; the display controls are the library's.
 #include "client/client.h"
-#include "ocumo/frame_sources.h"
 #include "support/fakes.h"
 #include "support/laid_out_table.h"
+#include "support/test_pattern_camera.h"
 #include "support/video_fakes.h"
 #include "video/zoom_window.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
 
-using video::ZoomWindowForm;
+using support::TestPatternCamera;
 
-// The capture control's camera is the library's moving test pattern while it lives.
-class TestPatternCamera {
-public:
-    TestPatternCamera() { qputenv(OcumoShow::kCameraVariable, OcumoShow::kTestPatternName); }
-    ~TestPatternCamera() { qunsetenv(OcumoShow::kCameraVariable); }
-};
+using video::ZoomWindowForm;
 
 class ZoomFeed : public testing::Test {
 protected:

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The hand's teardown hides the remote windows; the own camera's stays.
         PathCase{"HandEnd", [](ZoomPathsFixture& f) { f.client.video.StopVideoChat(); }, {V, H, H, H}},
         // bob sits at position 2: only his pane's window goes, hidden.
-        PathCase{"UserLeft", [](ZoomPathsFixture& f) { ASSERT_TRUE(f.dispatch(server::userLeft("bob"))); }, {V, V, H, V}},
+        PathCase{
+            "UserLeft", [](ZoomPathsFixture& f) { ASSERT_TRUE(f.dispatch(server::userLeft("bob"))); }, {V, V, H, V}},
         // The own player short of gold: every other seat's pane goes, its window hidden;
         // leaving the table then unloads them when video is on.
         PathCase{"GoldCheckWithVideoOff",

@@ -2,9 +2,9 @@
 // top at its pixel size, the moving camera picture in its well, dragged by a left
 // press on its body, closed by its button; and screenshots of the three sizes.
 #include "client/client.h"
-#include "ocumo/frame_sources.h"
 #include "support/fakes.h"
 #include "support/screen.h"
+#include "support/test_pattern_camera.h"
 #include "video/zoom_window.h"
 
 #include <QTest>
@@ -14,13 +14,9 @@
 
 namespace {
 
-using video::ZoomWindowForm;
+using support::TestPatternCamera;
 
-class TestPatternCamera {
-public:
-    TestPatternCamera() { qputenv(OcumoShow::kCameraVariable, OcumoShow::kTestPatternName); }
-    ~TestPatternCamera() { qunsetenv(OcumoShow::kCameraVariable); }
-};
+using video::ZoomWindowForm;
 
 // The share of the well's pixels (the display control's place) that are not the
 // well's own near-black: how much of the picture shows.

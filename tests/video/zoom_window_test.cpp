@@ -11,9 +11,9 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      SizeCase{"Enlarged", {kEnlarge}, &kLarge},
                                      SizeCase{"ShrunkThenEnlarged", {kShrink, kEnlarge}, &kNormalAfterStep},
                                      SizeCase{"EnlargedThenShrunk", {kEnlarge, kShrink}, &kNormalAfterStep},
-                                     SizeCase{"UpAndDownTwice", {kEnlarge, kShrink, kShrink, kEnlarge, kEnlarge}, &kLarge},
+                                     SizeCase{
+                                         "UpAndDownTwice", {kEnlarge, kShrink, kShrink, kEnlarge, kEnlarge}, &kLarge},
                                      SizeCase{"EnlargedAtLarge", {kEnlarge, kEnlarge}, &kLarge},
                                      SizeCase{"ShrunkAtSmall", {kShrink, kShrink}, &kSmall}),
                      testing::Values(1.0, kSmallScreen)),
@@ -229,7 +230,8 @@ TEST_P(ZoomPlacement, EachRuleUsesTheMainWindowAndTheSizeItPlaces) {
     expectPlaced(c.opening, "opened again at large size");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZoomPlacement, testing::Combine(testing::ValuesIn(kPlaces), testing::Values(1.0, kSmallScreen)),
+INSTANTIATE_TEST_SUITE_P(Table, ZoomPlacement,
+                         testing::Combine(testing::ValuesIn(kPlaces), testing::Values(1.0, kSmallScreen)),
                          [](const auto& info) {
                              return "Pane" + std::to_string(std::get<0>(info.param).pane) +
                                     (std::get<1>(info.param) < 1 ? "SmallScreen" : "NormalScreen");
