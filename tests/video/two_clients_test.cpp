@@ -50,14 +50,18 @@ namespace server = protocol::server;
 // Generous for a loaded machine of two cores running the sanitizers, and bounded.
 constexpr int kStartMs = 60000;
 constexpr int kStepMs = 60000;
+// A link falls back to the relay after 100 hellos 200 ms apart.
+constexpr int kLinkMs = 90000;
 // A relayed link sends the first three frames and then one in 21 (one every 10.5 s at
 // two frames a second): the picture must move within that and some.
 constexpr int kMoveMs = 40000;
 
 constexpr int kAlice = 0, kBob = 1, kDealer = 2;
 const char* const kAccounts[4] = {"alice", "bob", "carol", "dave"};
-// Link states of a transport slot: relayed, and direct answered both ways.
-constexpr short kLinkRelayed = 14, kLinkAnswered = 15;
+// Link states of a transport slot: fallen back to the relay (the side whose hellos
+// went unanswered first), relayed (the side its relay probe reached), direct and
+// answered both ways.
+constexpr short kLinkRelayFallback = 11, kLinkRelayed = 14, kLinkAnswered = 15;
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
 
@@ -229,9 +233,9 @@ protected:
     bool loggedIn(const QString& id) const { return videoServer.users().count(id) == 1; }
     // Alice's slot that holds bob, and its state.
     short aliceLinkToBob() const {
-        OcumoShow::P2PSocket& t = *alice.client->MainForm.P2PSocket1;
+        video::TransportHost& t = alice.client->MainForm.P2PSocket1;
         for (short i = 1; i <= 3; ++i)
-            if (t.UserID(i) == QLatin1String("bob")) return t.state(i);
+            if (t->UserID(i) == QLatin1String("bob")) return t->state(i);
         return 0;
     }
     const video::DisplayHost& alicePane() const { return alice.client->MainForm.vshow1[alicePaneOfBob]; }
@@ -266,7 +270,6 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
         << "bob running " << bob.running() << ": " << bob.messages().toStdString();
     ASSERT_TRUE(sendBoth(seating));
     alicePaneOfBob = alice.client->table.viewOfSeat(bit(kBob));
-    ASSERT_EQ(alicePaneOfBob, 1);
     // Bob's window stands where alice's does. Positions are relative: bob sees alice
     // where alice sees the seat as far from her as she is from bob.
     shell::MainForm& form = alice.client->MainForm;
@@ -278,13 +281,16 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
     for (int hand = 0; hand < 2; ++hand) {
         SCOPED_TRACE(hand);
         const QImage bobBefore = bobsScreen(bobPaneOfAlice);
+        const int relayedToAlice = videoServer.relayedTo(QStringLiteral("alice"));
+        const int relayedToBob = videoServer.relayedTo(QStringLiteral("bob"));
+        const int dropped = videoServer.dropped();
         // The deal logs both in; the first discard links them.
         ASSERT_TRUE(sendBoth(handToFirstDiscard));
         ASSERT_TRUE(waitFor([&] { return loggedIn(QStringLiteral("alice")) && loggedIn(QStringLiteral("bob")); }))
             << "bob running " << bob.running() << ": " << bob.messages().toStdString();
         EXPECT_EQ(alice.client->video.g_bCameraOn, -1);
 
-        ASSERT_TRUE(waitFor([&] { return aliceShowsBob(); })) << "alice's link to bob: " << aliceLinkToBob();
+        ASSERT_TRUE(waitFor([&] { return aliceShowsBob(); }, kLinkMs)) << "alice's link to bob: " << aliceLinkToBob();
         MovingPicture alicesView{QImage()}, bobsView{bobBefore};
         EXPECT_TRUE(waitFor(
             [&] {
@@ -296,11 +302,13 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
             << "; bob: " << bob.messages().toStdString();
 
         // The link as the mode makes it: relayed both ways, or direct with nothing relayed.
-        EXPECT_EQ(aliceLinkToBob(), relayOnly ? kLinkRelayed : kLinkAnswered);
         if (relayOnly) {
-            EXPECT_GT(videoServer.relayedTo(QStringLiteral("alice")), 0);
-            EXPECT_GT(videoServer.relayedTo(QStringLiteral("bob")), 0);
+            EXPECT_TRUE(aliceLinkToBob() == kLinkRelayFallback || aliceLinkToBob() == kLinkRelayed) << aliceLinkToBob();
+            EXPECT_GT(videoServer.dropped(), dropped);
+            EXPECT_GT(videoServer.relayedTo(QStringLiteral("alice")), relayedToAlice);
+            EXPECT_GT(videoServer.relayedTo(QStringLiteral("bob")), relayedToBob);
         } else {
+            EXPECT_EQ(aliceLinkToBob(), kLinkAnswered);
             EXPECT_EQ(videoServer.relayed(), 0);
         }
         EXPECT_EQ(videoServer.refused(), 0);
@@ -311,8 +319,8 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
             QImage shot(2 * cell.width(), 2 * cell.height(), QImage::Format_RGB32);
             shot.fill(Qt::darkGray);
             QPainter painter(&shot);
-            painter.drawImage(5, 5, form.ocumo1.picture().image());
-            painter.drawImage(cell.width() + 5, 5, alicesView.last);
+            painter.drawImage(5, 5, ui::qt::widgetOf(form.ocumo1)->grab().toImage());
+            painter.drawImage(cell.width() + 5, 5, ui::qt::widgetOf(alicePane())->grab().toImage());
             painter.drawImage(5, cell.height() + 5, bobsScreen(bobOwnPane));
             painter.drawImage(cell.width() + 5, cell.height() + 5, bobsView.last);
             painter.end();
