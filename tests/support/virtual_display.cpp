@@ -113,8 +113,6 @@ QImage VirtualDisplay::grab() const {
     return imageFromWindowDump(screen.readAll());
 }
 
-QString VirtualDisplay::messages() {
-    return QString::fromLocal8Bit(m_server.readAllStandardError());
-}
+QString VirtualDisplay::messages() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
 
 } // namespace support

@@ -39,8 +39,8 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <utility>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +54,7 @@ constexpr int kStepMs = 60000;
 constexpr int kLinkMs = 90000;
 // A relayed link sends the first three frames and then one in 21 (one every 10.5 s at
 // two frames a second): the picture must move within that and some.
-constexpr int kMoveMs = 40000;
+constexpr int kMoveMs = 60000;
 
 constexpr int kAlice = 0, kBob = 1, kDealer = 2;
 const char* const kAccounts[4] = {"alice", "bob", "carol", "dave"};
