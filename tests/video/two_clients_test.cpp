@@ -20,6 +20,7 @@
 #include "servers/video_server.h"
 #include "support/loopback_client.h"
 #include "support/screen.h"
+#include "support/scripted_table.h"
 #include "support/virtual_display.h"
 #include "ui/qt/qt_view.h"
 
@@ -57,7 +58,8 @@ constexpr int kLinkMs = 90000;
 constexpr int kMoveMs = 60000;
 
 constexpr int kAlice = 0, kBob = 1, kDealer = 2;
-const char* const kAccounts[4] = {"alice", "bob", "carol", "dave"};
+const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
+                                       QStringLiteral("dave")};
 // Link states of a transport slot: fallen back to the relay (the side whose hellos
 // went unanswered first), relayed (the side its relay probe reached), direct and
 // answered both ways.
@@ -65,59 +67,15 @@ constexpr short kLinkRelayFallback = 11, kLinkRelayed = 14, kLinkAnswered = 15;
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
 
-protocol::UserInfo profile(int seat) {
-    protocol::UserInfo u;
-    u.Account = QString::fromLatin1(kAccounts[seat]);
-    u.Nickname = u.Account;
-    u.Title = QStringLiteral("雀友");
-    u.Avatar = QStringLiteral("m%1").arg(seat + 1);
-    u.Sex = static_cast<rt::Byte>(seat % 2);
-    u.Gold = 3000;
-    u.LevelName = QStringLiteral("长工");
-    u.UserId = 700 + seat;
-    return u;
-}
-
 QByteArray bytesOf(const std::vector<protocol::CommandFrame>& frames) {
     QByteArray bytes;
     for (const protocol::CommandFrame& f : frames) bytes += protocol::frameBytes(f);
     return bytes;
 }
 
-// Accepted at the table: four seat names, the own profile, the four profiles.
-std::vector<protocol::CommandFrame> seating(int own) {
-    std::vector<protocol::CommandFrame> frames{server::enterTableResult(protocol::EnterAccepted)};
-    for (int s = 0; s < 4; ++s) frames.push_back(server::seatName(bit(s), QString::fromLatin1(kAccounts[s])));
-    frames.push_back(server::userInfo(15, profile(own)));
-    for (int s = 0; s < 4; ++s) frames.push_back(server::userInfo(bit(s), profile(s)));
-    return frames;
-}
-
-// A hand up to its first discard as `own` receives it: round setup and start, thirteen
-// tiles each (only the own ones named), the dealer's draw and discard.
+// A hand up to its first discard as `own` receives it: the deal, the dealer's draw and discard.
 std::vector<protocol::CommandFrame> handToFirstDiscard(int own) {
-    const std::array<std::array<rt::Integer, 13>, 4> hands{{
-        {0x11, 0x12, 0x13, 0x14, 0x16, 0x16, 0x21, 0x24, 0x27, 0x41, 0x44, 0x47, 0x89},
-        {0x21, 0x22, 0x25, 0x26, 0x28, 0x42, 0x43, 0x45, 0x46, 0x48, 0x82, 0x84, 0x86},
-        {0x29, 0x29, 0x43, 0x44, 0x45, 0x49, 0x49, 0x81, 0x81, 0x83, 0x85, 0x87, 0x88},
-        {0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87},
-    }};
-    const auto tile = [&](int seat, int k) {
-        return seat == own ? hands[static_cast<std::size_t>(seat)][static_cast<std::size_t>(k)] : rt::Integer{0};
-    };
-    std::vector<protocol::CommandFrame> frames{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
-                                               server::handStart(bit(kDealer), {3, 4, 2, 5})};
-    for (int round = 0; round < 3; ++round)
-        for (int step = 0; step < 4; ++step) {
-            const int seat = (kDealer + step) % 4;
-            std::array<rt::Integer, 4> four{};
-            for (int k = 0; k < 4; ++k) four[static_cast<std::size_t>(k)] = tile(seat, 4 * round + k);
-            frames.push_back(server::dealFour(bit(seat), four));
-        }
-    for (int step = 0; step < 4; ++step) {
-        const int seat = (kDealer + step) % 4;
-        frames.push_back(server::drawTile(bit(seat), tile(seat, 12)));
-    }
+    std::vector<protocol::CommandFrame> frames = support::dealtHand(kDealer, own);
     frames.push_back(server::drawTile(bit(kDealer), 0));
     frames.push_back(server::discard(bit(kDealer), 0x43));
     return frames;
@@ -268,7 +226,7 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
     };
     ASSERT_TRUE(waitFor([&] { return loggedInAt(alice.server) && loggedInAt(bobServer); }, kStartMs))
         << "bob running " << bob.running() << ": " << bob.messages().toStdString();
-    ASSERT_TRUE(sendBoth(seating));
+    ASSERT_TRUE(sendBoth([](int own) { return support::seatingFrames(kAccounts, own); }));
     alicePaneOfBob = alice.client->table.viewOfSeat(bit(kBob));
     // Bob's window stands where alice's does. Positions are relative: bob sees alice
     // where alice sees the seat as far from her as she is from bob.
