@@ -31,9 +31,9 @@ int VideoServer::received(int kind) const {
     return it == m_received.end() ? 0 : it->second;
 }
 
-int VideoServer::relayedTo(const QString& id) const {
-    const auto it = m_relayedTo.find(id);
-    return it == m_relayedTo.end() ? 0 : it->second;
+int VideoServer::relayedFramesTo(const QString& id) const {
+    const auto it = m_relayedFramesTo.find(id);
+    return it == m_relayedFramesTo.end() ? 0 : it->second;
 }
 
 void VideoServer::note(const QString& line) const {
@@ -127,7 +127,7 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         if (it == m_users.end()) return;
         m_socket.writeDatagram(envelope->inner, it->second.address, it->second.port);
         ++m_relayed;
-        ++m_relayedTo[envelope->targetId];
+        if (static_cast<unsigned char>(envelope->inner[0]) == dg::MsgFrame) ++m_relayedFramesTo[envelope->targetId];
         break;
     }
     default: // bind, keep-alive and the link reports need no answer

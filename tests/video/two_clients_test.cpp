@@ -239,8 +239,8 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
     for (int hand = 0; hand < 2; ++hand) {
         SCOPED_TRACE(hand);
         const QImage bobBefore = bobsScreen(bobPaneOfAlice);
-        const int relayedToAlice = videoServer.relayedTo(QStringLiteral("alice"));
-        const int relayedToBob = videoServer.relayedTo(QStringLiteral("bob"));
+        const int relayedToAlice = videoServer.relayedFramesTo(QStringLiteral("alice"));
+        const int relayedToBob = videoServer.relayedFramesTo(QStringLiteral("bob"));
         const int dropped = videoServer.dropped();
         // The deal logs both in; the first discard links them.
         ASSERT_TRUE(sendBoth(handToFirstDiscard));
@@ -263,8 +263,8 @@ TEST_P(TwoClients, EachRemotePaneShowsTheOthersMovingCameraAndTheNextHandLinksAg
         if (relayOnly) {
             EXPECT_TRUE(aliceLinkToBob() == kLinkRelayFallback || aliceLinkToBob() == kLinkRelayed) << aliceLinkToBob();
             EXPECT_GT(videoServer.dropped(), dropped);
-            EXPECT_GT(videoServer.relayedTo(QStringLiteral("alice")), relayedToAlice);
-            EXPECT_GT(videoServer.relayedTo(QStringLiteral("bob")), relayedToBob);
+            EXPECT_GT(videoServer.relayedFramesTo(QStringLiteral("alice")), relayedToAlice);
+            EXPECT_GT(videoServer.relayedFramesTo(QStringLiteral("bob")), relayedToBob);
         } else {
             EXPECT_EQ(aliceLinkToBob(), kLinkAnswered);
             EXPECT_EQ(videoServer.relayed(), 0);
