@@ -41,10 +41,12 @@ public:
     fakes::FakePlatform platform;
     Client& client() { return *m_client; }
 
-    // A new Client on the same fakes, their records emptied first.
+    // A new Client on the same fakes, their records emptied and the game socket
+    // closed first, as a new program finds them.
     void rebuildClient() {
         m_client.reset();
         clearRecords();
+        platform.gameSocket.Close();
         m_client.emplace(services());
     }
     // Empties what the fakes recorded, so that nothing piles up from input to input
