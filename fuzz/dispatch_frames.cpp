@@ -1,7 +1,7 @@
 // Arbitrary server frames through ReceiveFrame and DispatchCommand, on one
-// Client kept between inputs (rebuilt only after the program ended), so runs
-// reach deep into the handlers' state. Every input is a series of whole frames;
-// the first byte picks the plug-in state and the watching mode.
+// Client kept between inputs (rebuilt on the same fakes only after the program
+// ended), so runs reach deep into the handlers' state. Every input is a series of
+// whole frames; the first byte picks the plug-in state and the watching mode.
 #include "client/client.h"
 #include "harness_platform.h"
 
@@ -9,13 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace {
 
 using Harness = fuzzing::FakesHarness;
-
-std::unique_ptr<Harness> harness;
 
 void seat(Client& client) {
     client.table.Players[0].Name = QStringLiteral("me");
@@ -30,20 +27,27 @@ void seat(Client& client) {
     }
 }
 
+// The table as the harness sets it up on every new Client.
+void setUp(Harness& h) {
+    h.client().shell.g_sLobbyTitle = QStringLiteral("lobby");
+    h.client().shell.BuildImageIdTables();
+    h.client().table.LayoutPlayerPanels();
+    h.client().table.LayoutTable();
+    seat(h.client());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    if (!harness) {
-        harness = std::make_unique<Harness>();
-        harness->platform.lobby.windows.insert(QStringLiteral("lobby"));
-        harness->client.shell.g_sLobbyTitle = QStringLiteral("lobby");
-        harness->client.shell.BuildImageIdTables();
-        harness->client.table.LayoutPlayerPanels();
-        harness->client.table.LayoutTable();
-        seat(harness->client);
-    }
-    Client& client = harness->client;
+    static Harness* harness = [] {
+        auto* made = new Harness;
+        made->platform.lobby.windows.insert(QStringLiteral("lobby"));
+        setUp(*made);
+        return made;
+    }();
+    harness->clearRecords();
+    Client& client = harness->client();
     shell::Shell& s = client.shell;
     client.props.Prop_GameDllState = static_cast<rt::Integer>((data[0] & 3) - 1);
     s.g_bOnlooker = (data[0] & 4) ? -1 : 0;
@@ -57,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.ReceiveFrame(s.ReceiveRing);
             client.dispatch.DispatchCommand(s.info);
         }
-    } catch (const platform::ProgramEnded&) { harness.reset(); }
+    } catch (const platform::ProgramEnded&) {
+        harness->rebuildClient();
+        setUp(*harness);
+    }
     return 0;
 }

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One Client for every input (building one takes long); each run starts with a
     // fresh connection, which resets the rings.
     static auto* h = new Harness;
-    shell::Shell& sh = h->client.shell;
+    shell::Shell& sh = h->client().shell;
     fakes::FakeTcpSocket& socket = h->platform.gameSocket;
-    h->platform.dialogs.shown.clear();
+    h->clearRecords();
     socket.Close();
     socket.sent.clear();
 

@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (std::size_t at = 0; at < size; at += chunk) {
             const std::size_t n = std::min(chunk, size - at);
+            // The socket copies what arrives: the input's bytes need no copy of their own.
             h->platform.gameSocket.deliver(
-                QByteArray(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(n)));
+                QByteArray::fromRawData(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(n)));
             // Take every whole frame waiting, as the scheduler would one per tick.
             for (int taken = 0; drain && taken < 128; ++taken) {
                 if (protocol::ringBytesWaiting(sh.g_lRecvWrite, sh.g_lRecvRead) < protocol::kFrameSize) break;

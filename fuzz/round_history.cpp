@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto hand = in.ConsumeIntegralInRange<rt::Integer>(-1, 9);
     {
         QFile file(results.RoundHistoryFile());
-        if (!file.open(QIODevice::WriteOnly)) std::abort();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) std::abort();
         file.write(QByteArray::fromStdString(in.ConsumeRemainingBytesAsString()));
     }
     for (int k = 0; k < 8; ++k) score.State[k].Clear();

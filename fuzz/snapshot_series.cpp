@@ -1,7 +1,7 @@
 // Arbitrary table snapshot series (command 40) through the receive path and the
 // dispatcher, playing or watching, with any own seat, wild tile, indicator and wall
-// head. One Client is kept between inputs (rebuilt only after the program ended) and
-// put back to a fresh hand before each.
+// head. One Client is kept between inputs (rebuilt on the same fakes only after the
+// program ended) and put back to a fresh hand before each.
 //
 // Input: byte 0 the own seat (bits 0-1) and watching (bit 2); byte 1 the wild tile,
 // byte 2 the indicator tile, byte 3 the hand's first wall picture; then records of
@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -28,8 +27,6 @@ constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kRecordSize = 6 + 2 * protocol::layout::kSnapshotEntries;
 
 using Harness = fuzzing::FakesHarness;
-
-std::unique_ptr<Harness> harness;
 
 // What a restore lays: every picture's place and visibility and every seat's slots.
 // (Faces are left out: a face the picture table lacks keeps the picture it had.)
@@ -59,6 +56,7 @@ TableState stateOf(const Client& client) {
 }
 
 void setUp(Client& client) {
+    client.shell.g_sLobbyTitle = QStringLiteral("lobby");
     client.shell.BuildImageIdTables();
     client.table.LayoutPlayerPanels();
     client.table.LayoutTable();
@@ -99,13 +97,14 @@ void receive(Client& client, const protocol::CommandFrame& frame) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeaderSize) return 0;
-    if (!harness) {
-        harness = std::make_unique<Harness>();
-        harness->platform.lobby.windows.insert(QStringLiteral("lobby"));
-        harness->client.shell.g_sLobbyTitle = QStringLiteral("lobby");
-        setUp(harness->client);
-    }
-    Client& client = harness->client;
+    static Harness* harness = [] {
+        auto* made = new Harness;
+        made->platform.lobby.windows.insert(QStringLiteral("lobby"));
+        setUp(made->client());
+        return made;
+    }();
+    harness->clearRecords();
+    Client& client = harness->client();
     shell::Shell& s = client.shell;
     s.g_bOnlooker = (data[0] & 4) ? -1 : 0;
     s.g_bLinkReady = -1;
@@ -144,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::ProgramEnded&) {
         // A replay that ends the program did not lay what the first laying did.
         if (replaying) std::abort();
-        harness.reset();
+        harness->rebuildClient();
+        setUp(harness->client());
     }
     return 0;
 }

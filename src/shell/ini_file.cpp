@@ -249,7 +249,8 @@ std::optional<IniDocument> load(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
     if (!file.exists()) return IniDocument();
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Read whole in one call: unbuffered, the bytes are not copied through the file's buffer first.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
     return IniDocument(file.readAll());
 }
 
@@ -257,7 +258,8 @@ std::optional<IniDocument> load(const QString& path) {
 // disk, a size limit) leaves the old file as it was.
 void save(const QString& path, const IniDocument& document) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    // Written whole in one call, so the file's buffer would only add a copy.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
     const QByteArray bytes = document.bytes();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
