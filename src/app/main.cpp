@@ -8,9 +8,6 @@
 #include <QStringList>
 
 int main(int argc, char* argv[]) {
-    // The banners' web engine, loaded later from its own library, shares its OpenGL
-    // contexts with the application's; Qt wants that set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane"));
 

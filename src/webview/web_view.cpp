@@ -24,10 +24,6 @@
 
 #include <unistd.h>
 
-// Qt GUI's global share context, which the engine reads (exported by Qt GUI).
-QOpenGLContext* qt_gl_global_share_context();
-void qt_gl_set_global_share_context(QOpenGLContext* context);
-
 namespace {
 
 bool isWebAddress(const QUrl& url) {
@@ -71,13 +67,6 @@ void configureEngine() {
     addEngineSwitch("--disable-gpu");
     // The engine's report of its graphics set-up is not for the player's terminal.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    // The engine expects the share context that Qt::AA_ShareOpenGLContexts makes at
-    // start-up; it is made here instead, when the engine is first wanted.
-    if (!qt_gl_global_share_context()) {
-        auto* context = new QOpenGLContext(QCoreApplication::instance());
-        context->create();
-        qt_gl_set_global_share_context(context);
-    }
 }
 
 class EngineView : public webview::View {

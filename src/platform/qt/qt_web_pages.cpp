@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QUrl>
 
@@ -13,7 +14,25 @@
 
 #include <dlfcn.h>
 
+// Qt GUI's global share context, which the web engine reads (exported by Qt GUI).
+QOpenGLContext* qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace platform {
+
+namespace {
+
+// The engine checks, as its library is loaded, for the share context that
+// Qt::AA_ShareOpenGLContexts would make at start-up (and warns without it). It is
+// made here instead, just before that load: a start-up without banners pays nothing.
+void makeShareContext() {
+    if (qt_gl_global_share_context()) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
 
 // One page area: its view is made at the area's first web address and lives as
 // long as the area's navigator does.
@@ -74,20 +93,31 @@ void QtWebPages::reportNotShown(const std::shared_ptr<Area>& state, const QStrin
 webview::Engine* QtWebPages::engine() {
     if (m_tried) return m_engine;
     m_tried = true;
-    if (!QDir::isAbsolutePath(m_libraryPath)) {
-        m_error = QStringLiteral("%1 is not an absolute path").arg(m_libraryPath);
-    } else if (void* handle = dlopen(QFile::encodeName(m_libraryPath).constData(), RTLD_NOW | RTLD_LOCAL); !handle) {
-        m_error = QString::fromLocal8Bit(dlerror());
-    } else if (auto create = reinterpret_cast<webview::CreateEngineFunction>(dlsym(handle, webview::kFactorySymbol));
-               !create) {
-        m_error = QStringLiteral("%1 has no %2").arg(m_libraryPath, QLatin1String(webview::kFactorySymbol));
-    } else {
-        // The library stays loaded for the process's life: the engine must outlive every page.
-        m_engine = create(webview::kInterfaceVersion, &m_error);
-        if (!m_engine && m_error.isEmpty()) m_error = QStringLiteral("the engine did not start");
-    }
+    m_engine = loadEngine();
     if (!m_engine) std::fprintf(stderr, "orvane: web banners are off (%s)\n", qPrintable(m_error));
     return m_engine;
+}
+
+webview::Engine* QtWebPages::loadEngine() {
+    if (!QDir::isAbsolutePath(m_libraryPath)) {
+        m_error = QStringLiteral("%1 is not an absolute path").arg(m_libraryPath);
+        return nullptr;
+    }
+    makeShareContext();
+    void* handle = dlopen(QFile::encodeName(m_libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        m_error = QString::fromLocal8Bit(dlerror());
+        return nullptr;
+    }
+    auto create = reinterpret_cast<webview::CreateEngineFunction>(dlsym(handle, webview::kFactorySymbol));
+    if (!create) {
+        m_error = QStringLiteral("%1 has no %2").arg(m_libraryPath, QLatin1String(webview::kFactorySymbol));
+        return nullptr;
+    }
+    // The library stays loaded for the process's life: the engine must outlive every page.
+    webview::Engine* engine = create(webview::kInterfaceVersion, &m_error);
+    if (!engine && m_error.isEmpty()) m_error = QStringLiteral("the engine did not start");
+    return engine;
 }
 
 } // namespace platform

@@ -42,6 +42,8 @@ private:
     void navigate(const std::shared_ptr<Area>& area, const QString& url);
     void reportNotShown(const std::shared_ptr<Area>& area, const QString& url);
     webview::Engine* engine();
+    // Loads the engine library and starts its engine; null with m_error set when it cannot.
+    webview::Engine* loadEngine();
 
     QString m_libraryPath;
     bool m_tried = false;
