@@ -361,7 +361,8 @@ void VideoChat::ShowPeerFrame(rt::Integer index, const QByteArray& frame) {
 void VideoChat::RefreshPane(rt::Integer k) {
     refreshTimer(k).setEnabled(false);
     shell::MainForm& form = m_client.MainForm;
-    if (!form.PicLocal[k].Visible()) return;
+    // A pane reopened before any frame came has nothing to show again.
+    if (!form.PicLocal[k].Visible() || RemoteFrame(k).isEmpty()) return;
     for (int twice = 0; twice < 2; ++twice) form.vshow1[k].call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
 }
 
