@@ -26,16 +26,15 @@ void VideoChat::StartMusicPlugin() {
     if (services.lobby && services.lobby->post(kMusicPluginWindow, {kMusicPluginShow, 0, 0})) return;
     m_client.chat.StopSound();
     const QString program = services.programFolder->resolve(kMusicPluginFile);
-    const QString line = m_client.shell.Users[0].Account + u'$' + m_client.MainForm.m_sLobbyToken + u'$' +
-                         kOperatorWebHost + u'$';
+    const QString line =
+        m_client.shell.Users[0].Account + u'$' + m_client.MainForm.m_sLobbyToken + u'$' + kOperatorWebHost + u'$';
     // A program that is there but does not start counts as missing: the installation is broken.
     if (m_client.MainForm.Is_File_Exist(program, kMusicPluginName) &&
         services.launcher->startProgram(QDir::cleanPath(program), {line}))
         return;
-    const int answer =
-        services.dialogs->messageBox(QStringLiteral("您的大厅安装不完整，请重新安装或到网站上下载独立的安装程序！"),
-                                     platform::Dialogs::OkCancel, platform::Dialogs::NoIcon,
-                                     QStringLiteral("Wexo山庄提示"));
+    const int answer = services.dialogs->messageBox(
+        QStringLiteral("您的大厅安装不完整，请重新安装或到网站上下载独立的安装程序！"), platform::Dialogs::OkCancel,
+        platform::Dialogs::NoIcon, QStringLiteral("Wexo山庄提示"));
     if (answer == platform::Dialogs::AnswerOk)
         services.launcher->openUrl(QStringLiteral("http://") + kOperatorWebHost + QStringLiteral("/magic.php"));
 }

@@ -55,7 +55,8 @@ protected:
     void installPlugin(bool executable = true) {
         ASSERT_TRUE(QDir().mkpath(folder.pluginFolder()));
         const QString program = folder.pluginFolder() + QStringLiteral("/tolvane.exe");
-        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/music_plugin_helper"), program));
+        ASSERT_TRUE(
+            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/music_plugin_helper"), program));
         if (!executable) QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
     }
 
@@ -107,8 +108,8 @@ TEST_F(MusicPlugin, MissingProgramOffersThePage) {
             EXPECT_EQ(platform.dialogs.shown[0].title, QStringLiteral("Wexo山庄提示"));
             EXPECT_EQ(platform.dialogs.shown[0].buttons, platform::Dialogs::OkCancel);
             EXPECT_EQ(launcher.urls, answer == platform::Dialogs::AnswerOk
-                                                  ? QStringList{"http://www.orvane.example/magic.php"}
-                                                  : QStringList{});
+                                         ? QStringList{"http://www.orvane.example/magic.php"}
+                                         : QStringList{});
         }
     }
 }

@@ -249,7 +249,8 @@ TEST(PaneButtonsOrder, HoverIconsAreRestoredInTheirOrder) {
     client.shell.Command = support::sampleCommandLine(QStringLiteral("ann"));
     client.MainForm.Show();
     ASSERT_FALSE(platform.terminator.ended);
-    for (const int i : {15, 7, 3, 12, 0, 9, 4, 11, 1, 14, 2, 5, 10, 8, 13, 6}) client.MainForm.ImCmd_MouseMove(i, 0, 0, 1, 1);
+    for (const int i : {15, 7, 3, 12, 0, 9, 4, 11, 1, 14, 2, 5, 10, 8, 13, 6})
+        client.MainForm.ImCmd_MouseMove(i, 0, 0, 1, 1);
     views.log.clear();
     client.MainForm.PicLocal_MouseMove(0, 0, 0, 1, 1);
     EXPECT_EQ(views.log, (QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 13, 14, 7, 11, 15}));
