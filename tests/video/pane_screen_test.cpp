@@ -29,10 +29,10 @@ TEST_F(PaneScreen, PanesWithHoverIconsAndPlayerInformation) {
         transport->ids[k] = client->table.Players[k].Name;
         transport->states[k] = 15;
     }
-    fakes::RecordingTransport& slots = *transport;
+    fakes::RecordingTransport& remote = *transport;
     video.P2PSocket1 = std::move(transport);
     for (int k = 1; k <= 3; ++k) form.P2PSocket1_DataArrival(k, video.g_byLocalFrame);
-    ASSERT_EQ(slots.calls, QStringList());
+    ASSERT_EQ(remote.calls, QStringList());
     form.ImCmd_Click(12); // pane 3 closed: its reopen icon shows
 
     form.ImCmd_MouseMove(9, 0, 0, 4, 4);

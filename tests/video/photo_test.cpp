@@ -33,7 +33,7 @@ protected:
     PanePhotos() {
         support::layOutTable(client);
         platform.clock.setLocalDateTime(at(2008, 1, 1, 9, 5, 3));
-        video.g_byLocalFrame = QByteArray("own\xff\xd8 frame\0", 16);
+        video.g_byLocalFrame = QByteArray("own\xff\xd8 frame\0", 12);
         video.g_byRemoteFrame1 = QByteArray("pane one");
         video.g_byRemoteFrame2 = QByteArray("pane two", 9);
         video.g_byRemoteFrame3 = QByteArray(70000, '\x5a');
