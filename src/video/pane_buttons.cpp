@@ -5,6 +5,8 @@
 #include "client/client.h"
 #include "shell/pictures.h"
 
+#include <algorithm>
+
 namespace video {
 
 namespace {
@@ -70,7 +72,9 @@ void VideoChat::HoverPaneButton(rt::Integer i) {
     tip.setText(QString::fromUtf8(kOwnTips[i].text));
     tip.setWidth(kOwnTips[i].width * shell.g_fScaleX);
     tip.setLeft(strip.Left() + button.Left() + button.Width());
-    tip.setTop(strip.Top() + 10 * shell.g_fScaleY);
+    // Below the strip, but never past the table's bottom edge (the strip of a running
+    // camera ends a few pixels above it).
+    tip.setTop(std::min<double>(strip.Top() + 10 * shell.g_fScaleY, form.Pic1.ScaleHeight() - tip.Height()));
     tip.setVisible(true);
     tip.ZOrder(0);
 }

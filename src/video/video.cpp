@@ -151,7 +151,10 @@ rt::Integer VideoChat::StartOwnCapture() {
     ocumo1->setRate(2);
     ocumo1->setUseCheckSame(false);
     form.ocumo1.setVisible(false);
-    return ocumo1->StartCapture();
+    const rt::Integer started = ocumo1->StartCapture();
+    // The button strip hangs right below the camera, whichever step started it.
+    if (started == 0) form.PicLocal[0].setTop(form.ocumo1.Top() + form.ocumo1.Height());
+    return started;
 }
 
 void VideoChat::StartLocalCamera() {
@@ -163,7 +166,6 @@ void VideoChat::StartLocalCamera() {
     if (g_bCameraOn != 0) return;
     if (StartOwnCapture() == 0) {
         g_bCameraOn = -1;
-        form.PicLocal[0].setTop(form.ocumo1.Top() + form.ocumo1.Height());
         g_bLocalVideoPending = -1;
         g_iLocalVideoTicks = 0;
         return;

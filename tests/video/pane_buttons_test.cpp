@@ -150,7 +150,8 @@ TEST_F(PaneButtons, HoverIconsLastUntilAStrip) {
 }
 
 // Pane 0's buttons place the tooltip box just right of themselves at every move, on
-// the large screen and the small one; the other panes' buttons never show it.
+// the large screen and the small one, inside the table; the other panes' buttons never
+// show it.
 TEST_F(PaneButtons, TooltipBoxBesideTheOwnButtons) {
     struct Tip {
         const char* text;
@@ -175,6 +176,11 @@ TEST_F(PaneButtons, TooltipBoxBesideTheOwnButtons) {
         EXPECT_FALSE(form.Tiplbl.Visible());
         form.PicLocal_MouseMove(1, 0, 0, 1, 1);
     }
+    // Under a running camera the strip ends just above the table's edge: the box stays on the table.
+    client.shell.g_fScaleX = client.shell.g_fScaleY = 1.0f;
+    form.PicLocal[0].setTop(749);
+    form.ImCmd_MouseMove(3, 0, 0, 1, 1);
+    EXPECT_DOUBLE_EQ(form.Tiplbl.Top() + form.Tiplbl.Height(), form.Pic1.ScaleHeight());
 }
 
 // The information window over remote pane k: 0.14 of the main window down, the left

@@ -22,6 +22,9 @@ TEST_F(PaneScreen, PanesWithHoverIconsAndPlayerInformation) {
     ASSERT_EQ(video.g_bCameraOn, -1);
     platform.timers.advance(2000);
     ASSERT_FALSE(video.g_byLocalFrame.isEmpty());
+    video.SetLocalVideo(video.g_bCameraOn, 0); // as a deal shows the own pane
+    ASSERT_TRUE(form.ocumo1.Visible() && form.PicLocal[0].Visible());
+    EXPECT_DOUBLE_EQ(form.PicLocal[0].Top(), form.ocumo1.Top() + form.ocumo1.Height()) << "the strip below the camera";
 
     // Each remote player sends the test pattern.
     auto transport = std::make_unique<fakes::RecordingTransport>();
