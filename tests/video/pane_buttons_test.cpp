@@ -11,34 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 namespace {
-
-// Records the plug-in's pane reports as "hidden pane" / "shown pane".
-struct PaneReports : props::Plugin {
-    void Rec_MSG(protocol::CommandFrame&) override {}
-    void rec_state(rt::Integer kind, bool hidden, rt::Integer pane) override {
-        if (kind == 2) reports << QStringLiteral("%1 %2").arg(hidden ? "hidden" : "shown").arg(pane);
-    }
-    QStringList reports;
-};
 
 class PaneButtons : public testing::Test {
 protected:
-    PaneButtons() {
-        support::layOutTable(client);
-        auto t = std::make_unique<fakes::RecordingTransport>();
-        transport = t.get();
-        client.video.P2PSocket1 = std::move(t);
-        auto p = std::make_unique<PaneReports>();
-        plugin = p.get();
-        client.props.Prop_Obj = std::move(p);
-        client.props.Prop_GameDllState = 1;
-        client.shell.g_bVideoOn = -1;
-        const char* names[4] = {"me", "ann", "bob", "cat"};
-        for (int i = 0; i < 4; ++i) client.table.Players[i].Name = QString::fromLatin1(names[i]);
-    }
+    PaneButtons() { support::layOutTable(client); }
 
     // Remote pane k shown by a first frame from slot k.
     void showPane(int k) {
@@ -57,8 +34,9 @@ protected:
     Client client{platform.services()};
     video::VideoChat& video = client.video;
     shell::MainForm& form = client.MainForm;
-    fakes::RecordingTransport* transport = nullptr;
-    PaneReports* plugin = nullptr;
+    fakes::VideoFakes recorders{client};
+    fakes::RecordingTransport* transport = recorders.transport;
+    fakes::PaneReports* plugin = recorders.plugin;
 };
 
 // Closing a pane hides picture, frame and strip and shows the reopen icon; a second
