@@ -1,6 +1,7 @@
 // Recording fakes of the video chat's transport and camera seams: every call
 // is written to `calls` in order ("Connect 1 ann", "SendFrame 2 <n bytes>"),
-// slots and results are set by the test.
+// slots and results are set by the test; and a props plug-in that records the
+// panes it is told about.
 #pragma once
 
 #include "client/client.h"
