@@ -19,9 +19,6 @@ void plaqueTooltip(bool gate, const QString& words, ui::Image& plaque, ui::Label
     rt::skipOnError([&] { multiplier.setToolTipText(text); });
 }
 
-// A whole number as plain decimal text, whatever its size.
-QString wholeNumberText(double value) { return QString::number(value, 'f', 0); }
-
 } // namespace
 
 void MainForm::imgBeishu_MouseMove(int, int, double, double) {
@@ -65,15 +62,7 @@ void MainForm::Tou_MouseMove(int Index, int, int, double, double) {
             info.setLeft(surfaceLeft + static_cast<double>(rt::intDiv(rt::CLng((Index - 1) * Pic1.Width()), 3)));
         }
     });
-    skipOnError([&] { info.Inf[0].setCaption(user.Nickname); });
-    skipOnError([&] { info.Inf[1].setCaption(user.Sex != 0 ? QStringLiteral("男") : QStringLiteral("女")); });
-    skipOnError([&] { info.Inf[2].setCaption(user.Location); });
-    skipOnError([&] { info.Inf[3].setCaption(wholeNumberText(user.Points)); });
-    skipOnError([&] { info.Inf[4].setCaption(wholeNumberText(user.Credit)); });
-    skipOnError([&] { info.Inf[5].setCaption(QString::number(user.LoginCount)); });
-    skipOnError([&] { info.Inf[6].setCaption(QString::number(user.DropCount)); });
-    skipOnError([&] { info.Inf[7].setCaption(QString::number(user.Wins)); });
-    skipOnError([&] { info.Inf[8].setCaption(QString::number(user.Losses)); });
+    info.ShowUserValues(user);
     skipOnError([&] { info.Show(); });
 }
 

@@ -4,6 +4,10 @@
 #include "shell/pictures.h"
 #include "ui/window_effects.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace results {
 
 namespace {
@@ -219,6 +223,30 @@ void InformationForm::Form_Load() {
         Inf[k].setFontSize(12);
         Inf[k].setBackStyle(0);
     }
+}
+
+namespace {
+
+// A profile number as plain decimal: a whole value without a decimal point, any
+// other in its shortest form; never grouped, never an exponent for a whole value.
+QString profileNumber(double value) {
+    if (value == std::trunc(value)) return QString::number(value, 'f', 0);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+void InformationForm::ShowUserValues(const protocol::UserInfo& user) {
+    using rt::skipOnError;
+    skipOnError([&] { Inf[0].setCaption(user.Nickname); });
+    skipOnError([&] { Inf[1].setCaption(user.Sex != 0 ? QStringLiteral("男") : QStringLiteral("女")); });
+    skipOnError([&] { Inf[2].setCaption(user.Location); });
+    skipOnError([&] { Inf[3].setCaption(profileNumber(user.Points)); });
+    skipOnError([&] { Inf[4].setCaption(profileNumber(user.Credit)); });
+    skipOnError([&] { Inf[5].setCaption(QString::number(user.LoginCount)); });
+    skipOnError([&] { Inf[6].setCaption(QString::number(user.DropCount)); });
+    skipOnError([&] { Inf[7].setCaption(QString::number(user.Wins)); });
+    skipOnError([&] { Inf[8].setCaption(QString::number(user.Losses)); });
 }
 
 } // namespace results

@@ -10,6 +10,10 @@
 
 class Client;
 
+namespace protocol {
+struct UserInfo;
+}
+
 namespace results {
 
 // The result window (战绩板): per player an avatar, a name, a column of lines
@@ -87,6 +91,8 @@ public:
 
     // Translucent; the value labels grow with their text, 12 pt, transparent.
     void Form_Load() override;
+    // The value labels from a player's profile (each step skipped when it fails).
+    void ShowUserValues(const protocol::UserInfo& user);
 };
 
 } // namespace results

@@ -77,6 +77,7 @@ MainForm::MainForm(Client& client)
     wireProps();
     wireChat();
     wireVideoChat();
+    wirePaneButtons();
     TimerBong.Timer_ = [this] { TimerBong_Timer(); };
     TimerKeepAlive.Timer_ = [this] { TimerKeepAlive_Timer(); };
 }

@@ -256,6 +256,12 @@ public:
     void Timer_Vshow3_Timer();
     // The zoom windows' one-shot feed of a pane's last frame (src/video/zoom_window.h).
     void Timer_Zoom_Timer();
+    // (src/video/pane_buttons.cpp) The panes' buttons, strips, reopen icons and pictures.
+    void ImCmd_Click(int Index);
+    void ImCmd_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void PicLocal_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void ImgShow_Click(int Index);
+    void vshow1_MouseMove(int Index, int Button, int Shift, double X, double Y);
 
 private:
     void fitToScreen();
@@ -287,6 +293,10 @@ private:
     void openLeaveDialog();
     // The video chat's handlers (src/video/main_form_video.cpp).
     void wireVideoChat();
+    // The pane buttons' handlers (src/video/pane_buttons.cpp).
+    void wirePaneButtons();
+    // The photo-saved line in the system message box (neither cut nor kept in the history).
+    void ReportPhotoSaved();
 
     Client& m_client;
 };

@@ -164,7 +164,10 @@ rt::Integer VideoChat::StartOwnCapture() {
     ocumo1->setRate(2);
     ocumo1->setUseCheckSame(false);
     form.ocumo1.setVisible(false);
-    return ocumo1->StartCapture();
+    const rt::Integer started = ocumo1->StartCapture();
+    // The button strip hangs right below the camera, whichever step started it.
+    if (started == 0) form.PicLocal[0].setTop(form.ocumo1.Top() + form.ocumo1.Height());
+    return started;
 }
 
 void VideoChat::StartLocalCamera() {
@@ -176,7 +179,6 @@ void VideoChat::StartLocalCamera() {
     if (g_bCameraOn != 0) return;
     if (StartOwnCapture() == 0) {
         g_bCameraOn = -1;
-        form.PicLocal[0].setTop(form.ocumo1.Top() + form.ocumo1.Height());
         g_bLocalVideoPending = -1;
         g_iLocalVideoTicks = 0;
         return;
@@ -377,7 +379,8 @@ void VideoChat::ShowPeerFrame(rt::Integer index, const QByteArray& frame) {
 void VideoChat::RefreshPane(rt::Integer k) {
     refreshTimer(k).setEnabled(false);
     shell::MainForm& form = m_client.MainForm;
-    if (!form.PicLocal[k].Visible()) return;
+    // A pane reopened before any frame came has nothing to show again.
+    if (!form.PicLocal[k].Visible() || RemoteFrame(k).isEmpty()) return;
     for (int twice = 0; twice < 2; ++twice) form.vshow1[k].call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
 }
 

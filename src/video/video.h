@@ -116,6 +116,31 @@ public:
     // The last frame kept for remote pane k (1..3).
     QByteArray& RemoteFrame(rt::Integer k);
 
+    // --- The panes' buttons (pane_buttons.cpp, photo.cpp, music_plugin.cpp) ---------
+    // Per pane button ImCmd(0..15): it shows its hover icon.
+    rt::Array<bool, 0, 15> g_bImCmdHover;
+    // The last frame of pane k (0 the own camera, 1..3 the remote panes).
+    const QByteArray& PaneFrame(rt::Integer k);
+    // Closes remote pane k (1..3) by its button: its picture, frame, strip and zoom
+    // window hidden, the reopen icon shown; nothing when it is closed already.
+    void ClosePane(rt::Integer k);
+    // Reopens remote pane k (1..3) from its reopen icon; it shows the next frame.
+    void ReopenPane(rt::Integer k);
+    // Button i's hover icon (once until the pointer reaches a strip); pane 0's
+    // buttons place the tooltip box beside themselves at every move.
+    void HoverPaneButton(rt::Integer i);
+    // The pointer on a strip: the tooltip box hidden, every hover icon restored.
+    void RestorePaneButtons();
+    // The player of remote pane k (1..3) in the information window over the table.
+    void ShowPanePlayer(rt::Integer k);
+    // Opens the photo folder (made when missing) in the desktop's file browser.
+    void OpenPhotoAlbum();
+    // Saves pane k's last frame as a photo in the photo folder; true when it was saved.
+    bool SavePanePhoto(rt::Integer k);
+    // Shows the running music plug-in, or starts it; a missing program is offered
+    // for download.
+    void StartMusicPlugin();
+
     // Whether this client takes part in video chat: video on and not watching.
     bool TakesPart() const;
     // Sets the camera up over the own avatar (JPEG, two frames a second) and starts

@@ -1,11 +1,16 @@
 // Recording fakes of the video chat's transport and camera seams: every call
 // is written to `calls` in order ("Connect 1 ann", "SendFrame 2 <n bytes>"),
-// slots and results are set by the test.
+// slots and results are set by the test; and a props plug-in that records the
+// panes it is told about.
 #pragma once
 
+#include "client/client.h"
+#include "props/props.h"
 #include "video/video.h"
 
 #include <QStringList>
+
+#include <memory>
 
 namespace fakes {
 
@@ -74,6 +79,34 @@ public:
 
 private:
     rt::Integer m_rate = 0;
+};
+
+// A loaded props plug-in that records its pane reports as "hidden pane" / "shown pane".
+struct PaneReports : props::Plugin {
+    void Rec_MSG(protocol::CommandFrame&) override {}
+    void rec_state(rt::Integer kind, bool hidden, rt::Integer pane) override {
+        if (kind == 2) reports << QStringLiteral("%1 %2").arg(hidden ? "hidden" : "shown").arg(pane);
+    }
+    QStringList reports;
+};
+
+// A client's video chat on a recording transport, with a loaded plug-in recording the
+// pane reports, video on and the players me, ann, bob and cat at positions 0..3.
+struct VideoFakes {
+    explicit VideoFakes(Client& client) {
+        auto t = std::make_unique<RecordingTransport>();
+        transport = t.get();
+        client.video.P2PSocket1 = std::move(t);
+        auto p = std::make_unique<PaneReports>();
+        plugin = p.get();
+        client.props.Prop_Obj = std::move(p);
+        client.props.Prop_GameDllState = 1;
+        client.shell.g_bVideoOn = -1;
+        const char* names[4] = {"me", "ann", "bob", "cat"};
+        for (int i = 0; i < 4; ++i) client.table.Players[i].Name = QString::fromLatin1(names[i]);
+    }
+    RecordingTransport* transport = nullptr;
+    PaneReports* plugin = nullptr;
 };
 
 } // namespace fakes

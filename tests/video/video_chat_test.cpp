@@ -13,33 +13,14 @@
 
 namespace {
 
-// Records the plug-in's pane reports as "hidden pane" / "shown pane".
-struct PaneReports : props::Plugin {
-    void Rec_MSG(protocol::CommandFrame&) override {}
-    void rec_state(rt::Integer kind, bool hidden, rt::Integer pane) override {
-        if (kind == 2) reports << QStringLiteral("%1 %2").arg(hidden ? "hidden" : "shown").arg(pane);
-    }
-    QStringList reports;
-};
-
 class VideoChat : public testing::Test {
 protected:
     VideoChat() {
         support::layOutTable(client);
-        auto t = std::make_unique<fakes::RecordingTransport>();
-        transport = t.get();
-        client.video.P2PSocket1 = std::move(t);
         auto c = std::make_unique<fakes::RecordingCamera>();
         camera = c.get();
         hostedCamera = std::exchange(client.video.ocumo1, std::move(c));
-        auto p = std::make_unique<PaneReports>();
-        plugin = p.get();
-        client.props.Prop_Obj = std::move(p);
-        client.props.Prop_GameDllState = 1;
-        client.shell.g_bVideoOn = -1;
         client.shell.g_sServerHost = QStringLiteral("127.0.0.1");
-        const char* names[4] = {"me", "ann", "bob", "cat"};
-        for (int i = 0; i < 4; ++i) client.table.Players[i].Name = QString::fromLatin1(names[i]);
     }
 
     // The slot i held by `id` in `state`.
@@ -53,9 +34,10 @@ protected:
     Client client{platform.services()};
     video::VideoChat& video = client.video;
     shell::MainForm& form = client.MainForm;
-    fakes::RecordingTransport* transport = nullptr;
+    fakes::VideoFakes recorders{client};
+    fakes::RecordingTransport* transport = recorders.transport;
     fakes::RecordingCamera* camera = nullptr;
-    PaneReports* plugin = nullptr;
+    fakes::PaneReports* plugin = recorders.plugin;
     // The program's camera: MainForm.ocumo1.
     std::unique_ptr<video::Camera> hostedCamera;
 };

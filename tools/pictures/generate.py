@@ -669,9 +669,12 @@ def icon(kind, hi, w=16, h=14):
     p = Pic(w, h)
     c = (255, 210, 60, 255) if hi else (230, 230, 230, 255)
     dark = (40, 40, 40, 255)
-    if kind == "camera":
+    if kind == "camera_off":
+        # A remote pane's close button ("屏蔽"): the camera struck through.
         p.rect((1, 3.5, 10.5, 11.5), fill=c, outline=dark, width=0.8, radius=1.5)
         p.polygon([(10.5, 7.5), (15, 4), (15, 11)], fill=c, outline=dark)
+        p.line([(2, 13), (14, 1)], fill=dark, width=3)
+        p.line([(2, 13), (14, 1)], fill=(220, 40, 30, 255), width=1.6)
     elif kind == "magnifier":
         p.circle(6.5, 6, 4.3, fill=(200, 230, 255, 255), outline=c, width=1.6)
         p.line([(9.6, 9.2), (14.5, 13)], fill=c, width=2.4)
@@ -815,7 +818,7 @@ def resources():
         gif(base + 2, bubble(129, 100, label, None))
     gif(450, button(55, 31, "仓库", "table"))
     gif(451, button(55, 31, "仓库", "table_hi"))
-    for k, kind in enumerate(("camera", "magnifier", "photo", "music")):
+    for k, kind in enumerate(("camera_off", "magnifier", "photo", "music")):
         gif(850 + k, icon(kind, False))
         gif(854 + k, icon(kind, True))
     gif(858, icon("persons", False))
