@@ -19,7 +19,10 @@ constexpr rt::Integer kBoxMode = 2;
 void MainForm::wireProps() {
     Bank.Click = [this] { Bank_Click(); };
     Bank.MouseMove = [this](int b, int s, double x, double y) { Bank_MouseMove(b, s, x, y); };
-    TimerProp.Timer_ = [this] { m_client.props.TimerProp_Timer(); };
+    TimerProp.Timer_ = [this] {
+        props::Props& props = m_client.props;
+        props.guarded([&props] { props.TimerProp_Timer(); });
+    };
     ImgProp.Click = [this](int index) { ImgProp_Click(index); };
 }
 

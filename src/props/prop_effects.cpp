@@ -45,7 +45,7 @@ Props::Props(Client& client)
     : m_client(client), m_flightTimer(client.services().timers, QStringLiteral("TimerPropFlight")),
       m_pauseTimer(client.services().timers, QStringLiteral("TimerPropPause"), kPauseMs) {
     Prop_BaoChs.fill(-1);
-    m_flightTimer.Timer_ = [this] { flightStep(); };
+    m_flightTimer.Timer_ = [this] { guarded([this] { flightStep(); }); };
     m_pauseTimer.Timer_ = [this] {
         m_pauseTimer.setEnabled(false);
         m_client.MainForm.LbProp.setVisible(false);
@@ -272,6 +272,12 @@ void Props::WaitMs(rt::Integer ms) {
 void Props::stopFlights() {
     m_flightTimer.setEnabled(false);
     m_flight.reset();
+}
+
+void Props::guarded(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
 void Props::callPlugin(const std::function<void(Plugin&)>& call) {

@@ -244,6 +244,11 @@ public:
     void WaitMs(rt::Integer ms);
     // Display columns: 2 for a double-byte character, 1 for any other.
     static rt::Integer TextDisplayWidth(const QString& text);
+    // Runs a step of the props timers: a run-time error there takes the program's
+    // fatal path, as one in the scheduler's pass does.
+    void guarded(const std::function<void()>& step);
+    // The treasure-box round has not shown the hand's sheet yet.
+    bool sheetAwaitsBoxes() const { return Prop_BoxRoundOn || Prop_EffectRunning || m_flight.has_value(); }
     // A box flight, or the second after the round's sheet, is under way.
     bool flightRunning() const { return m_flight.has_value(); }
     bool pauseRunning() const { return m_pauseTimer.Enabled(); }
@@ -286,6 +291,7 @@ private:
     void showSheetAfterBoxes();
     void flightStep();
     void stopFlights();
+
     // A member of a loaded plug-in called outside the pass's guard: a failure makes
     // it unavailable and is told, never more.
     void callPlugin(const std::function<void(Plugin&)>& call);

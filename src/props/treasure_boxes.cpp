@@ -134,7 +134,7 @@ void Props::OpenTreasureBox(rt::Integer box) {
     std::vector<BoxFlight> flights;
     if (box == -1) {
         for (int pos = 1; pos <= 3; ++pos)
-            if (boxLoaded(Prop_BaoChs[pos])) flights.push_back({Prop_BaoChs[pos], pos});
+            if (boxLoaded(Prop_BaoChs[pos])) flights.push_back({Prop_BaoChs[pos], static_cast<rt::Integer>(pos)});
     } else {
         if (!boxLoaded(box)) return;
         Prop_BaoChs[0] = box;
@@ -167,7 +167,7 @@ void Props::FinishBoxEffect() {
     std::vector<BoxFlight> flights;
     if (Prop_BaoChs[0] == -1) {
         for (int pos = 1; pos <= 3; ++pos)
-            if (boxLoaded(Prop_BaoChs[pos])) flights.push_back({Prop_BaoChs[pos], pos});
+            if (boxLoaded(Prop_BaoChs[pos])) flights.push_back({Prop_BaoChs[pos], static_cast<rt::Integer>(pos)});
     } else if (boxLoaded(Prop_BaoChs[0])) {
         flights.push_back({Prop_BaoChs[0], 0});
     }

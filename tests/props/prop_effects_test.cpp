@@ -44,6 +44,8 @@ TEST_F(PropEffects, TheCoinPanelCountsTheChangesUp) {
     p.Prop_ScoreType[1][3] = QStringLiteral("鲜花x1|鸡蛋x2");
     p.Prop_EffectSteps = 10;
     p.Prop_EffectRunning = -1;
+    // The player's box flies to its seat after the last step, before the sheet.
+    p.Prop_BaoChs[0] = 1;
     p.ShowPropCoinText(-1);
     const props::Props::CoinLayout& layout = p.Prop_CoinLayout;
     EXPECT_EQ(layout.NumberWidth, 3);

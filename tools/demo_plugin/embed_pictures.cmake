@@ -1,5 +1,6 @@
 # Writes OUTPUT, a C source with each PNG of INPUTS as a byte array <name>_png
-# and its length <name>_png_size (cmake -DOUTPUT=... -DINPUTS=a.png;b.png -P).
+# and its length <name>_png_size (cmake -DOUTPUT=... "-DINPUTS=a.png|b.png" -P).
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(source "/* Written by the build from tools/demo_plugin/pictures. */\n#include <stddef.h>\n#include <stdint.h>\n")
 foreach(input IN LISTS INPUTS)
     get_filename_component(name "${input}" NAME_WE)
