@@ -92,6 +92,8 @@ TEST_F(PropsAtTheDemoTable, AHandEndsInTheTreasureBoxRound) {
     EXPECT_TRUE(banner.Caption().startsWith(QStringLiteral("请选择一个宝箱打开")));
     EXPECT_FALSE(sheetShown(*client));
     save(QStringLiteral("props_boxes.png"));
+    // The start of this hand told the plug-in that no round is left over.
+    plugin.clearCalls();
 
     form.ImgProp[2].fireClick();
     ASSERT_TRUE(tickUntil([&] { return client->props.Prop_EffectRunning != 0; }, 40));
@@ -110,7 +112,10 @@ TEST_F(PropsAtTheDemoTable, AHandEndsInTheTreasureBoxRound) {
     EXPECT_FALSE(calls.contains("InitShowNext 1"));
 
     // The next hand's start ends the round: the chests go, the plug-in hears of it.
-    readyAtDemo();
+    using Phase = demotable::DemoTable::Phase;
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitReady; }, 400));
+    client->shell.g_iCountdown = 0;
+    client->shell.g_vReadyCountOn = true;
     ASSERT_TRUE(tickUntil([&] { return plugin.callLines().contains("InitShowNext 1"); }, 400));
     EXPECT_FALSE(form.ImgProp[2].Visible());
     EXPECT_FALSE(banner.Visible());

@@ -333,7 +333,7 @@ TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
     const struct {
         const char* name;
         double score;
-        QString name;
+        QString ownName;
         QString items;
         rt::Integer chosen;
         QString banner; // after the first second
@@ -350,7 +350,7 @@ TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
         SCOPED_TRACE(c.name);
         client.MainForm.LbProp.setCaption(QString());
         p.Prop_Score[0] = c.score;
-        p.Prop_ScoreType[0][0] = c.name;
+        p.Prop_ScoreType[0][0] = c.ownName;
         p.Prop_ScoreType[1][0] = c.items;
         p.Prop_BoxChosen = c.chosen;
         p.Prop_BoxRoundOn = -1;
