@@ -53,21 +53,22 @@ void plugin_items_take(PluginItemQueue* queue, PluvetItem* out) {
 }
 
 /* On the client's table surface, in its pixels: the fifteen boxes in three rows
- * of five above the own hand, the chests meet in the middle of the table and go
- * to each seat's corner; the banner's centre and top above the boxes. */
+ * of five in the middle of the table, the banner's centre and top above them; the
+ * chests meet in the middle and go next to each seat's avatar (own, then the
+ * three across the top from the left). */
 enum { CHEST_W = 64, CHEST_H = 52, OPEN_W = 72, OPEN_H = 64 };
 
 void plugin_box_info(PluvetBoxInfo* info, int16_t interval, int16_t steps) {
     for (int i = 0; i < PLUVET_BOX_COUNT; ++i) {
         info->box_places[i][0] = 312 + 84 * (i % 5);
-        info->box_places[i][1] = 300 + 64 * (i / 5);
+        info->box_places[i][1] = 360 + 60 * (i / 5);
     }
     info->fly_point[0] = 512;
-    info->fly_point[1] = 360;
-    static const int32_t seats[4][2] = {{610, 540}, {140, 300}, {420, 120}, {820, 300}};
+    info->fly_point[1] = 420;
+    static const int32_t seats[4][2] = {{15, 590}, {95, 22}, {438, 22}, {781, 22}};
     memcpy(info->seat_targets, seats, sizeof seats);
     info->banner_centre[0] = 512;
-    info->banner_centre[1] = 220;
+    info->banner_centre[1] = 300;
     info->effect_timing[0] = interval;
     info->effect_timing[1] = steps;
     info->closed_picture.data = chest_closed_png;
