@@ -215,8 +215,7 @@ void Props::AnimatePropImage(rt::Integer box, bool flyIn, rt::Integer seat, std:
             form.ImgProp[k].setEnabled(false);
         }
         MoveControlAnimated(whole(image.Left()), whole(image.Top()), whole(flyX - Prop_ClosedSize[0] / 2.0),
-                            whole(flyY - Prop_ClosedSize[1] / 2.0), box,
-                            [this, box, then = std::move(then)] {
+                            whole(flyY - Prop_ClosedSize[1] / 2.0), box, [this, box, then = std::move(then)] {
                                 m_client.MainForm.ImgProp[box].setVisible(false);
                                 if (then) then();
                             });
@@ -228,8 +227,8 @@ void Props::AnimatePropImage(rt::Integer box, bool flyIn, rt::Integer seat, std:
     image.setPicture(Prop_OpenedPicture);
     image.setVisible(true);
     // It stays at its seat, shown.
-    MoveControlAnimated(whole(image.Left()), whole(image.Top()),
-                        Prop_SeatTargets[seat][0], Prop_SeatTargets[seat][1], box, std::move(then));
+    MoveControlAnimated(whole(image.Left()), whole(image.Top()), Prop_SeatTargets[seat][0], Prop_SeatTargets[seat][1],
+                        box, std::move(then));
 }
 
 bool Props::MoveControlAnimated(rt::Long x0, rt::Long y0, rt::Long x1, rt::Long y1, rt::Integer box,

@@ -312,5 +312,4 @@ private:
     ui::Timer m_pauseTimer;
 };
 
-
 } // namespace props

@@ -36,7 +36,9 @@ QString withSeconds(const QString& text, rt::Integer seconds) { return text + u'
 
 } // namespace
 
-bool Props::hasBoxRecord(int pos) const { return !Prop_ScoreType[0][pos].isEmpty() || !Prop_ScoreType[1][pos].isEmpty(); }
+bool Props::hasBoxRecord(int pos) const {
+    return !Prop_ScoreType[0][pos].isEmpty() || !Prop_ScoreType[1][pos].isEmpty();
+}
 
 bool Props::boxLoaded(rt::Integer box) const { return box >= 0 && m_client.MainForm.ImgProp.exists(box); }
 

@@ -35,8 +35,8 @@ struct PluginHandles {
             dlsym(handle, "testplugin_push"));
         fail = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "testplugin_fail"));
         refuseUsers = reinterpret_cast<void (*)(int)>(dlsym(handle, "testplugin_refuse_users"));
-        setSeat = reinterpret_cast<void (*)(int, double, const char*, const char*)>(
-            dlsym(handle, "testplugin_set_seat"));
+        setSeat =
+            reinterpret_cast<void (*)(int, double, const char*, const char*)>(dlsym(handle, "testplugin_set_seat"));
     }
     ~PluginHandles() {
         if (handle) dlclose(handle);

@@ -102,8 +102,11 @@ TEST_F(PropEffects, TextDisplayWidthCountsColumns) {
     const struct {
         QString text;
         rt::Integer width;
-    } cases[] = {{QString(), 0}, {QStringLiteral("ab1"), 3}, {QStringLiteral("四个汉字"), 8},
-                 {QStringLiteral("金币x2"), 6}, {QStringLiteral("，"), 2}};
+    } cases[] = {{QString(), 0},
+                 {QStringLiteral("ab1"), 3},
+                 {QStringLiteral("四个汉字"), 8},
+                 {QStringLiteral("金币x2"), 6},
+                 {QStringLiteral("，"), 2}};
     for (const auto& c : cases) EXPECT_EQ(props::Props::TextDisplayWidth(c.text), c.width) << c.text.toStdString();
 }
 
