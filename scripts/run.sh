@@ -11,6 +11,8 @@
 #   --verbose  the demo server also prints every frame the client sends
 #   --props-demo  props on at the demo table, with the demo props plug-in installed
 #                 in the client's folder (plugin/tools/libpluvet.so)
+#   --props-boxes as --props-demo, with the plug-in's treasure-box round after
+#                 each hand (the plug-in is started with the value 2)
 # Other options go to the lobby (see orvane-lobby --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +28,11 @@ for arg in "$@"; do
         lobby_options+=(--watch 1001)
         ;;
     --verbose) server_options+=(--verbose) ;;
-    --props-demo)
+    --props-demo | --props-boxes)
         props_demo=1
         server_options+=(--props)
         lobby_options+=(--props 1)
+        [ "$arg" = --props-boxes ] && lobby_options+=(--props-value 2)
         ;;
     *) lobby_options+=("$arg") ;;
     esac

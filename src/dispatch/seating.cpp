@@ -240,6 +240,8 @@ void Dispatcher::AssignVoices() {
 void Dispatcher::clearTableWhenAllReady() {
     shell::MainForm& form = m_client.MainForm;
     if (!(form.OK[1].Visible() && form.OK[2].Visible() && form.OK[3].Visible() && g_bHandSinceLogin > 0)) return;
+    // The hand stays on the table until the treasure-box round has shown its sheet.
+    if (m_client.props.sheetAwaitsBoxes()) return;
     shell::Shell& s = m_client.shell;
     s.LoadGifResource(rt::CIntText(s.g_sPicAnNiu[6]), QStringLiteral("GIF"), form.AnNiu[2]);
     m_client.table.ClearTable();

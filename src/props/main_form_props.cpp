@@ -1,4 +1,5 @@
-// The main window's handlers of the props plug-in link: the warehouse button.
+// The main window's handlers of the props plug-in link: the warehouse button and
+// the treasure boxes.
 #include "shell/main_form.h"
 
 #include "client/client.h"
@@ -10,13 +11,32 @@ namespace {
 
 // The plug-in's warehouse state that the button asks for: open.
 constexpr rt::Integer kBankOpen = 0;
+// The plug-in's treasure-box mode.
+constexpr rt::Integer kBoxMode = 2;
 
 } // namespace
 
 void MainForm::wireProps() {
     Bank.Click = [this] { Bank_Click(); };
     Bank.MouseMove = [this](int b, int s, double x, double y) { Bank_MouseMove(b, s, x, y); };
-    TimerProp.Timer_ = [this] { m_client.props.TimerProp_Timer(); };
+    TimerProp.Timer_ = [this] {
+        props::Props& props = m_client.props;
+        props.guarded([&props] { props.TimerProp_Timer(); });
+    };
+    ImgProp.Click = [this](int index) { ImgProp_Click(index); };
+}
+
+void MainForm::ImgProp_Click(int Index) {
+    props::Props& props = m_client.props;
+    if (props.Prop_GameDllState != kBoxMode) {
+        // Boxes left from a round of another mode.
+        props.unloadBoxes();
+        return;
+    }
+    // One choice a round, and only of a box that takes clicks.
+    if (props.Prop_BoxChosen || !ImgProp[Index].Enabled() || !ImgProp[Index].Visible()) return;
+    props.Prop_BoxChosen = -1;
+    props.OpenTreasureBox(Index);
 }
 
 void MainForm::Bank_Click() {

@@ -18,8 +18,6 @@ const QString kGameName = QStringLiteral("newqxp");
 // Initdll's scale: the full-size table, or the scaled layout.
 constexpr rt::Integer kFullSize = 1;
 constexpr rt::Integer kScaled = 2;
-// A banner's colour is a blue-green-red Long.
-constexpr rt::Long kLargestColour = 0xFFFFFF;
 
 QString failureText(const PluginFailed& failure) {
     return QStringLiteral("props plug-in: %1 failed (error %2)")
@@ -34,53 +32,11 @@ void tellStandardError(const QString& line) {
 
 } // namespace
 
-Props::Props(Client& client) : m_client(client) {}
-
-void Props::EndTreasureBoxes() {}
-
 void Props::Rec_MSG(protocol::CommandFrame& frame) {
     if (!loaded()) return;
     try {
         Prop_Obj->Rec_MSG(frame);
     } catch (const PluginFailed& failure) { dropPlugin(failure); }
-}
-
-bool Props::StartTreasureBoxes() { return false; }
-void Props::OpenTreasureBox(rt::Integer) {}
-void Props::ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout,
-                           const std::vector<rt::Long>& params) {
-    ui::Label& banner = m_client.MainForm.LbProp;
-    const auto param = [&params](std::size_t i) { return i < params.size() ? params[i] : 0; };
-    banner.setVisible(false);
-    banner.Move(layout.at(2), layout.at(3), layout.at(0), layout.at(1));
-    if (param(2) > 0) banner.setFontSize(param(2));
-    if (params.size() > 3 && param(3) >= 0 && param(3) <= kLargestColour) banner.setForeColor(param(3));
-    if (params.size() > 4 && param(4) >= 0 && param(4) <= 2)
-        banner.setAlignment(static_cast<int>(param(4))); // left, right, centre
-    banner.setCaption(text);
-    banner.setVisible(true);
-    banner.ZOrder(0);
-    if (param(0) < 1 || param(1) < 1) return; // no time limit
-    ui::Timer& timer = m_client.MainForm.TimerProp;
-    timer.setInterval(param(0));
-    Prop_BannerLength = param(1);
-    Prop_BannerTicks = 0;
-    Prop_BannerOn = -1;
-    timer.setEnabled(true);
-}
-
-void Props::TimerProp_Timer() {
-    ui::Timer& timer = m_client.MainForm.TimerProp;
-    timer.setEnabled(false);
-    if (Prop_BannerOn && ++Prop_BannerTicks >= Prop_BannerLength) {
-        ui::Label& banner = m_client.MainForm.LbProp;
-        banner.setCaption(QString());
-        banner.setVisible(false);
-        Prop_BannerTicks = 0;
-        Prop_BannerOn = 0;
-        return;
-    }
-    timer.setEnabled(true);
 }
 
 bool Props::createPlugin() {
@@ -159,10 +115,12 @@ void Props::ExitProps(rt::Integer how) {
     Prop_PumpOn = 0;
     shell::MainForm& form = m_client.MainForm;
     form.TimerProp.setEnabled(false);
+    m_pauseTimer.setEnabled(false);
     Prop_BoxRoundOn = 0;
+    Prop_EffectRunning = 0;
     Prop_BannerOn = 0;
-    for (int i = form.ImgProp.UBound(); i >= 1; --i)
-        if (form.ImgProp.exists(i)) form.ImgProp.Unload(i);
+    // A box flight stops in the middle; the round does not go on.
+    unloadBoxes();
     form.ImgProp[0].setVisible(false);
     form.ImgProp[0].setEnabled(false);
     form.LbProp.setCaption(QString());

@@ -5,10 +5,14 @@
 #include "runtime/runtime.h"
 #include "ui/picture.h"
 
+#include "ui/timer.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Client;
@@ -170,29 +174,84 @@ public:
     rt::Long Prop_BannerLength = 0;
     rt::Long Prop_BannerTicks = 0;
 
+    // The treasure-box round: the box each display position opens (-1 none).
+    rt::Array<rt::Integer, 0, 3> Prop_BaoChs;
+    // The box-opening effect on TimerProp: running, steps done, steps in all.
+    rt::Integer Prop_EffectRunning = 0;
+    rt::Integer Prop_EffectCount = 0;
+    rt::Integer Prop_EffectSteps = 0;
+    // The coin panel of the effect: each position's name text, the amount added
+    // per step and shown so far, the widest name (display columns) and the
+    // characters of the largest gain.
+    struct CoinLayout {
+        rt::Array<float, 0, 3> Increment;
+        rt::Array<double, 0, 3> Shown;
+        rt::Integer NameWidth = 0;
+        rt::Integer NumberWidth = 0;
+    };
+    rt::Array<QString, 0, 3> Prop_CoinNames;
+    CoinLayout Prop_CoinLayout;
+
     // Hands a received frame to the plug-in when it is loaded.
     void Rec_MSG(protocol::CommandFrame& frame);
     // The props step of the scheduler's pass: the item pump, the settlement of a
     // finished hand, the treasure-box countdown. False ends the pass at once.
     bool PropsTick();
-    // Ends a running treasure-box round once (completed by the props link's work).
-    void EndTreasureBoxes();
-    // Tells the plug-in to exit; its object stays.
+    // Tells the plug-in to exit; its object stays. Stops the banner, the box round
+    // and its flights.
     void ExitProps(rt::Integer how);
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
     // Loads (once) and initialises the plug-in; true when it was started.
     bool InitProps();
-    // Starts the treasure-box round after a hand (completed by the props link's work).
-    bool StartTreasureBoxes();
-    // Opens box for the local player, -1 none chosen (completed by the props link's work).
+
+    // --- The treasure-box round (treasure_boxes.cpp) ---------------------------------
+    // After a settlement in treasure-box mode: the player's five boxes, or the other
+    // seats' boxes with a box drawn for each, and the five-second countdown; the
+    // sheet at once when no seat has a box record.
+    void StartTreasureBoxes();
+    // Opens `box` as the local player's choice, or (-1) the other seats' choices:
+    // the boxes fly in, then the opening effect starts.
     void OpenTreasureBox(rt::Integer box);
+    // The effect's last step: the opened boxes fly to their seats, then the sheet.
+    void FinishBoxEffect();
+    // At the next hand's start: the boxes and the banner go, once per hand.
+    void EndTreasureBoxes();
+    // Unloads the boxes loaded at run time (ImgProp(1) up); ImgProp(0) stays. A
+    // flight under way stops with them.
+    void unloadBoxes();
+    // A seat has a box record when its name text or its item text is not empty.
+    bool hasBoxRecord(int pos) const;
+
+    // --- Banner, coin text and flights (prop_effects.cpp) ----------------------------
     // Shows the plug-in's banner text in MainForm.LbProp, laid out by layout (width,
     // height, left, top) and styled and timed by params (interval ms, ticks, font
     // size, colour, alignment); without a time it stays.
     void ShowPropBanner(const QString& text, const std::vector<rt::Long>& layout, const std::vector<rt::Long>& params);
-    // TimerProp's tick: a timed banner's end (the box effect is the round's work).
+    // TimerProp's tick: a timed banner's life and the box-opening effect's steps.
     void TimerProp_Timer();
+    // The coin panel: -1 lays it out, 1..steps-1 shows a counting step, steps or
+    // more the final amounts (also into the chat history and the system box).
+    void ShowPropCoinText(rt::Integer step);
+    // Flies box in to the fly point (then hides it), or opened from the fly point to
+    // the seat's target; `then` runs after the flight's last step.
+    void AnimatePropImage(rt::Integer box, bool flyIn, rt::Integer seat, std::function<void()> then);
+    // Moves box from (x0, y0) to (x1, y1) in five steps, 37 ms apart on the flight
+    // timer; `then` runs after the last one. False when the box is not loaded.
+    bool MoveControlAnimated(rt::Long x0, rt::Long y0, rt::Long x1, rt::Long y1, rt::Integer box,
+                             std::function<void()> then);
+    // The flight's next step comes after ms milliseconds (a timer, never a wait).
+    void WaitMs(rt::Integer ms);
+    // Display columns: 2 for a double-byte character, 1 for any other.
+    static rt::Integer TextDisplayWidth(const QString& text);
+    // Runs a step of the props timers: a run-time error there takes the program's
+    // fatal path, as one in the scheduler's pass does.
+    void guarded(const std::function<void()>& step);
+    // The treasure-box round has not shown the hand's sheet yet.
+    bool sheetAwaitsBoxes() const { return Prop_BoxRoundOn || Prop_EffectRunning || m_flight.has_value(); }
+    // A box flight, or the second after the round's sheet, is under way.
+    bool flightRunning() const { return m_flight.has_value(); }
+    bool pauseRunning() const { return m_pauseTimer.Enabled(); }
 
 private:
     // The plug-in is loaded (its members may be called).
@@ -213,9 +272,44 @@ private:
     // False when the pass ends.
     bool settle();
     void showSheet();
+    // The treasure-box countdown step of the scheduler's pass.
     void boxCountdown();
+    // A box of a group of five, 0..4, drawn at random (0 and 4 half as likely).
+    rt::Integer drawBox() const;
+    // Box k at its place with the closed picture, shown and in front.
+    void placeClosedBox(int k, bool enabled);
+    bool boxLoaded(rt::Integer box) const;
+    // The boxes fly, one after the other, in (or opened to their seats), then `then`.
+    struct BoxFlight {
+        rt::Integer box;
+        rt::Integer seat;
+    };
+    void flyBoxes(std::vector<BoxFlight> flights, bool flyIn, std::function<void()> then);
+    // OpenTreasureBox once the boxes have flown in: the effect starts.
+    void startBoxEffect();
+    // FinishBoxEffect once the boxes are at their seats: the sheet, then the pause.
+    void showSheetAfterBoxes();
+    void flightStep();
+    void stopFlights();
+
+    // A member of a loaded plug-in called outside the pass's guard: a failure makes
+    // it unavailable and is told, never more.
+    void callPlugin(const std::function<void(Plugin&)>& call);
+
+    // One box flight: from (x0, y0) by (dx, dy) a step.
+    struct Flight {
+        rt::Integer box;
+        rt::Long x0, y0;
+        float dx, dy;
+        int step;
+        std::function<void()> then;
+    };
 
     Client& m_client;
+    std::optional<Flight> m_flight;
+    // The flights' steps, and the second after the round's sheet before the banner goes.
+    ui::Timer m_flightTimer;
+    ui::Timer m_pauseTimer;
 };
 
 } // namespace props

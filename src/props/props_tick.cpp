@@ -24,10 +24,6 @@ enum ItemType : rt::Integer {
 constexpr std::size_t kBannerLayout = 4;
 // The plug-in's treasure-box mode.
 constexpr rt::Integer kBoxMode = 2;
-// The treasure-box countdown counts seconds of 20 passes.
-constexpr rt::Integer kBoxTicksPerSecond = 20;
-// Boxes the countdown may open for the player at random (0..4).
-constexpr double kRandomBoxes = 4;
 
 } // namespace
 
@@ -146,31 +142,6 @@ bool Props::settle() {
     showSheet();
     if (loaded()) Prop_Obj->InitShowNext(false);
     return true;
-}
-
-void Props::boxCountdown() {
-    Prop_BoxTicks = rt::addInt(Prop_BoxTicks, 1);
-    if (Prop_BoxTicks != kBoxTicksPerSecond) return;
-    Prop_BoxTicks = 0;
-    Prop_BoxSeconds = rt::subInt(Prop_BoxSeconds, 1);
-    ui::Label& banner = m_client.MainForm.LbProp;
-    if (Prop_BoxChosen) {
-        Prop_BoxRoundOn = 0;
-    } else if (Prop_Score[0] <= 0 && Prop_ScoreType[1][0].isEmpty()) {
-        // Nothing won and no items: only the others choose.
-        banner.setCaption(QStringLiteral("请等待玩家打开宝箱\n%1").arg(Prop_BoxSeconds));
-        if (Prop_BoxSeconds <= 2) {
-            Prop_BoxRoundOn = 0;
-            OpenTreasureBox(-1);
-        }
-    } else {
-        banner.setCaption(QStringLiteral("请选择一个宝箱打开\n%1").arg(Prop_BoxSeconds));
-        if (Prop_BoxSeconds <= 0) {
-            Prop_BoxRoundOn = 0;
-            // Time is up: a box at random (halves to even).
-            OpenTreasureBox(rt::CInt(m_client.services().random->next() * kRandomBoxes));
-        }
-    }
 }
 
 } // namespace props

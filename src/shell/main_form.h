@@ -230,6 +230,8 @@ public:
     // it shows its highlighted picture.
     void Bank_Click();
     void Bank_MouseMove(int Button, int Shift, double X, double Y);
+    // A click on a treasure box: the local player's choice of the round.
+    void ImgProp_Click(int Index);
     // --- Chat ---------------------------------------------------------------------------
     // (src/chat/main_form_chat.cpp)
     // Enter sends the line (or warns within 800 ms); Backspace may erase the private prefix.

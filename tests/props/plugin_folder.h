@@ -35,6 +35,8 @@ struct PluginHandles {
             dlsym(handle, "testplugin_push"));
         fail = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "testplugin_fail"));
         refuseUsers = reinterpret_cast<void (*)(int)>(dlsym(handle, "testplugin_refuse_users"));
+        setSeat =
+            reinterpret_cast<void (*)(int, double, const char*, const char*)>(dlsym(handle, "testplugin_set_seat"));
     }
     ~PluginHandles() {
         if (handle) dlclose(handle);
@@ -54,6 +56,8 @@ struct PluginHandles {
     void (*push)(int16_t, const char*, const uint8_t*, size_t, const int32_t*, size_t) = nullptr;
     void (*fail)(const char*) = nullptr;
     void (*refuseUsers)(int) = nullptr;
+    // The settlement of a display position: coin change, name text, item texts.
+    void (*setSeat)(int, double, const char*, const char*) = nullptr;
 };
 
 } // namespace props_test

@@ -63,7 +63,8 @@ TEST_P(PluginLoading, GivesThePlugInsState) {
             EXPECT_FALSE(client.MainForm.ImgProp[i].Visible()) << i;
             EXPECT_FALSE(client.MainForm.ImgProp[i].Enabled()) << i;
         }
-        EXPECT_EQ(p.Prop_BoxPlaces[14][0], 100 + 40 * 14);
+        EXPECT_EQ(p.Prop_BoxPlaces[14][0], 312 + 84 * 4);
+        EXPECT_FALSE(p.Prop_ClosedPicture.isNull());
         EXPECT_EQ(p.Prop_EffectTiming[1], 10);
         const PluginHandles plugin(folder());
         EXPECT_EQ(plugin.callLines().mid(0, 3),

@@ -1,5 +1,6 @@
 // The tests' props plug-in at the demo table over loopback, with props on: its
-// greeting in the system box, its frame at the server, its lines on the sheet.
+// greeting in the system box, its frame at the server, its lines on the sheet;
+// started with the value 2, the treasure-box round at the end of the hand.
 #include "client/client.h"
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
@@ -50,6 +51,75 @@ TEST_F(PropsAtTheDemoTable, ThePlugInGreetsSendsAndSettlesTheHand) {
     EXPECT_TRUE(lines.contains(QStringLiteral("测试道具 鲜花x1"))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("测试金币 +20"))) << lines.join('\n').toStdString();
     save(QStringLiteral("props_result_sheet.png"), client->results.Score.peek());
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// A hand in treasure-box mode: the real plug-in loaded by the real loader at the
+// real demo table. The hand ends in the player's five chests, a pick, the flight,
+// the counting coins and the sheet; the next hand's start ends the round.
+TEST_F(PropsAtTheDemoTable, AHandEndsInTheTreasureBoxRound) {
+    props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
+    demotable::DemoOptions options;
+    options.seed = 3;
+    options.turnSeconds = 1;
+    options.props = true;
+    // Field 14 switches props on, the last field starts the plug-in with 2.
+    startDemo(options, true, QStringLiteral("演示桌$0$$0$$$0$$$1$2$"));
+    ASSERT_TRUE(tickUntil([&] { return client->props.Prop_GameDllState == 2; }, 400));
+    const props_test::PluginHandles plugin(platform.programFolder.path());
+    ASSERT_TRUE(plugin.loaded());
+    // A banner of the plug-in's without a time limit: it stays until the round.
+    const int32_t layout[4] = {360, 44, 332, 180};
+    plugin.push(1, "道具插件：宝箱模式已开启", nullptr, 0, layout, 4);
+    plugin.setSeat(0, 150, "我", "鲜花x1|金币卡");
+    plugin.setSeat(1, 30, "下家", "");
+    plugin.setSeat(2, -50, "对家", "");
+    ui::Label& banner = client->MainForm.LbProp;
+    ASSERT_TRUE(tickUntil([&] { return banner.Visible(); }, 40));
+    save(QStringLiteral("props_banner.png"));
+
+    readyAtDemo();
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    shell::MainForm& form = client->MainForm;
+    ASSERT_TRUE(tickUntil([&] { return form.ImgProp[0].Visible(); }, 400));
+    for (int k = 0; k <= 4; ++k) {
+        EXPECT_TRUE(form.ImgProp[k].Visible()) << k;
+        EXPECT_TRUE(form.ImgProp[k].Enabled()) << k;
+        EXPECT_FALSE(form.ImgProp[k].picture().isNull()) << k;
+    }
+    EXPECT_FALSE(form.ImgProp[5].Visible());
+    EXPECT_TRUE(banner.Caption().startsWith(QStringLiteral("请选择一个宝箱打开")));
+    EXPECT_FALSE(sheetShown(*client));
+    save(QStringLiteral("props_boxes.png"));
+    // The start of this hand told the plug-in that no round is left over.
+    plugin.clearCalls();
+
+    form.ImgProp[2].fireClick();
+    ASSERT_TRUE(tickUntil([&] { return client->props.Prop_EffectRunning != 0; }, 40));
+    // Half-way through the ten steps the coins are counting.
+    ASSERT_TRUE(tickUntil([&] { return client->props.Prop_EffectCount >= 5; }, 40));
+    EXPECT_TRUE(banner.Caption().startsWith(QStringLiteral("我")));
+    save(QStringLiteral("props_coin_text.png"));
+    ASSERT_TRUE(tickUntil([&] { return sheetShown(*client); }, 100));
+    EXPECT_TRUE(banner.Caption().contains(QStringLiteral("金币卡")));
+    EXPECT_TRUE(form.ImgProp[2].Visible()); // the opened chest at the player's seat
+    save(QStringLiteral("props_boxes_sheet.png"));
+    QStringList calls = plugin.callLines();
+    EXPECT_TRUE(calls.contains("ShowGif 1 1"));
+    EXPECT_TRUE(calls.contains("ShowGif 1 0"));
+    EXPECT_TRUE(calls.contains("InitShowNext 0"));
+    EXPECT_FALSE(calls.contains("InitShowNext 1"));
+
+    // The next hand's start ends the round: the chests go, the plug-in hears of it.
+    using Phase = demotable::DemoTable::Phase;
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitReady; }, 400));
+    client->shell.g_iCountdown = 0;
+    client->shell.g_vReadyCountOn = true;
+    ASSERT_TRUE(tickUntil([&] { return plugin.callLines().contains("InitShowNext 1"); }, 400));
+    EXPECT_FALSE(form.ImgProp[2].Visible());
+    EXPECT_FALSE(banner.Visible());
+    EXPECT_EQ(plugin.callLines().count("InitShowNext 1"), 1);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
 }

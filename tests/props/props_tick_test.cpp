@@ -42,9 +42,11 @@ struct PumpPlugin : props::Plugin {
         layout = item.layout;
         params = {7};
     }
-    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts, props::ScoreTypes&) override {
+    rt::Integer GetScoreInfo(rt::Array<QString, 0, 3>&, rt::Array<double, 0, 3>& amounts,
+                             props::ScoreTypes& types) override {
         ++scoreAsks;
         amounts[0] = 0;
+        types[0][0] = ownName;
         return scoreReady;
     }
     void InitShowNext(bool flag) override { showNext.push_back(flag); }
@@ -54,6 +56,8 @@ struct PumpPlugin : props::Plugin {
     int gets = 0;
     int scoreAsks = 0;
     rt::Integer scoreReady = 0;
+    // The own seat's name text: a box record in treasure-box mode.
+    QString ownName;
     std::vector<bool> showNext;
 };
 
@@ -303,10 +307,13 @@ TEST_F(SchedulerProps, InTreasureBoxModeTheBoxesComeInsteadOfTheResult) {
     p.Prop_ResultPending = -1;
     p.Prop_ScoreArrived = -1;
     plugin->scoreReady = 1;
+    plugin->ownName = QStringLiteral("我");
     passes(1);
     EXPECT_EQ(p.Prop_ResultPending, 0);
     EXPECT_EQ(resultsShown(), 0);
     EXPECT_TRUE(plugin->showNext.empty());
+    EXPECT_TRUE(client.MainForm.ImgProp[0].Visible());
+    EXPECT_EQ(p.Prop_BoxRoundOn, -1);
 }
 
 TEST_F(SchedulerProps, ADrawnHandShowsTheDrawnSheet) {
@@ -318,27 +325,32 @@ TEST_F(SchedulerProps, ADrawnHandShowsTheDrawnSheet) {
 
 // --- Treasure boxes ----------------------------------------------------------------------
 
-// 5 seconds of 20 passes each: the banner counts down; a player who gained nothing
-// waits for the others and the round ends at 2, one who gained chooses until 0; a
-// chosen box ends the round at the next second.
+// 5 seconds of 20 passes each: the banner counts down; a player without a box
+// record (name or item text) waits for the others and the round ends at 2, whatever
+// they gained; one with a record chooses until 0; a chosen box ends the round at
+// the next second.
 TEST_F(SchedulerProps, TheTreasureBoxRoundCountsDownItsSeconds) {
     const struct {
         const char* name;
         double score;
+        QString ownName;
         QString items;
         rt::Integer chosen;
         QString banner; // after the first second
         int endsAfter;  // seconds
     } cases[] = {
-        {"waits", 0, QString(), 0, QStringLiteral("请等待玩家打开宝箱\n4"), 3},
-        {"has_items", 0, QStringLiteral("鲜花"), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
-        {"gained", 12, QString(), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
-        {"chosen", 12, QString(), -1, QString(), 1},
+        {"waits", 0, QString(), QString(), 0, QStringLiteral("请等待玩家打开宝箱\n4"), 3},
+        {"gained_without_record", 12, QString(), QString(), 0, QStringLiteral("请等待玩家打开宝箱\n4"), 3},
+        {"has_items", 0, QString(), QStringLiteral("鲜花"), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
+        {"named", 0, QStringLiteral("我"), QString(), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
+        {"gained", 12, QStringLiteral("我"), QString(), 0, QStringLiteral("请选择一个宝箱打开\n4"), 5},
+        {"chosen", 12, QStringLiteral("我"), QString(), -1, QString(), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         client.MainForm.LbProp.setCaption(QString());
         p.Prop_Score[0] = c.score;
+        p.Prop_ScoreType[0][0] = c.ownName;
         p.Prop_ScoreType[1][0] = c.items;
         p.Prop_BoxChosen = c.chosen;
         p.Prop_BoxRoundOn = -1;

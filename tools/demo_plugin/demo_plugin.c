@@ -1,98 +1,83 @@
 /* The demo props plug-in: enough of a plug-in for a person to see the link work
  * at the demo table. It greets the player in the system box with a banner and a
  * props message to the server, answers the warehouse button with the contents
- * of a made-up warehouse, and puts props lines on each hand's result sheet. */
-#include "platform/pluvet.h"
+ * of a made-up warehouse, and puts props lines on each hand's result sheet.
+ *
+ * Started with the value 2 (the lobby's --props-value 2) it asks for the
+ * treasure-box round: after each hand the player picks one of five chests, and
+ * the coins of the hand count up while it opens. */
+#include "plugin_items.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { MAX_ITEMS = 8 };
-
-typedef struct Item {
-    int16_t type;
-    const char* text;
-    uint8_t frame[272];
-    size_t frame_size;
-    const int32_t* layout;
-    const int32_t* params;
-} Item;
+/* The start value that asks for the treasure-box round. */
+enum { BOX_ROUND_START = 2 };
 
 typedef struct DemoPlugin {
     PluvetObject base;
-    Item items[MAX_ITEMS];
-    int count;
-    Item current;
+    PluginItemQueue queue;
     int greeted;
     int score_ready;
+    int box_round;
 } DemoPlugin;
 
-/* Banners: width, height, left, top; interval (ms), ticks, font size, colour, centred. */
-static const int32_t banner_layout[4] = {320, 40, 320, 200};
+/* Banners, in the table's pixels: width, height, left, top; interval (ms),
+ * ticks, font size, colour, centred. */
+static const int32_t banner_layout[4] = {320, 40, 352, 236};
 static const int32_t banner_params[5] = {1000, 4, 14, 0x00FFFF, 2};
 
 static DemoPlugin* self_of(PluvetObject* o) { return (DemoPlugin*)o; }
 
-static Item* add(DemoPlugin* p, int16_t type, const char* text) {
-    if (p->count == MAX_ITEMS) return NULL;
-    Item* item = &p->items[p->count++];
-    memset(item, 0, sizeof *item);
-    item->type = type;
-    item->text = text;
-    return item;
-}
-
 static void banner(DemoPlugin* p, const char* text) {
-    Item* item = add(p, 1, text);
-    if (!item) return;
-    item->layout = banner_layout;
-    item->params = banner_params;
+    PluginItem* item = plugin_items_push(&p->queue, 1, text);
+    plugin_item_layout(item, banner_layout, 4);
+    plugin_item_params(item, banner_params, 5);
 }
 
 static void release(PluvetObject* o) { free(o); }
 
 static int initdll(PluvetObject* o, const char* account, const char* credential, const char* kind, const char* game,
                    int16_t scale, int16_t launch_arg, PluvetBool* ok) {
+    self_of(o)->box_round = launch_arg == BOX_ROUND_START;
     *ok = 1;
     return PLUVET_OK;
 }
 
 static int get_bao_info(PluvetObject* o, PluvetBoxInfo* info, PluvetBool* box_round) {
-    *box_round = 0;
+    /* The coins count in 20 steps of 100 ms. */
+    plugin_box_info(info, 100, 20);
+    *box_round = self_of(o)->box_round;
     return PLUVET_OK;
 }
 
 static int check_send_buff(PluvetObject* o, int32_t* waiting) {
-    *waiting = self_of(o)->count;
+    *waiting = self_of(o)->queue.count;
     return PLUVET_OK;
 }
 
 static int get_send_buff(PluvetObject* o, PluvetItem* out) {
-    DemoPlugin* p = self_of(o);
-    if (p->count == 0) return PLUVET_OK;
-    p->current = p->items[0];
-    memmove(p->items, p->items + 1, (size_t)(p->count - 1) * sizeof p->items[0]);
-    --p->count;
-    out->type = p->current.type;
-    out->text = p->current.text;
-    out->frame = p->current.frame_size ? p->current.frame : NULL;
-    out->frame_size = p->current.frame_size;
-    out->layout = p->current.layout;
-    out->layout_count = p->current.layout ? 4 : 0;
-    out->params = p->current.params;
-    out->params_count = p->current.params ? 5 : 0;
+    plugin_items_take(&self_of(o)->queue, out);
     return PLUVET_OK;
 }
 
 static int get_score_info(PluvetObject* o, PluvetScore* score, int16_t* ready) {
-    if (!self_of(o)->score_ready) return PLUVET_OK;
+    DemoPlugin* p = self_of(o);
+    if (!p->score_ready) return PLUVET_OK;
     /* The won-hand sheet takes each line's last eight characters as its colour. */
     score->texts[0] = "道具：鲜花 +1" "00000255" "|道具：金币卡 +50" "00000255";
     score->amounts[0] = 50;
     score->types[0][0] = "演示";
     score->types[1][0] = "鲜花|金币卡";
+    if (p->box_round) {
+        /* Two other seats open chests too: one gains, one loses. */
+        score->amounts[1] = 30;
+        score->types[0][1] = "下家";
+        score->amounts[3] = -20;
+        score->types[0][3] = "上家";
+    }
     *ready = 1;
     return PLUVET_OK;
 }
@@ -109,14 +94,13 @@ static int set_userinfo(PluvetObject* o, const char* nickname, const char* accou
     *accepted = 1;
     if (position != 0 || p->greeted) return PLUVET_OK;
     p->greeted = 1;
-    add(p, 0, "道具插件：欢迎！点击右下角的“仓库”看看您的道具。");
+    plugin_items_push(&p->queue, 0, "道具插件：欢迎！点击右下角的“仓库”看看您的道具。");
+    if (p->box_round) plugin_items_push(&p->queue, 0, "道具插件：每局结束后请选择一个宝箱打开。");
     banner(p, "道具插件已连接");
-    Item* hello = add(p, 2, NULL);
-    if (hello) {
-        hello->frame[3] = 45;
-        hello->frame[6] = seat_bit;
-        hello->frame_size = sizeof hello->frame;
-    }
+    uint8_t hello[272] = {0};
+    hello[3] = 45;
+    hello[6] = seat_bit;
+    plugin_item_frame(plugin_items_push(&p->queue, 2, NULL), hello, sizeof hello);
     return PLUVET_OK;
 }
 
@@ -128,7 +112,7 @@ static int init_show_next(PluvetObject* o, PluvetBool flag) {
 static int set_bank_state(PluvetObject* o, int16_t state) {
     DemoPlugin* p = self_of(o);
     if (state != 0) return PLUVET_OK;
-    add(p, 0, "道具仓库：鲜花 ×3，鸡蛋 ×2，金币卡 ×1");
+    plugin_items_push(&p->queue, 0, "道具仓库：鲜花 ×3，鸡蛋 ×2，金币卡 ×1");
     banner(p, "道具仓库已打开");
     return PLUVET_OK;
 }

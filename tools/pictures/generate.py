@@ -22,6 +22,7 @@ S = 4  # supersampling factor
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 GIF_DIR = os.path.join(ROOT, "resources", "gif")
 DESIGN_DIR = os.path.join(ROOT, "resources", "design")
+PLUGIN_DIR = os.path.join(ROOT, "tools", "demo_plugin", "pictures")
 
 _fonts = {}
 
@@ -982,6 +983,46 @@ def treasure_box():
     return p.final()
 
 
+def plugin_chest(opened):
+    """A treasure chest of the demo props plug-ins: closed 64 x 52, or opened 72 x 64 with its coins."""
+    w, h = (72, 64) if opened else (64, 52)
+    p = Pic(w, h)
+    wood_top, wood_bottom, edge = (176, 96, 30, 255), (112, 56, 14, 255), (58, 28, 6, 255)
+    x0, x1 = (6, w - 6)
+    body_top = h - 30
+    if opened:
+        # The lid stands open behind the body, its inside dark.
+        p.polygon([(x0 + 2, body_top), (x0 + 8, 4), (x1 - 8, 4), (x1 - 2, body_top)], fill=(70, 34, 10, 255),
+                  outline=edge)
+        p.rect((x0 + 8, 4, x1 - 8, 10), fill=wood_top, outline=edge, width=1)
+        # Coins heaped in the chest and one jewel.
+        for cx, cy in ((20, body_top - 2), (30, body_top - 6), (40, body_top - 4), (50, body_top - 7),
+                       (56, body_top - 1), (26, body_top + 1), (46, body_top + 1), (36, body_top - 11)):
+            p.circle(cx, cy, 6, fill=GOLD, outline=(150, 100, 10, 255), width=1)
+            p.circle(cx - 1.5, cy - 1.5, 2, fill=(255, 240, 170, 255))
+        p.polygon([(33, body_top - 2), (37, body_top - 8), (41, body_top - 2), (37, body_top + 3)],
+                  fill=(200, 30, 60, 255), outline=(120, 10, 30, 255))
+    else:
+        # The rounded lid.
+        p.vgradient((x0, 3, x1, body_top + 2), (196, 112, 40, 255), wood_top, radius=8)
+        p.rect((x0, 3, x1, body_top + 2), outline=edge, width=1.2, radius=8)
+    p.vgradient((x0, body_top, x1, h - 3), wood_top, wood_bottom, radius=3)
+    p.rect((x0, body_top, x1, h - 3), outline=edge, width=1.2, radius=3)
+    # Gold bands and corners.
+    for bx in (x0 + 10, x1 - 10):
+        p.rect((bx - 3, 3 if not opened else body_top, bx + 3, h - 3), fill=GOLD, outline=(150, 100, 10, 255),
+               width=0.8)
+    p.rect((x0, body_top - 1, x1, body_top + 3), fill=GOLD, outline=(150, 100, 10, 255), width=0.8)
+    if not opened:
+        # The lock.
+        cx = w / 2
+        p.rect((cx - 6, body_top - 5, cx + 6, body_top + 9), fill=GOLD, outline=(110, 70, 0, 255), width=1,
+               radius=2)
+        p.circle(cx, body_top + 1, 2, fill=(60, 30, 0, 255))
+        p.rect((cx - 0.8, body_top + 1, cx + 0.8, body_top + 6), fill=(60, 30, 0, 255))
+    return p.final()
+
+
 def result_board(w, h, title, wells):
     """A dark wooden board with a gold title and gold-edged wells (x0, y0, x1, y1) behind lists."""
     p = Pic(w, h, (0, 0, 0, 255))
@@ -1160,6 +1201,10 @@ def main():
         else:
             save_jpeg(img, os.path.join(DESIGN_DIR, f"{name}.jpg"))
     write_qrc()
+    # The demo props plug-ins' chests, which the build embeds in the plug-in libraries.
+    os.makedirs(PLUGIN_DIR, exist_ok=True)
+    plugin_chest(False).save(os.path.join(PLUGIN_DIR, "chest_closed.png"), optimize=True)
+    plugin_chest(True).save(os.path.join(PLUGIN_DIR, "chest_open.png"), optimize=True)
     print(f"wrote {len(os.listdir(GIF_DIR))} resources and {len(os.listdir(DESIGN_DIR))} design pictures")
 
 
@@ -1178,6 +1223,7 @@ def contact_sheet(path):
     """A PNG of every picture, for looking at the artwork while drawing it."""
     items = [(str(rid), e[1]) for rid, e in sorted(resources().items())]
     items += [(n, e[1]) for n, e in sorted(design_pictures().items()) if n != "table"]
+    items += [("chest", plugin_chest(False)), ("chest_open", plugin_chest(True))]
     cell_w, cols = 120, 12
     rows = []
     for k in range(0, len(items), cols):

@@ -5,9 +5,10 @@
  *
  * The working plug-in logs every call, starts with a line for the system box,
  * sends one props frame once it knows the own seat, and settles a hand once the
- * server's score frame (command 46) arrived. Tests reach it through the
- * testplugin_* functions below (the library is loaded again by its path). */
-#include "platform/pluvet.h"
+ * server's score frame (command 46) arrived. Started with the value 2 it asks for
+ * the treasure-box round. Tests reach it through the testplugin_* functions below
+ * (the library is loaded again by its path). */
+#include "plugin_items.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -20,22 +21,19 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { MAX_ITEMS = 16, LOG_SIZE = 16384, TEXT_SIZE = 256 };
+enum { LOG_SIZE = 16384, TEXT_SIZE = 256 };
 
-typedef struct Item {
-    int16_t type;
-    char text[TEXT_SIZE];
-    uint8_t frame[272];
-    size_t frame_size;
-    int32_t layout[8];
-    size_t layout_count;
-} Item;
+/* One seat of the settlement. */
+typedef struct Seat {
+    double amount;
+    char name[TEXT_SIZE];
+    char items[TEXT_SIZE];
+} Seat;
 
 typedef struct TestPlugin {
     PluvetObject base;
-    Item items[MAX_ITEMS];
-    int item_count;
-    Item current;
+    PluginItemQueue queue;
+    Seat seats[4];
     int score_ready;
     int refuse_users;
     int16_t box_round;
@@ -65,19 +63,9 @@ static int fails(TestPlugin* p, const char* member) { return strcmp(p->failing, 
 
 static void push(TestPlugin* p, int16_t type, const char* text, const uint8_t* frame, size_t frame_size,
                  const int32_t* layout, size_t layout_count) {
-    if (p->item_count == MAX_ITEMS) return;
-    Item* item = &p->items[p->item_count++];
-    memset(item, 0, sizeof *item);
-    item->type = type;
-    if (text) snprintf(item->text, TEXT_SIZE, "%s", text);
-    if (frame && frame_size <= sizeof item->frame) {
-        memcpy(item->frame, frame, frame_size);
-        item->frame_size = frame_size;
-    }
-    if (layout && layout_count <= 8) {
-        memcpy(item->layout, layout, layout_count * sizeof *layout);
-        item->layout_count = layout_count;
-    }
+    PluginItem* item = plugin_items_push(&p->queue, type, text);
+    plugin_item_frame(item, frame, frame_size);
+    plugin_item_layout(item, layout, layout_count);
 }
 
 static TestPlugin* self_of(PluvetObject* o) { return (TestPlugin*)o; }
@@ -105,12 +93,7 @@ static int get_bao_info(PluvetObject* o, PluvetBoxInfo* info, PluvetBool* box_ro
     TestPlugin* p = self_of(o);
     log_call("GetBaoInfo");
     FAIL_IF_ASKED(p, "GetBaoInfo");
-    for (int i = 0; i < PLUVET_BOX_COUNT; ++i) {
-        info->box_places[i][0] = 100 + 40 * i;
-        info->box_places[i][1] = 200;
-    }
-    info->effect_timing[0] = 50;
-    info->effect_timing[1] = 10;
+    plugin_box_info(info, 50, 10);
     *box_round = p->box_round;
     return PLUVET_OK;
 }
@@ -118,24 +101,16 @@ static int get_bao_info(PluvetObject* o, PluvetBoxInfo* info, PluvetBool* box_ro
 static int check_send_buff(PluvetObject* o, int32_t* waiting) {
     TestPlugin* p = self_of(o);
     FAIL_IF_ASKED(p, "CheckSendBuff");
-    *waiting = p->item_count;
+    *waiting = p->queue.count;
     return PLUVET_OK;
 }
 
 static int get_send_buff(PluvetObject* o, PluvetItem* out) {
     TestPlugin* p = self_of(o);
     FAIL_IF_ASKED(p, "GetSendBuff");
-    if (p->item_count == 0) return PLUVET_OK;
-    p->current = p->items[0];
-    memmove(p->items, p->items + 1, (size_t)(p->item_count - 1) * sizeof p->items[0]);
-    --p->item_count;
-    log_call("GetSendBuff %d", p->current.type);
-    out->type = p->current.type;
-    out->text = p->current.text;
-    out->frame = p->current.frame_size ? p->current.frame : NULL;
-    out->frame_size = p->current.frame_size;
-    out->layout = p->current.layout_count ? p->current.layout : NULL;
-    out->layout_count = p->current.layout_count;
+    if (p->queue.count == 0) return PLUVET_OK;
+    log_call("GetSendBuff %d", p->queue.items[0].type);
+    plugin_items_take(&p->queue, out);
     return PLUVET_OK;
 }
 
@@ -146,9 +121,11 @@ static int get_score_info(PluvetObject* o, PluvetScore* score, int16_t* ready) {
     if (!p->score_ready) return PLUVET_OK;
     /* Each sheet line ends in its colour (eight digits). */
     score->texts[0] = "测试道具 鲜花x1" "00000255" "|测试金币 +20" "00008000";
-    score->amounts[0] = 20;
-    score->types[0][0] = "金币";
-    score->types[1][0] = "鲜花";
+    for (int seat = 0; seat < 4; ++seat) {
+        score->amounts[seat] = p->seats[seat].amount;
+        score->types[0][seat] = p->seats[seat].name;
+        score->types[1][seat] = p->seats[seat].items;
+    }
     *ready = 1;
     return PLUVET_OK;
 }
@@ -253,6 +230,10 @@ static PluvetObject* create(uint32_t version) {
     TestPlugin* p = calloc(1, sizeof *p);
     if (!p) return NULL;
     p->base.functions = &functions;
+    /* The own seat gains 20 coins and a flower. */
+    p->seats[0].amount = 20;
+    snprintf(p->seats[0].name, TEXT_SIZE, "%s", "金币");
+    snprintf(p->seats[0].items, TEXT_SIZE, "%s", "鲜花");
     the_plugin = p;
     return &p->base;
 }
@@ -280,4 +261,13 @@ EXPORT void testplugin_fail(const char* member) {
 
 EXPORT void testplugin_refuse_users(int refuse) {
     if (the_plugin) the_plugin->refuse_users = refuse;
+}
+
+/* The settlement of a seat (display position) from the next hand on. */
+EXPORT void testplugin_set_seat(int seat, double amount, const char* name, const char* items) {
+    if (!the_plugin || seat < 0 || seat > 3) return;
+    Seat* s = &the_plugin->seats[seat];
+    s->amount = amount;
+    snprintf(s->name, TEXT_SIZE, "%s", name ? name : "");
+    snprintf(s->items, TEXT_SIZE, "%s", items ? items : "");
 }
