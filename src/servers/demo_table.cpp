@@ -499,8 +499,7 @@ void DemoTable::turn(int seat, bool afterDraw) {
     if (computer(seat)) {
         m_phase = Phase::ComputerAct;
         send(server::turnPrompt(bit(seat), 0, seconds));
-        const int pause = m_options.computerTurnMs >= 0 ? m_options.computerTurnMs : m_options.computerDelayMs;
-        later(pause, [this, seat, afterDraw] { computerTurn(seat, afterDraw); });
+        later(m_options.computerDelayMs, [this, seat, afterDraw] { computerTurn(seat, afterDraw); });
         return;
     }
     m_offeredMask = 0;

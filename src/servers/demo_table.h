@@ -42,9 +42,6 @@ struct DemoOptions {
     // Pauses, milliseconds: before a computer player acts, between deal frames.
     int computerDelayMs = 800;
     int dealDelayMs = 120;
-    // The pause before a computer player discards on its turn; -1: computerDelayMs.
-    // A long one keeps the table waiting for another seat (the idle benchmark).
-    int computerTurnMs = -1;
     // The turn countdown the prompts carry and the login result announces.
     int turnSeconds = 15;
     // False: the computer players never declare a win (a hand the player does not

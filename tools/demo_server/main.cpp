@@ -4,12 +4,11 @@
 // happens at the table (seating, hand ends) and an "error:" line for every frame
 // the protocol does not allow at that moment; with --verbose also every frame the
 // client sends, with its arrival time (milliseconds since the epoch).
-// `orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [--think MS] [port]` (default
+// `orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [port]` (default
 // port 7600; 0 takes a free port that the client can be given, 20000..32767; a
 // seed replays the same hands; --watch seats four computer players, and the
 // client that logs in watches seat 0, user id 1001; --props lets the props
-// plug-in run at the table; --think MS makes each computer player wait MS
-// milliseconds before it discards on its turn).
+// plug-in run at the table).
 // Beside it a small web server on a free port of 127.0.0.1 serves the table's
 // advert page and its seat-change page (our own pages and pictures); the table
 // names the advert in its enter-table result and announces one seat change.
@@ -26,7 +25,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const auto usage = [&] {
-        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [--think MS] [port]   (port: 1..65535, "
+        err << "usage: orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [port]   (port: 1..65535, "
                "or 0 for a free one)\n";
         return 2;
     };
@@ -42,10 +41,6 @@ int main(int argc, char* argv[]) {
             if (args.isEmpty()) return usage();
             options.seed = args.takeFirst().toUInt(&ok);
             if (!ok || options.seed == 0) return usage();
-        } else if (arg == QLatin1String("--think")) {
-            if (args.isEmpty()) return usage();
-            options.computerTurnMs = args.takeFirst().toInt(&ok);
-            if (!ok || options.computerTurnMs < 0) return usage();
         } else if (arg == QLatin1String("--watch")) {
             options.watch = true;
         } else if (arg == QLatin1String("--verbose")) {
