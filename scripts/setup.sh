@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache python3
     python3-pil
+    xvfb
     locales
 )
 

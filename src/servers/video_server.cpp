@@ -31,6 +31,11 @@ int VideoServer::received(int kind) const {
     return it == m_received.end() ? 0 : it->second;
 }
 
+int VideoServer::relayedFramesTo(const QString& id) const {
+    const auto it = m_relayedFramesTo.find(id);
+    return it == m_relayedFramesTo.end() ? 0 : it->second;
+}
+
 void VideoServer::note(const QString& line) const {
     if (log) log(line);
 }
@@ -122,6 +127,7 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         if (it == m_users.end()) return;
         m_socket.writeDatagram(envelope->inner, it->second.address, it->second.port);
         ++m_relayed;
+        if (static_cast<unsigned char>(envelope->inner[0]) == dg::MsgFrame) ++m_relayedFramesTo[envelope->targetId];
         break;
     }
     default: // bind, keep-alive and the link reports need no answer

@@ -48,6 +48,8 @@ public:
     int received(int kind) const;
     // Inner messages passed on for envelopes.
     int relayed() const { return m_relayed; }
+    // Of those, the frame parts passed on to `id`.
+    int relayedFramesTo(const QString& id) const;
     // Envelopes not relayed: from no logged-in user, or carrying another user's id.
     int refused() const { return m_refused; }
     // Datagrams that reached the relay-only sink.
@@ -72,6 +74,7 @@ private:
     bool m_relayOnly = false;
     std::map<QString, User> m_users;
     std::map<int, int> m_received;
+    std::map<QString, int> m_relayedFramesTo;
     int m_relayed = 0;
     int m_refused = 0;
     int m_dropped = 0;

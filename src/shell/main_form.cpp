@@ -59,8 +59,8 @@ MainForm::MainForm(Client& client)
       TimerKeepAlive(*this, "TimerKeepAlive", 5000), TimerChat(*this, "TimerChat", 800),
       TimerShuffle(*this, "TimerShuffle", 1000), TimerProp(*this, "TimerProp", 50),
       Timer_Zoom(*this, "Timer_Zoom", 100), Timer_Vshow1(*this, "Timer_Vshow1", 30),
-      Timer_Vshow2(*this, "Timer_Vshow2"), Timer_Vshow3(*this, "Timer_Vshow3"), Winsock1(client.services().gameSocket),
-      m_client(client) {
+      Timer_Vshow2(*this, "Timer_Vshow2", 30), Timer_Vshow3(*this, "Timer_Vshow3", 30),
+      Winsock1(client.services().gameSocket), m_client(client) {
     initPictureResources();
     setCaption(QStringLiteral("orvane"));
     setBorderStyle(0);

@@ -254,6 +254,8 @@ public:
     void Timer_Vshow1_Timer();
     void Timer_Vshow2_Timer();
     void Timer_Vshow3_Timer();
+    // The zoom windows' one-shot feed of a pane's last frame (src/video/zoom_window.h).
+    void Timer_Zoom_Timer();
 
 private:
     void fitToScreen();

@@ -1,6 +1,7 @@
 // The main window's handlers of the video library's events: the transport's
 // login and link states and received frames, the camera's frames and the
-// remote panes' refresh timers. Each passes the event on to the video chat.
+// remote panes' refresh timers and the zoom windows' one-shot feed. Each passes
+// the event on to the video chat.
 #include "client/client.h"
 
 #include <QDebug>
@@ -34,11 +35,13 @@ void MainForm::P2PSocket1_DataArrival(rt::Integer index, const QByteArray& data)
 void MainForm::Timer_Vshow1_Timer() { m_client.video.RefreshPane(1); }
 void MainForm::Timer_Vshow2_Timer() { m_client.video.RefreshPane(2); }
 void MainForm::Timer_Vshow3_Timer() { m_client.video.RefreshPane(3); }
+void MainForm::Timer_Zoom_Timer() { m_client.video.FeedZoomWindow(); }
 
 void MainForm::wireVideoChat() {
     Timer_Vshow1.Timer_ = [this] { trapped("Timer_Vshow1", [this] { Timer_Vshow1_Timer(); }); };
     Timer_Vshow2.Timer_ = [this] { trapped("Timer_Vshow2", [this] { Timer_Vshow2_Timer(); }); };
     Timer_Vshow3.Timer_ = [this] { trapped("Timer_Vshow3", [this] { Timer_Vshow3_Timer(); }); };
+    Timer_Zoom.Timer_ = [this] { trapped("Timer_Zoom", [this] { Timer_Zoom_Timer(); }); };
     // Without the library there is no control and so no event.
     if (P2PSocket1.hasObject()) {
         P2PSocket1->StateChange = [this](short state) {

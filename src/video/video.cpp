@@ -1,6 +1,8 @@
 #include "video/video.h"
 
 #include "client/client.h"
+#include "ui/window_effects.h"
+#include "video/zoom_window.h"
 
 #include <algorithm>
 
@@ -102,9 +104,19 @@ public:
 
 } // namespace
 
+namespace {
+
+// The maker of pane k's zoom window for its form slot.
+std::function<std::unique_ptr<ZoomWindowForm>()> zoomWindowOf(Client& client, rt::Integer k) {
+    return [&client, k] { return std::make_unique<ZoomWindowForm>(client, k); };
+}
+
+} // namespace
+
 VideoChat::VideoChat(Client& client)
     : P2PSocket1(std::make_unique<HostedTransport>(client)), ocumo1(std::make_unique<HostedCamera>(client)),
-      m_client(client) {}
+      frm_Local(zoomWindowOf(client, 0)), frm_Remote1(zoomWindowOf(client, 1)), frm_Remote2(zoomWindowOf(client, 2)),
+      frm_Remote3(zoomWindowOf(client, 3)), m_client(client) {}
 
 VideoChat::~VideoChat() = default;
 
@@ -130,6 +142,7 @@ void VideoChat::TakeRemotePaneDown(rt::Integer i) {
     form.ImgShow[i].setVisible(false);
     form.ImgKuang[i].setVisible(false);
     form.vshow1[i].setVisible(false);
+    HideZoomWindow(i);
 }
 
 bool VideoChat::TakesPart() const { return m_client.shell.g_bVideoOn != 0 && m_client.shell.g_bOnlooker == 0; }
@@ -249,7 +262,6 @@ void VideoChat::StopVideoChat() {
                 });
         }
         g_iPeerPacing[k] = 0;
-        UnloadZoomWindow(k, true);
         ClearRemoteFrame(k);
     }
     if (g_bCameraOn != 0) {
@@ -285,7 +297,12 @@ bool VideoChat::SlotHoldsTablePlayer(rt::Integer i) const {
 void VideoChat::SendOwnFrame(const QByteArray& frame) {
     g_byLocalFrame = frame;
     // Video switched off or watching: the own pane may show the camera, but no frame leaves.
-    if (!TakesPart()) return;
+    if (TakesPart()) SendToLinkedPeers(frame);
+    // The own zoom window shows every frame, linked peers or not.
+    ShowInZoomWindow(0, frame);
+}
+
+void VideoChat::SendToLinkedPeers(const QByteArray& frame) {
     const rt::Integer slotCount = std::min<rt::Integer>(P2PSocket1->UserCount(), 3);
     for (rt::Integer i = 1; i <= slotCount; ++i) {
         const rt::Integer s = P2PSocket1->state(i);
@@ -305,7 +322,6 @@ void VideoChat::SendOwnFrame(const QByteArray& frame) {
             P2PSocket1->SendFrame(i, frame);
         }
     }
-    // The own zoom window takes every frame once the zoom windows exist.
 }
 
 void VideoChat::PeerLinkChanged(rt::Integer index, rt::Integer state) {
@@ -345,17 +361,17 @@ void VideoChat::ShowPeerFrame(rt::Integer index, const QByteArray& frame) {
     video::DisplayHost& pane = form.vshow1[k];
     if (pane.Visible() || g_bPeerShown[k]) {
         pane.call([&](OcumoShow::vshow& v) { v.Frame(frame); });
-        return;
+    } else {
+        reportPane(false, k);
+        form.ImgKuang[k].setVisible(true);
+        form.PicLocal[k].setVisible(true);
+        refreshTimer(k).setEnabled(true);
+        pane.setVisible(true);
+        pane.ZOrder(0);
+        g_bPeerShown[k] = true;
+        pane.call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
     }
-    reportPane(false, k);
-    form.ImgKuang[k].setVisible(true);
-    form.PicLocal[k].setVisible(true);
-    refreshTimer(k).setEnabled(true);
-    pane.setVisible(true);
-    pane.ZOrder(0);
-    g_bPeerShown[k] = true;
-    pane.call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
-    // The pane's zoom window takes the frame too once the zoom windows exist.
+    ShowInZoomWindow(k, frame);
 }
 
 void VideoChat::RefreshPane(rt::Integer k) {
@@ -365,11 +381,70 @@ void VideoChat::RefreshPane(rt::Integer k) {
     for (int twice = 0; twice < 2; ++twice) form.vshow1[k].call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
 }
 
-// The zoom windows are completed by the video chat's own work; none exists yet.
-void VideoChat::UnloadZoomWindow(rt::Integer, bool) {}
-void VideoChat::ToggleZoomWindow(rt::Integer) {}
-void VideoChat::HideZoomWindow(rt::Integer) {}
-bool VideoChat::ZoomWindowVisible(rt::Integer) const { return false; }
+// --- Zoom windows ----------------------------------------------------------------------
+
+ui::FormSlot<ZoomWindowForm>& VideoChat::ZoomWindow(rt::Integer k) {
+    switch (k) {
+    case 0: return frm_Local;
+    case 1: return frm_Remote1;
+    case 2: return frm_Remote2;
+    case 3: return frm_Remote3;
+    default: rt::raise(9);
+    }
+}
+
+const ui::FormSlot<ZoomWindowForm>& VideoChat::ZoomWindow(rt::Integer k) const {
+    return const_cast<VideoChat*>(this)->ZoomWindow(k);
+}
+
+bool VideoChat::ZoomWindowVisible(rt::Integer k) const {
+    const ZoomWindowForm* window = ZoomWindow(k).peek();
+    return window && window->Visible();
+}
+
+void VideoChat::UnloadZoomWindow(rt::Integer i, bool onlyVisible) {
+    ZoomWindowForm* window = ZoomWindow(i).peek();
+    if (window && (!onlyVisible || window->Visible())) window->Unload();
+}
+
+void VideoChat::HideZoomWindow(rt::Integer k) {
+    if (ZoomWindowVisible(k)) ZoomWindow(k).peek()->Hide();
+}
+
+void VideoChat::ToggleZoomWindow(rt::Integer k) {
+    // Closed this way, the window opens afresh at normal size the next time.
+    if (ZoomWindowVisible(k)) {
+        ZoomWindow(k).peek()->Unload();
+        return;
+    }
+    // A window that was only hidden keeps its size; opening places it anew.
+    ZoomWindowForm& window = ZoomWindow(k).get();
+    window.Show();
+    ui::SetTopMost(window, -1);
+    window.Place(ZoomPlacement::Opening);
+    StartZoomFeed(k);
+}
+
+void VideoChat::StartZoomFeed(rt::Integer k) {
+    g_iZoomPane = k;
+    m_client.MainForm.Timer_Zoom.setEnabled(true);
+}
+
+void VideoChat::FeedZoomWindow() {
+    m_client.MainForm.Timer_Zoom.setEnabled(false);
+    if (g_iZoomPane < 0 || g_iZoomPane > 3) return;
+    // Not loaded again just to be fed: a window closed meanwhile stays closed.
+    if (ZoomWindowForm* window = ZoomWindow(g_iZoomPane).peek())
+        window->ShowFrame(g_iZoomPane == 0 ? g_byLocalFrame : RemoteFrame(g_iZoomPane));
+}
+
+void VideoChat::ShowInZoomWindow(rt::Integer k, const QByteArray& frame) {
+    if (!ZoomWindowVisible(k)) return;
+    ZoomWindowForm& window = *ZoomWindow(k).peek();
+    window.ShowFrame(frame);
+    window.vshow1.setVisible(true);
+    window.vshow1.ZOrder(0);
+}
 
 void VideoChat::ClearRemoteFrame(rt::Integer i) {
     switch (i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/runtime.h"
+#include "ui/form.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,8 @@ class Timer;
 }
 
 namespace video {
+
+class ZoomWindowForm;
 
 // The members of the peer-to-peer transport control that video chat uses. In
 // the program they reach MainForm.P2PSocket1; tests give fakes.
@@ -108,7 +111,7 @@ public:
     // Erases the last frame of remote pane i (1..3).
     void ClearRemoteFrame(rt::Integer i);
     // Takes remote pane i (1..3) down: its video, strip, frame and reopen icon hidden,
-    // its shown and closed flags cleared.
+    // its shown and closed flags cleared, its zoom window hidden (still loaded).
     void TakeRemotePaneDown(rt::Integer i);
     // The last frame kept for remote pane k (1..3).
     QByteArray& RemoteFrame(rt::Integer k);
@@ -149,7 +152,29 @@ public:
     // Whether the zoom window of pane k (0..3) is loaded and visible.
     bool ZoomWindowVisible(rt::Integer k) const;
 
+    // --- Zoom windows (zoom_window.h) ---
+    // The zoom windows of panes 0..3, loaded on first use and fresh after each unload.
+    ui::FormSlot<ZoomWindowForm> frm_Local;
+    ui::FormSlot<ZoomWindowForm> frm_Remote1;
+    ui::FormSlot<ZoomWindowForm> frm_Remote2;
+    ui::FormSlot<ZoomWindowForm> frm_Remote3;
+    // The pane whose zoom window the one-shot feed (MainForm.Timer_Zoom) serves next.
+    rt::Integer g_iZoomPane = 0;
+    // The window of pane k (0..3); error 9 for another k.
+    ui::FormSlot<ZoomWindowForm>& ZoomWindow(rt::Integer k);
+    const ui::FormSlot<ZoomWindowForm>& ZoomWindow(rt::Integer k) const;
+    // Pane k's window gets the pane's last frame once, 100 ms from now.
+    void StartZoomFeed(rt::Integer k);
+    // The one-shot feed (MainForm.Timer_Zoom_Timer): the timer stops and the last
+    // frame of pane g_iZoomPane goes to its window, when the window is loaded and
+    // the pane has a frame.
+    void FeedZoomWindow();
+    // A new frame of pane k to its zoom window while that is visible.
+    void ShowInZoomWindow(rt::Integer k, const QByteArray& frame);
+
 private:
+    // The own frame to the linked table players, paced per slot.
+    void SendToLinkedPeers(const QByteArray& frame);
     // The props plug-in hears that pane k's video was hidden or shown.
     void reportPane(bool hidden, rt::Integer k);
     // The one-shot refresh timer of pane k (Timer_Vshow1..3).

@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "support/loopback_client.h"
+#include "support/scripted_table.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,10 @@ using Entry = server::SnapshotEntry;
 constexpr int kOwnSeat = 1; // seat index of the local player (seat bit 2)
 constexpr int kDealer = 2;  // seat bit 4
 constexpr rt::Integer kOwnDraw = 0x88;
-const char* const kAccounts[4] = {"qingzhu", "alice", "bailu", "laozhou"};
+const std::array<QString, 4> kAccounts{QStringLiteral("qingzhu"), QStringLiteral("alice"), QStringLiteral("bailu"),
+                                       QStringLiteral("laozhou")};
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
-
-protocol::UserInfo profile(int seat) {
-    protocol::UserInfo u;
-    u.Account = QString::fromLatin1(kAccounts[seat]);
-    u.Nickname = QString::fromLatin1(kAccounts[seat]).toUpper();
-    u.Title = QStringLiteral("雀友");
-    u.Avatar = QStringLiteral("m%1").arg(seat + 1);
-    u.Sex = static_cast<rt::Byte>(seat % 2);
-    u.Gold = 3000;
-    u.LevelName = QStringLiteral("长工");
-    u.UserId = 500 + seat;
-    return u;
-}
 
 // The table model that a restore must give back: each seat's tiles and counters, the
 // discard spots, the wall pointers and the wild tile. (Pictures are not compared: the
@@ -94,10 +83,7 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
     table::Table& t = client->table;
 
     // Accepted, seated at seat 2, and the table's reconnect id handed out.
-    std::vector<protocol::CommandFrame> seating{server::enterTableResult(protocol::EnterAccepted)};
-    for (int s = 0; s < 4; ++s) seating.push_back(server::seatName(bit(s), QString::fromLatin1(kAccounts[s])));
-    seating.push_back(server::userInfo(15, profile(kOwnSeat)));
-    for (int s = 0; s < 4; ++s) seating.push_back(server::userInfo(bit(s), profile(s)));
+    std::vector<protocol::CommandFrame> seating = support::seatingFrames(kAccounts, kOwnSeat);
     server::ContinueFields next;
     next.seatBits = bit(kDealer);
     next.reconnectId = 0x01020304;
@@ -106,29 +92,8 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
     ASSERT_EQ(t.Players[0].SeatBit, bit(kOwnSeat));
 
     // The hand: round setup and start with the dealer at seat 4, thirteen tiles each.
-    const std::array<std::array<rt::Integer, 13>, 4> hands{{
-        {0x11, 0x12, 0x13, 0x14, 0x16, 0x16, 0x21, 0x24, 0x27, 0x41, 0x44, 0x47, 0x89},
-        {0x21, 0x22, 0x25, 0x26, 0x28, 0x42, 0x43, 0x45, 0x46, 0x48, 0x82, 0x84, 0x86},
-        {0x29, 0x29, 0x43, 0x44, 0x45, 0x49, 0x49, 0x81, 0x81, 0x83, 0x85, 0x87, 0x88},
-        {0x16, 0x22, 0x26, 0x28, 0x41, 0x42, 0x46, 0x47, 0x48, 0x82, 0x83, 0x86, 0x87},
-    }};
-    std::vector<protocol::CommandFrame> hand{server::roundSetup(bit(kDealer), 3, 4, 0x23, 0x22),
-                                             server::handStart(bit(kDealer), {3, 4, 2, 5})};
-    for (int round = 0; round < 3; ++round)
-        for (int step = 0; step < 4; ++step) {
-            const int seat = (kDealer + step) % 4;
-            const auto& h = hands[static_cast<std::size_t>(seat)];
-            const bool own = seat == kOwnSeat;
-            std::array<rt::Integer, 4> four{};
-            if (own)
-                for (int k = 0; k < 4; ++k)
-                    four[static_cast<std::size_t>(k)] = h[static_cast<std::size_t>(4 * round + k)];
-            hand.push_back(server::dealFour(bit(seat), four));
-        }
-    for (int step = 0; step < 4; ++step) {
-        const int seat = (kDealer + step) % 4;
-        hand.push_back(server::drawTile(bit(seat), seat == kOwnSeat ? hands[kOwnSeat][12] : 0));
-    }
+    const support::SeatHands& hands = support::sampleHands();
+    std::vector<protocol::CommandFrame> hand = support::dealtHand(kDealer, kOwnSeat);
     // The dealer draws and discards, then seats 8 and 1 draw and discard.
     for (int seat : {kDealer, 3, 0}) {
         hand.push_back(server::drawTile(bit(seat), 0));

@@ -2,22 +2,17 @@
 // objects, keep their size in step, show what the objects hand over, and pass
 // mouse input on; the screen shows the camera pane and a received frame.
 #include "client/client.h"
-#include "ocumo/frame_sources.h"
 #include "support/fakes.h"
 #include "support/screen.h"
+#include "support/test_pattern_camera.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using OcumoShow::ByteArray;
+using support::TestPatternCamera;
 
-// The capture pane's camera is the moving test pattern for the test's life.
-class TestPatternCamera {
-public:
-    TestPatternCamera() { qputenv(OcumoShow::kCameraVariable, OcumoShow::kTestPatternName); }
-    ~TestPatternCamera() { qunsetenv(OcumoShow::kCameraVariable); }
-};
+using OcumoShow::ByteArray;
 
 // The client's camera set-up for a hand: over the own avatar, stretched, JPEG, two a second.
 short startOwnCamera(shell::MainForm& form) {

@@ -713,12 +713,34 @@ def icon(kind, hi, w=16, h=14):
 # --------------------------------------------------------------------------------------
 # Zoom-window backgrounds (JPEG)
 
-def zoom_background(w, h):
+# Where each size of the zoom windows lays its display control (twips: Left, Top,
+# Width, Height); the background frames that place.
+ZOOM_WELLS = ((110, 230, 2400, 1800), (150, 240, 3840, 2880), (240, 480, 6000, 4500))
+
+
+def zoom_background(w, h, well, scale):
+    """A zoom window's background at a screen scale: an aged-gold frame, a dark band
+    along the top that carries the window's buttons (right) and a camera mark (left),
+    and a sunken black well where the picture sits."""
     p = Pic(w, h, (0, 0, 0, 255))
-    p.vgradient((0, 0, w, h), (40, 44, 56, 255), (14, 16, 22, 255))
-    b = max(3, w * 0.025)
-    p.rect((0, 0, w, h), outline=(150, 120, 70, 255), width=b)
-    p.rect((b + 1, b + 1, w - b - 1, h - b - 1), outline=(70, 60, 40, 255), width=1)
+    p.vgradient((0, 0, w, h), (156, 122, 64, 255), (92, 66, 30, 255))
+    p.rect((0, 0, w, h), outline=(60, 42, 18, 255), width=1)
+    p.rect((1, 1, w - 1, h - 1), outline=(206, 172, 104, 255), width=0.8)
+    x0, y0 = well[0] * scale / 15, well[1] * scale / 15
+    x1, y1 = x0 + well[2] * scale / 15, y0 + well[3] * scale / 15
+    band = y0 - 2
+    p.vgradient((2, 2, w - 2, band), (64, 70, 88, 255), (30, 34, 46, 255), radius=1.5)
+    # The camera mark, as tall as half the band.
+    m = band * 0.5
+    cx, cy = 4 + m * 0.2, 2 + (band - 2) / 2
+    gold = (226, 190, 112, 255)
+    p.rect((cx, cy - m * 0.35, cx + m * 0.9, cy + m * 0.35), fill=gold, radius=m * 0.12)
+    p.polygon([(cx + m * 0.9, cy), (cx + m * 1.35, cy - m * 0.35), (cx + m * 1.35, cy + m * 0.35)], fill=gold)
+    p.circle(cx + m * 0.45, cy, m * 0.17, fill=(30, 34, 46, 255))
+    # The sunken well: dark above and left, light below and right.
+    p.rect((x0 - 1.5, y0 - 1.5, x1 + 1.5, y1 + 1.5), fill=(236, 210, 150, 255))
+    p.rect((x0 - 1.5, y0 - 1.5, x1, y1), fill=(48, 34, 14, 255))
+    p.rect((x0, y0, x1, y1), fill=(6, 8, 12, 255))
     return p.final().convert("RGB")
 
 
@@ -803,7 +825,8 @@ def resources():
     gif(863, icon("screen", False))
     gif(864, icon("screen", True))
     for k, (w, h) in enumerate(((175, 138), (276, 215), (434, 341), (137, 108), (216, 168), (339, 266))):
-        out[870 + k] = ("jpeg", zoom_background(w, h), 870 + k == 875)
+        scale = 1.0 if k < 3 else 0.78125
+        out[870 + k] = ("jpeg", zoom_background(w, h, ZOOM_WELLS[k % 3], scale), 870 + k == 875)
     return out
 
 
