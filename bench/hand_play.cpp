@@ -1,7 +1,8 @@
 // Cost of following a hand: every server frame of one won hand of the demo table
 // (round setup to the continue request) through ReceiveFrame, DispatchCommand and
 // the table model of a headless client, per hand; and the table window's repaint
-// after a discard under the offscreen platform, per discard.
+// after a discard under the offscreen platform, per discard (the changed parts as
+// the screen gets them, and the whole window for comparison).
 #include "../tests/support/fakes.h"
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
@@ -13,11 +14,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,7 +130,33 @@ void BM_WonHandThroughTheDispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_WonHandThroughTheDispatcher)->Unit(benchmark::kMicrosecond);
 
-void BM_RepaintAfterDiscard(benchmark::State& state) {
+// Adds up the pixels of every paint event in the program while it stands.
+class PaintedArea : public QObject {
+public:
+    PaintedArea() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintedArea() override { QCoreApplication::instance()->removeEventFilter(this); }
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += double(r.width()) * r.height();
+        return false;
+    }
+};
+
+// CPU time of this thread, in microseconds.
+double threadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The recorded hand replayed into a shown table window, again and again; after
+// every discard frame `paint` runs. The figures are per discard: the CPU time of
+// receiving the discard and painting, and the pixels painted. Every other frame's
+// changes are painted untimed, so each discard starts from a screen up to date.
+void everyDiscardPainted(benchmark::State& state, const std::function<void(QWidget*)>& paint) {
     const auto& frames = wonHand().hand;
     fakes::FakePlatform platform;
     ui::qt::QtViewFactory views;
@@ -138,19 +168,48 @@ void BM_RepaintAfterDiscard(benchmark::State& state) {
         state.SkipWithError("the table window is not shown");
         return;
     }
-    // The hand up to its first discard, then that discard again and again.
-    const auto discard = std::find_if(frames.begin(), frames.end(), [](const QByteArray& f) {
-        return demotable::commandOf(f) == protocol::CmdDiscard;
-    });
-    for (auto f = frames.begin(); f != discard; ++f) table.play(*f);
+    const QString history = table.client.results.RoundHistoryFile();
     QCoreApplication::processEvents();
-    // The whole window painted as the screen would show it, picture boxes and tiles included.
+    PaintedArea painted;
+    double cpu = 0, pixels = 0;
+    long long discards = 0;
     for (auto _ : state) {
-        table.receive(*discard);
-        benchmark::DoNotOptimize(window->grab());
+        for (const QByteArray& f : frames) {
+            if (demotable::commandOf(f) != protocol::CmdDiscard) {
+                table.play(f);
+                QCoreApplication::processEvents();
+                continue;
+            }
+            const double before = painted.pixels, start = threadCpuMicroseconds();
+            table.receive(f);
+            paint(window);
+            cpu += threadCpuMicroseconds() - start;
+            pixels += painted.pixels - before;
+            ++discards;
+        }
+        QFile::remove(history);
     }
-    state.SetItemsProcessed(state.iterations());
+    if (discards == 0) {
+        state.SkipWithError("the recorded hand has no discard");
+        return;
+    }
+    state.counters["discards"] = double(discards) / double(state.iterations());
+    state.counters["cpu_us_per_discard"] = cpu / double(discards);
+    state.counters["painted_px_per_discard"] = pixels / double(discards);
 }
-BENCHMARK(BM_RepaintAfterDiscard)->Unit(benchmark::kMicrosecond);
+
+// What the screen gets: the event loop repaints the parts of the window that the
+// discard changed and flushes them.
+void BM_RepaintAfterDiscard(benchmark::State& state) {
+    everyDiscardPainted(state, [](QWidget*) { QCoreApplication::processEvents(); });
+}
+BENCHMARK(BM_RepaintAfterDiscard)->Unit(benchmark::kMillisecond);
+
+// The whole window painted, as a screenshot takes it, picture boxes and tiles included:
+// what a repaint would cost if every change repainted everything.
+void BM_WholeWindowAfterDiscard(benchmark::State& state) {
+    everyDiscardPainted(state, [](QWidget* window) { benchmark::DoNotOptimize(window->grab()); });
+}
+BENCHMARK(BM_WholeWindowAfterDiscard)->Unit(benchmark::kMillisecond);
 
 } // namespace

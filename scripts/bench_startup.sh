@@ -50,7 +50,6 @@ done
 [ -n "$port" ] || { echo "the demo server did not start" >&2; exit 1; }
 
 line="bench\$bench-token\$127.0.0.1\$$port\$bench table\$0\$"
-clk_tck=$(getconf CLK_TCK)
 
 # Starts "$@" in the background (its pid in $pid) and sets $ms to the milliseconds
 # from the start to the next login frame at the server.
@@ -92,12 +91,17 @@ for run in $(seq "$runs"); do
     echo "run $run: bare client ${bare_times[-1]} ms, client $ms ms (own start-up work $((ms - login_wait)) ms)"
     if [ "$run" -eq "$runs" ]; then
         sleep 1 # let the table settle after the enter-table answer
-        read -r -a stat0 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
+        # CPU time in nanoseconds (the scheduler's own count; the tick count of
+        # /proc/PID/stat is too coarse for a tenth of a percent) of the main thread
+        # and of all threads of the program.
+        main0=$(cut -d' ' -f1 "/proc/$pid/task/$pid/schedstat")
+        all0=$(cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
         sleep 10
-        read -r -a stat1 < <(cut -d' ' -f14,15 "/proc/$pid/stat")
-        ticks=$(((stat1[0] + stat1[1]) - (stat0[0] + stat0[1])))
+        main1=$(cut -d' ' -f1 "/proc/$pid/task/$pid/schedstat")
+        all1=$(cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
         client_peak=$(peak_mb "$pid")
-        cpu=$(awk -v t="$ticks" -v hz="$clk_tck" 'BEGIN { printf "%.2f", 100 * t / hz / 10 }')
+        cpu=$(awk -v n=$((main1 - main0)) 'BEGIN { printf "%.3f", 100 * n / 1e9 / 10 }')
+        cpu_all=$(awk -v n=$((all1 - all0)) 'BEGIN { printf "%.3f", 100 * n / 1e9 / 10 }')
     fi
     stop
 done
@@ -112,4 +116,4 @@ echo "client's own start-up work: median $own ms (min $((cmin - login_wait)), ma
 awk -v o="$own" -v b="$bmed" 'BEGIN { printf "own start-up work / bare client: %.2f (target at most 2)\n", o / b }'
 echo "peak RSS: client idle at the table $client_peak MB, bare client $bare_peak MB" \
     "($(awk -v c="$client_peak" -v b="$bare_peak" 'BEGIN { printf "%.2f", c / b }') times; target at most 2)"
-echo "client idle 10 s at the table: CPU ${cpu}% of one core"
+echo "client idle 10 s at the table: CPU ${cpu}% of one core on its main thread, ${cpu_all}% on all its threads"

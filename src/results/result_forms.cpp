@@ -17,7 +17,7 @@ constexpr rt::Long kListText = 0x000000FF; // red
 constexpr rt::Long kNameText = 0x0080FFFF; // light yellow
 constexpr rt::Long kCaptionText = ui::rgb(70, 36, 10);
 
-ui::Picture design(const char* name) { return ui::Picture(shell::designPicture(QString::fromLatin1(name))); }
+ui::Picture design(const char* name) { return shell::designPictureOnFirstUse(QString::fromLatin1(name)); }
 
 ui::Font songti(double size, bool bold) {
     ui::Font f;

@@ -16,7 +16,7 @@ void placeOnWindow(ui::Control& c, double left, double top, double width, double
     c.Move(left * kTwips, top * kTwips, width * kTwips, height * kTwips);
 }
 
-ui::Picture design(const char* name) { return ui::Picture(designPicture(QString::fromLatin1(name))); }
+ui::Picture design(const char* name) { return designPictureOnFirstUse(QString::fromLatin1(name)); }
 
 ui::Picture resource(int id) { return pictureResource(id); }
 

@@ -32,13 +32,8 @@ namespace {
 // changes and a decoded QImage is immutable (shared, copied on write), so each
 // picture is decoded once per program run and shared by every control showing it.
 // Everything runs on the one UI thread.
-std::unordered_map<int, QImage>& decodedResources() {
-    static std::unordered_map<int, QImage> cache;
-    return cache;
-}
-
-std::unordered_map<QString, QImage>& decodedDesigns() {
-    static std::unordered_map<QString, QImage> cache;
+std::unordered_map<int, ui::Picture>& decodedResources() {
+    static std::unordered_map<int, ui::Picture> cache;
     return cache;
 }
 
@@ -49,13 +44,15 @@ ui::Picture pictureResource(int id, const QString& type) {
     auto& cache = decodedResources();
     auto it = cache.find(id);
     if (it == cache.end()) {
-        // Decoded straight from the resource bytes; the format comes from the content,
-        // so the JPEG backgrounds stored under the GIF type load too. A missing id or
-        // undecodable data is remembered as a null picture.
-        it = cache.emplace(id, ui::drawableImage(QImage::fromData(pictureResourceBytes(id, type)))).first;
+        // Decoded straight from the resource bytes when first drawn (most pictures of
+        // the table are not shown at start-up: the tile faces, the claim buttons, the
+        // result sheet's); its size comes from the header now. The format comes from
+        // the content, so the JPEG backgrounds stored under the GIF type load too. A
+        // missing id or data without a picture header is remembered as a null picture.
+        it = cache.emplace(id, ui::Picture::decodedOnFirstUse(pictureResourceBytes(id, type), id)).first;
     }
     if (it->second.isNull()) return {};
-    return ui::Picture(it->second, id);
+    return it->second;
 }
 
 // The stored bytes of a design picture (GIF or JPEG); empty when there is none.
@@ -68,13 +65,7 @@ QByteArray designPictureBytes(const QString& name) {
     return {};
 }
 
-QImage designPicture(const QString& name) {
-    auto& cache = decodedDesigns();
-    auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.emplace(name, ui::drawableImage(QImage::fromData(designPictureBytes(name)))).first;
-    return it->second;
-}
+QImage designPicture(const QString& name) { return designPictureOnFirstUse(name).image(); }
 
 ui::Picture designPictureOnFirstUse(const QString& name) {
     static std::unordered_map<QString, ui::Picture> cache;

@@ -29,15 +29,18 @@ void initPictureResources();
 // only type); empty when there is no such resource.
 QByteArray pictureResourceBytes(int id, const QString& type);
 
-// The decoded picture of resource `id` of type `type`, remembering its id; null
-// when there is no such resource or its data does not decode.
+// The picture of resource `id` of type `type`, remembering its id: its size read
+// from the header now, its pixels decoded when it is first drawn (once per run,
+// shared by every control showing it); null when there is no such resource or its
+// data has no picture header.
 ui::Picture pictureResource(int id, const QString& type = QStringLiteral("GIF"));
 
-// A fixed picture of the window designs by name ("skin", "close_hover", ...);
-// null when there is none.
+// A fixed picture of the window designs by name ("skin", "close_hover", ...),
+// decoded now; null when there is none.
 QImage designPicture(const QString& name);
-// The same picture decoded when it is first drawn (for large backgrounds that need
-// not be decoded before the window shows); every call shares the one decode.
+// The same picture decoded when it is first drawn, so that the pictures of controls
+// not shown yet cost nothing at start-up; every call, and designPicture, share the
+// one decode.
 ui::Picture designPictureOnFirstUse(const QString& name);
 
 // The one custom pointer of the windows: a pointing hand with its hot spot on the fingertip.

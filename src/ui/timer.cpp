@@ -18,6 +18,7 @@ Timer::Timer(TimerHost* host, QString name, int interval) : m_host(host), m_name
 
 Timer::~Timer() {
     stop();
+    if (m_host) m_host->release(*this);
     if (m_form) std::erase(m_form->m_timers, this);
 }
 

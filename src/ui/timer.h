@@ -67,6 +67,8 @@ public:
     virtual void arm(Timer& timer) = 0;
     // Stops counting; no more events.
     virtual void disarm(Timer& timer) = 0;
+    // The timer goes away (it was disarmed first): the host drops what it kept for it.
+    virtual void release(Timer&) {}
 };
 
 // Virtual time for tests: advance() moves time forward and fires every due

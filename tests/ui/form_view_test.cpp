@@ -10,7 +10,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -245,6 +247,69 @@ TEST_F(FormView, ModelChangesFollowOnScreen) {
     EXPECT_EQ(form.Left(), 3000);
     form.Hide();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Records the parts of a widget that were repainted.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(FormView, ChangesRepaintOnlyWhereAControlWasAndIs) {
+    // Where the screen (the window as last flushed) differs from the window painted whole; empty when nowhere.
+    const auto stale = [this] {
+        QCoreApplication::processEvents();
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+        const QImage whole = window->grab().toImage();
+        if (screen.size() != whole.size()) return QRect(QPoint(), whole.size());
+        QRect differs;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (screen.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+        return differs;
+    };
+    auto& second = form.MJ_Image.Load(1);
+    second.setPicture(form.MJ_Image[0].picture());
+    second.Move(200, 150);
+    second.setVisible(true);
+    ASSERT_EQ(stale(), QRect());
+
+    PaintLog log(pic1);
+    const auto repaints = [&](const std::function<void()>& change, const QRegion& expected) {
+        log.painted = QRegion();
+        change();
+        EXPECT_EQ(stale(), QRect());
+        EXPECT_TRUE(expected.contains(log.painted.boundingRect()));
+    };
+    const QRect first(20, 20, 40, 56), moved(260, 180, 40, 56), other(200, 150, 40, 56);
+    // A tile moved: its old and new places; hidden, shown, stacked, given another picture: its place.
+    repaints([&] { form.MJ_Image[0].Move(260, 180); }, QRegion(first) + moved);
+    repaints([&] { form.MJ_Image[0].setVisible(false); }, moved);
+    repaints([&] { form.MJ_Image[0].setVisible(true); }, moved);
+    repaints([&] { form.MJ_Image[0].Move(210, 160); }, QRegion(moved) + QRect(210, 160, 40, 56));
+    repaints([&] { second.ZOrder(0); }, other);
+    QImage blue(40, 56, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    repaints([&] { second.setPicture(ui::Picture(blue)); }, other);
+    // A label's new text, and an element unloaded: their places.
+    repaints([&] { form.Shuffle.setCaption("正在随机换座中.."); }, QRect(90, 20, 300, 30));
+    repaints([&] { form.MJ_Image.Unload(1); }, other);
+    // A new scale moves every control of the table without a word to them: the next change paints it whole.
+    form.Pic1.setScaleMode(ui::ScaleMode::Twips);
+    EXPECT_EQ(stale(), QRect());
+    form.MJ_Image[0].Move(3000, 3000);
+    EXPECT_EQ(stale(), QRect());
+    form.Pic1.setScaleMode(ui::ScaleMode::Pixels);
+    form.MJ_Image[0].Move(20, 20);
+    EXPECT_EQ(stale(), QRect());
+    EXPECT_EQ(screen().pixelColor(20 + 20, 30 + 20 + 28), QColor(200, 30, 30));
 }
 
 TEST_F(FormView, HandlerErrorsAndUnloadInsideAHandlerStayContained) {

@@ -5,6 +5,7 @@
 #include "ui/qt/input_codes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -208,7 +210,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         if (!m_link->alive) return;
         QPainter p(this);
         Form& form = *m_link->form;
@@ -230,8 +232,10 @@ protected:
                 p.drawText(8, p.fontMetrics().ascent(), frame->Caption());
             }
         }
+        // Each graphical control draws inside its own rectangle: those outside the repainted part are skipped.
+        const QRegion& dirty = e->region();
         for (Control* c : form.children(m_container)) {
-            if (c->isWindowed() || !c->Visible()) continue;
+            if (c->isWindowed() || !c->Visible() || !dirty.intersects(c->pixelRect())) continue;
             paintGraphical(p, *c);
         }
     }
@@ -562,6 +566,8 @@ public:
         case Aspect::Alpha: m_window->setWindowOpacity(form.alpha() / 255.0); break;
         case Aspect::TopMost:
         case Aspect::Style: {
+            // The form's scale may have moved every graphical control on it.
+            forgetDrawnIn(nullptr);
             const bool shown = m_window->isVisible();
             m_window->setWindowFlag(Qt::FramelessWindowHint, form.BorderStyle() == 0);
             m_window->setWindowFlag(Qt::WindowStaysOnTopHint, form.topMost());
@@ -601,13 +607,16 @@ public:
     void controlChanged(Control& c, Aspect what) override {
         if (!c.isWindowed()) {
             if (what == Aspect::Container) {
+                m_drawnAt.erase(&c);
                 for (auto& [control, widget] : m_containers)
                     if (widget) widget->update();
-            } else if (QWidget* parent = containerWidget(c.Container())) {
-                parent->update();
+            } else {
+                repaintGraphical(c);
             }
             return;
         }
+        // A container's new scale moves its graphical controls without a word to them.
+        if (what == Aspect::Style && c.isContainer()) forgetDrawnIn(&c);
         QWidget* w = widgetOf(c);
         if (!w) return;
         switch (what) {
@@ -650,7 +659,14 @@ public:
         for (auto& [control, widget] : m_containers)
             if (widget) static_cast<ContainerWidget*>(widget.data())->forget(&c);
         if (!c.isWindowed()) {
-            if (QWidget* parent = containerWidget(c.Container())) parent->update();
+            if (QWidget* parent = containerWidget(c.Container())) {
+                auto drawn = m_drawnAt.find(&c);
+                if (drawn == m_drawnAt.end())
+                    parent->update();
+                else if (drawn->second.shown)
+                    parent->update(drawn->second.rect);
+            }
+            m_drawnAt.erase(&c);
             return;
         }
         auto it = m_widgets.find(&c);
@@ -687,6 +703,32 @@ private:
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+    }
+
+    // A graphical control is drawn by its container's widget: a change repaints the
+    // place where it was drawn and the place where it is now, not the whole container
+    // (a blinking tile or button would otherwise repaint the table). A control the
+    // view has not seen drawn yet repaints its container once.
+    void repaintGraphical(const Control& c) {
+        QWidget* parent = containerWidget(c.Container());
+        if (!parent) return;
+        const Drawn now{c.pixelRect(), c.Visible()};
+        auto [it, first] = m_drawnAt.try_emplace(&c, now);
+        if (first) {
+            parent->update();
+            return;
+        }
+        QRegion dirty;
+        if (it->second.shown) dirty += it->second.rect;
+        if (now.shown) dirty += now.rect;
+        it->second = now;
+        if (!dirty.isEmpty()) parent->update(dirty);
+    }
+
+    // Forgets where the graphical controls of `container` were drawn; their next change repaints it whole.
+    void forgetDrawnIn(const Control* container) {
+        std::erase_if(m_drawnAt, [container](const auto& entry) { return entry.first->Container() == container; });
+        if (QWidget* w = containerWidget(container)) w->update();
     }
 
     QWidget* containerWidget(const Control* container) const {
@@ -895,6 +937,12 @@ private:
     QPointer<QWidget> m_window;
     std::map<Control*, QWidget*> m_widgets;
     std::map<Control*, QPointer<QWidget>> m_containers;
+    // Where each graphical control was last drawn, and whether it was shown there.
+    struct Drawn {
+        QRect rect;
+        bool shown = false;
+    };
+    std::unordered_map<const Control*, Drawn> m_drawnAt;
     bool m_syncing = false;
 };
 

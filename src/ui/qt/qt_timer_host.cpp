@@ -24,8 +24,13 @@ void QtTimerHost::arm(Timer& timer) {
 
 void QtTimerHost::disarm(Timer& timer) {
     auto it = m_timers.find(&timer);
+    if (it != m_timers.end()) it->second->stop();
+}
+
+void QtTimerHost::release(Timer& timer) {
+    auto it = m_timers.find(&timer);
     if (it == m_timers.end()) return;
-    // The timer may be stopped (or destroyed) from inside its own timeout signal.
+    // The timer may be destroyed from inside its own timeout signal.
     it->second->stop();
     it->second->deleteLater();
     m_timers.erase(it);

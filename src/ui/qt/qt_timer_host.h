@@ -1,4 +1,5 @@
-// Timers of the running program: one precise QTimer per running toolkit timer.
+// Timers of the running program: one precise QTimer per toolkit timer that ran,
+// kept while the timer stands (the scheduler stops and starts its timer every pass).
 #pragma once
 
 #include "ui/timer.h"
@@ -19,6 +20,7 @@ public:
     ~QtTimerHost() override;
     void arm(Timer& timer) override;
     void disarm(Timer& timer) override;
+    void release(Timer& timer) override;
 
     // Receives a run-time error that a Timer handler let escape; the event loop goes on.
     std::function<void(const QString& message)> onUnhandledError;
