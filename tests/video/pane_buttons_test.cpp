@@ -8,6 +8,7 @@
 #include "support/screen.h"
 #include "support/video_fakes.h"
 #include "ui/toolkit.h"
+#include "video/zoom_window.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,33 @@ TEST_F(PaneButtons, CloseOnceAndReopen) {
         EXPECT_TRUE((k == 1 ? form.Timer_Vshow1 : k == 2 ? form.Timer_Vshow2 : form.Timer_Vshow3).Enabled());
         platform.timers.advance(30);
         plugin->reports.clear();
+    }
+}
+
+// The zoom button of each pane opens its window and closes it again. Closing a remote
+// pane hides its open window (loaded, with its size); reopening the pane does not show it.
+TEST_F(PaneButtons, ZoomButtonAndClosingAPaneWithItsWindowOpen) {
+    const auto zoomShows = [&](int k) {
+        const video::ZoomWindowForm* w = video.ZoomWindow(k).peek();
+        return w && w->Visible();
+    };
+    for (int k = 0; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        form.ImCmd_Click(4 * k + 1);
+        EXPECT_TRUE(zoomShows(k));
+        form.ImCmd_Click(4 * k + 1);
+        EXPECT_FALSE(zoomShows(k));
+    }
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        showPane(k);
+        form.ImCmd_Click(4 * k + 1);
+        form.ImCmd_Click(4 * k);
+        ASSERT_NE(video.ZoomWindow(k).peek(), nullptr) << "hidden, not unloaded";
+        EXPECT_FALSE(zoomShows(k));
+        form.ImgShow_Click(k);
+        EXPECT_TRUE(paneShows(k));
+        EXPECT_FALSE(zoomShows(k));
     }
 }
 
