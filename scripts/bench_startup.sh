@@ -76,6 +76,9 @@ stop() {
     wait "$pid" 2>/dev/null || true
     pid=""
 }
+# The CPU nanoseconds of every thread of $pid; a thread that ends while it is read
+# is left out.
+all_threads_ns() { { cat /proc/"$pid"/task/*/schedstat 2>/dev/null || true; } | awk '{ s += $1 } END { print s + 0 }'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)], t[NR] }'; }
 
 bare_times=()
@@ -95,10 +98,10 @@ for run in $(seq "$runs"); do
         # /proc/PID/stat is too coarse for a tenth of a percent) of the main thread
         # and of all threads of the program.
         main0=$(cut -d' ' -f1 "/proc/$pid/task/$pid/schedstat")
-        all0=$(cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
+        all0=$(all_threads_ns)
         sleep 10
         main1=$(cut -d' ' -f1 "/proc/$pid/task/$pid/schedstat")
-        all1=$(cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
+        all1=$(all_threads_ns)
         client_peak=$(peak_mb "$pid")
         cpu=$(awk -v n=$((main1 - main0)) 'BEGIN { printf "%.3f", 100 * n / 1e9 / 10 }')
         cpu_all=$(awk -v n=$((all1 - all0)) 'BEGIN { printf "%.3f", 100 * n / 1e9 / 10 }')
