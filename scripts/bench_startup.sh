@@ -34,7 +34,9 @@ server_log="$home/server.log"
 server_pid=$!
 pid=""
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    # Each step may fail (the program gone already, its status that of a kill): the
+    # demo server must still be stopped.
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
     rm -rf "$home"
