@@ -14,6 +14,18 @@ namespace {
 class PropsAtTheDemoTable : public ::testing::Test, public support::LoopbackClient {
 protected:
     PropsAtTheDemoTable() : LoopbackClient({.realLimitMs = 60000}) {}
+
+    // The working test plug-in installed and the client at the demo table with props
+    // on (field 14 of the lobby line), the plug-in started with `startValue` (the
+    // line's last field).
+    void startWithPlugin(int startValue) {
+        props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
+        demotable::DemoOptions options;
+        options.seed = 3;
+        options.turnSeconds = 1;
+        options.props = true;
+        startDemo(options, true, QStringLiteral("演示桌$0$$0$$$0$$$1$%1$").arg(startValue));
+    }
 };
 
 bool sheetShown(Client& client) {
@@ -22,13 +34,7 @@ bool sheetShown(Client& client) {
 }
 
 TEST_F(PropsAtTheDemoTable, ThePlugInGreetsSendsAndSettlesTheHand) {
-    props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
-    demotable::DemoOptions options;
-    options.seed = 3;
-    options.turnSeconds = 1;
-    options.props = true;
-    // The lobby line with the props switch (field 14) on.
-    startDemo(options, true, QStringLiteral("演示桌$0$$0$$$0$$$1$0$"));
+    startWithPlugin(0);
     ASSERT_TRUE(tickUntil([&] { return client->props.Prop_GameDllState == 1; }, 400));
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdPropsMessage) == 1; }, 400));
     // The system box's line also lands in the chat history.
@@ -59,13 +65,7 @@ TEST_F(PropsAtTheDemoTable, ThePlugInGreetsSendsAndSettlesTheHand) {
 // real demo table. The hand ends in the player's five chests, a pick, the flight,
 // the counting coins and the sheet; the next hand's start ends the round.
 TEST_F(PropsAtTheDemoTable, AHandEndsInTheTreasureBoxRound) {
-    props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
-    demotable::DemoOptions options;
-    options.seed = 3;
-    options.turnSeconds = 1;
-    options.props = true;
-    // Field 14 switches props on, the last field starts the plug-in with 2.
-    startDemo(options, true, QStringLiteral("演示桌$0$$0$$$0$$$1$2$"));
+    startWithPlugin(2);
     ASSERT_TRUE(tickUntil([&] { return client->props.Prop_GameDllState == 2; }, 400));
     const props_test::PluginHandles plugin(platform.programFolder.path());
     ASSERT_TRUE(plugin.loaded());
