@@ -52,8 +52,6 @@ QString WritePhotoFile(const QString& folder, const QString& name, const QByteAr
     return {};
 }
 
-const QByteArray& VideoChat::PaneFrame(rt::Integer k) { return k == 0 ? g_byLocalFrame : RemoteFrame(k); }
-
 void VideoChat::OpenPhotoAlbum() {
     const QString folder = photoFolder(m_client);
     if (folder.isEmpty()) return;

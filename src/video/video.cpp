@@ -343,6 +343,8 @@ QByteArray& VideoChat::RemoteFrame(rt::Integer k) {
     }
 }
 
+const QByteArray& VideoChat::PaneFrame(rt::Integer k) { return k == 0 ? g_byLocalFrame : RemoteFrame(k); }
+
 ui::Timer& VideoChat::refreshTimer(rt::Integer k) {
     shell::MainForm& form = m_client.MainForm;
     return k == 1 ? form.Timer_Vshow1 : k == 2 ? form.Timer_Vshow2 : form.Timer_Vshow3;
@@ -437,8 +439,7 @@ void VideoChat::FeedZoomWindow() {
     m_client.MainForm.Timer_Zoom.setEnabled(false);
     if (g_iZoomPane < 0 || g_iZoomPane > 3) return;
     // Not loaded again just to be fed: a window closed meanwhile stays closed.
-    if (ZoomWindowForm* window = ZoomWindow(g_iZoomPane).peek())
-        window->ShowFrame(g_iZoomPane == 0 ? g_byLocalFrame : RemoteFrame(g_iZoomPane));
+    if (ZoomWindowForm* window = ZoomWindow(g_iZoomPane).peek()) window->ShowFrame(PaneFrame(g_iZoomPane));
 }
 
 void VideoChat::ShowInZoomWindow(rt::Integer k, const QByteArray& frame) {
