@@ -42,19 +42,14 @@ void VideoChat::ClosePane(rt::Integer k) {
     form.vshow1[k].setVisible(false);
     form.ImgKuang[k].setVisible(false);
     if (shown) rt::skipOnError([&] { reportPane(true, k); });
-    if (ZoomWindowVisible(k)) HideZoomWindow(k);
+    HideZoomWindow(k);
     form.ImgShow[k].setVisible(true);
 }
 
 void VideoChat::ReopenPane(rt::Integer k) {
-    shell::MainForm& form = m_client.MainForm;
     g_bPaneClosed[k] = false;
     rt::skipOnError([&] { reportPane(false, k); });
-    form.ImgKuang[k].setVisible(true);
-    form.PicLocal[k].setVisible(true);
-    form.vshow1[k].setVisible(true);
-    form.vshow1[k].ZOrder(0);
-    refreshTimer(k).setEnabled(true);
+    showRemotePane(k);
 }
 
 void VideoChat::HoverPaneButton(rt::Integer i) {

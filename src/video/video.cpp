@@ -345,6 +345,15 @@ QByteArray& VideoChat::RemoteFrame(rt::Integer k) {
 
 const QByteArray& VideoChat::PaneFrame(rt::Integer k) { return k == 0 ? g_byLocalFrame : RemoteFrame(k); }
 
+void VideoChat::showRemotePane(rt::Integer k) {
+    shell::MainForm& form = m_client.MainForm;
+    form.ImgKuang[k].setVisible(true);
+    form.PicLocal[k].setVisible(true);
+    refreshTimer(k).setEnabled(true);
+    form.vshow1[k].setVisible(true);
+    form.vshow1[k].ZOrder(0);
+}
+
 ui::Timer& VideoChat::refreshTimer(rt::Integer k) {
     shell::MainForm& form = m_client.MainForm;
     return k == 1 ? form.Timer_Vshow1 : k == 2 ? form.Timer_Vshow2 : form.Timer_Vshow3;
@@ -367,11 +376,7 @@ void VideoChat::ShowPeerFrame(rt::Integer index, const QByteArray& frame) {
         pane.call([&](OcumoShow::vshow& v) { v.Frame(frame); });
     } else {
         reportPane(false, k);
-        form.ImgKuang[k].setVisible(true);
-        form.PicLocal[k].setVisible(true);
-        refreshTimer(k).setEnabled(true);
-        pane.setVisible(true);
-        pane.ZOrder(0);
+        showRemotePane(k);
         g_bPeerShown[k] = true;
         pane.call([&](OcumoShow::vshow& v) { v.Frame(RemoteFrame(k)); });
     }

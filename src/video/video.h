@@ -202,6 +202,9 @@ private:
     void SendToLinkedPeers(const QByteArray& frame);
     // The props plug-in hears that pane k's video was hidden or shown.
     void reportPane(bool hidden, rt::Integer k);
+    // Remote pane k's frame, strip and picture shown, the picture on top, and its
+    // one-shot refresh started.
+    void showRemotePane(rt::Integer k);
     // The one-shot refresh timer of pane k (Timer_Vshow1..3).
     ui::Timer& refreshTimer(rt::Integer k);
 
