@@ -96,9 +96,7 @@ TEST_F(MusicPlugin, StartedWithThePlayersLine) {
 // operator's page, Cancel nothing.
 TEST_F(MusicPlugin, MissingProgramOffersThePage) {
     for (const bool present : {false, true}) {
-        if (present) {
-            ASSERT_NO_FATAL_FAILURE(installPlugin(false));
-        }
+        if (present) { ASSERT_NO_FATAL_FAILURE(installPlugin(false)); }
         for (const int answer : {platform::Dialogs::AnswerCancel, platform::Dialogs::AnswerOk}) {
             SCOPED_TRACE(testing::Message() << "present " << present << " answer " << answer);
             platform.dialogs.shown.clear();

@@ -57,9 +57,7 @@ TEST_P(ZoomPaths, HideOrUnloadTheirWindows) {
         SCOPED_TRACE(k);
         EXPECT_EQ(state(k), c.after[k]);
     }
-    if (state(1) == Zoom::Hidden) {
-        EXPECT_EQ(client.video.ZoomWindow(1).peek()->size(), video::ZoomSize::Large);
-    }
+    if (state(1) == Zoom::Hidden) { EXPECT_EQ(client.video.ZoomWindow(1).peek()->size(), video::ZoomSize::Large); }
 }
 
 constexpr Zoom U = Zoom::Unloaded, H = Zoom::Hidden, V = Zoom::Visible;
