@@ -3,7 +3,6 @@
 #include "table_fixture.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -14,8 +13,6 @@ using tabletest::TableFixture;
 double f(double v) { return static_cast<float>(v); }
 // A design number scaled for the small layout.
 double s(double v) { return f(v * kSmall); }
-
-constexpr double kKeep = std::numeric_limits<double>::quiet_NaN();
 
 struct Box {
     double left, top, width, height;
