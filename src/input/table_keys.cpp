@@ -16,30 +16,6 @@ constexpr int kKeyEsc = 27;
 
 enum class Surface { Pic1, Pic2 };
 
-// F1: the windows over the table go, every turn from now on times out at once, the
-// table and the lobby are minimised; on Pic1 the sound falls silent too.
-void bossKey(Client& client, Surface surface) {
-    using rt::skipOnError;
-    Shell& s = client.shell;
-    skipOnError([&] { s.g_bBossMode = -1; });
-    skipOnError([&] { client.results.Information->setVisible(false); });
-    skipOnError([&] { client.chat.Talk->setVisible(false); });
-    skipOnError([&] { client.chat.VosSet->setVisible(false); });
-    skipOnError([&] { client.frmExit->setVisible(false); });
-    skipOnError([&] { client.results.Hero->setVisible(false); });
-    skipOnError([&] { client.results.Score->setVisible(false); });
-    // Restoring the window sets the turn length back (the window shell's resize).
-    skipOnError([&] { s.g_iTurnSeconds = 0; });
-    skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
-    skipOnError([&] { client.MainForm.setWindowState(1); });
-    // A lobby window that is gone ends the program here; that end is not caught.
-    skipOnError([&] { s.MinimizeLobbyWindow(); });
-    if (surface == Surface::Pic1) {
-        skipOnError([&] { client.chat.g_bSoundOn = 0; });
-        skipOnError([&] { client.chat.StopSound(); });
-    }
-}
-
 // Esc: the leave dialog is hidden when it is up, else centred on the main window
 // with its running-game warning and shown. On Pic1 it is the leave dialog of the
 // exit button, on top of the other windows; Pic2 shows it in front of the program's
@@ -90,6 +66,9 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 
 } // namespace
 
+// F1: the windows over the table go, every turn from now on times out at once, the
+// table and the lobby are minimised; with `silence` (the key on Pic1) the sound falls
+// silent too.
 void MainForm::BossKey(bool silence) {
     using rt::skipOnError;
     Shell& s = m_client.shell;
