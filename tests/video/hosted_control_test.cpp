@@ -162,7 +162,11 @@ TEST_F(VideoPanesScreen, AShownPaneShowsItsCaptionUntilItsFirstFrame) {
         const QImage band = shot.copy(inWindow.x(), inWindow.y(), inWindow.width(), 24);
         int n = 0;
         for (int y = 0; y < band.height(); ++y)
-            for (int x = 0; x < band.width(); ++x) n += band.pixelColor(x, y) == QColor(192, 192, 192);
+            for (int x = 0; x < band.width(); ++x) {
+                // The caption's light grey, smoothed at its edges, over the black pane.
+                const QColor c = band.pixelColor(x, y);
+                n += c.red() > 96 && std::abs(c.red() - c.green()) < 16 && std::abs(c.red() - c.blue()) < 16;
+            }
         return n;
     };
 
