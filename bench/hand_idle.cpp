@@ -131,6 +131,19 @@ void measureIdleSeconds(benchmark::State& state) {
     state.counters["main_thread_cpu_percent"] = 100 * cpu / 1e6 * 1e9 / double(wall.nsecsElapsed());
 }
 
+// The floor on this machine: a bare event loop woken every 50 ms, the scheduler's
+// specified period, by a timer that does nothing. It runs first, before the held
+// table exists (which then stays for the rest of the run).
+void BM_BareLoopWokenEvery50ms(benchmark::State& state) {
+    bench::application();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [] {});
+    tick.start(50);
+    measureIdleSeconds(state);
+}
+BENCHMARK(BM_BareLoopWokenEvery50ms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_IdleMidHandWaitingForAnotherSeat(benchmark::State& state) {
     HeldTable& held = heldTable();
     if (!held.failure.isEmpty()) {
@@ -142,17 +155,5 @@ void BM_IdleMidHandWaitingForAnotherSeat(benchmark::State& state) {
         state.SkipWithError("the table did not stay on the held turn");
 }
 BENCHMARK(BM_IdleMidHandWaitingForAnotherSeat)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The floor on this machine: a bare event loop woken every 50 ms, the scheduler's
-// specified period, by a timer that does nothing.
-void BM_BareLoopWokenEvery50ms(benchmark::State& state) {
-    bench::application();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [] {});
-    tick.start(50);
-    measureIdleSeconds(state);
-}
-BENCHMARK(BM_BareLoopWokenEvery50ms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
