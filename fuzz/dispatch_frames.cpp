@@ -38,6 +38,15 @@ void setUp(Harness& h) {
 
 } // namespace
 
+// The Client lives across inputs, so most inputs leave more allocated than they
+// found (a chat line, a dialog's record, a loaded seat control). The fuzzer's check
+// after each such input would scan the whole heap, four inputs in five; leaks are
+// still reported when the run ends, with the stacks that made them.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzing::defaultFlags(argc, argv, {"-detect_leaks=0"});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     static Harness* harness = [] {

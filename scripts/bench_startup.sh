@@ -25,6 +25,10 @@ if [ -z "$bin" ]; then
 fi
 home=$(mktemp -d -t orvane-bench.XXXXXX)
 export ORVANE_HOME="$home"
+# A runtime folder of its own: a client already running elsewhere (a player's, a
+# test's) holds the single-instance lock of the shared one, and this one would refuse to start.
+export XDG_RUNTIME_DIR="$home/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 echo '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96, "dpr": 1}]}' \
     >"$home/screen.json"
 export QT_QPA_PLATFORM="offscreen:configfile=$home/screen.json"

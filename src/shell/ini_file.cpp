@@ -86,18 +86,20 @@ QByteArray unquoted(QByteArrayView v) {
 
 } // namespace
 
-IniDocument::IniDocument(const QByteArray& bytes) {
+IniDocument::IniDocument(const QByteArray& bytes) : m_source(bytes) {
+    const QByteArrayView all(m_source);
+    m_lines.reserve(all.count('\n') + 1);
     bool newlineSeen = false;
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype lf = bytes.indexOf('\n', start);
+    while (start < all.size()) {
+        const qsizetype lf = all.indexOf('\n', start);
         if (lf < 0) {
-            m_lines.append({bytes.sliced(start), {}});
+            m_lines.append({all.sliced(start), Ending::None});
             break;
         }
-        const bool crlf = lf > start && bytes[lf - 1] == '\r';
-        const QByteArray ending = crlf ? QByteArray("\r\n") : QByteArray("\n");
-        m_lines.append({bytes.sliced(start, lf - start - (crlf ? 1 : 0)), ending});
+        const bool crlf = lf > start && all[lf - 1] == '\r';
+        const Ending ending = crlf ? Ending::CrLf : Ending::Lf;
+        m_lines.append({all.sliced(start, lf - start - (crlf ? 1 : 0)), ending});
         if (!newlineSeen) {
             m_newline = ending;
             newlineSeen = true;
@@ -107,9 +109,21 @@ IniDocument::IniDocument(const QByteArray& bytes) {
 }
 
 QByteArray IniDocument::bytes() const {
+    qsizetype size = 0;
+    for (const Line& line : m_lines) size += line.text.size() + 2;
     QByteArray out;
-    for (const Line& line : m_lines) out += line.text + line.ending;
+    out.reserve(size);
+    for (const Line& line : m_lines) {
+        out += line.text;
+        if (line.ending == Ending::CrLf) out += '\r';
+        if (line.ending != Ending::None) out += '\n';
+    }
     return out;
+}
+
+IniDocument::Line IniDocument::madeLine(QByteArray text) {
+    m_made.append(std::move(text));
+    return {m_made.constLast(), m_newline};
 }
 
 std::optional<IniDocument::Range> IniDocument::findSection(QByteArrayView section) const {
@@ -131,9 +145,9 @@ std::optional<qsizetype> IniDocument::findKey(const Range& range, QByteArrayView
     return std::nullopt;
 }
 
-void IniDocument::insertLine(qsizetype at, const QByteArray& text) {
-    if (at > 0 && m_lines[at - 1].ending.isEmpty()) m_lines[at - 1].ending = m_newline;
-    m_lines.insert(at, {text, m_newline});
+void IniDocument::insertLine(qsizetype at, QByteArray text) {
+    if (at > 0 && m_lines[at - 1].ending == Ending::None) m_lines[at - 1].ending = m_newline;
+    m_lines.insert(at, madeLine(std::move(text)));
 }
 
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const {
@@ -153,7 +167,7 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         return;
     }
     if (const auto existing = findKey(*range, key)) {
-        m_lines[*existing].text = line;
+        m_lines[*existing].text = madeLine(line).text;
         return;
     }
     qsizetype last = range->header;
@@ -185,16 +199,16 @@ void IniDocument::setValues(QByteArrayView section, const QList<std::pair<QByteA
         const QByteArray line = key + '=' + value;
         const QByteArray name = foldedName(key);
         if (const auto it = existing.constFind(name); it != existing.constEnd())
-            m_lines[*it].text = line;
+            m_lines[*it].text = madeLine(line).text;
         else if (const auto at = addedAt.constFind(name); at != addedAt.constEnd())
-            added[*at].text = line;
+            added[*at].text = madeLine(line).text;
         else {
             addedAt.insert(name, added.size());
-            added.append({line, m_newline});
+            added.append(madeLine(line));
         }
     }
     if (added.isEmpty()) return;
-    if (m_lines[last].ending.isEmpty()) m_lines[last].ending = m_newline;
+    if (m_lines[last].ending == Ending::None) m_lines[last].ending = m_newline;
     QList<Line> lines;
     lines.reserve(m_lines.size() + added.size());
     lines.append(m_lines.mid(0, last + 1));

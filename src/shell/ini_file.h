@@ -43,9 +43,14 @@ public:
     QList<std::pair<QByteArray, QByteArray>> keys(QByteArrayView section) const;
 
 private:
+    // A line's text is a view into the file's bytes as read, or into a text that an
+    // edit made (kept in m_made); reading a file of many lines makes no copy of each.
+    // Both stores are implicitly shared and never written, so the views stay valid in
+    // copies of the document.
+    enum class Ending : quint8 { None, Lf, CrLf };
     struct Line {
-        QByteArray text;
-        QByteArray ending; // "\r\n", "\n", or empty on a last line without one
+        QByteArrayView text;
+        Ending ending = Ending::None; // None only on a last line without a line break
     };
     struct Range {
         qsizetype header; // the section's own line
@@ -53,10 +58,14 @@ private:
     };
     std::optional<Range> findSection(QByteArrayView section) const;
     std::optional<qsizetype> findKey(const Range& range, QByteArrayView key) const;
-    void insertLine(qsizetype at, const QByteArray& text);
+    // A line holding text that an edit made.
+    Line madeLine(QByteArray text);
+    void insertLine(qsizetype at, QByteArray text);
 
+    QByteArray m_source;
+    QList<QByteArray> m_made;
     QList<Line> m_lines;
-    QByteArray m_newline = "\r\n";
+    Ending m_newline = Ending::CrLf;
 };
 
 // The client's INI file access: remembers a path and reads, writes and deletes keys

@@ -234,7 +234,11 @@ void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
     if (m_activeControl == c) m_activeControl = nullptr;
     if (m_focusArriving == c) m_focusArriving = nullptr;
-    std::erase(m_controls, c);
+    // Controls go mostly in the reverse of their making, so the search starts at the back.
+    if (const auto it = std::find(m_controls.rbegin(), m_controls.rend(), c); it != m_controls.rend())
+        m_controls.erase(std::next(it).base());
+    // Only a container holds others (setContainer sees to it).
+    if (!c->isContainer()) return;
     for (Control* other : m_controls)
         if (other->m_container == c) other->m_container = nullptr;
 }
