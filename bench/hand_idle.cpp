@@ -98,8 +98,8 @@ HeldTable& heldTable() {
         // free: the player readies.
         using Phase = demotable::DemoTable::Phase;
         const shell::Shell& shell = h->client->shell;
-        const bool seated = runUntil(
-            [&] { return h->table->phase() == Phase::AwaitReady && !shell.g_sSeatName[3].isEmpty(); }, 60000);
+        const bool seated =
+            runUntil([&] { return h->table->phase() == Phase::AwaitReady && !shell.g_sSeatName[3].isEmpty(); }, 60000);
         runFor(1000);
         if (!seated || h->client->input.g_bAnNiuLocked[2] != 0) {
             h->failure = QStringLiteral("the client was not seated with its start button free within 60 s");

@@ -4,8 +4,8 @@
 // after a discard under the offscreen platform, per discard (the changed parts as
 // the screen gets them, and the whole window for comparison).
 #include "../tests/support/fakes.h"
-#include "offscreen.h"
 #include "client/client.h"
+#include "offscreen.h"
 #include "protocol/command_catalogue.h"
 #include "results/result_forms.h"
 #include "servers/demo_table.h"

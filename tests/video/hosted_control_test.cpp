@@ -51,10 +51,10 @@ TEST_F(VideoPanes, EachPaneHoldsItsLibraryControlAtItsOwnSize) {
 // surface is first used (painted, drawn on or read), so the hidden panes lay out
 // no text at start-up; what is read then is what drawing at once would have made.
 TEST_F(VideoPanes, AHiddenPaneDrawsItsCaptionOnlyWhenItsSurfaceIsUsed) {
-    for (video::HostedControlBase* pane : {static_cast<video::HostedControlBase*>(&form.ocumo1),
-                                           static_cast<video::HostedControlBase*>(&form.vshow1[1]),
-                                           static_cast<video::HostedControlBase*>(&form.vshow1[2]),
-                                           static_cast<video::HostedControlBase*>(&form.vshow1[3])})
+    for (video::HostedControlBase* pane :
+         {static_cast<video::HostedControlBase*>(&form.ocumo1), static_cast<video::HostedControlBase*>(&form.vshow1[1]),
+          static_cast<video::HostedControlBase*>(&form.vshow1[2]),
+          static_cast<video::HostedControlBase*>(&form.vshow1[3])})
         EXPECT_FALSE(pane->hasSurface()) << pane->Name().toStdString() << " drew its caption while hidden";
 
     ui::PictureBox drawnAtOnce(form, QStringLiteral("drawnAtOnce"));
@@ -186,8 +186,9 @@ TEST_F(VideoPanesScreen, AShownPaneShowsItsCaptionUntilItsFirstFrame) {
     save(showing.copy(inWindow.adjusted(-8, -8, 8, 8)).scaled(inWindow.size() * 2 + QSize(32, 32)),
          QStringLiteral("video_pane_first_frame.png"));
     const QImage shown = showing.copy(inWindow).convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, pane.picture().image().copy(0, 0, inWindow.width(), inWindow.height()).convertToFormat(
-                         QImage::Format_RGB32))
+    EXPECT_EQ(
+        shown,
+        pane.picture().image().copy(0, 0, inWindow.width(), inWindow.height()).convertToFormat(QImage::Format_RGB32))
         << "the frame, with no caption over it";
     form.ocumo1->StopCapture();
 }
