@@ -5,6 +5,7 @@
 // the screen gets them, and the whole window for comparison).
 #include "../tests/support/fakes.h"
 #include "client/client.h"
+#include "offscreen.h"
 #include "protocol/command_catalogue.h"
 #include "results/result_forms.h"
 #include "servers/demo_table.h"
@@ -12,34 +13,19 @@
 #include "support/peers/scripted_player.h"
 #include "ui/qt/qt_view.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPaintEvent>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_hand_play";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform warns at every raise of a window; the figures need no such lines.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtWarningMsg || !text.contains(QLatin1String("does not support raise")))
-            fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    // Never destroyed: Qt's own objects go at exit before a static application would.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using bench::application;
+using bench::threadCpuMicroseconds;
 
 // The server frames of the first won hand that the demo table plays with a seed:
 // the seating that precedes it, and the hand from its round setup to its continue request.
@@ -144,13 +130,6 @@ protected:
         return false;
     }
 };
-
-// CPU time of this thread, in microseconds.
-double threadCpuMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 // The recorded hand replayed into a shown table window, again and again; after
 // every discard frame `paint` runs. The figures are per discard: the CPU time of

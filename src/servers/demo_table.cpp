@@ -499,6 +499,10 @@ void DemoTable::turn(int seat, bool afterDraw) {
     if (computer(seat)) {
         m_phase = Phase::ComputerAct;
         send(server::turnPrompt(bit(seat), 0, seconds));
+        if (m_options.holdComputerTurns) {
+            report(QStringLiteral("holding the turn of seat %1").arg(seat));
+            return;
+        }
         later(m_options.computerDelayMs, [this, seat, afterDraw] { computerTurn(seat, afterDraw); });
         return;
     }

@@ -62,6 +62,10 @@ struct DemoOptions {
     // Props on at the table: the profiles allow the props plug-in, and each hand's
     // end brings the props score frame (command 46) before the results.
     bool props = false;
+    // A computer player's turn is held: the table prompts the seat and then waits
+    // for its discard until the player leaves, reporting "holding the turn of seat N"
+    // (so the client can be measured as it waits mid-hand on another seat).
+    bool holdComputerTurns = false;
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
 };

@@ -9,13 +9,16 @@ namespace ui {
 Image::Image(Form& form, QString name) : Control(form, Kind::Image, std::move(name)) {}
 
 void Image::setPicture(const Picture& picture) {
+    // The picture it already shows (a timer that puts a button's normal picture back
+    // on every pass) leaves the screen as it is: nothing to repaint.
+    const bool same = m_picture.sameAs(picture);
     m_picture = picture;
     if (!m_stretch && !picture.isNull()) {
         const double upp = containerUnitsPerPixel();
         setWidth(picture.width() * upp);
         setHeight(picture.height() * upp);
     }
-    changed(Aspect::Picture);
+    if (!same) changed(Aspect::Picture);
 }
 
 void Image::setStretch(bool v) {

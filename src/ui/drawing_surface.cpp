@@ -19,6 +19,7 @@ QFont toQFont(const Font& font) {
 }
 
 QImage& DrawingSurface::ensureSurface() {
+    drawDeferred();
     if (m_surface.isNull())
         makeSurface();
     else if (m_surface.size() != surfacePixelSize())
@@ -29,6 +30,7 @@ QImage& DrawingSurface::ensureSurface() {
 const QImage& DrawingSurface::surfaceImage() { return ensureSurface(); }
 
 void DrawingSurface::paintSurface(QPainter& painter, const QSize& size) {
+    drawDeferred();
     if (!m_surface.isNull()) {
         painter.drawImage(0, 0, ensureSurface());
         return;
@@ -55,12 +57,14 @@ void DrawingSurface::makeSurface() {
 }
 
 void DrawingSurface::restartSurface() {
+    drawDeferred();
     // Made on first use, from the picture and colour of that moment.
     if (m_surface.isNull()) return;
     makeSurface();
 }
 
 void DrawingSurface::resizeSurface() {
+    drawDeferred();
     if (m_surface.isNull()) return; // made on first use
     const QImage old = m_surface;
     makeSurface();

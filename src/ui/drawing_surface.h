@@ -54,6 +54,11 @@ protected:
     virtual const Font& surfaceFont() const = 0;
     virtual const Picture& surfacePicture() const = 0;
     virtual void surfaceChanged() = 0;
+    // Runs before the surface is drawn on, read, painted, resized or restarted:
+    // an owner that keeps a drawing back until the surface is used (a hidden
+    // control need never pay for it) draws it here, so everything that follows
+    // sees the surface as if the drawing had been done at once.
+    virtual void drawDeferred() {}
     // Called by the owner when its size or picture changed: the surface grows
     // (keeping what was drawn) or is restarted from the picture. Neither makes a
     // surface that does not exist yet.

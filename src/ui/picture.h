@@ -26,6 +26,12 @@ public:
     const QImage& image() const { return m_deferred ? m_deferred->decoded() : m_image; }
     int width() const { return m_deferred ? m_deferred->size.width() : m_image.width(); }
     int height() const { return m_deferred ? m_deferred->size.height() : m_image.height(); }
+    // Whether both show the very same pixels: copies of one picture (one decode or
+    // one image), or both null.
+    bool sameAs(const Picture& other) const {
+        if (m_deferred || other.m_deferred) return m_deferred == other.m_deferred;
+        return m_image.cacheKey() == other.m_image.cacheKey();
+    }
 
 private:
     struct Deferred {

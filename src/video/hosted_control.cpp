@@ -86,17 +86,31 @@ void HostedControlBase::viewChanged() {
     m_syncing = false;
 }
 
+// The caption of this moment is kept and drawn when the surface is next used
+// (painted, drawn on or read): a pane that is never shown never lays out text.
+// A later caption replaces one still waiting, as its Cls would have wiped it.
 void HostedControlBase::drawCaption() {
     const QString caption = m_object->labelVisible() ? m_object->labelCaption() : m_notice;
     if (caption.isEmpty() && !m_captionDrawn) return;
+    m_captionDue = caption;
+    m_captionPending = true;
+    m_captionDrawn = !caption.isEmpty();
+    surfaceChanged();
+}
+
+void HostedControlBase::drawDeferred() {
+    if (!m_captionPending) return;
+    m_captionPending = false;
     Cls();
     CurrentX = 4;
     CurrentY = 4;
-    if (!caption.isEmpty()) Print(caption);
-    m_captionDrawn = !caption.isEmpty();
+    if (!m_captionDue.isEmpty()) Print(m_captionDue);
 }
 
 void HostedControlBase::sizeChanged() {
+    // A caption still waiting is not drawn at the old size only to be wiped: the
+    // caption is drawn again at the new size below (or at the end of viewChanged).
+    if (m_captionPending && !m_captionDue.isEmpty()) m_captionPending = false;
     ui::PictureBox::sizeChanged();
     if (m_syncing || !m_object) return;
     pushExtent();

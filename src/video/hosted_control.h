@@ -52,6 +52,7 @@ protected:
                       const std::function<std::unique_ptr<OcumoShow::Control>(OcumoShow::Host&)>& make);
     OcumoShow::Control* object() const { return m_object.get(); }
     void sizeChanged() override;
+    void drawDeferred() override;
 
 private:
     void forwardMouse(OcumoShow::Control::Mouse kind, int button, int shift, double x, double y);
@@ -63,6 +64,9 @@ private:
     std::unique_ptr<OcumoShow::Control> m_object;
     QString m_notice;
     bool m_captionDrawn = false;
+    // The caption drawCaption asked for, not drawn yet.
+    QString m_captionDue;
+    bool m_captionPending = false;
     bool m_syncing = false;
 };
 

@@ -39,6 +39,7 @@ protected:
         options.computerDelayMs = 0;
         options.dealDelayMs = 0;
         options.log = [this](const QString& line) {
+            lines.push_back(line);
             if (line.startsWith(QLatin1String("error"))) errorLines.push_back(line);
             if (qEnvironmentVariableIsSet("DEMO_TRACE")) fprintf(stderr, "%s\n", qPrintable(line));
         };
@@ -65,6 +66,7 @@ protected:
     GameServer server;
     std::unique_ptr<DemoTable> table;
     ScriptedPlayer client{1};
+    std::vector<QString> lines;
     std::vector<QString> errorLines;
 };
 
@@ -216,6 +218,25 @@ TEST_F(DemoTableTest, PlayerDealsAndMakesTheCall) {
     EXPECT_EQ(seatOf(calls[0]), 1);
     EXPECT_EQ(valueOf(calls[1], 1), 3);
     EXPECT_EQ(valueOf(calls[1], 3), 2);
+}
+
+// A held table prompts the computer dealer after its draw and then waits on it:
+// no discard follows, and the table says whose turn it holds.
+TEST_F(DemoTableTest, AHeldComputerTurnLeavesTheTableWaitingOnThatSeat) {
+    DemoOptions options;
+    options.seed = 9;
+    options.firstDealer = 3;
+    options.holdComputerTurns = true;
+    start(options);
+    ASSERT_TRUE(GameServer::waitFor([&] { return client.count(CmdTurnPrompt) == 1; }));
+    GameServer::waitFor([] { return false; }, 300);
+    const auto prompt = std::find_if(client.received.begin(), client.received.end(),
+                                     [](const QByteArray& f) { return commandOf(f) == CmdTurnPrompt; });
+    EXPECT_EQ(seatOf(*prompt), 8);
+    EXPECT_EQ(client.count(CmdDiscard), 0);
+    EXPECT_EQ(table->phase(), DemoTable::Phase::ComputerAct);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("holding the turn of seat 3")), lines.end());
+    EXPECT_TRUE(errorLines.empty());
 }
 
 // Frames the protocol does not allow at that moment give an error line each and

@@ -549,6 +549,47 @@ TEST(DeferredPicture, KnowsItsSizeBeforeTheDecodeAndDecodesOnceForEveryCopy) {
         EXPECT_TRUE(ui::Picture::decodedOnFirstUse(bad).isNull()) << bad.constData();
 }
 
+// What a view is told of pictures changing on one form.
+class PictureNotices : public ui::ViewFactory {
+public:
+    int count = 0;
+    std::unique_ptr<ui::FormObserver> realise(ui::Form&) override { return std::make_unique<Observer>(count); }
+
+private:
+    class Observer : public ui::FormObserver {
+    public:
+        explicit Observer(int& count) : m_count(count) {}
+        void formChanged(ui::Aspect) override {}
+        void controlChanged(ui::Control&, ui::Aspect what) override { m_count += what == ui::Aspect::Picture; }
+        void controlAdded(ui::Control&) override {}
+        void controlRemoved(ui::Control&) override {}
+        void startSystemMove() override {}
+
+    private:
+        int& m_count;
+    };
+};
+
+// Putting back the picture an image shows (the blink task does so every 400 ms)
+// asks the view for no repaint; another picture, even of the same pixels, does.
+TEST(ImagePicture, TheSamePictureAgainAsksForNoRepaint) {
+    PictureNotices notices;
+    ui::Form form{ui::Toolkit{.views = &notices}};
+    ui::Image button(form, "button");
+    form.Load();
+    const ui::Picture normal = solidPicture(4, 4, Qt::gray, 1);
+    button.setPicture(normal);
+    EXPECT_EQ(notices.count, 1);
+    const ui::Picture again = normal;
+    button.setPicture(again);
+    EXPECT_EQ(notices.count, 1);
+    button.setPicture(solidPicture(4, 4, Qt::gray, 1));
+    EXPECT_EQ(notices.count, 2);
+    button.setPicture(ui::Picture());
+    button.setPicture(ui::Picture());
+    EXPECT_EQ(notices.count, 3);
+}
+
 TEST_F(ToolkitTest, ContainerErrors) {
     EXPECT_EQ(errorOf([&] { form.Pic1.setContainer(&form.Skin); }), rt::kInvalidCall); // not a container
     ui::PictureBox inner(form, "inner");

@@ -47,6 +47,25 @@ TEST_F(VideoPanes, EachPaneHoldsItsLibraryControlAtItsOwnSize) {
     EXPECT_EQ(form.ocumo1.Height(), 120);
 }
 
+// The panes wait with a caption ("摄像头未连接", "等待视频"). A pane draws it when its
+// surface is first used (painted, drawn on or read), so the hidden panes lay out
+// no text at start-up; what is read then is what drawing at once would have made.
+TEST_F(VideoPanes, AHiddenPaneDrawsItsCaptionOnlyWhenItsSurfaceIsUsed) {
+    for (video::HostedControlBase* pane :
+         {static_cast<video::HostedControlBase*>(&form.ocumo1), static_cast<video::HostedControlBase*>(&form.vshow1[1]),
+          static_cast<video::HostedControlBase*>(&form.vshow1[2]),
+          static_cast<video::HostedControlBase*>(&form.vshow1[3])})
+        EXPECT_FALSE(pane->hasSurface()) << pane->Name().toStdString() << " drew its caption while hidden";
+
+    ui::PictureBox drawnAtOnce(form, QStringLiteral("drawnAtOnce"));
+    drawnAtOnce.setContainer(&form.Pic1);
+    drawnAtOnce.copyPropertiesFrom(form.vshow1[1]);
+    drawnAtOnce.CurrentX = 4;
+    drawnAtOnce.CurrentY = 4;
+    drawnAtOnce.Print(QStringLiteral("等待视频"));
+    EXPECT_EQ(form.vshow1[1].surfaceImage(), drawnAtOnce.surfaceImage());
+}
+
 TEST_F(VideoPanes, TheCameraFramesReachTheClientAndAReceivedFrameShowsInARemotePane) {
     std::vector<ByteArray> sent;
     form.ocumo1->Frame = [&](ByteArray& data) { sent.push_back(data); };
@@ -125,6 +144,53 @@ TEST_F(VideoPanesScreen, TheOwnCameraAndAReceivedFrame) {
     form.vshow1[2].ZOrder(0);
 
     save(grab(form), QStringLiteral("video_panes.png"));
+}
+
+// A remote pane shown at the table shows its caption until the first frame, which
+// replaces it.
+TEST_F(VideoPanesScreen, AShownPaneShowsItsCaptionUntilItsFirstFrame) {
+    TestPatternCamera camera;
+    shell::MainForm& form = open().MainForm;
+    frameLargeScreen();
+    show(QStringLiteral("demo$token$127.0.0.1$2000$Room$3$"));
+    video::DisplayHost& pane = form.vshow1[1];
+    form.ImgKuang[1].setVisible(true);
+    pane.setVisible(true);
+    pane.ZOrder(0);
+    const QRect inWindow = pane.pixelRect().translated(form.Pic1.pixelRect().topLeft());
+    const auto captionPixels = [&](const QImage& shot) {
+        const QImage band = shot.copy(inWindow.x(), inWindow.y(), inWindow.width(), 24);
+        int n = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) {
+                // The caption's light grey, smoothed at its edges, over the black pane.
+                const QColor c = band.pixelColor(x, y);
+                n += c.red() > 96 && std::abs(c.red() - c.green()) < 16 && std::abs(c.red() - c.blue()) < 16;
+            }
+        return n;
+    };
+
+    const QImage waiting = grab(form);
+    save(waiting.copy(inWindow.adjusted(-8, -8, 8, 8)).scaled(inWindow.size() * 2 + QSize(32, 32)),
+         QStringLiteral("video_pane_caption.png"));
+    EXPECT_GT(captionPixels(waiting), 20) << "the caption shows on the shown pane";
+
+    ByteArray last;
+    form.ocumo1->Frame = [&](ByteArray& data) { last = data; };
+    ASSERT_EQ(startOwnCamera(form), 0);
+    platform.timers.advance(1100);
+    ASSERT_FALSE(last.isEmpty());
+    pane->setUserJPG(true);
+    pane->Frame(last);
+    const QImage showing = grab(form);
+    save(showing.copy(inWindow.adjusted(-8, -8, 8, 8)).scaled(inWindow.size() * 2 + QSize(32, 32)),
+         QStringLiteral("video_pane_first_frame.png"));
+    const QImage shown = showing.copy(inWindow).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(
+        shown,
+        pane.picture().image().copy(0, 0, inWindow.width(), inWindow.height()).convertToFormat(QImage::Format_RGB32))
+        << "the frame, with no caption over it";
+    form.ocumo1->StopCapture();
 }
 
 } // namespace
