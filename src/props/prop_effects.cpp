@@ -20,9 +20,10 @@ namespace {
 constexpr rt::Long kLargestColour = 0xFFFFFF;
 constexpr rt::Long kLongestInterval = 65535;
 constexpr int kCentred = 2;
-// The coin panel: yellow, 14 pixels a display column, 30 a line (50 for up to two).
-constexpr rt::Long kYellow = 0xFFFF;
+// A centred banner is 14 pixels a display column wide.
 constexpr rt::Long kColumnWidth = 14;
+// The coin panel: yellow, 30 pixels a line (50 for up to two).
+constexpr rt::Long kYellow = 0xFFFF;
 constexpr rt::Long kLineHeight = 30;
 constexpr rt::Long kShortPanelHeight = 50;
 constexpr int kPanelMargin = 4;
@@ -142,13 +143,7 @@ void Props::ShowPropCoinText(rt::Integer step) {
         const rt::Long columns = layout.NumberWidth + layout.NameWidth > widestPiece
                                      ? layout.NumberWidth + layout.NameWidth + kPanelMargin
                                      : widestPiece + kPanelMargin;
-        const rt::Long width = columns * kColumnWidth;
-        panel.setCaption(QString());
-        panel.Move(Prop_BannerCentre[0] - width / 2.0, Prop_BannerCentre[1], width, height);
-        panel.setAlignment(kCentred);
-        panel.setForeColor(kYellow);
-        panel.setVisible(true);
-        panel.ZOrder(0);
+        showCentredBanner(columns, height, kYellow, QString());
         return;
     }
 
@@ -179,6 +174,17 @@ void Props::ShowPropCoinText(rt::Integer step) {
     }
     panel.setCaption(text.join(u'\n'));
     panel.ZOrder(0);
+}
+
+void Props::showCentredBanner(rt::Long columns, rt::Long height, rt::Long colour, const QString& caption) {
+    ui::Label& banner = m_client.MainForm.LbProp;
+    const rt::Long width = columns * kColumnWidth;
+    banner.setCaption(caption);
+    banner.Move(Prop_BannerCentre[0] - width / 2.0, Prop_BannerCentre[1], width, height);
+    banner.setAlignment(kCentred);
+    banner.setForeColor(colour);
+    banner.setVisible(true);
+    banner.ZOrder(0);
 }
 
 rt::Integer Props::TextDisplayWidth(const QString& text) { return static_cast<rt::Integer>(gbk::displayWidth(text)); }

@@ -274,6 +274,9 @@ private:
     void showSheet();
     // The treasure-box countdown step of the scheduler's pass.
     void boxCountdown();
+    // LbProp centred on the banner point, `columns` display columns wide and
+    // `height` high, in `colour`, showing `caption`, shown and in front.
+    void showCentredBanner(rt::Long columns, rt::Long height, rt::Long colour, const QString& caption);
     // A box of a group of five, 0..4, drawn at random (0 and 4 half as likely).
     rt::Integer drawBox() const;
     // Box k at its place with the closed picture, shown and in front.

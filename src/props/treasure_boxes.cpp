@@ -20,11 +20,9 @@ constexpr rt::Integer kBoxSeconds = 5;
 constexpr rt::Integer kWaitingOpensAt = 2;
 // The box drawn at random: a number from [0, 1) times 4, halves to even.
 constexpr double kRandomBoxes = 4;
-// The banner of the round: 14 pixels a display column, 50 high, red.
-constexpr rt::Long kColumnWidth = 14;
+// The banner of the round: 50 high, red.
 constexpr rt::Long kBannerHeight = 50;
 constexpr rt::Long kRed = 0xFF;
-constexpr int kCentred = 2;
 // The plug-in's animation at the fly point.
 constexpr rt::Integer kOpeningAnimation = 1;
 
@@ -89,14 +87,7 @@ void Props::StartTreasureBoxes() {
         text = kWaitForOthersText;
     }
 
-    ui::Label& banner = form.LbProp;
-    const rt::Long width = TextDisplayWidth(text) * kColumnWidth;
-    banner.setAlignment(kCentred);
-    banner.Move(Prop_BannerCentre[0] - width / 2.0, Prop_BannerCentre[1], width, kBannerHeight);
-    banner.setCaption(withSeconds(text, kBoxSeconds));
-    banner.setForeColor(kRed);
-    banner.setVisible(true);
-    banner.ZOrder(0);
+    showCentredBanner(TextDisplayWidth(text), kBannerHeight, kRed, withSeconds(text, kBoxSeconds));
 
     // A timed prop banner stops counting.
     Prop_BannerOn = 0;
