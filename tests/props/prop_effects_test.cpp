@@ -19,12 +19,7 @@ protected:
         form.ImgProp.Load(1);
     }
     void advance(int ms) { platform.timers.advance(ms); }
-    QStringList historyLines() {
-        QStringList lines;
-        const ui::ListBox& history = client.chat.Talk().Text1;
-        for (int i = 0; i < history.ListCount(); ++i) lines << history.List(i);
-        return lines;
-    }
+    QStringList historyLines() { return client.chat.Talk().Text1.items(); }
 
     fakes::FakePlatform platform;
     Client client{platform.services()};
