@@ -6,6 +6,7 @@
 #include "harness_platform.h"
 
 #include "protocol/command_catalogue.h"
+#include "support/run_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,10 +43,7 @@ void setUp(Harness& h) {
 // found (a chat line, a dialog's record, a loaded seat control). The fuzzer's check
 // after each such input would scan the whole heap, four inputs in five; leaks are
 // still reported when the run ends, with the stacks that made them.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzing::defaultFlags(argc, argv, {"-detect_leaks=0"});
-    return 0;
-}
+std::vector<const char*> fuzzing::harnessFlags() { return {"-detect_leaks=0"}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

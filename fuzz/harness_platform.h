@@ -4,24 +4,9 @@
 #include "../tests/support/fakes.h"
 #include "client/client.h"
 
-#include <initializer_list>
 #include <optional>
-#include <vector>
 
 namespace fuzzing {
-
-// Puts flags in front of the command line's own, for a harness's
-// LLVMFuzzerInitialize: a flag given on the command line still wins, since the
-// later of two flags of one name counts.
-inline void defaultFlags(int* argc, char*** argv, std::initializer_list<const char*> flags) {
-    static std::vector<char*> args;
-    args.assign(*argv, *argv + 1); // the program's name
-    for (const char* flag : flags) args.push_back(const_cast<char*>(flag));
-    args.insert(args.end(), *argv + 1, *argv + *argc);
-    *argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    *argv = args.data();
-}
 
 struct HarnessPlatform {
     fakes::FakeTerminator terminator;

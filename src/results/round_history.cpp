@@ -8,18 +8,44 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <optional>
 
 namespace results {
 
 namespace history_key {
 
+namespace {
+
+// The keys number their seat, list and line as "( n )". A history load or save
+// makes dozens of keys, so each is made in one allocation.
+QString& appendNumbered(QString& key, int n) {
+    char digits[12];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    return key.append(u"( ").append(QLatin1String(digits, end)).append(u" )");
+}
+
+QString keyOf(QStringView name, int n, QStringView after = {}) {
+    QString key;
+    key.reserve(name.size() + 2 * 16 + after.size()); // room for a line's second number
+    appendNumbered(key.append(name), n).append(after);
+    return key;
+}
+
+} // namespace
+
 QString section(rt::Integer hand) { return QStringLiteral("juNum:") + QString::number(hand); }
-QString name(int seat) { return QStringLiteral("name( %1 )").arg(seat); }
-QString picture(int seat) { return QStringLiteral("PicIndex( %1 )").arg(seat); }
-QString count(int list) { return QStringLiteral("count( %1 )").arg(list); }
-QString line(int list, int line) { return count(list) + QStringLiteral("( %1 )").arg(line); }
-QString colour(int list) { return count(list) + QStringLiteral(" ForeColor"); }
+QString name(int seat) { return keyOf(u"name", seat); }
+QString picture(int seat) { return keyOf(u"PicIndex", seat); }
+QString count(int list) { return keyOf(u"count", list); }
+QString line(int list, int line) {
+    QString key = count(list);
+    appendNumbered(key, line);
+    return key;
+}
+QString colour(int list) { return keyOf(u"count", list, u" ForeColor"); }
 
 } // namespace history_key
 
@@ -28,20 +54,38 @@ namespace {
 // The most lines a list box holds.
 constexpr int kMaxListLines = 32767;
 
+// A key's name as the reader matches it: ASCII letters in either case, every other
+// character as it is. Compared and hashed in place, without a lowered copy.
+struct KeyName {
+    QString text;
+
+    static char16_t folded(QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+    bool operator==(const KeyName& other) const {
+        return std::equal(text.begin(), text.end(), other.text.begin(), other.text.end(),
+                          [](QChar a, QChar b) { return folded(a) == folded(b); });
+    }
+    friend size_t qHash(const KeyName& key, size_t seed) {
+        for (const QChar c : key.text) seed = seed * 31 + folded(c);
+        return seed;
+    }
+};
+
 // The keys of one hand's section; a key missing or repeated reads as the reader
 // reads it (empty, or the first one).
 class HandSection {
 public:
     explicit HandSection(const QList<std::pair<QString, QString>>& keys) {
-        for (const auto& [name, value] : keys) {
-            const QString key = name.toLower();
-            if (!m_first.contains(key)) m_first.insert(key, value);
-        }
+        m_first.reserve(keys.size());
+        for (const auto& [name, value] : keys)
+            if (KeyName key{name}; !m_first.contains(key)) m_first.insert(key, value);
     }
-    QString value(const QString& key) const { return m_first.value(key.toLower()); }
+    QString value(const QString& key) const { return m_first.value(KeyName{key}); }
 
 private:
-    QHash<QString, QString> m_first;
+    QHash<KeyName, QString> m_first;
 };
 
 // A stored count: its whole-number part; nullopt when it is not a line count.

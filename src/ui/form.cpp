@@ -234,9 +234,13 @@ void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
     if (m_activeControl == c) m_activeControl = nullptr;
     if (m_focusArriving == c) m_focusArriving = nullptr;
-    // Controls go mostly in the reverse of their making, so the search starts at the back.
-    if (const auto it = std::find(m_controls.rbegin(), m_controls.rend(), c); it != m_controls.rend())
-        m_controls.erase(std::next(it).base());
+    // Found by its z-order key, which no other control shares: a form's teardown
+    // removes hundreds of controls, and a search through the list for each was
+    // quadratic.
+    sortByZOrder();
+    const auto it = std::lower_bound(m_controls.begin(), m_controls.end(), c->m_zKey,
+                                     [](const Control* other, long long key) { return other->m_zKey < key; });
+    if (it != m_controls.end() && *it == c) m_controls.erase(it);
     // Only a container holds others (setContainer sees to it).
     if (!c->isContainer()) return;
     for (Control* other : m_controls)
