@@ -262,10 +262,11 @@ QByteArray fileText(const QString& text) {
 std::optional<IniDocument> load(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     QFile file(path);
-    if (!file.exists()) return IniDocument();
     // Read whole in one call: unbuffered, the bytes are not copied through the file's buffer first.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-    return IniDocument(file.readAll());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return IniDocument(file.readAll());
+    // Asked only when the open failed, which is rare: a file that is not there reads as empty.
+    if (!file.exists()) return IniDocument();
+    return std::nullopt;
 }
 
 // Writes a new file and renames it over the old one. A write that stops short (a full

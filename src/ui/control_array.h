@@ -8,6 +8,7 @@
 #include "ui/control.h"
 #include "ui/form.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -32,7 +33,9 @@ public:
 
     // Element i; error 340 when it is not loaded.
     T& operator[](int index) const {
-        if (index >= 0 && index < static_cast<int>(m_byIndex.size()) && m_byIndex[index]) return *m_byIndex[index];
+        // One unsigned comparison covers both ends of the direct range.
+        if (static_cast<std::size_t>(index) < m_byIndex.size())
+            if (T* element = m_byIndex[static_cast<std::size_t>(index)]) return *element;
         auto it = m_items.find(index);
         if (it == m_items.end()) rt::raise(kControlArrayElementMissing);
         return *it->second;
