@@ -53,10 +53,13 @@ int digitIn(QChar c, int base) {
 }
 
 // A number read from the start of a text: its value and how many characters it took
-// (0 when the text does not start with a number).
+// (0 when the text does not start with a number), or that it is too large for its
+// kind (a Double, or a Long for "&H"/"&O"). Nothing is raised here, so that IsNumeric
+// asks without an exception.
 struct Scanned {
     double value = 0;
     qsizetype length = 0;
+    bool overflow = false;
 };
 
 // "&H1F" / "&O17". Values up to 16 bits are Integers, up to 32 bits Longs, both signed.
@@ -69,7 +72,7 @@ Scanned scanRadix(QStringView s) {
     qsizetype i = 2;
     for (int d; i < s.size() && (d = digitIn(s[i], base)) >= 0; ++i) {
         v = v * base + static_cast<unsigned>(d);
-        if (v > 0xFFFFFFFFULL) raise(kOverflow);
+        if (v > 0xFFFFFFFFULL) return {.overflow = true};
     }
     if (i == 2) return {};
     const double value = v <= 0xFFFF ? static_cast<double>(static_cast<std::int16_t>(v))
@@ -109,13 +112,24 @@ Scanned scanDecimal(QStringView s) {
     // The C locale, whatever locale the program runs in: "." is the decimal point.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const double value = strtod_l(ascii.c_str(), nullptr, cLocale);
-    if (std::isinf(value)) raise(kOverflow);
+    if (std::isinf(value)) return {.overflow = true};
     return {value, i};
 }
 
 Scanned scanNumber(QStringView s) {
     const Scanned radix = scanRadix(s);
-    return radix.length > 0 ? radix : scanDecimal(s);
+    return radix.length > 0 || radix.overflow ? radix : scanDecimal(s);
+}
+
+// A text that is one number with blanks around it allowed, as CDblText converts it;
+// its length is 0 when the text is anything else.
+Scanned scanWhole(const QString& text) {
+    QStringView s(text);
+    while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
+    Scanned n = scanNumber(s);
+    if (n.length != s.size()) n.length = 0;
+    return n;
 }
 
 } // namespace
@@ -125,15 +139,15 @@ double Val(const QString& text) {
     compact.reserve(text.size());
     for (QChar c : text)
         if (!isBlank(c)) compact.append(c);
-    return scanNumber(compact).value;
+    const Scanned n = scanNumber(compact);
+    if (n.overflow) raise(kOverflow);
+    return n.value;
 }
 
 double CDblText(const QString& text) {
-    QStringView s(text);
-    while (!s.isEmpty() && isBlank(s.front())) s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back())) s.chop(1);
-    const Scanned n = scanNumber(s);
-    if (n.length == 0 || n.length != s.size()) raise(kTypeMismatch);
+    const Scanned n = scanWhole(text);
+    if (n.overflow) raise(kOverflow);
+    if (n.length == 0) raise(kTypeMismatch);
     return n.value;
 }
 
@@ -141,10 +155,8 @@ Integer CIntText(const QString& text) { return CInt(CDblText(text)); }
 Long CLngText(const QString& text) { return CLng(CDblText(text)); }
 
 bool IsNumeric(const QString& text) {
-    try {
-        CDblText(text);
-        return true;
-    } catch (const RuntimeError&) { return false; }
+    const Scanned n = scanWhole(text);
+    return n.length > 0 && !n.overflow;
 }
 
 } // namespace rt

@@ -144,6 +144,13 @@ TEST(Runtime, WholeTextConversions) {
     EXPECT_EQ(rt::CIntText(u"3.5"_s), 4);
     EXPECT_EQ(rt::CLngText(u"99999"_s), 99999);
     EXPECT_EQ(errorOf([] { rt::CLngText(u"2147483648"_s); }), rt::kOverflow);
+    // Too large for a Double, or written "&H" for a Long: an overflow, even with more
+    // text behind it, and never numeric.
+    for (const QString& text : {u"1e400"_s, u"&H100000000"_s, u"1e400x"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(errorOf([&] { rt::CDblText(text); }), rt::kOverflow);
+        EXPECT_FALSE(rt::IsNumeric(text));
+    }
 }
 
 TEST(Runtime, NumbersReadAndWrittenTheSameInAnyLocale) {
