@@ -27,9 +27,13 @@ QString& appendNumbered(QString& key, int n) {
     return key.append(u"( ").append(QLatin1String(digits, end)).append(u" )");
 }
 
+// What "( n )" takes at most: "( ", eleven characters of sign and digits, " )".
+constexpr qsizetype kNumberedSize = 15;
+
 QString keyOf(QStringView name, int n, QStringView after = {}) {
     QString key;
-    key.reserve(name.size() + 2 * 16 + after.size()); // room for a line's second number
+    // A line's key numbers twice (line() appends its second number to count()'s key).
+    key.reserve(name.size() + 2 * kNumberedSize + after.size());
     appendNumbered(key.append(name), n).append(after);
     return key;
 }
