@@ -63,40 +63,46 @@ std::uint16_t pairCode(QChar c) { return c.unicode() < 0x80 ? 0 : tables().encod
 
 } // namespace
 
+// Both directions write into a buffer of the largest size the result can take and
+// cut it to what was written: every caller converts short texts, many of them.
 QByteArray encode(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* to = out.data();
+    const QChar* from = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = from[i];
         if (c.unicode() < 0x80) {
-            out.append(static_cast<char>(c.unicode()));
+            *to++ = static_cast<char>(c.unicode());
         } else if (const std::uint16_t code = pairCode(c)) {
-            out.append(static_cast<char>(code >> 8));
-            out.append(static_cast<char>(code & 0xFF));
+            *to++ = static_cast<char>(code >> 8);
+            *to++ = static_cast<char>(code & 0xFF);
         } else {
             // One "?" per character: both halves of a surrogate pair make one.
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-            out.append('?');
+            if (c.isHighSurrogate() && i + 1 < size && from[i + 1].isLowSurrogate()) ++i;
+            *to++ = '?';
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
 QString decode(std::span<const std::uint8_t> field) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(field.size()));
+    QString out(static_cast<qsizetype>(field.size()), Qt::Uninitialized);
+    QChar* to = out.data();
     for (std::size_t i = 0; i < field.size(); ++i) {
         const std::uint8_t b = field[i];
         if (b == 0) break;
         if (b < 0x80) {
-            out.append(QChar(b));
+            *to++ = QChar(b);
         } else if (i + 1 < field.size()) {
-            out.append(decodePair(b, field[i + 1]));
+            *to++ = decodePair(b, field[i + 1]);
             ++i;
         } else {
-            out.append(QChar(u'?'));
+            *to++ = QChar(u'?');
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 

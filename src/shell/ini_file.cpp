@@ -3,7 +3,19 @@
 #include "runtime/gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 namespace {
@@ -62,27 +74,31 @@ ParsedLine parseLine(QByteArrayView text) {
     return {ParsedLine::Key, trimmed(s.first(eq)), trimmed(s.sliced(eq + 1))};
 }
 
-// A name as it matches: ASCII letters in lower case, two-byte characters as they are.
-QByteArray foldedName(QByteArrayView name) {
-    QByteArray out(name.size(), '\0');
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (isLead(name[i]) && i + 1 < name.size()) {
-            out[i] = name[i];
-            ++i;
-            out[i] = name[i];
-        } else {
-            out[i] = asciiLower(name[i]);
-        }
-    }
-    return out;
-}
-
 // A value without its matching quotes.
-QByteArray unquoted(QByteArrayView v) {
+QByteArrayView unquoted(QByteArrayView v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    return v.toByteArray();
+    return v;
 }
+
+// Names as a hash key, matching as sameName() does: ASCII letters in either case
+// are one, two-byte characters match byte for byte.
+struct NameHash {
+    std::size_t operator()(QByteArrayView name) const {
+        std::size_t h = 14695981039346656037u;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const bool pair = isLead(name[i]) && i + 1 < name.size();
+            h = (h ^ static_cast<unsigned char>(pair ? name[i] : asciiLower(name[i]))) * 1099511628211u;
+            if (pair) h = (h ^ static_cast<unsigned char>(name[++i])) * 1099511628211u;
+        }
+        return h;
+    }
+};
+struct NameEqual {
+    bool operator()(QByteArrayView a, QByteArrayView b) const { return sameName(a, b); }
+};
+// Line or list positions by name; the names are views into text that outlives the map.
+using NamePositions = std::unordered_map<QByteArrayView, qsizetype, NameHash, NameEqual>;
 
 } // namespace
 
@@ -155,7 +171,7 @@ std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayV
     if (!range) return std::nullopt;
     const auto line = findKey(*range, key);
     if (!line) return std::nullopt;
-    return unquoted(parseLine(m_lines[*line].text).value);
+    return unquoted(parseLine(m_lines[*line].text).value).toByteArray();
 }
 
 void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -185,26 +201,28 @@ void IniDocument::setValues(QByteArrayView section, const QList<std::pair<QByteA
     }
     // The section's keys by name (walking back, so the first of a name counts) and its
     // last line with text.
-    QHash<QByteArray, qsizetype> existing;
+    NamePositions existing;
+    existing.reserve(static_cast<std::size_t>(range->end - range->header));
     qsizetype last = range->header;
     for (qsizetype i = range->end - 1; i > range->header; --i) {
         if (last == range->header && !trimmed(m_lines[i].text).isEmpty()) last = i;
         const ParsedLine p = parseLine(m_lines[i].text);
-        if (p.kind == ParsedLine::Key) existing.insert(foldedName(p.name), i);
+        if (p.kind == ParsedLine::Key) existing.insert_or_assign(p.name, i);
     }
     // Keys that are new go behind the last line with text, in the order given.
     QList<Line> added;
-    QHash<QByteArray, qsizetype> addedAt;
+    NamePositions addedAt;
     for (const auto& [key, value] : values) {
-        const QByteArray line = key + '=' + value;
-        const QByteArray name = foldedName(key);
-        if (const auto it = existing.constFind(name); it != existing.constEnd())
-            m_lines[*it].text = madeLine(line).text;
-        else if (const auto at = addedAt.constFind(name); at != addedAt.constEnd())
-            added[*at].text = madeLine(line).text;
+        QByteArray line;
+        line.reserve(key.size() + 1 + value.size());
+        line.append(key).append('=').append(value);
+        if (const auto it = existing.find(key); it != existing.end())
+            m_lines[it->second].text = madeLine(std::move(line)).text;
+        else if (const auto at = addedAt.find(key); at != addedAt.end())
+            added[at->second].text = madeLine(std::move(line)).text;
         else {
-            addedAt.insert(name, added.size());
-            added.append(madeLine(line));
+            addedAt.emplace(key, added.size());
+            added.append(madeLine(std::move(line)));
         }
     }
     if (added.isEmpty()) return;
@@ -226,14 +244,15 @@ bool IniDocument::removeKey(QByteArrayView section, QByteArrayView key) {
     return true;
 }
 
-QList<std::pair<QByteArray, QByteArray>> IniDocument::keys(QByteArrayView section) const {
-    QList<std::pair<QByteArray, QByteArray>> out;
+QList<std::pair<QByteArrayView, QByteArrayView>> IniDocument::keys(QByteArrayView section) const {
+    QList<std::pair<QByteArrayView, QByteArrayView>> out;
     const auto range = findSection(section);
     if (!range) return out;
+    out.reserve(range->end - range->header - 1);
     for (qsizetype i = range->header + 1; i < range->end; ++i) {
         const ParsedLine p = parseLine(m_lines[i].text);
         if (p.kind != ParsedLine::Key) continue;
-        out.append({p.name.toByteArray(), unquoted(p.value)});
+        out.append({p.name, unquoted(p.value)});
     }
     return out;
 }
@@ -247,6 +266,10 @@ bool IniDocument::removeSection(QByteArrayView section) {
 
 namespace {
 
+std::span<const std::uint8_t> bytesOf(QByteArrayView text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::size_t>(text.size())};
+}
+
 // A name or value as the file gets it: GBK, ending at a NUL as a C string does, and
 // with line breaks made blanks so that no text can add lines (sections, keys) to the file.
 QByteArray fileText(const QString& text) {
@@ -257,30 +280,101 @@ QByteArray fileText(const QString& text) {
     return bytes;
 }
 
+// A file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and says whether the close reported no error (a late write error shows here).
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
 // The file's document: empty when the file does not exist; nullopt when it exists but
-// cannot be read (then nothing may be written over it).
+// cannot be read (then nothing may be written over it). Read with the system's calls
+// directly: a table writes the history file at every hand and reads it back, and the
+// calls alone are the cost (open, size, one read, close).
 std::optional<IniDocument> load(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    // Read whole in one call: unbuffered, the bytes are not copied through the file's buffer first.
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return IniDocument(file.readAll());
-    // Asked only when the open failed, which is rare: a file that is not there reads as empty.
-    if (!file.exists()) return IniDocument();
-    return std::nullopt;
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return IniDocument();
+        return std::nullopt;
+    }
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+    // Asking for one byte more than the size finds the end in the same call, unless
+    // the file grew meanwhile.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return IniDocument(bytes);
 }
 
-// Writes a new file and renames it over the old one. A write that stops short (a full
-// disk, a size limit) leaves the old file as it was.
-void save(const QString& path, const IniDocument& document) {
-    QSaveFile file(path);
-    // Written whole in one call, so the file's buffer would only add a copy.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-    const QByteArray bytes = document.bytes();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return;
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += put;
     }
-    file.commit();
+    return true;
+}
+
+// Creates a file of its own beside `target`, named `target` and six random letters
+// (tried again while taken), and gives its name in `name`; -1 when none can be made.
+int createBeside(const QByteArray& target, QByteArray& name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = target + '.';
+        for (int i = 0; i < 6; ++i) name += static_cast<char>('a' + QRandomGenerator::global()->bounded(26));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes a new file beside the old one, with the old one's permissions (or the usual
+// ones for a new file), and renames it over the old one once it is on the disk. A write
+// that stops short (a full disk, a size limit) leaves the old file as it was. A file
+// that the user may not write, or that is no plain file, is not replaced; a symbolic
+// link keeps pointing where it did, at the new file.
+void save(const QString& path, const IniDocument& document) {
+    QByteArray target = QFile::encodeName(path);
+    struct stat info;
+    bool exists = ::lstat(target.constData(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        char* resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved) return;
+        target = resolved;
+        std::free(resolved);
+        exists = ::stat(target.constData(), &info) == 0;
+    }
+    if (exists && (!S_ISREG(info.st_mode) || ::access(target.constData(), W_OK) != 0)) return;
+
+    QByteArray temporary;
+    Descriptor file(createBeside(target, temporary));
+    if (!file.valid()) return;
+    const bool written = (!exists || ::fchmod(file.get(), info.st_mode & 07777) == 0) &&
+                         writeAll(file.get(), document.bytes()) && ::fdatasync(file.get()) == 0 && file.close() &&
+                         ::rename(temporary.constData(), target.constData()) == 0;
+    if (!written) ::unlink(temporary.constData());
 }
 
 constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less its terminator
@@ -288,9 +382,11 @@ constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less
 // A stored value as the reader gives it back. Leading blanks go; trailing ones are
 // already gone, except inside quotes, where the value's terminator protects them from
 // the trimming of the reading buffer.
-QString valueText(const QByteArray& value) {
-    QByteArray bytes = value.left(kValueLimit);
-    while (bytes.startsWith(' ')) bytes.remove(0, 1);
+QString valueText(QByteArrayView value) {
+    value = value.first(std::min(value.size(), kValueLimit));
+    while (value.startsWith(' ')) value = value.sliced(1);
+    if (!value.contains('\0')) return gbk::decode(bytesOf(value));
+    QByteArray bytes = value.toByteArray();
     bytes.replace('\0', QByteArrayView());
     return gbk::decode(bytes);
 }
@@ -309,8 +405,9 @@ QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& st
     QList<std::pair<QString, QString>> out;
     const auto document = load(m_INIFileName);
     if (!document) return out;
-    for (const auto& [name, value] : document->keys(fileText(strSection)))
-        out.append({gbk::decode(name), valueText(value)});
+    const auto keys = document->keys(fileText(strSection));
+    out.reserve(keys.size());
+    for (const auto& [name, value] : keys) out.append({gbk::decode(bytesOf(name)), valueText(value)});
     return out;
 }
 

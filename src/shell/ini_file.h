@@ -39,8 +39,9 @@ public:
     // Removes the first section of that name with every line up to the next section.
     bool removeSection(QByteArrayView section);
     // Every key of the first section of that name, in file order, values as value()
-    // gives them; empty when there is no such section.
-    QList<std::pair<QByteArray, QByteArray>> keys(QByteArrayView section) const;
+    // gives them; empty when there is no such section. The views are into the
+    // document's text and live as long as it does.
+    QList<std::pair<QByteArrayView, QByteArrayView>> keys(QByteArrayView section) const;
 
 private:
     // A line's text is a view into the file's bytes as read, or into a text that an

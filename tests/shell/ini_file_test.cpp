@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -208,6 +210,43 @@ TEST_F(IniFile, AFileThatCannotBeReadIsNeverOverwritten) {
     ini.DelIniSec(u"a"_s);
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
+}
+
+TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndTheLinksToIt) {
+    writeFile("[a]\r\nx=1\r\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QString link = dir.filePath(u"link.ini"_s);
+    ASSERT_TRUE(QFile::link(path(), link));
+    ini.INIFileName(link);
+    ini.WriteIniKey(u"a"_s, u"x"_s, u"2"_s);
+
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(fileBytes(), "[a]\r\nx=2\r\n");
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), path());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{u"link.ini"_s, u"settings.ini"_s}));
+}
+
+TEST_F(IniFile, ANewFileGetsThePermissionsTheUserSetsForNewFiles) {
+    const mode_t before = ::umask(027);
+    ini.WriteIniKey(u"a"_s, u"x"_s, u"1"_s);
+    ::umask(before);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
+}
+
+TEST_F(IniFile, AFileTheUserMayNotWriteIsNeverReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
+    writeFile("[a]\r\nx=1\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner));
+    ini.WriteIniKey(u"a"_s, u"x"_s, u"2"_s);
+    EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"settings.ini"_s});
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 TEST_F(IniFile, AWriteIntoAMissingFolderFailsSilently) {
