@@ -371,7 +371,7 @@ void save(const QString& path, const IniDocument& document) {
     QByteArray temporary;
     Descriptor file(createBeside(target, temporary));
     if (!file.valid()) return;
-    const bool written = (!exists || ::fchmod(file.get(), info.st_mode & 07777) == 0) &&
+    const bool written = (!exists || ::fchmod(file.get(), info.st_mode & 0777) == 0) &&
                          writeAll(file.get(), document.bytes()) && ::fdatasync(file.get()) == 0 && file.close() &&
                          ::rename(temporary.constData(), target.constData()) == 0;
     if (!written) ::unlink(temporary.constData());

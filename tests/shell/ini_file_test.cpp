@@ -223,7 +223,7 @@ TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndTheLinksToIt) {
 
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(fileBytes(), "[a]\r\nx=2\r\n");
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), path());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{u"link.ini"_s, u"settings.ini"_s}));
@@ -235,7 +235,7 @@ TEST_F(IniFile, ANewFileGetsThePermissionsTheUserSetsForNewFiles) {
     ::umask(before);
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
 }
 
