@@ -40,6 +40,7 @@ struct TableState {
 
 TableState stateOf(const Client& client) {
     TableState s;
+    s.pictures.reserve(112);
     for (int i = 0; i < 112; ++i) {
         const ui::Image& m = client.MainForm.MJ_Image[i];
         s.pictures.emplace_back(m.Visible(), m.Left(), m.Top(), m.Width(), m.Height());
@@ -80,6 +81,7 @@ void newHand(Client& client, int ownIndex, rt::Integer wild, rt::Integer indicat
 
 protocol::CommandFrame snapshotFrame(const std::uint8_t* r) {
     std::vector<protocol::server::SnapshotEntry> entries;
+    entries.reserve(protocol::layout::kSnapshotEntries);
     for (int i = 0; i < protocol::layout::kSnapshotEntries; ++i) entries.push_back({r[6 + 2 * i], r[7 + 2 * i]});
     return protocol::server::tableSnapshot(r[0], r[1], static_cast<rt::Integer>(r[2] << 8 | r[3]),
                                            static_cast<rt::Integer>(r[4] << 8 | r[5]), entries);
