@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -38,7 +37,7 @@ public:
             if (T* element = m_byIndex[static_cast<std::size_t>(index)]) return *element;
         auto it = m_items.find(index);
         if (it == m_items.end()) rt::raise(kControlArrayElementMissing);
-        return *it->second;
+        return it->second;
     }
     T& operator()(int index) const { return (*this)[index]; }
     bool exists(int index) const { return m_items.count(index) != 0; }
@@ -47,7 +46,7 @@ public:
     T& Load(int index) {
         if (exists(index)) rt::raise(kObjectAlreadyLoaded);
         if (m_items.empty()) rt::raise(kControlArrayElementMissing);
-        const T& source = *m_items.begin()->second;
+        const T& source = m_items.begin()->second;
         T& element = create(index);
         element.copyPropertiesFrom(source);
         element.setVisible(false);
@@ -69,26 +68,26 @@ public:
 
     // Loaded elements in index order.
     template <typename Fn> void forEach(Fn fn) const {
-        for (const auto& [i, element] : m_items) fn(*element);
+        for (auto& [i, element] : m_items) fn(element);
     }
 
 private:
     T& create(int index) {
-        auto element = std::make_unique<T>(m_form, m_name);
-        element->m_index = index;
-        element->m_arrayEvents = this;
-        T& ref = *element;
+        T& element = m_items.try_emplace(index, m_form, m_name).first->second;
+        element.m_index = index;
+        element.m_arrayEvents = this;
         if (index >= 0 && index < kDirectIndices) {
             if (index >= static_cast<int>(m_byIndex.size())) m_byIndex.resize(index + 1, nullptr);
-            m_byIndex[index] = &ref;
+            m_byIndex[index] = &element;
         }
-        m_items.emplace(index, std::move(element));
-        return ref;
+        return element;
     }
 
     Form& m_form;
     QString m_name;
-    std::map<int, std::unique_ptr<T>> m_items;
+    // Each element is built in its node and stays there until it is unloaded. (A
+    // const array still hands its elements out for change, as a form does its controls.)
+    mutable std::map<int, T> m_items;
     // The elements of the usual indices 0..kDirectIndices-1 once more, for lookups
     // without a search: tables of tiles index their pictures at every step.
     static constexpr int kDirectIndices = 1024;
