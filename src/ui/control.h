@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace ui {
@@ -211,6 +212,8 @@ private:
     Control* m_container = nullptr;
     // The place in the form's z-order: higher is nearer the front (kept by Form).
     long long m_zKey = 0;
+    // Where the form's list holds this control (kept by Form).
+    std::size_t m_slot = 0;
 };
 
 } // namespace ui

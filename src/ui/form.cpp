@@ -227,6 +227,7 @@ int Form::fireKeyUp(int keyCode, int shift) {
 
 void Form::registerControl(Control* c) {
     c->m_zKey = ++m_frontKey;
+    c->m_slot = m_controls.size();
     m_controls.push_back(c);
 }
 
@@ -234,13 +235,11 @@ void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
     if (m_activeControl == c) m_activeControl = nullptr;
     if (m_focusArriving == c) m_focusArriving = nullptr;
-    // Found by its z-order key, which no other control shares: a form's teardown
-    // removes hundreds of controls, and a search through the list for each was
-    // quadratic.
-    sortByZOrder();
-    const auto it = std::lower_bound(m_controls.begin(), m_controls.end(), c->m_zKey,
-                                     [](const Control* other, long long key) { return other->m_zKey < key; });
-    if (it != m_controls.end() && *it == c) m_controls.erase(it);
+    Control* last = m_controls.back();
+    m_controls[c->m_slot] = last;
+    last->m_slot = c->m_slot;
+    m_controls.pop_back();
+    if (last != c) m_zSorted = false;
     // Only a container holds others (setContainer sees to it).
     if (!c->isContainer()) return;
     for (Control* other : m_controls)
@@ -283,6 +282,7 @@ void Form::sortByZOrder() const {
     if (m_zSorted) return;
     std::sort(m_controls.begin(), m_controls.end(),
               [](const Control* a, const Control* b) { return a->m_zKey < b->m_zKey; });
+    for (std::size_t i = 0; i < m_controls.size(); ++i) m_controls[i]->m_slot = i;
     m_zSorted = true;
 }
 

@@ -179,6 +179,8 @@ private:
     QString m_name;
     // Back to front once sorted: a z-order move only renumbers the control (tables of
     // a hundred tiles move one by one), and the list is put in order when it is read.
+    // A control that leaves gives its slot to the last one, so a form's teardown of
+    // hundreds of controls neither searches nor sorts.
     mutable std::vector<Control*> m_controls;
     mutable bool m_zSorted = true;
     long long m_frontKey = 0;

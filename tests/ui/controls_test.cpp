@@ -106,6 +106,11 @@ TEST_F(ToolkitTest, ZOrderPerContainerWithWindowedControlsAbove) {
     form.Tile[2].ZOrder(1);
     EXPECT_EQ(order(), (std::vector<QString>{"Tile2", "Tile1", "Tile0", "Sysmsg0"}));
     EXPECT_EQ(errorOf([&] { form.Tile[0].ZOrder(2); }), rt::kInvalidCall);
+    // An element that leaves from the middle leaves the others as they stood.
+    form.Tile.Unload(1);
+    EXPECT_EQ(order(), (std::vector<QString>{"Tile2", "Tile0", "Sysmsg0"}));
+    form.Tile.Load(1);
+    EXPECT_EQ(order(), (std::vector<QString>{"Tile2", "Tile0", "Tile1", "Sysmsg0"}));
     // Controls on the form itself are a separate stack, pictures and labels under the rest.
     std::vector<QString> onForm;
     for (ui::Control* c : form.children(nullptr)) onForm.push_back(c->Name());
