@@ -379,11 +379,14 @@ void DemoTable::readyFrom(int seat) {
         });
 }
 
+// The seat names, the player's own profile and the four seats' profiles. A watcher
+// gets no own profile: it takes the profiles after a seating as the four seats', so
+// a fifth would stand in for a seat.
 void DemoTable::sendSeating() {
     const int player = m_options.playerSeat;
     for (int s = 0; s < 4; ++s) send(server::seatName(bit(s), m_seats[static_cast<std::size_t>(s)].profile.Account));
     const server::ProfileExtras extras{.noProps = !m_options.props};
-    send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile, extras));
+    if (!m_options.watch) send(server::userInfo(15, m_seats[static_cast<std::size_t>(player)].profile, extras));
     for (int s = 0; s < 4; ++s) send(server::userInfo(bit(s), m_seats[static_cast<std::size_t>(s)].profile, extras));
 }
 

@@ -337,10 +337,14 @@ TEST_F(DemoTableTest, ClaimPromptsOfferOnlyWhatTheHandCanMakeAndARefusedClaimIsA
 // A watched table: four computer players, and the client that logs in watches.
 // It joins the first hand dealt: seat names, the round setup before the fourth
 // profile, the snapshot of the four hands; then the hands play on by themselves.
+// At the seat change after the first hand the watcher gets the four seats'
+// profiles and no own profile, which it would take for a seat's.
 TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterHand) {
     DemoOptions options;
     options.seed = 3;
     options.watch = true;
+    options.seatShuffle = true;
+    options.seatChangeMs = 0;
     client.autoPlay = false;
     client.autoReady = false;
     start(options);
@@ -365,6 +369,14 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
     ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 1; }));
     EXPECT_TRUE(errorLines[0].contains(QLatin1String("watching client")));
     ASSERT_TRUE(waitHands(3));
+
+    const auto seating =
+        std::find_if(f.begin() + 14, f.end(), [](const QByteArray& x) { return commandOf(x) == CmdSeatName; });
+    ASSERT_NE(seating, f.end());
+    std::vector<int> profileSeats;
+    for (auto it = seating; it != f.end() && commandOf(*it) != CmdRoundSetup; ++it)
+        if (commandOf(*it) == CmdUserInfo) profileSeats.push_back(seatOf(*it));
+    EXPECT_EQ(profileSeats, (std::vector<int>{1, 2, 4, 8}));
 }
 
 // --- Chat ------------------------------------------------------------------------------
