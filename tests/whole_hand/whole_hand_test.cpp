@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class WholeHand : public ::testing::Test, public support::LoopbackClient {
@@ -148,19 +151,28 @@ TEST_F(WholeHand, RefusedClaimIsTakenAsAPassAndPlayGoesOn) {
 
 // The client started to watch seat 0 of a table of four computer players: it is
 // seated around the watched player from the snapshot of the hand under way and
-// follows hand after hand, sending nothing but its login and keep-alives.
+// follows hand after hand, through the seat change after the first, sending
+// nothing but its login and keep-alives.
 TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
     demotable::DemoOptions options;
     options.seed = 3;
     options.watch = true;
+    options.seatShuffle = true;
+    options.seatChangeMs = 10;
     options.computerDelayMs = 10;
     options.dealDelayMs = 10;
     startDemo(options);
+    const auto seatNames = [&] {
+        std::vector<std::string> names;
+        for (int p = 0; p <= 3; ++p) names.push_back(client->MainForm.Nid[p].Caption().toStdString());
+        return names;
+    };
     ASSERT_EQ(client->shell.g_bOnlooker, -1);
     ASSERT_TRUE(tickUntil([&] { return client->onlooker.g_bSnapshotLoaded == -1; }, 400));
     EXPECT_EQ(client->table.Players[0].SeatBit, 1);
     for (int p = 0; p <= 3; ++p) EXPECT_EQ(client->table.Players[p].ConcealedCount, 13) << p;
     EXPECT_EQ(client->MainForm.Cash[1].Caption(), QStringLiteral("12800金币")) << "the seat before the watched one";
+    const std::vector<std::string> seated = seatNames();
     tickUntil([&] { return false; }, 20);
     save(QStringLiteral("whole_hand_watched.png"));
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 2 && client->dispatch.g_bHandRunning == 0; }, 20000))
@@ -170,6 +182,8 @@ TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
         [&] { return client->dispatch.g_bHandRunning == -1 && client->table.Players[0].ConcealedCount >= 13; }, 2000));
     tickUntil([&] { return false; }, 20);
     save(QStringLiteral("whole_hand_watched_third_hand.png"));
+    // The seating after the first hand kept the seats: each panel names its own player.
+    EXPECT_EQ(seatNames(), seated);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
     for (int command : sentCommands())
