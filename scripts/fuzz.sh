@@ -7,7 +7,8 @@
 #   scripts/fuzz.sh 600 snapshot_series
 # Harnesses run side by side, ORVANE_JOBS at a time (default: the cores). Builds
 # them first unless ORVANE_FUZZ_NO_BUILD is set; the build's log is shown only when
-# it fails. A crash prints the end of the harness's log and fails.
+# it fails. A crash prints the end of the harness's log and fails; the input that
+# crashed is kept under build/fuzz-artifacts/ (its log names the file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,9 +46,10 @@ run_one() {
         echo "no harness fuzz_$name" >"$results/$name.failed"
         return
     fi
-    mkdir -p "$corpus"
+    mkdir -p "$corpus" build/fuzz-artifacts
     [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-    if "$harness" -max_total_time="$seconds" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    if "$harness" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz-artifacts/$name-" \
+        "$corpus" >"$log" 2>&1; then
         local took
         took=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log" | tail -n 1)
         printf '%-28s %12s %10s\n' "$name" "${took:-?}" "$(ls "$corpus" | wc -l)" >"$results/$name.line"
