@@ -45,6 +45,8 @@ struct HistoryHarness {
 bool plain(const QString& line) {
     if (line == QStringLiteral(" ")) return true;
     if (line.isEmpty() || line.front().isSpace() || line.back().isSpace()) return false;
+    // A save writes a line break as a blank.
+    if (line.contains(u'\r') || line.contains(u'\n')) return false;
     if (line.size() >= 2 && (line.front() == u'"' || line.front() == u'\'') && line.back() == line.front())
         return false;
     const QByteArray bytes = gbk::encode(line);

@@ -92,7 +92,12 @@ SEEDS = {
         "user_pass": b"\1\x01" + b"\5\2" + b"\1\0" + b"\5\0\0\1\x7f\0\0\1\x1d\xb0",
         "refused": b"\1\x3f" + b"\5\2" + b"\1\1",
     },
-    "round_history": {"two_hands": gbk(history) + b"\1", "empty_hand": b"[juNum:0]\n\0"},
+    "round_history": {
+        "two_hands": gbk(history) + b"\1",
+        "empty_hand": b"[juNum:0]\n\0",
+        # A carriage return inside a stored line (hand 1): a save makes it a blank.
+        "line_break_in_a_value": b"[juNum:1]\ncount( 0 )=1\ncount( 0 )( 0 )=a\rb\n\2",
+    },
     "snapshot_series": {},
     "transport_datagram": {
         "frame": bytes([22]) + id_field("alice") + struct.pack("<HBBH", 7, 2, 1, 4) + b"data",
