@@ -106,9 +106,9 @@ QString decode(std::span<const std::uint8_t> field) {
     return out;
 }
 
-QString decode(const QByteArray& field) {
+QString decode(QByteArrayView field) {
     return decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(field.constData()), static_cast<std::size_t>(field.size())));
+        std::span(reinterpret_cast<const std::uint8_t*>(field.data()), static_cast<std::size_t>(field.size())));
 }
 
 QString decodePairs(std::span<const std::uint8_t> field) {

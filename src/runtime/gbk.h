@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -20,7 +21,7 @@ QByteArray encode(const QString& text);
 // where a character starts; a lead byte in the field's last position never reads
 // past the field (it becomes "?"), nor does a pair GBK does not define.
 QString decode(std::span<const std::uint8_t> field);
-QString decode(const QByteArray& field);
+QString decode(QByteArrayView field);
 
 // Decodes a field made of two-byte characters only: the bytes are taken in pairs,
 // each pair one character (lead byte, trail byte); a pair whose first byte is NUL

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -266,10 +264,6 @@ bool IniDocument::removeSection(QByteArrayView section) {
 
 namespace {
 
-std::span<const std::uint8_t> bytesOf(QByteArrayView text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::size_t>(text.size())};
-}
-
 // A name or value as the file gets it: GBK, ending at a NUL as a C string does, and
 // with line breaks made blanks so that no text can add lines (sections, keys) to the file.
 QByteArray fileText(const QString& text) {
@@ -301,7 +295,7 @@ private:
 // The file's document: empty when the file does not exist; nullopt when it exists but
 // cannot be read (then nothing may be written over it). Read with the system's calls
 // directly: a table writes the history file at every hand and reads it back, and the
-// calls alone are the cost (open, size, one read, close).
+// calls alone are the cost (open, size, the read and the empty read at its end, close).
 std::optional<IniDocument> load(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -311,8 +305,8 @@ std::optional<IniDocument> load(const QString& path) {
     }
     struct stat info;
     if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-    // Asking for one byte more than the size finds the end in the same call, unless
-    // the file grew meanwhile.
+    // One byte more than the size: the empty read that finds the end then needs no
+    // larger buffer, unless the file grew meanwhile.
     QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
@@ -385,7 +379,7 @@ constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less
 QString valueText(QByteArrayView value) {
     value = value.first(std::min(value.size(), kValueLimit));
     while (value.startsWith(' ')) value = value.sliced(1);
-    if (!value.contains('\0')) return gbk::decode(bytesOf(value));
+    if (!value.contains('\0')) return gbk::decode(value);
     QByteArray bytes = value.toByteArray();
     bytes.replace('\0', QByteArrayView());
     return gbk::decode(bytes);
@@ -407,7 +401,7 @@ QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& st
     if (!document) return out;
     const auto keys = document->keys(fileText(strSection));
     out.reserve(keys.size());
-    for (const auto& [name, value] : keys) out.append({gbk::decode(bytesOf(name)), valueText(value)});
+    for (const auto& [name, value] : keys) out.append({gbk::decode(name), valueText(value)});
     return out;
 }
 
