@@ -275,7 +275,11 @@ void P2PSocketControl::SendLogin() {
     const QByteArray login = dg::login(ownId(), localip(), Port());
     sendTo(m_serverHost, m_serverPort, login);
     storePending(0, m_serverHost, m_serverPort, login);
+    // Every login repeats at the short interval until acknowledged, also after
+    // an earlier login left the timer at the keep-alive interval.
     m_stage[0] = 1;
+    m_timers[0]->setEnabled(0);
+    m_timers[0]->setInterval(kLoginRepeatMs);
     m_timers[0]->setEnabled(-1);
 }
 

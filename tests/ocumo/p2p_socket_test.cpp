@@ -185,6 +185,39 @@ TEST_F(P2PSocketTest, AcknowledgementFromTheServerOnlyLogsIn) {
     EXPECT_EQ(socket.state(2), P2PSocketControl::LinkPending);
 }
 
+// A later login (the next hand's) repeats at 400 ms again, not at the keep-alive
+// interval that the first acknowledgement left; its acknowledgement restores that.
+TEST_F(P2PSocketTest, ASecondLoginRepeatsAt400msAgain) {
+    logIn();
+    timers.advance(10000);
+    settle();
+    socket.Login(QStringLiteral("alice"));
+    settle();
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkPending);
+    EXPECT_EQ(socket.Time_Out(0).Interval(), 400);
+    server.received.clear();
+    // The server stays silent: a repeat every 400 ms, no keep-alive.
+    for (int n = 1; n <= 3; ++n) {
+        timers.advance(399);
+        settle();
+        EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), static_cast<size_t>(n - 1));
+        timers.advance(1);
+        settle();
+        EXPECT_EQ(server.ofKind(dg::MsgLogin).size(), static_cast<size_t>(n));
+    }
+    EXPECT_TRUE(server.ofKind(dg::MsgKeepAlive).empty());
+
+    server.send("\x02K", port());
+    settle();
+    EXPECT_EQ(socket.state(0), P2PSocketControl::LinkLoggedIn);
+    EXPECT_EQ(socket.Time_Out(0).Interval(), 30000);
+    server.received.clear();
+    timers.advance(30000);
+    settle();
+    EXPECT_TRUE(server.ofKind(dg::MsgLogin).empty());
+    EXPECT_EQ(server.ofKind(dg::MsgKeepAlive).size(), 1u);
+}
+
 TEST_F(P2PSocketTest, UserExitLogsOutTwiceAndResetsEverySlot) {
     linkBob();
     stateChanges.clear();
