@@ -64,6 +64,7 @@ void Chat::AddSystemMessage(const QString& text) {
 void Chat::AddHistoryLines(const QString& text, int width) {
     ui::ListBox& list = Talk().Text1;
     shell::AddWrappedLines(list, text, static_cast<rt::Integer>(width));
+    TrimHistory();
     if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
 }
 

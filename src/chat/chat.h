@@ -119,7 +119,8 @@ public:
     void WarnSendingTooFast();
     // Sending opens again (the 800 ms timer's tick).
     void EndSendingPause();
-    // The history is emptied when it holds more than 100 lines.
+    // Above 100 lines the history's oldest lines go. Every step that adds lines to
+    // it ends with this, and a key press in the chat box runs it first.
     void TrimHistory();
     // Backspace with a prefix set: keeps the box's text, and marks the prefix for
     // dropping when the caret is in or right after it.
@@ -172,7 +173,8 @@ public:
     void PutSystemMessageLine(const QString& text);
     // Puts text, uncut, as the newer of the two system lines; the newer line moves up.
     void PutNewestSystemLine(const QString& text);
-    // Adds text to the history as lines of the given display width, scrolled to the end.
+    // Adds text to the history as lines of the given display width, trimmed and
+    // scrolled to the end.
     void AddHistoryLines(const QString& text, int width);
     // One system line: into the history (44 wide) and the two-line box (cut to 45).
     void AddSystemMessage(const QString& text);

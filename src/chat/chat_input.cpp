@@ -76,6 +76,7 @@ void Chat::WarnSendingTooFast() {
     if (m_client.MainForm.Chat.Text().isEmpty()) return;
     ui::ListBox& history = Talk().Text1;
     history.AddItem(kTooFast);
+    TrimHistory();
     scrollToEnd(history);
 }
 
@@ -86,7 +87,7 @@ void Chat::EndSendingPause() {
 
 void Chat::TrimHistory() {
     ui::ListBox& history = Talk().Text1;
-    if (history.ListCount() > kHistoryLimit) history.Clear();
+    while (history.ListCount() > kHistoryLimit) history.RemoveItem(0);
 }
 
 void Chat::KeepTextForBackspace() {

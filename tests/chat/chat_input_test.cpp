@@ -186,14 +186,25 @@ TEST_F(ChatInput, BackspaceIntoThePrefixRemovesItWholeAndKeepsTheRest) {
     EXPECT_EQ(chat.g_iPrivateTarget, 0);
 }
 
-TEST_F(ChatInput, AnyKeyEmptiesAHistoryOfMoreThan100Lines) {
+TEST_F(ChatInput, AnyKeyDropsTheOldestLinesAbove100) {
     ui::ListBox& lines = chat.Talk().Text1;
-    for (int i = 0; i < 100; ++i) lines.AddItem(QStringLiteral("line"));
+    for (int i = 0; i < 100; ++i) lines.AddItem(QStringLiteral("line %1").arg(i));
     press('a');
     EXPECT_EQ(lines.ListCount(), 100);
-    lines.AddItem(QStringLiteral("line"));
+    lines.AddItem(QStringLiteral("line 100"));
+    lines.AddItem(QStringLiteral("line 101"));
     press('a');
-    EXPECT_EQ(lines.ListCount(), 0);
+    EXPECT_EQ(lines.ListCount(), 100);
+    EXPECT_EQ(lines.List(0), QStringLiteral("line 2"));
+    EXPECT_EQ(lines.List(99), QStringLiteral("line 101"));
+
+    // The too-fast warning is added under the same rule.
+    form.Chat.setText(QStringLiteral("hi"));
+    chat.g_bChatAllowed = 0;
+    press(kEnter);
+    EXPECT_EQ(lines.ListCount(), 100);
+    EXPECT_EQ(lines.List(0), QStringLiteral("line 3"));
+    EXPECT_EQ(lines.List(99), QStringLiteral("（发送消息太快！）"));
 }
 
 TEST_F(ChatInput, F1InTheChatBoxIsTheBossKeyAndF3GoesToThePlugIn) {

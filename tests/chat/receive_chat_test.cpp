@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -295,6 +296,37 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
     EXPECT_EQ(sysmsg(1), QStringLiteral("third"));
     EXPECT_EQ(client.MainForm.Sysmsg[0].ListCount(), 1);
     EXPECT_EQ(client.MainForm.Sysmsg[1].ListCount(), 1);
+}
+
+// However lines arrive (received frames, wrapped long lines, system lines, the props
+// lines), the history keeps its newest 100 lines, scrolled to the end.
+TEST_F(ChatReceive, TheHistoryKeepsItsNewest100LinesHoweverTheyArrive) {
+    const struct {
+        const char* name;
+        std::function<void(int)> add; // adds message n
+        int linesEach;
+    } cases[] = {
+        {"received", [&](int n) { receive(frames::chatFrame(2, QStringLiteral("line %1").arg(n))); }, 1},
+        {"wrapped", [&](int n) { receive(frames::chatFrame(2, QString::number(n).leftJustified(50, u'x'))); }, 2},
+        {"system", [&](int n) { client.chat.AddSystemMessage(QStringLiteral("line %1").arg(n)); }, 1},
+        {"props", [&](int n) { client.chat.AddHistoryLines(QStringLiteral("line %1").arg(n), 46); }, 1},
+    };
+    ui::ListBox& lines = client.chat.Talk().Text1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.Clear();
+        for (int n = 1; n <= 150; ++n) {
+            c.add(n);
+            ASSERT_LE(lines.ListCount(), 100) << n;
+        }
+        EXPECT_EQ(lines.ListCount(), 100);
+        EXPECT_EQ(lines.TopIndex(), 99);
+        // The oldest went: the list starts with the first line of message 51, or of
+        // message 101 when each takes two lines.
+        const int first = 151 - 100 / c.linesEach;
+        EXPECT_TRUE(lines.List(0).contains(QString::number(first))) << lines.List(0).toStdString();
+        EXPECT_TRUE(lines.List(99 - (c.linesEach - 1)).contains(QStringLiteral("150")));
+    }
 }
 
 } // namespace
