@@ -21,6 +21,8 @@ public:
     int high(int seat, int r) const { return static_cast<int>(rt::intDiv(row(seat, r), 16)); }
     bool isDealer(int seat) const { return row(seat, 14) > 0; }
     int winner() const { return m_winner; }
+    // False when the win claim was never seen (no winner, -1).
+    bool winnerIsDealer() const { return m_winner >= 0 && m_winner <= 3 && isDealer(m_winner); }
 
     void add(int seat, const QString& line) { m_score.State[seat].AddItem(line); }
     void addAll(const QString& line) {
@@ -127,7 +129,7 @@ void Results::ShowScoreDetail() {
             // Won on a discard: the dealer's seats pay by the count of 头.
             const QString withCall = counted + QStringLiteral("  ×") + c1 + QStringLiteral("头");
             const QString winnerLine = w == 2 ? name : QString();
-            if (b.isDealer(b.winner())) {
+            if (b.winnerIsDealer()) {
                 b.ownAndOthers(b.winner(), winnerLine, withCall);
             } else {
                 b.add(m, b.isDealer(m) ? withCall : counted);

@@ -103,6 +103,9 @@ void Table::showRevealedHands() {
             picture.Move(picture.Left(), picture.Top(), g_iTileWidth[k], g_iTileHeight[k]);
         }
         if (!winner || wonOnOwnTile) continue;
+        // A discard this client never saw (it joined after it, or a snapshot could
+        // not restore it): the hand lies open without it.
+        if (g_iLastDiscardImage < 0) continue;
 
         // The discard it won on lies beside the hand.
         ShowTileImage(g_iLastDiscardImage, rt::CInt(facePicture(k, g_iLastDiscard)));

@@ -150,6 +150,18 @@ const Case kCases[] = {
      {},
      {QStringList{"平成  1个"}, QStringList{"平成  1个", ""}, QStringList{"平成  1个"}, QStringList{"平成  1个  ×2头"}},
      {}},
+    // No win claim seen (a watcher who joined late, a snapshot without it): the winner
+    // is not taken as the dealer and gets no line of its own.
+    {"PlainWinWithTheWinClaimUnseen",
+     [](Hand& h) {
+         h.winner(-1);
+         h.dealer(3);
+         h.call(2, 0);
+         h.row(1, 6, 1);
+     },
+     {},
+     {QStringList{"平成  1个"}, QStringList{"平成  1个"}, QStringList{"平成  1个"}, QStringList{"平成  1个  ×2头"}},
+     {}},
     {"GapWinBesideTheDealerLeavesTheWinnerEmpty",
      [](Hand& h) {
          h.winner(0);

@@ -154,6 +154,7 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
         bool selfDrawn; // the right seat won on its fourteenth tile
         QPointF beside; // where the winning discard lies (winners on a discard)
         bool front;
+        bool unseen = false; // the discard is unknown here (joined after it, or not restored)
     };
     const Case cases[] = {
         {"nobody", -1, false, {}, false},
@@ -162,6 +163,8 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
         {"the opposite seat on a discard", 2, false, {842 - 17 * 36 - 5, 122}, false},
         {"the right seat on a discard", 3, false, {852, 240.5}, false},
         {"the right seat on its own tile", 3, true, {}, false},
+        // The hand lies open without the discard; the discard picture stays put.
+        {"the left seat on a discard this client never saw", 1, false, {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +183,7 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
         }
         const int discard = table.g_iLastDiscardImage;
         const QRectF discardBefore = discard >= 0 ? rect(discard) : QRectF();
+        if (c.unseen) table.g_iLastDiscardImage = -1;
         std::vector<QPointF> places[4];
         for (int pos = 0; pos <= 3; ++pos)
             for (int s = 4; s <= 17; ++s)
@@ -206,7 +210,7 @@ TEST_F(RevealTest, EachHandIsSortedFaceUpLyingAndTheWinnerKeepsItsLastTileOrItsD
             }
             EXPECT_EQ(table.g_iRevealedTiles[k - 1][n], 0);
         }
-        if (c.winner > 0 && !c.selfDrawn) {
+        if (c.winner > 0 && !c.selfDrawn && !c.unseen) {
             EXPECT_EQ(rect(discard), QRectF(c.beside, QSizeF(kLyingW[c.winner], kLyingH[c.winner])));
             EXPECT_EQ(shownId(discard), face(c.winner, 0x29));
             const int last = slotImage(c.winner, 16);
