@@ -10,6 +10,7 @@ namespace loopback {
 namespace dg = ocumo::datagram;
 
 VideoServer::VideoServer(QObject* parent) : QObject(parent) {
+    m_ownClock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &VideoServer::readDatagrams);
     connect(&m_sink, &QUdpSocket::readyRead, this, &VideoServer::readSink);
 }
@@ -55,11 +56,27 @@ void VideoServer::readSink() {
     }
 }
 
-QString VideoServer::userAt(const QHostAddress& from, quint16 fromPort) const {
-    for (const auto& [id, user] : m_users) {
-        if (user.port == fromPort && user.address.isEqual(from, QHostAddress::TolerantConversion)) return id;
+std::int64_t VideoServer::now() const { return m_clock ? m_clock() : m_ownClock.elapsed(); }
+
+void VideoServer::forgetSilentUsers() {
+    const std::int64_t at = now();
+    for (auto it = m_users.begin(); it != m_users.end();) {
+        if (at - it->second.heardAt < kSilenceMs) {
+            ++it;
+            continue;
+        }
+        note(QStringLiteral("forgot %1 (silent)").arg(it->first));
+        it = m_users.erase(it);
     }
-    return {};
+}
+
+bool VideoServer::heardFrom(const QString& id, const User& sender) {
+    const auto it = m_users.find(id);
+    if (it == m_users.end() || it->second.port != sender.port ||
+        !it->second.address.isEqual(sender.address, QHostAddress::TolerantConversion))
+        return false;
+    it->second.heardAt = now();
+    return true;
 }
 
 QString VideoServer::addressText(const QString& id, const User& user) const {
@@ -80,20 +97,26 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
     if (bytes.isEmpty()) return;
     const int kind = static_cast<unsigned char>(bytes[0]);
     ++m_received[kind];
-    const User sender{from, fromPort};
+    const User sender{from, fromPort, now()};
+    forgetSilentUsers();
     switch (kind) {
     case dg::MsgLogin: {
         const auto id = dg::idAt(bytes, 1);
         if (!id || id->isEmpty()) return;
-        m_users[*id] = sender;
-        m_socket.writeDatagram(QByteArray("\x02OK", 3), from, fromPort);
-        note(QStringLiteral("login %1 from %2:%3").arg(*id, from.toString()).arg(fromPort));
+        login(*id, sender);
+        break;
+    }
+    case dg::MsgKeepAlive:
+    case dg::MsgAnswer:
+    case dg::MsgAnswered: {
+        // Signs of life; no answer.
+        if (const auto id = dg::idAt(bytes, 1)) heardFrom(*id, sender);
         break;
     }
     case dg::MsgLogout: {
         const auto id = dg::idAt(bytes, 1);
         // Only the user's own address logs it out.
-        if (!id || userAt(from, fromPort) != *id) return;
+        if (!id || !heardFrom(*id, sender)) return;
         m_users.erase(*id);
         for (const auto& [other, user] : m_users) sendText(dg::MsgLogout, *id, user);
         note(QStringLiteral("logout %1").arg(*id));
@@ -102,7 +125,7 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
     case dg::MsgCall: {
         const auto caller = dg::idAt(bytes, 1);
         const auto callee = dg::idAt(bytes, 17);
-        if (!caller || !callee || userAt(from, fromPort) != *caller) return;
+        if (!caller || !callee || !heardFrom(*caller, sender)) return;
         const auto it = m_users.find(*callee);
         if (it == m_users.end()) {
             sendText(dg::MsgCallFailed, QStringLiteral("offline"), sender);
@@ -118,8 +141,8 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         // Relayed for logged-in users only, in their own name, to the address the
         // target logged in from.
         const auto envelope = dg::parseRelay(bytes);
-        const QString sender = userAt(from, fromPort);
-        if (!envelope || sender.isEmpty() || dg::relayedSender(envelope->inner) != sender) {
+        const auto relayedFrom = envelope ? dg::relayedSender(envelope->inner) : std::nullopt;
+        if (!relayedFrom || !heardFrom(*relayedFrom, sender)) {
             ++m_refused;
             return;
         }
@@ -130,9 +153,25 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         if (static_cast<unsigned char>(envelope->inner[0]) == dg::MsgFrame) ++m_relayedFramesTo[envelope->targetId];
         break;
     }
-    default: // bind, keep-alive and the link reports need no answer
+    default: // bind and unknown kinds need no answer
         break;
     }
+}
+
+void VideoServer::login(const QString& id, const User& sender) {
+    const auto held = m_users.find(id);
+    if (held != m_users.end() && !heardFrom(id, sender)) {
+        ++m_refusedLogins;
+        note(QStringLiteral("login %1 from %2:%3 refused: held by %4:%5")
+                 .arg(id, sender.address.toString())
+                 .arg(sender.port)
+                 .arg(held->second.address.toString())
+                 .arg(held->second.port));
+        return;
+    }
+    m_users[id] = sender;
+    m_socket.writeDatagram(QByteArray("\x02OK", 3), sender.address, sender.port);
+    note(QStringLiteral("login %1 from %2:%3").arg(id, sender.address.toString()).arg(sender.port));
 }
 
 } // namespace loopback

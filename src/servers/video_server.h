@@ -5,19 +5,27 @@
 // in the name that the sending address logged in with. The integration tests and
 // the local demo table use it.
 //
+// An id belongs to the address that logged in with it: a login under that id from
+// another address is refused (not answered) until the holder logs out or has been
+// silent for 60 s. Every datagram in an id's name from its address counts as a
+// sign of life; an id silent for 60 s is forgotten at the next datagram.
+//
 // In relay-only mode it hands out, instead of each peer's address, the address
 // of a second socket of its own that drops whatever arrives: no direct datagram
 // between the peers ever gets through, so the transports fall back to the relay.
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace loopback {
@@ -26,8 +34,15 @@ class VideoServer : public QObject {
     Q_OBJECT
 
 public:
+    // How long an id stays held without a datagram in its name.
+    static constexpr std::int64_t kSilenceMs = 60000;
+
     explicit VideoServer(QObject* parent = nullptr);
     ~VideoServer() override;
+
+    // The monotonic milliseconds that time the silences; empty (the default) for
+    // the server's own count.
+    void setClock(std::function<std::int64_t()> milliseconds) { m_clock = std::move(milliseconds); }
 
     // Binds `address` (127.0.0.1 unless given); port 0 picks a free port. False
     // when the port is taken.
@@ -42,6 +57,8 @@ public:
     struct User {
         QHostAddress address;
         quint16 port = 0;
+        // When the last datagram in this id's name came from its address.
+        std::int64_t heardAt = 0;
     };
     const std::map<QString, User>& users() const { return m_users; }
     // Datagrams received, by kind byte.
@@ -54,6 +71,8 @@ public:
     int refused() const { return m_refused; }
     // Datagrams that reached the relay-only sink.
     int dropped() const { return m_dropped; }
+    // Logins refused because another address holds the id.
+    int refusedLogins() const { return m_refusedLogins; }
 
     // A line for each event, for the demo program's log.
     std::function<void(const QString&)> log;
@@ -62,22 +81,29 @@ private:
     void readDatagrams();
     void readSink();
     void handle(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort);
+    void login(const QString& id, const User& sender);
+    std::int64_t now() const;
+    // Forgets every id silent for kSilenceMs.
+    void forgetSilentUsers();
+    // Whether `id` is logged in from this address; if so, it was heard now.
+    bool heardFrom(const QString& id, const User& sender);
     void sendText(int kind, const QString& text, const User& to);
     // The address a peer is told for `user`.
     QString addressText(const QString& id, const User& user) const;
-    // The logged-in user sending from this address, or an empty id.
-    QString userAt(const QHostAddress& from, quint16 fromPort) const;
     void note(const QString& line) const;
 
     QUdpSocket m_socket;
     QUdpSocket m_sink;
     bool m_relayOnly = false;
+    std::function<std::int64_t()> m_clock;
+    QElapsedTimer m_ownClock;
     std::map<QString, User> m_users;
     std::map<int, int> m_received;
     std::map<QString, int> m_relayedFramesTo;
     int m_relayed = 0;
     int m_refused = 0;
     int m_dropped = 0;
+    int m_refusedLogins = 0;
 };
 
 } // namespace loopback
