@@ -1,7 +1,8 @@
 // The banners' page loader without its engine: refused addresses and a missing web
 // view library are navigation errors, reported after Navigate returns. The pages
-// on the engine itself are tested with the main window (tests/shell/web_banners_test.cpp).
+// on the engine itself are tested with the main window (tests/webview/web_banners_test.cpp).
 #include "platform/qt/qt_web_pages.h"
+#include "support/web_addresses.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 
@@ -37,13 +38,7 @@ TEST(QtWebPages, AddressesOtherThanWebPagesAreRefusedWithoutStartingTheEngine) {
     pages.attach(area);
     Errors errors;
     errors.watch(area);
-    const QStringList refused = {"file:///etc/passwd",
-                                 "javascript:alert(1)",
-                                 "ftp://127.0.0.1/advert",
-                                 "data:text/html,<b>x</b>",
-                                 "not an address",
-                                 "http://",
-                                 ""};
+    const QStringList refused = support::refusedWebAddresses();
     for (const QString& url : refused) area.Navigate(url);
     EXPECT_TRUE(errors.urls.isEmpty()) << "the errors must not arrive inside Navigate";
     runEventsUntil([&] { return errors.urls.size() == refused.size(); });

@@ -6,6 +6,7 @@
 #include "platform/qt/qt_web_pages.h"
 #include "servers/web_server.h"
 #include "support/screen.h"
+#include "support/web_addresses.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -113,6 +114,33 @@ TEST_F(WebBanners, AFailedAdvertHidesForTheRestOfTheRun) {
     form().WebBrowser1.Navigate(web.url(QStringLiteral("/advert")));
     ASSERT_TRUE(runEventsUntil([&] { return documents == 1; }));
     EXPECT_FALSE(form().WebBrowser1.Visible());
+}
+
+// Once a page has been shown, every refused address is still a navigation error
+// ("not shown"): none reaches the engine, none is reported as a page shown.
+TEST_F(WebBanners, AfterAPageHasLoadedOtherAddressesAreStillRefused) {
+    form().WebBrowser1.Navigate(web.url(QStringLiteral("/advert")));
+    ASSERT_TRUE(runEventsUntil([&] { return documents == 1; }));
+    QStringList failed;
+    QList<int> statuses;
+    form().WebBrowser1.NavigateError = [&](const QString& url, int status) {
+        failed << url;
+        statuses << status;
+    };
+    const QStringList refused = support::refusedWebAddresses();
+    for (const QString& url : refused) form().WebBrowser1.Navigate(url);
+    ASSERT_TRUE(runEventsUntil([&] { return failed.size() == refused.size(); }));
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(statuses, QList<int>(refused.size(), platform::QtWebPages::kPageNotShown));
+    // Nothing else arrives later.
+    runEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(documents, 1);
+    EXPECT_EQ(failed.size(), refused.size());
+
+    // A web page still loads after them.
+    form().WebBrowser1.Navigate(web.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(runEventsUntil([&] { return documents == 2; }));
+    EXPECT_EQ(failed.size(), refused.size());
 }
 
 TEST_F(WebBanners, TheSeatChangePageHidesOnAnErrorWithoutTheFlag) {

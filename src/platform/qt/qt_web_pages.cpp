@@ -57,29 +57,34 @@ void QtWebPages::attach(ui::WebBrowser& area) {
 
 void QtWebPages::navigate(const std::shared_ptr<Area>& state, const QString& url) {
     const QUrl address(url, QUrl::StrictMode);
-    const bool web = address.isValid() && !address.host().isEmpty() &&
-                     (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
-    webview::Engine* pages = web ? engine() : nullptr;
-    if (!state->view && pages) {
-        state->view = pages->createView();
-        if (state->view) {
-            Area* a = state.get();
-            state->view->onLoaded = [a](const QString& shown) {
-                if (a->area->DownloadComplete) a->area->DownloadComplete();
-                if (a->area->DocumentComplete) a->area->DocumentComplete(shown);
-            };
-            state->view->onFailed = [a](const QString& failed, int status) {
-                if (a->area->NavigateError) a->area->NavigateError(failed, status);
-            };
-        }
-    }
-    if (!state->view) {
-        reportNotShown(state, url);
-        return;
-    }
+    // The rule holds for every address, also once the area's view is made.
+    if (!isWebAddress(address)) return reportNotShown(state, url);
+    if (!state->view) makeView(state);
+    if (!state->view) return reportNotShown(state, url);
     // The area's window is made when its form is shown; until then the page loads off screen.
     state->view->setHost(ui::qt::widgetOf(*state->area));
     state->view->load(address.toString());
+}
+
+bool QtWebPages::isWebAddress(const QUrl& address) {
+    return address.isValid() && !address.host().isEmpty() &&
+           (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https")) &&
+           address.toEncoded().size() <= kMaxAddressBytes;
+}
+
+void QtWebPages::makeView(const std::shared_ptr<Area>& state) {
+    webview::Engine* pages = engine();
+    if (!pages) return;
+    state->view = pages->createView();
+    if (!state->view) return;
+    Area* a = state.get();
+    state->view->onLoaded = [a](const QString& shown) {
+        if (a->area->DownloadComplete) a->area->DownloadComplete();
+        if (a->area->DocumentComplete) a->area->DocumentComplete(shown);
+    };
+    state->view->onFailed = [a](const QString& failed, int status) {
+        if (a->area->NavigateError) a->area->NavigateError(failed, status);
+    };
 }
 
 void QtWebPages::reportNotShown(const std::shared_ptr<Area>& state, const QString& url) {

@@ -1,9 +1,10 @@
 // The web pages of the banners on the browser engine of the web view library
 // (liborvane_webview.so), loaded from one fixed path at the first page asked for.
-// Only http and https addresses are loaded; any other address, and every page
-// while the library or its engine is missing, is reported as a navigation error
-// (the banner hides itself), and the missing engine is said once on standard
-// error. Page events always arrive after Navigate has returned.
+// Only http and https addresses with a host are loaded, before and after the
+// first page; any other address, and every page while the library or its engine
+// is missing, is reported as a navigation error (the banner hides itself), and
+// the missing engine is said once on standard error. Page events always arrive
+// after Navigate has returned.
 #pragma once
 
 #include "platform/platform.h"
@@ -11,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -20,6 +22,11 @@ class QtWebPages : public WebPages {
 public:
     // The status that a navigation error carries when no HTTP status applies.
     static constexpr int kPageNotShown = webview::View::kNotLoaded;
+
+    // The longest address the engine loads (longer ones it drops without any event).
+    static constexpr qsizetype kMaxAddressBytes = 2 * 1024 * 1024;
+    // An address that is loaded: valid, http or https, with a host, not too long.
+    static bool isWebAddress(const QUrl& address);
 
     // `libraryPath`: the absolute path of the web view library.
     explicit QtWebPages(QString libraryPath);
@@ -40,6 +47,8 @@ public:
 private:
     struct Area;
     void navigate(const std::shared_ptr<Area>& area, const QString& url);
+    // Makes the area's view at its first web address; none without the engine.
+    void makeView(const std::shared_ptr<Area>& area);
     void reportNotShown(const std::shared_ptr<Area>& area, const QString& url);
     webview::Engine* engine();
     // Loads the engine library and starts its engine; null with m_error set when it cannot.
