@@ -49,9 +49,10 @@ typedef struct DemoPlugin {
 static const int32_t banner_layout[4] = {320, 40, 352, 236};
 static const int32_t banner_params[5] = {1000, 4, 14, 0x00FFFF, 2};
 
-/* The won-hand sheet takes each line's last eight characters as its colour (red);
- * the drawn-hand sheet shows a line whole. */
-static const char red[] = "00000255";
+/* The won-hand sheet takes each line's last eight characters as the colour of
+ * the seat's whole column (navy, beside the black of the other columns and the
+ * winner's red name); the drawn-hand sheet shows a line whole. */
+static const char navy[] = "08388608";
 
 static DemoPlugin* self_of(PluvetObject* o) { return (DemoPlugin*)o; }
 
@@ -98,7 +99,7 @@ static int get_send_buff(PluvetObject* o, PluvetItem* out) {
 static void score_seat(DemoPlugin* p, int pos, int amount, const char* line, const char* name, const char* items) {
     SeatScore* s = &p->scores[pos];
     s->amount = amount;
-    snprintf(s->text, sizeof s->text, "%s%s", line, p->hand_outcome == DEMO_PROPS_HAND_WON ? red : "");
+    snprintf(s->text, sizeof s->text, "%s%s", line, p->hand_outcome == DEMO_PROPS_HAND_WON ? navy : "");
     snprintf(s->name, sizeof s->name, "%s", name);
     snprintf(s->items, sizeof s->items, "%s", items);
 }
