@@ -2,11 +2,13 @@
 
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
+#include "servers/demo_props.h"
 
 #include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace demotable {
 namespace {
@@ -112,8 +114,8 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     }
     switch (command) {
     case CmdChat: chatFrom(frame); return;
-    case CmdKeepAlive:
-    case CmdPropsMessage: return; // allowed at any time at the table
+    case CmdKeepAlive: return; // allowed at any time at the table
+    case CmdPropsMessage: propsFrom(frame); return;
     case CmdContinue:
         if (valueOf(frame, 3) == ContinueLeave) {
             report(QStringLiteral("the player left the table"));
@@ -273,6 +275,8 @@ QStringList computerAccounts() {
 // The four seats' profiles: the player's (unless the table is watched) and
 // computer players'; the first dealer.
 void DemoTable::seatFour(const QString& account) {
+    keepAccounts();
+    m_propsSettlementDue = false;
     for (int s = 0, c = 0; s < 4; ++s) {
         Seat& seat = m_seats[static_cast<std::size_t>(s)];
         seat = Seat{};
@@ -301,10 +305,16 @@ void DemoTable::seatFour(const QString& account) {
         p.Credit = 100;
         p.LoginCount = 12 + s;
         p.UserId = watchedUserId(s);
+        if (const auto kept = m_gold.find(p.Account); kept != m_gold.end()) p.Gold = kept->second;
     }
     m_dealer = m_options.firstDealer >= 0 ? m_options.firstDealer % 4 : m_random.below(4);
     m_handsPlayed = 0;
     m_lastOutcome = HandOutcome::None;
+}
+
+void DemoTable::keepAccounts() {
+    for (const Seat& s : m_seats)
+        if (!s.profile.Account.isEmpty()) m_gold[s.profile.Account] = s.profile.Gold;
 }
 
 // --- Watching ---------------------------------------------------------------------------
@@ -411,6 +421,7 @@ void DemoTable::endHand() {
 
 void DemoTable::startHand() {
     m_phase = Phase::Dealing;
+    m_propsSettlementDue = false;
     shuffleAndCut();
     const std::array<int, 4>& dice = m_dice;
     send(server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(dice[0]), static_cast<rt::Integer>(dice[1]), m_wild,
@@ -682,12 +693,13 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
         amounts[static_cast<std::size_t>(s)] -= pay;
         amounts[static_cast<std::size_t>(seat)] += pay;
     }
-    propsScore();
+    propsScore(DEMO_PROPS_HAND_WON);
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), amounts[static_cast<std::size_t>(s)]));
     for (int s = 0; s < 4; ++s) {
         protocol::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
         const std::int64_t change = amounts[static_cast<std::size_t>(s)];
-        p.Gold += static_cast<double>(change);
+        // As the client's sheet counts it: gold never below 0.
+        p.Gold = std::max(0.0, p.Gold + static_cast<double>(change));
         if (change > 0) ++p.Wins;
         if (change < 0) ++p.Losses;
         // Rows 2..47 from byte 16: the win type (row 6), the dealer (row 14), the
@@ -721,18 +733,54 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
 
 // The plug-in settles a hand only when its score frame came before the hand's end
 // was settled, so the frame goes ahead of the hand-end and result frames.
-void DemoTable::propsScore() {
+void DemoTable::propsScore(int outcome) {
     if (!m_options.props) return;
     CommandFrame frame{};
     frame[off::kCmdLow] = CmdPropsScore;
     frame[off::kSeatBit] = bit(m_options.playerSeat);
+    frame[off::kValues + 1] = static_cast<rt::Byte>(outcome);
     send(frame);
+    m_propsSettlementDue = !m_options.watch;
+}
+
+// The coin changes the plug-in gave the client's sheet, so that the table's
+// accounts and the player's panels agree from hand to hand. One settlement a
+// hand, after its score frame and before the next hand; a change beyond what the
+// demo's items give is refused whole.
+void DemoTable::propsFrom(const CommandFrame& frame) {
+    if (valueOf(frame, 0) != DEMO_PROPS_SETTLEMENT) return; // the greeting
+    if (!m_propsSettlementDue) {
+        reject(QStringLiteral("settles props while no hand's props settlement is open"), CmdPropsMessage);
+        return;
+    }
+    std::array<std::int32_t, 4> changes{};
+    for (int s = 0; s < 4; ++s) {
+        const int at = DEMO_PROPS_AMOUNTS + 4 * s;
+        changes[static_cast<std::size_t>(s)] =
+            static_cast<std::int32_t>(std::uint32_t{frame[at]} << 24 | std::uint32_t{frame[at + 1]} << 16 |
+                                      std::uint32_t{frame[at + 2]} << 8 | std::uint32_t{frame[at + 3]});
+        if (std::abs(changes[static_cast<std::size_t>(s)]) > DEMO_PROPS_LARGEST_AMOUNT) {
+            reject(QStringLiteral("settles a props change of %1 for seat %2, beyond ±%3: refused")
+                       .arg(changes[static_cast<std::size_t>(s)])
+                       .arg(s)
+                       .arg(DEMO_PROPS_LARGEST_AMOUNT),
+                   CmdPropsMessage);
+            return;
+        }
+    }
+    m_propsSettlementDue = false;
+    // A profile carries no gold below 0 (the demo's one loss, 20, meets only a seat
+    // that has less).
+    for (int s = 0; s < 4; ++s) {
+        double& gold = m_seats[static_cast<std::size_t>(s)].profile.Gold;
+        gold = std::max(0.0, gold + changes[static_cast<std::size_t>(s)]);
+    }
 }
 
 void DemoTable::drawnHand() {
     m_phase = Phase::Dealing;
     revealHands(-1, 0);
-    propsScore();
+    propsScore(DEMO_PROPS_HAND_DRAWN);
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), 0));
     m_lastOutcome = HandOutcome::Drawn;
     m_lastWinner = -1;

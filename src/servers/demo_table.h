@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,9 @@ struct DemoOptions {
     bool watch = false;
     // Also report every frame received, with its arrival time.
     bool logFrames = false;
-    // Props on at the table: the profiles allow the props plug-in, and each hand's
-    // end brings the props score frame (command 46) before the results.
+    // Props on at the table: the profiles allow the props plug-in, each hand's end
+    // brings the props score frame (command 46) before the results, and the
+    // plug-in's settlement of the hand that follows it goes into the accounts.
     bool props = false;
     // A computer player's turn is held: the table prompts the seat and then waits
     // for its discard until the player leaves, reporting "holding the turn of seat N"
@@ -162,8 +164,14 @@ private:
     void drawnHand();
     void revealHands(int winner, Tile winningTile);
     void endHand();
-    // The props score frame of the hand that ends, when props are on.
-    void propsScore();
+    // The props score frame of the hand that ends, when props are on; it opens the
+    // hand's props settlement.
+    void propsScore(int outcome);
+    // The plug-in's props message: a hand's settlement goes into the accounts.
+    void propsFrom(const protocol::CommandFrame& frame);
+    // The seated accounts' gold kept for the run, so a new stay at the table
+    // (after a leave, a reconnection) finds it as it was left.
+    void keepAccounts();
 
     // The player's frames in each phase.
     void playerTurnFrame(const protocol::CommandFrame& frame);
@@ -205,6 +213,10 @@ private:
     int m_offeredMask = 0;
     DiscardClaims m_playerClaims;
     int m_handsPlayed = 0;
+    // A props score frame went out and the plug-in's settlement of its hand has not come.
+    bool m_propsSettlementDue = false;
+    // Each account's gold as its last stay left it, by account name.
+    std::map<QString, double> m_gold;
     HandOutcome m_lastOutcome = HandOutcome::None;
     int m_lastWinner = -1;
     std::vector<QString> m_errors;

@@ -5,6 +5,8 @@
 // allow at that moment. Chat: a line passed back to the table rebuilt from what
 // was checked, and the computer players' phrases.
 #include "protocol/command_catalogue.h"
+#include "protocol/user_info.h"
+#include "servers/demo_props.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "support/peers/scripted_player.h"
@@ -200,6 +202,95 @@ TEST_F(DemoTableTest, WonHandPaysTheWinnerAndTheNextHandFollowsTheContinue) {
     EXPECT_EQ(std::count_if(firstEnd + 8, f.end(), [](const QByteArray& x) { return commandOf(x) == CmdRoundSetup; }),
               1);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+// The gold of the profile frames (command 20) for the four seats, in the order received.
+std::vector<double> profileGold(const std::vector<QByteArray>& frames) {
+    std::vector<double> gold;
+    for (const QByteArray& f : frames) {
+        if (commandOf(f) != CmdUserInfo || seatOf(f) == 15) continue;
+        CommandFrame frame;
+        for (int i = 0; i < kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(f[i]);
+        UserInfo user;
+        DecodeUserInfo(user, frame);
+        gold.push_back(user.Gold);
+    }
+    return gold;
+}
+
+// A new stay at the table (the player left, or its lobby had it leave, and it
+// logs in again) finds every account's gold as the last stay left it.
+TEST_F(DemoTableTest, AccountsKeepTheirGoldFromOneStayToTheNext) {
+    DemoOptions options;
+    options.seed = 3;
+    client.readyAfterHand = false;
+    start(options);
+    ASSERT_TRUE(waitHands(1));
+    std::vector<double> after;
+    for (int s = 0; s < 4; ++s) after.push_back(table->profile(s).Gold);
+    EXPECT_NE(after, profileGold(client.received)) << "the first hand moved gold";
+
+    client.send(leaveFrame(1));
+    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitLogin; }));
+    client.socket.disconnectFromHost();
+    ScriptedPlayer again{1};
+    again.connectTo(server.port());
+    ASSERT_TRUE(GameServer::waitFor([&] { return again.socket.state() == QAbstractSocket::ConnectedState; }));
+    again.login();
+    ASSERT_TRUE(GameServer::waitFor([&] { return profileGold(again.received).size() == 4; }));
+    EXPECT_EQ(profileGold(again.received), after);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+// The plug-in's settlement of a hand (a props message after the hand's props
+// score) goes into the accounts once; one that is not due, or that gives more
+// than the demo's items can, is refused whole and changes nothing.
+TEST_F(DemoTableTest, PropsSettlementGoesIntoTheAccountsOnceAHand) {
+    DemoOptions options;
+    options.seed = 3;
+    options.props = true;
+    client.readyAfterHand = false;
+    const auto propsMessage = [](int kind, std::array<std::int32_t, 4> changes) {
+        CommandFrame f{};
+        f[off::kCmdLow] = CmdPropsMessage;
+        f[off::kSeatBit] = 1;
+        f[off::kValues + 1] = static_cast<rt::Byte>(kind);
+        for (int s = 0; s < 4; ++s)
+            for (int i = 0; i < 4; ++i)
+                f[DEMO_PROPS_AMOUNTS + 4 * s + i] = static_cast<rt::Byte>(
+                    static_cast<std::uint32_t>(changes[static_cast<std::size_t>(s)]) >> (24 - 8 * i));
+        return f;
+    };
+    const auto gold = [&] {
+        std::array<double, 4> g{};
+        for (int s = 0; s < 4; ++s) g[static_cast<std::size_t>(s)] = table->profile(s).Gold;
+        return g;
+    };
+    start(options);
+    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitReady; }));
+    // Before any hand: the greeting passes, a settlement is not due.
+    client.send(propsMessage(DEMO_PROPS_GREETING, {}));
+    client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {50, 0, 0, 0}));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 1; }));
+    EXPECT_EQ(gold(), (std::array<double, 4>{10000, 8600, 25400, 3200}));
+
+    ASSERT_TRUE(waitHands(1));
+    // The score frame comes ahead of the hand's end and names a won hand.
+    const auto score = std::find_if(client.received.begin(), client.received.end(),
+                                    [](const QByteArray& f) { return commandOf(f) == CmdPropsScore; });
+    ASSERT_NE(score, client.received.end());
+    EXPECT_EQ(valueOf(*score, 0), DEMO_PROPS_HAND_WON);
+    EXPECT_EQ(commandOf(*(score + 1)), CmdHandEnd);
+    const std::array<double, 4> handEnd = gold();
+
+    client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {50, 1001, 0, 0}));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 2; }));
+    EXPECT_EQ(gold(), handEnd) << "a change beyond the demo's items refuses the whole settlement";
+    client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {50, 30, 0, -20}));
+    client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {50, 30, 0, -20}));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 3; }));
+    EXPECT_EQ(gold(), (std::array<double, 4>{handEnd[0] + 50, handEnd[1] + 30, handEnd[2], handEnd[3] - 20}))
+        << "the second settlement of the hand is refused";
 }
 
 TEST_F(DemoTableTest, PlayerDealsAndMakesTheCall) {

@@ -1,9 +1,12 @@
 // The tests' props plug-in at the demo table over loopback, with props on: its
 // greeting in the system box, its frame at the server, its lines on the sheet;
-// started with the value 2, the treasure-box round at the end of the hand.
+// started with the value 2, the treasure-box round at the end of the hand. The
+// demo plug-in there over two hands: the gold its items and boxes give reaches
+// the table's accounts.
 #include "client/client.h"
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
+#include "results/results.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
 
@@ -18,9 +21,9 @@ protected:
     // The working test plug-in installed and the client at the demo table with props
     // on (field 14 of the lobby line), the plug-in started with `startValue` (the
     // line's last field).
-    void startWithPlugin(int startValue) {
-        props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
-        demotable::DemoOptions options;
+    void startWithPlugin(int startValue, const char* library = ORVANE_TEST_PLUGIN_WORKING,
+                         demotable::DemoOptions options = {}) {
+        props_test::installPlugin(platform.programFolder.path(), library);
         options.seed = 3;
         options.turnSeconds = 1;
         options.props = true;
@@ -120,6 +123,75 @@ TEST_F(PropsAtTheDemoTable, AHandEndsInTheTreasureBoxRound) {
     EXPECT_FALSE(form.ImgProp[2].Visible());
     EXPECT_FALSE(banner.Visible());
     EXPECT_EQ(plugin.callLines().count("InitShowNext 1"), 1);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+// The lines of a sheet column.
+QStringList columnLines(const ui::ListBox& column) {
+    QStringList lines;
+    for (int i = 0; i < column.ListCount(); ++i) lines << column.List(i);
+    return lines;
+}
+
+// The demo plug-in as `run.sh --props-boxes` installs it, over two hands at the
+// demo table with the seat change between them, which sends every profile again
+// from the table's accounts: after each hand every panel shows the gold of the
+// table's account (the gold card and the box round's coins included), and the
+// second sheet starts from the gold the first one ended with.
+TEST_F(PropsAtTheDemoTable, TheDemoPlugInsGoldAddsUpFromHandToHandInBoxMode) {
+    demotable::DemoOptions options;
+    options.adPage = QStringLiteral("http://127.0.0.1:9/advert");
+    options.seatShuffle = true;
+    options.seatChangeMs = 0;
+    startWithPlugin(2, ORVANE_DEMO_PLUGIN, options);
+    ASSERT_TRUE(tickUntil([&] { return client->props.Prop_GameDllState == 2; }, 400));
+    tickUntil([] { return false; }, 4);
+    save(QStringLiteral("demo_props_greeting.png"));
+    readyAtDemo();
+
+    shell::Shell& shell = client->shell;
+    const auto seatOf = [&](int pos) {
+        const int bit = client->table.Players[pos].SeatBit;
+        return bit == 1 ? 0 : bit == 2 ? 1 : bit == 4 ? 2 : 3;
+    };
+    std::array<double, 4> start{};
+    for (int pos = 0; pos < 4; ++pos) start[static_cast<std::size_t>(pos)] = table->profile(seatOf(pos)).Gold;
+    for (int hand = 1; hand <= 2; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == hand; }, 20000)) << "phase " << int(table->phase());
+        // The five chests, the countdown's own pick, the counting coins, the flights.
+        ASSERT_TRUE(tickUntil([&] { return client->props.Prop_EffectRunning != 0; }, 400));
+        ASSERT_TRUE(tickUntil([&] { return client->props.Prop_EffectCount >= 15; }, 400));
+        if (hand == 1) save(QStringLiteral("demo_props_coins.png"));
+        ASSERT_TRUE(tickUntil([&] { return sheetShown(*client); }, 400));
+        // The settlement reaches the table before the player can ready.
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdPropsMessage) == 1 + hand; }, 40));
+        tickUntil([] { return false; }, 4);
+        save(QStringLiteral("demo_props_sheet_%1.png").arg(hand), client->results.Score.peek());
+        for (int pos = 0; pos < 4; ++pos) {
+            SCOPED_TRACE(pos);
+            // A won hand's sheet names the gold each seat started with (a drawn one has no such line).
+            const QStringList lines = columnLines(client->results.Score->State[pos]);
+            if (table->lastOutcome() == demotable::HandOutcome::Won)
+                EXPECT_TRUE(lines.contains(QStringLiteral("初始金币:") +
+                                           results::amountText(start[static_cast<std::size_t>(pos)])))
+                    << lines.join('\n').toStdString();
+            const double gold = table->profile(seatOf(pos)).Gold;
+            EXPECT_EQ(shell.Users[pos].Gold, gold);
+            EXPECT_EQ(client->MainForm.Cash[pos].Caption(), results::amountText(gold) + QStringLiteral("金币"));
+            start[static_cast<std::size_t>(pos)] = gold;
+        }
+        EXPECT_TRUE(columnLines(client->results.Score->State[0]).contains(QStringLiteral("鲜花+1 金币卡+50")));
+        EXPECT_TRUE(columnLines(client->results.Score->State[1]).contains(QStringLiteral("宝箱 +30")));
+        EXPECT_TRUE(columnLines(client->results.Score->State[3]).contains(QStringLiteral("宝箱 -20")));
+        // The ready countdown readies the player; the next hand starts from these amounts.
+        if (hand == 1) {
+            ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bHandRunning == -1; }, 2000));
+            for (int pos = 0; pos < 4; ++pos)
+                EXPECT_EQ(client->dispatch.g_dStartGold[pos], start[static_cast<std::size_t>(pos)]) << pos;
+        }
+    }
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
 }
