@@ -163,6 +163,10 @@ public:
     // Ends the turn countdown: the task off, the count back to the turn's length, the
     // plaque and its number hidden.
     void StopTurnCountdown();
+    // The turn and the ready countdowns share g_iCountdown: starting either task
+    // stops the other (the caller sets the count and the plaque).
+    void StartTurnCountdownTask();
+    void StartReadyCountdownTask();
 
     // --- Start-up and the lobby command line ----------------------------------
     // (startup.cpp: MainForm.Form_Load.)
