@@ -56,7 +56,8 @@ void ReconnectForm::TimerCount_Timer() {
         return;
     }
     services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
-    shell.RestoreLobbyAndEnd();
+    shell.RestoreLobbyAndEnd(
+        QStringLiteral("the connection to the game server was lost and every reconnection failed"));
 }
 
 void Shell::ReconnectServer(protocol::CommandFrame& frame) {
