@@ -37,7 +37,10 @@ void ReconnectForm::TimerReconnect_Timer() {
 void ReconnectForm::TimerCount_Timer() {
     Shell& shell = m_client.shell;
     const platform::Services& services = m_client.services();
-    if (services.gameSocket->State() == platform::TcpSocket::Connected) {
+    // Through the proxy the socket is connected before the handshake is done: only a
+    // link that carries game frames ends the attempts. A handshake still running at
+    // the next tick counts as a failed attempt, and the next one begins.
+    if (services.gameSocket->State() == platform::TcpSocket::Connected && shell.g_bLinkReady) {
         TimerCount.setEnabled(false);
         Unload();
         return;
