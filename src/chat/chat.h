@@ -136,7 +136,8 @@ public:
     ui::FormSlot<HuifuForm> huifu;
     // The phrase buttons: open the window on list 1 or 2, switch lists, or close it.
     void TogglePhrases(int list);
-    // Sends the selected phrase of list 1 or 2 (a list-2 phrase also in the own voice).
+    // Sends the selected phrase of list 1 or 2 (a list-2 phrase also in the own voice),
+    // then hides the phrase window and gives the chat box the focus.
     void SendPhrase(int list);
 
     // --- Sound settings ------------------------------------------------------------
@@ -192,6 +193,9 @@ public:
     SpeakBoxForm* findSpeakBox(const QString& tag) const;
 
 private:
+    // The selected phrase of `entries` (list 1 or 2) sent, and a list-2 phrase spoken.
+    void speakPhrase(int list, const ui::ListBox& entries);
+
     platform::Audio* audio() const;
 
     // The bubble windows; unloaded ones stay until the next bubble is made.

@@ -144,11 +144,19 @@ void Chat::TogglePhrases(int list) {
 
 void Chat::SendPhrase(int list) {
     using rt::skipOnError;
-    // A watching client speaks for nobody.
-    if (m_client.shell.g_bOnlooker) return;
     HuifuForm& phrases = huifu();
     const ui::ListBox& entries = list == 1 ? phrases.List1 : phrases.List2;
     if (entries.ListCount() == 0) return;
+    shell::MainForm& form = m_client.MainForm;
+    // A watching client speaks for nobody: nothing is sent and no voice speaks, but
+    // the phrase window goes and the chat box takes the focus as for a player.
+    if (!m_client.shell.g_bOnlooker) speakPhrase(list, entries);
+    skipOnError([&] { phrases.Hide(); });
+    skipOnError([&] { form.Chat.SetFocus(); });
+}
+
+void Chat::speakPhrase(int list, const ui::ListBox& entries) {
+    using rt::skipOnError;
     const int number = entries.ListIndex() + 1;
     shell::MainForm& form = m_client.MainForm;
     skipOnError([&] {
@@ -165,8 +173,6 @@ void Chat::SendPhrase(int list) {
             [&] { PlaySoundFile(VoiceFileName(m_client.shell.Users[0], QStringLiteral("a%1.wav").arg(number)), 0); });
         skipOnError([&] { SetSoundVolume(3000); });
     }
-    skipOnError([&] { phrases.Hide(); });
-    skipOnError([&] { form.Chat.SetFocus(); });
 }
 
 bool Chat::AltThenC(int keyCode) {

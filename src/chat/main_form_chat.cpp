@@ -46,8 +46,9 @@ void MainForm::Chat_KeyPress(int& KeyAscii) {
 void MainForm::Chat_Change() { m_client.chat.DropPrefix(); }
 
 void MainForm::Chat_KeyDown(int KeyCode, int /*Shift*/) {
+    // F1 is the boss key, which tells the plug-in itself at its place.
     rt::skipOnError([&] {
-        if (KeyCode >= kKeyF1 && KeyCode <= kKeyF6) input::PassKeyToProps(m_client, KeyCode);
+        if (KeyCode > kKeyF1 && KeyCode <= kKeyF6) input::PassKeyToProps(m_client, KeyCode);
     });
     if (KeyCode == kKeyF1) BossKey(true);
 }

@@ -131,7 +131,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     }
     if (dealer < 0) {
         m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"), platform::Dialogs::Ok);
-        shell.RestoreLobbyAndEnd();
+        shell.RestoreLobbyAndEnd(QStringLiteral("the hand could not start: a player has left"));
     }
 
     g_iDiceDoubling = shell.Msg[layout::kDiceDoubling];

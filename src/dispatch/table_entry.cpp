@@ -40,7 +40,7 @@ void Dispatcher::OnEnterTable(protocol::CommandRecord& rec) {
         form.Sysmsg[0].AddItem(rec.value[3] == protocol::EnterStartRefused
                                    ? QStringLiteral("启动游戏失败，请重新在大厅就座后进入游戏！")
                                    : QStringLiteral("验证错误，请重新登陆游戏！"));
-        s.RestoreLobbyAndEnd();
+        s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the table (result %1)").arg(rec.value[3]));
     }
 
     s.g_bInGame = -1;
@@ -85,7 +85,7 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
     }
     if (props.Prop_GameDllState > 0) props.ExitProps(0);
     m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！"));
-    s.RestoreLobbyAndEnd();
+    s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the reconnection"));
 }
 
 void Dispatcher::OnServerNotice(protocol::CommandRecord&) {

@@ -63,8 +63,7 @@ void startTurnCountdown(Client& client) {
     f.Time_Img.setVisible(true);
     f.Time_Img.ZOrder(0);
     f.Number.ZOrder(0);
-    shell.g_vTurnCountOn = true;
-    shell.g_vTurnCountTicks = 0;
+    shell.StartTurnCountdownTask();
 }
 
 void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {

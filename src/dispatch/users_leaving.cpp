@@ -117,8 +117,7 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
         g_bHandRunning = 0;
         s.g_bTableReady = 0;
         if (s.g_bOnlooker == 0) {
-            s.g_vReadyCountOn = true;
-            s.g_vReadyCountTicks = 0;
+            s.StartReadyCountdownTask();
             s.g_iCountdown = msg[layout::kLeftShortCountdown] == 1 ? 10 : 15;
             if (s.g_bBossMode != 0) s.g_iCountdown = 1;
             form.Number.setCaption(QString::number(s.g_iCountdown));

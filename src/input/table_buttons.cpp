@@ -77,7 +77,7 @@ void MainForm::pressReady() {
         // The game at the table is over: back to the lobby.
         s.ResetTableAfterLeaving();
         s.g_lLobbyHwnd = s.FindLobbyWindow();
-        if (s.g_lLobbyHwnd == 0) c.services().terminator->end(0);
+        if (s.g_lLobbyHwnd == 0) s.EndWithoutLobby();
         setWindowState(1);
         s.RestoreLobbyWindow();
         return;

@@ -52,11 +52,8 @@ void chatSequenceKey(Client& client, Surface surface, int keyCode) {
 }
 
 void tableKeyDown(Client& client, Surface surface, int keyCode) {
-    if (keyCode == kKeyF1) {
-        rt::skipOnError([&] { input::PassKeyToProps(client, kKeyF1); });
-        // On Pic1 the sound falls silent too.
-        client.MainForm.BossKey(surface == Surface::Pic1);
-    }
+    // On Pic1 the sound falls silent too.
+    if (keyCode == kKeyF1) client.MainForm.BossKey(surface == Surface::Pic1);
     if (keyCode == kKeyEsc) {
         leaveDialogKey(client, surface);
         return;
@@ -67,8 +64,8 @@ void tableKeyDown(Client& client, Surface surface, int keyCode) {
 } // namespace
 
 // F1: the windows over the table go, every turn from now on times out at once, the
-// table and the lobby are minimised; with `silence` (the key on Pic1) the sound falls
-// silent too.
+// plug-in is told the key while the table is still up, the table and the lobby are
+// minimised; with `silence` (the key on Pic1) the sound falls silent too.
 void MainForm::BossKey(bool silence) {
     using rt::skipOnError;
     Shell& s = m_client.shell;
@@ -82,6 +79,7 @@ void MainForm::BossKey(bool silence) {
     skipOnError([&] { m_client.results.Score->setVisible(false); });
     // Restoring the window sets the turn length back (the window shell's resize).
     skipOnError([&] { s.g_iTurnSeconds = 0; });
+    skipOnError([&] { input::PassKeyToProps(m_client, kKeyF1); });
     skipOnError([&] { setWindowState(1); });
     // A lobby window that is gone ends the program here; that end is not caught.
     skipOnError([&] { s.MinimizeLobbyWindow(); });

@@ -11,6 +11,8 @@ namespace {
 // lengths as bytes; anything outside ends the client at start-up.
 constexpr int kIntegerMax = 32767;
 constexpr int kIntegerMin = -32768;
+// A port is 16 bits unsigned on the wire and for the system.
+constexpr int kPortMax = 65535;
 constexpr int kMaxAccount = 256;
 constexpr int kMaxToken = 240;
 constexpr int kMaxProxyCredential = 255;
@@ -57,8 +59,8 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
     if (!o.account.isEmpty() && o.account.front().isSpace())
         return fail(QStringLiteral("--account must not start with a blank"));
     if (o.serverHost.isEmpty()) return fail(QStringLiteral("--host is required"));
-    if (o.serverPort < 1 || o.serverPort > kIntegerMax)
-        return fail(QStringLiteral("--port must be 1 to %1").arg(kIntegerMax));
+    if (o.serverPort < 1 || o.serverPort > kPortMax)
+        return fail(QStringLiteral("--port must be 1 to %1").arg(kPortMax));
     if (o.title.trimmed().isEmpty()) return fail(QStringLiteral("--title must not be blank"));
 
     QStringList fields{o.account, o.token, o.serverHost, QString::number(o.serverPort), o.location};
@@ -76,8 +78,8 @@ std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* er
 
     if (o.connMode < kIntegerMin || o.connMode > kIntegerMax)
         return fail(QStringLiteral("--mode must be a number from %1 to %2").arg(kIntegerMin).arg(kIntegerMax));
-    if (o.proxyPort < 0 || o.proxyPort > kIntegerMax)
-        return fail(QStringLiteral("--proxy-port must be 0 to %1").arg(kIntegerMax));
+    if (o.proxyPort < 0 || o.proxyPort > kPortMax)
+        return fail(QStringLiteral("--proxy-port must be 0 to %1").arg(kPortMax));
     if (o.connMode == 5 && (o.proxyHost.isEmpty() || o.proxyPort == 0))
         return fail(QStringLiteral("--mode 5 needs --proxy-host and --proxy-port"));
     if (o.proxyUser.size() > kMaxProxyCredential || o.proxyPassword.size() > kMaxProxyCredential)
@@ -112,12 +114,12 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     const QCommandLineOption account = opt("account", "Account name (ASCII).", "name");
     const QCommandLineOption token = opt("token", "Lobby token (ASCII).", "token");
     const QCommandLineOption host = opt("host", "Game server host (required).", "host");
-    const QCommandLineOption port = opt("port", "Game server port, 1 to 32767 (required).", "port");
+    const QCommandLineOption port = opt("port", "Game server port, 1 to 65535 (required).", "port");
     const QCommandLineOption location = opt("location", "Table location shown by the client.", "text");
     const QCommandLineOption mode =
         opt("mode", "Connection mode: 0 direct (default), 5 SOCKS5 proxy, other: wait for a connect order.", "number");
     const QCommandLineOption proxyHost = opt("proxy-host", "SOCKS5 proxy host.", "host");
-    const QCommandLineOption proxyPort = opt("proxy-port", "SOCKS5 proxy port, 1 to 32767.", "port");
+    const QCommandLineOption proxyPort = opt("proxy-port", "SOCKS5 proxy port, 1 to 65535.", "port");
     const QCommandLineOption proxyUser = opt("proxy-user", "SOCKS5 user name.", "name");
     const QCommandLineOption proxyPassword = opt("proxy-password", "SOCKS5 password.", "password");
     const QCommandLineOption title = opt("title", "Lobby window title (default \"Wexo山庄\").", "title");

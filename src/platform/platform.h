@@ -72,6 +72,9 @@ class Terminator {
 public:
     virtual ~Terminator() = default;
     [[noreturn]] virtual void end(int exitCode = 0) = 0;
+    // An end the user did not ask for: one line on standard error saying why, then
+    // the end with status 1.
+    [[noreturn]] virtual void fail(const QString& why) = 0;
 };
 
 // Thrown by test terminators so that a path that ends the program stops there.

@@ -1,5 +1,7 @@
 #include "platform/qt_terminator.h"
 
+#include <QString>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +22,14 @@ void QtTerminator::end(int exitCode) {
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(exitCode);
+}
+
+void QtTerminator::fail(const QString& why) {
+    // One line: a line break inside the reason would start a second one.
+    QString line = why;
+    line.replace(u'\n', u' ').replace(u'\r', u' ');
+    std::fprintf(stderr, "orvane: %s\n", line.toLocal8Bit().constData());
+    end(1);
 }
 
 } // namespace platform

@@ -16,6 +16,8 @@ public:
     // Runs the work added with atEnd(), flushes the standard streams and exits the
     // process with exitCode at once: no destructor and no event runs after it.
     [[noreturn]] void end(int exitCode = 0) override;
+    // Writes "orvane: " and why as one line on standard error, then end(1).
+    [[noreturn]] void fail(const QString& why) override;
 
 private:
     std::vector<std::function<void()>> m_atEnd;

@@ -29,8 +29,7 @@ void Results::ShowContinueLines() {
 void Results::StartReadyCountdown() {
     shell::Shell& shell = m_client.shell;
     shell::MainForm& main = m_client.MainForm;
-    shell.g_vReadyCountOn = true;
-    shell.g_vReadyCountTicks = 0;
+    shell.StartReadyCountdownTask();
     shell.g_iCountdown = 15;
     main.Number.setCaption(QStringLiteral("15"));
     main.Number.setForeColor(0xFF00);

@@ -15,6 +15,26 @@ RuntimeError::RuntimeError(int number)
 
 void raise(int number) { throw RuntimeError(number); }
 
+const char* errorText(int number) {
+    switch (number) {
+    case kInvalidCall: return "invalid procedure call or argument";
+    case kOverflow: return "overflow";
+    case kSubscriptOutOfRange: return "subscript out of range";
+    case kDivisionByZero: return "division by zero";
+    case kTypeMismatch: return "type mismatch";
+    case 52: return "bad file name or number";
+    case 91: return "object not set";
+    case 340: return "control array element does not exist";
+    case 360: return "object already loaded";
+    case 362: return "cannot unload a control made at design time";
+    case 380: return "invalid property value";
+    case 381: return "invalid property array index";
+    case 481: return "invalid picture";
+    case 40006: return "wrong socket state for the request";
+    default: return "application-defined error";
+    }
+}
+
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
     const double whole = std::floor(value);

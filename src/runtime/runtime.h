@@ -41,6 +41,9 @@ private:
 
 [[noreturn]] void raise(int number);
 
+// The text of a run-time error number, as a line that ends the program gives it.
+const char* errorText(int number);
+
 // Runs one step of a procedure that goes on after a failing step: a run-time error
 // ends the step and the caller goes on with the next. The program's end is not caught.
 template <typename Step> void skipOnError(Step&& step) {

@@ -4,6 +4,8 @@
 #include "protocol/command_catalogue.h"
 #include "shell/general.h"
 
+#include <exception>
+
 namespace shell {
 
 rt::Long Shell::FindLobbyWindow() {
@@ -15,18 +17,38 @@ void Shell::RestoreLobbyWindow() {
     if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
     // The client cannot go on without its lobby: no window, no program.
-    if (!link || !link->restore(g_sLobbyTitle)) m_client.services().terminator->end(0);
+    if (!link || !link->restore(g_sLobbyTitle)) EndWithoutLobby();
 }
 
-void Shell::RestoreLobbyAndEnd() {
-    RestoreLobbyWindow();
-    m_client.services().terminator->end(0);
+void Shell::EndWithoutLobby() {
+    m_client.services().terminator->fail(QStringLiteral("the lobby window \"%1\" cannot be found").arg(g_sLobbyTitle));
+}
+
+QString Shell::trappedErrorLine(const char* procedure) {
+    const QString where = QString::fromLatin1(procedure);
+    try {
+        if (const std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+    } catch (const rt::RuntimeError& e) {
+        return QStringLiteral("run-time error %1 (%2) in %3")
+            .arg(QString::number(e.number()), QString::fromLatin1(rt::errorText(e.number())), where);
+    } catch (...) {}
+    return QStringLiteral("ended in %1").arg(where);
+}
+
+void Shell::RestoreLobbyAndEnd(const char* procedure) { RestoreLobbyAndEnd(trappedErrorLine(procedure)); }
+
+void Shell::RestoreLobbyAndEnd(const QString& why) {
+    // The reason of the end is the one given, whether or not the lobby window is there.
+    if (!Trim(g_sLobbyTitle).isEmpty()) {
+        if (platform::LobbyLink* link = m_client.services().lobby) link->restore(g_sLobbyTitle);
+    }
+    m_client.services().terminator->fail(why);
 }
 
 void Shell::MinimizeLobbyWindow() {
     if (Trim(g_sLobbyTitle).isEmpty()) return;
     platform::LobbyLink* link = m_client.services().lobby;
-    if (!link || !link->minimize(g_sLobbyTitle)) m_client.services().terminator->end(0);
+    if (!link || !link->minimize(g_sLobbyTitle)) EndWithoutLobby();
 }
 
 void Shell::PostToLobby(rt::Long msg) {
@@ -111,7 +133,7 @@ std::int32_t Shell::trapWindowProcErrors(const std::function<std::int32_t()>& pr
         return proc();
     } catch (const rt::RuntimeError&) {
         // No error trap covers a window procedure: the program's fatal path.
-        RestoreLobbyAndEnd();
+        RestoreLobbyAndEnd("LobbyWndProc");
     }
     return 0;
 }

@@ -258,6 +258,9 @@ void Shell::RefuseProxy(const QString& text) {
     // Closed before the message box: a connect the lobby orders while the box is
     // open must not be closed when it goes.
     ignoreErrors([&] { m_client.services().gameSocket->Close(); });
+    // While the reconnection runs a refusal is one failed attempt, as quiet as a
+    // direct one: a box would stack at every attempt and stop the countdown.
+    if (m_client.frmReconnect.isLoaded()) return;
     m_client.services().dialogs->messageBox(text, platform::Dialogs::Ok);
 }
 

@@ -38,7 +38,8 @@ void Shell::AppendToReceiveRing(const QByteArray& data) {
         left -= n;
         g_lRecvWrite = static_cast<rt::Long>((g_lRecvWrite + n) % protocol::kRingSize);
     }
-    if (overflows) RestoreLobbyAndEnd();
+    if (overflows)
+        RestoreLobbyAndEnd(QStringLiteral("the receive ring is full: frames came faster than they were taken"));
     g_vRecvOn = true;
     g_vRecvTicks = 0;
 }
@@ -54,7 +55,7 @@ void Shell::Winsock1_DataArrival(int /*bytesTotal*/) {
     for (char c : data) {
         g_byProxyRing[g_vProxyWrite] = static_cast<rt::Byte>(c);
         g_vProxyWrite = static_cast<rt::Integer>((g_vProxyWrite + 1) % kProxyRingSize);
-        if (g_vProxyWrite == g_lProxyRead) RestoreLobbyAndEnd();
+        if (g_vProxyWrite == g_lProxyRead) RestoreLobbyAndEnd(QStringLiteral("the proxy's reply overflowed its ring"));
     }
     OnProxyReply(g_byProxyStep);
 }

@@ -37,7 +37,10 @@ void ReconnectForm::TimerReconnect_Timer() {
 void ReconnectForm::TimerCount_Timer() {
     Shell& shell = m_client.shell;
     const platform::Services& services = m_client.services();
-    if (services.gameSocket->State() == platform::TcpSocket::Connected) {
+    // Through the proxy the socket is connected before the handshake is done: only a
+    // link that carries game frames ends the attempts. A handshake still running at
+    // the next tick counts as a failed attempt, and the next one begins.
+    if (services.gameSocket->State() == platform::TcpSocket::Connected && shell.g_bLinkReady) {
         TimerCount.setEnabled(false);
         Unload();
         return;
@@ -56,7 +59,8 @@ void ReconnectForm::TimerCount_Timer() {
         return;
     }
     services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
-    shell.RestoreLobbyAndEnd();
+    shell.RestoreLobbyAndEnd(
+        QStringLiteral("the connection to the game server was lost and every reconnection failed"));
 }
 
 void Shell::ReconnectServer(protocol::CommandFrame& frame) {

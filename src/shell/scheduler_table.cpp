@@ -51,6 +51,20 @@ void showCountdown(Client& client, bool tick) {
 
 } // namespace
 
+void Shell::StartTurnCountdownTask() {
+    g_vReadyCountOn = false;
+    g_vReadyCountTicks = 0;
+    g_vTurnCountOn = true;
+    g_vTurnCountTicks = 0;
+}
+
+void Shell::StartReadyCountdownTask() {
+    g_vTurnCountOn = false;
+    g_vTurnCountTicks = 0;
+    g_vReadyCountOn = true;
+    g_vReadyCountTicks = 0;
+}
+
 void Shell::schedulerBlinkTask() {
     if (!(g_vBlinkTicks >= 8 && g_vBlinkOn)) return;
     table::Table& t = m_client.table;

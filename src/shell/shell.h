@@ -163,6 +163,10 @@ public:
     // Ends the turn countdown: the task off, the count back to the turn's length, the
     // plaque and its number hidden.
     void StopTurnCountdown();
+    // The turn and the ready countdowns share g_iCountdown: starting either task
+    // stops the other (the caller sets the count and the plaque).
+    void StartTurnCountdownTask();
+    void StartReadyCountdownTask();
 
     // --- Start-up and the lobby command line ----------------------------------
     // (startup.cpp: MainForm.Form_Load.)
@@ -173,7 +177,8 @@ public:
     // 0 direct, 5 through the SOCKS5 proxy, any other value: no connection.
     rt::Integer ConnMode = 0;
     QString g_sServerHost;
-    rt::Integer GameServerPort = 0;
+    // 1 to 65535.
+    rt::Long GameServerPort = 0;
     // The enter-table request (command 18), sent raw once the socket is up.
     protocol::CommandFrame LoginFrame;
     // -1 from sending the login frame until the enter-table result.
@@ -244,7 +249,7 @@ public:
     std::array<rt::Byte, 4> ProxyTargetAddress(const QString& host);
     // The proxy (command-line fields 7 and 8).
     QString ProxyHost;
-    rt::Integer ProxyPort = 0;
+    rt::Long ProxyPort = 0;
     // -1 when a lost connection is answered by reconnecting instead of leaving.
     rt::Integer g_bCanRecon = 0;
     // -1 after an accepted reconnect (leaving then waits longer).
@@ -284,8 +289,17 @@ public:
     rt::Long FindLobbyWindow();
     void RestoreLobbyWindow();
     // The client's fatal path (a trapped run-time error, a full ring, a refused start or
-    // reconnection): the lobby window restored, then the program ends.
-    void RestoreLobbyAndEnd();
+    // reconnection): the lobby window restored, then the program ends with status 1
+    // and one line on standard error saying why. Called in an error trap, the line
+    // gives the run-time error's number and text and the procedure whose trap caught
+    // it (the caller, by default).
+    [[noreturn]] void RestoreLobbyAndEnd(const char* procedure = __builtin_FUNCTION());
+    [[noreturn]] void RestoreLobbyAndEnd(const QString& why);
+    // The line of an error trap's end: the run-time error being handled and the
+    // procedure whose trap caught it.
+    static QString trappedErrorLine(const char* procedure);
+    // The program cannot go on without its lobby window: status 1 and the line.
+    [[noreturn]] void EndWithoutLobby();
     void MinimizeLobbyWindow();
     void PostToLobby(rt::Long msg);
     // The hooked message procedure of the main window: acts on the lobby's four

@@ -23,6 +23,19 @@ constexpr rt::Integer kConnProxy = 5;
 // A text's length as an 8-bit field; longer than 255 characters is an overflow.
 rt::Byte lengthByte(const QString& text) { return rt::CByte(static_cast<long long>(text.size())); }
 
+// A port field of the command line: its number, or -1 when it is not one from
+// `lowest` to 65535 (16 bits unsigned, as the wire and the system take it).
+rt::Long portNumber(const QString& text, rt::Long lowest) {
+    const QString digits = Trim(text);
+    if (digits.isEmpty() || digits.size() > 5) return -1;
+    rt::Long value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value >= lowest && value <= 65535 ? value : -1;
+}
+
 } // namespace
 
 QString Shell::commandLineFromArguments(const QStringList& arguments) { return arguments.join(u' '); }
@@ -37,7 +50,7 @@ void MainForm::Form_Load() {
         if (!services.singleInstance->claim()) {
             services.dialogs->messageBox(QStringLiteral("PelloraQuenta游戏已经运行！"), platform::Dialogs::Ok,
                                          platform::Dialogs::NoIcon, QStringLiteral("警告"));
-            s.RestoreLobbyAndEnd();
+            s.RestoreLobbyAndEnd(QStringLiteral("another instance of the program is running"));
         }
 
         s.g_bAwaitFirstReady = -1;
@@ -205,12 +218,21 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
     if (line.isEmpty()) {
         services.dialogs->messageBox(QStringLiteral("本游戏需从游戏大厅中启动！"), platform::Dialogs::Ok,
                                      platform::Dialogs::NoIcon, QStringLiteral("警告"));
-        services.terminator->end(0);
+        services.terminator->fail(QStringLiteral("bad command line: it is empty (the lobby starts the game)"));
     }
     g_bOnlooker = line.endsWith(u'$') ? 0 : -1;
 
     MainForm& form = m_client.MainForm;
     props::Props& props = m_client.props;
+    // A port that is no number from 1 to 65535 is a bad command line; the proxy's
+    // may be 0 when no proxy is used.
+    const auto port = [&](const QString& text, const char* what, rt::Long lowest) {
+        const rt::Long value = portNumber(text, lowest);
+        if (value < 0)
+            RestoreLobbyAndEnd(QStringLiteral("bad command line: the %1 \"%2\" is not a number from %3 to 65535")
+                                   .arg(QLatin1String(what), text, QString::number(lowest)));
+        return value;
+    };
     for (int k = 1; k <= 15; ++k) {
         const qsizetype i = line.indexOf(u'$');
         if (i < 0) continue;
@@ -226,7 +248,7 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
             props.Prop_Credential = text;
             break;
         case 3: g_sServerHost = text; break;
-        case 4: GameServerPort = rt::CIntText(text); break;
+        case 4: GameServerPort = port(text, "game server port", 1); break;
         case 5:
             if (g_fScaleX < 1) form.Location.setFontSize(10);
             if (text.size() > 10) form.Location.setFontSize(form.Location.FontSize() - 2);
@@ -235,7 +257,7 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
             break;
         case 6: ConnMode = rt::CIntText(text); break;
         case 7: ProxyHost = text; break;
-        case 8: ProxyPort = rt::CIntText(text); break;
+        case 8: ProxyPort = port(text, "proxy port", ConnMode == kConnProxy ? 1 : 0); break;
         case 9:
             ProxyCredentials.User = text;
             ProxyCredentials.UserLen = lengthByte(text);

@@ -102,8 +102,7 @@ void Table::startClaimCountdown() {
     shell::Shell& shell = m_client.shell;
     shell::MainForm& f = form();
     shell.g_iCountdown = static_cast<rt::Integer>(rt::intDiv(shell.g_iTurnSeconds, 2));
-    shell.g_vTurnCountOn = true;
-    shell.g_vTurnCountTicks = 0;
+    shell.StartTurnCountdownTask();
     f.Number.setCaption(QString::number(shell.g_iCountdown));
     f.Number.setForeColor(ui::rgb(0, 255, 0));
     f.Number.setVisible(true);

@@ -123,6 +123,34 @@ TEST_F(ChatWindows, NoPhraseFromAWatchingClientOrAnEmptyList) {
     EXPECT_TRUE(platform.audio.played.isEmpty());
 }
 
+// A double-click on a phrase ends as for a player whether or not anything is sent:
+// the phrase window goes and the chat box has the focus. A watcher sends nothing,
+// speaks nothing and keeps the typed text.
+TEST_F(ChatWindows, APhraseClickHidesThePhrasesAndFocusesTheChatBoxForAWatcherToo) {
+    const struct {
+        const char* name;
+        rt::Integer onlooker;
+        size_t frames;
+        const char* boxAfter;
+    } cases[] = {{"player", 0, 1, ""}, {"watcher", -1, 0, "typed"}};
+    ASSERT_TRUE(form.Visible());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sent().size();
+        platform.audio.played.clear();
+        s.g_bOnlooker = c.onlooker;
+        form.Chat.setText(QStringLiteral("typed"));
+        form.Pic1.SetFocus();
+        chat.huifu().Show();
+        doubleClick(2, 1);
+        EXPECT_EQ(sent().size() - before, c.frames);
+        EXPECT_EQ(platform.audio.played.isEmpty(), c.frames == 0);
+        EXPECT_EQ(form.Chat.Text(), QString::fromUtf8(c.boxAfter));
+        EXPECT_FALSE(chat.huifu().Visible());
+        EXPECT_TRUE(form.Chat.hasFocus());
+    }
+}
+
 TEST_F(ChatWindows, PhraseButtonsOpenSwitchAndClose) {
     chat.Talk().Show();
     chat::HuifuForm& phrases = chat.huifu();

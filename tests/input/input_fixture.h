@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QStringList>
 
 #include <vector>
@@ -24,7 +26,12 @@ constexpr rt::Byte kOwnSeat = 4;
 class RecordingPlugin : public props::Plugin {
 public:
     void Rec_MSG(protocol::CommandFrame&) override {}
-    void SetKeyDown(rt::Integer keyCode) override { calls << QStringLiteral("SetKeyDown %1").arg(keyCode); }
+    void SetKeyDown(rt::Integer keyCode) override {
+        calls << QStringLiteral("SetKeyDown %1").arg(keyCode);
+        if (onSetKeyDown) onSetKeyDown();
+    }
+    // Runs at each SetKeyDown: what the table looks like when the plug-in hears the key.
+    std::function<void()> onSetKeyDown;
     void setbankstate(rt::Integer state) override { calls << QStringLiteral("setbankstate %1").arg(state); }
     QStringList calls;
 };

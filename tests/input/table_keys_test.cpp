@@ -32,13 +32,21 @@ protected:
     int minimises() const { return lobbyCalls(fakes::FakeLobbyLink::Call::Minimize); }
 };
 
+// The plug-in hears F1 once the windows are hidden and the turn length is 0, but
+// before the table and the lobby are minimised: on both surfaces and in the chat box.
 TEST_F(TableKeys, BossKeyHidesTheGameAndLetsItPlayOnByItself) {
     struct Case {
-        ui::PictureBox* surface;
+        const char* name;
+        std::function<void()> press;
         bool silences;
     };
-    for (const Case& c : {Case{&form.Pic1, true}, Case{&form.Pic2, false}}) {
-        SCOPED_TRACE(c.surface->Name().toStdString());
+    const Case cases[] = {
+        {"Pic1", [&] { form.Pic1.fireKeyDown(kF1, 0); }, true},
+        {"Pic2", [&] { form.Pic2.fireKeyDown(kF1, 0); }, false},
+        {"chat box", [&] { form.Chat_KeyDown(kF1, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         input_test::RecordingPlugin& plugin = loadPlugin();
         for (ui::Form* w : bossWindows()) w->Show();
         form.setWindowState(0);
@@ -47,13 +55,28 @@ TEST_F(TableKeys, BossKeyHidesTheGameAndLetsItPlayOnByItself) {
         client.chat.g_bSoundOn = -1;
         platform.audio.log.clear();
         const int before = minimises();
+        bool windowsHidden = false;
+        rt::Integer turnSeconds = -1;
+        int windowState = -1;
+        int minimisesThen = -1;
+        plugin.onSetKeyDown = [&] {
+            windowsHidden = true;
+            for (ui::Form* w : bossWindows()) windowsHidden = windowsHidden && !w->Visible();
+            turnSeconds = s.g_iTurnSeconds;
+            windowState = form.WindowState();
+            minimisesThen = minimises();
+        };
 
-        c.surface->fireKeyDown(kF1, 0);
+        c.press();
 
         EXPECT_EQ(s.g_bBossMode, -1);
         for (ui::Form* w : bossWindows()) EXPECT_FALSE(w->Visible()) << w->Name().toStdString();
         EXPECT_EQ(s.g_iTurnSeconds, 0);
         EXPECT_EQ(plugin.calls, QStringList{"SetKeyDown 112"});
+        EXPECT_TRUE(windowsHidden);
+        EXPECT_EQ(turnSeconds, 0);
+        EXPECT_EQ(windowState, 0);
+        EXPECT_EQ(minimisesThen, before);
         EXPECT_EQ(form.WindowState(), 1);
         EXPECT_EQ(minimises(), before + 1);
         EXPECT_EQ(client.chat.g_bSoundOn, c.silences ? 0 : -1);

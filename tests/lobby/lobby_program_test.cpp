@@ -35,9 +35,9 @@ TEST(LobbyProgram, HelpAndBadOptions) {
     } cases[] = {
         {{QStringLiteral("--help")}, 0, "Usage: orvane-lobby", false},
         {{QStringLiteral("--bogus")}, 2, "Unknown option 'bogus'", true},
-        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("40000")},
+        {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("65536")},
          2,
-         "--port must be 1 to 32767",
+         "--port must be 1 to 65535",
          true},
         {{QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"), QStringLiteral("1"),
           QStringLiteral("--client"), QStringLiteral("/nonexistent/orvane")},

@@ -66,6 +66,17 @@ TEST_F(QtTerminatorTest, EndsWithTheCodeAfterItsWorkAndFlushesOutput) {
     EXPECT_EQ(readFile(order), QByteArray("first last"));
 }
 
+// An end not asked for: one line on standard error (a line break in the reason
+// would start a second one) and status 1.
+TEST_F(QtTerminatorTest, FailWritesOneLineAndEndsWithStatusOne) {
+    auto endProgram = [] {
+        platform::QtTerminator terminator;
+        terminator.fail(QStringLiteral("the lobby window \"大厅\nsecond\" cannot be found"));
+    };
+    EXPECT_EXIT(endProgram(), ::testing::ExitedWithCode(1),
+                "(^|\n)orvane: the lobby window \"大厅 second\" cannot be found\n$");
+}
+
 TEST_F(QtTerminatorTest, PlatformEndReleasesTheInstanceLock) {
     const QString runtime = sharedFolder();
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");

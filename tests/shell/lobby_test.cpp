@@ -72,8 +72,10 @@ TEST_P(LobbyLinkRoutines, ReachTheWindowOfTheTitleOrEndTheProgram) {
         }
     };
     if (c.ends) {
+        // An end not asked for: status 1 and the line saying why.
         EXPECT_THROW(run(), platform::ProgramEnded);
-        EXPECT_EQ(platform.terminator.exitCode, 0);
+        EXPECT_EQ(platform.terminator.exitCode, 1);
+        EXPECT_EQ(platform.terminator.reason, QStringLiteral("the lobby window \"%1\" cannot be found").arg(c.title));
         EXPECT_TRUE(platform.lobby.calls.empty());
         return;
     }

@@ -114,6 +114,11 @@ TEST_F(Receive, AFullRingEndsTheProgramAtTheByteThatWouldCatchUpWithTheReadIndex
                       c.first + c.second);
         }
         EXPECT_EQ(fresh.terminator.ended, c.ends);
+        if (c.ends) {
+            EXPECT_EQ(fresh.terminator.exitCode, 1);
+            EXPECT_EQ(fresh.terminator.reason,
+                      QStringLiteral("the receive ring is full: frames came faster than they were taken"));
+        }
     }
 }
 
@@ -129,6 +134,8 @@ TEST_F(Receive, DuringTheProxyHandshakeBytesGoToTheProxyRing) {
     platform.gameSocket.deliver(QByteArray(1021, 'p'));
     EXPECT_EQ(sh.g_vProxyWrite, 1023);
     EXPECT_THROW(platform.gameSocket.deliver(QByteArray(1, 'p')), platform::ProgramEnded);
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("the proxy's reply overflowed its ring"));
 }
 
 TEST_F(Receive, ResetNetBuffersEmptiesBothRings) {

@@ -124,9 +124,9 @@ TEST_F(ReconnectOnFakes, ATickDuringAnAttemptsProxyWaitStartsNoOtherAttempt) {
     EXPECT_TRUE(ticked);
     EXPECT_EQ(platform.gameSocket.connects, 1);
     EXPECT_EQ(client.shell.g_iReconnectAttempts, 1);
-    // The wait ended in the proxy's refusal; the next tick makes the next attempt.
-    ASSERT_EQ(platform.dialogs.shown.size(), 1u);
-    EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("请求代理失败！"));
+    // The wait ended in the proxy's refusal, which during the reconnection shows no
+    // box; the next tick makes the next attempt.
+    EXPECT_TRUE(platform.dialogs.shown.empty());
     platform.pacer.onProcessEvents = nullptr;
     platform.timers.advance(3000);
     EXPECT_EQ(platform.gameSocket.connects, 2);
@@ -303,7 +303,8 @@ TEST_F(ReconnectToServer, DirectlyTheThirdAttemptConnectsAndArmsTheLoginTask) {
 }
 
 // Through a real proxy: the first two attempts are refused by the proxy (no game
-// server), the third carries the reconnect frame to the server and play goes on.
+// server) without a box, the third carries the reconnect frame to the server and
+// play goes on.
 TEST_F(ReconnectToServer, ThroughTheProxyTheReconnectFrameReachesTheServer) {
     if (support::Microsocks::program().isEmpty())
         GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
@@ -322,8 +323,7 @@ TEST_F(ReconnectToServer, ThroughTheProxyTheReconnectFrameReachesTheServer) {
     loseTheServer();
     runUntil(10000 + 1000);
     EXPECT_EQ(shell.g_iReconnectAttempts, 3);
-    ASSERT_EQ(platform.dialogs.shown.size(), 2u);
-    EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("通过代理连接主站失败！"));
+    EXPECT_TRUE(platform.dialogs.shown.empty());
     ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 2; }));
     EXPECT_EQ(server.frames()[1].toHex(), expectedReconnectFrame().toHex());
 
@@ -336,6 +336,47 @@ TEST_F(ReconnectToServer, ThroughTheProxyTheReconnectFrameReachesTheServer) {
     runUntil(13000);
     EXPECT_FALSE(client.frmReconnect.isLoaded());
     EXPECT_EQ(shell.g_iReconnectAttempts, 3);
+}
+
+// Through a proxy that is stopped and then refuses (it runs again with another
+// password): every attempt fails without a box and the countdown goes on, 21
+// attempts in all; then the usual message ends the program, an end the player did
+// not ask for. Only the first connection at start-up shows the proxy's boxes.
+TEST_F(ReconnectToServer, ThroughAStoppedThenRefusingProxyTheAttemptsGoOnQuietly) {
+    if (support::Microsocks::program().isEmpty())
+        GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
+    support::Microsocks proxy;
+    ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
+    Shell& shell = client.shell;
+    shell.ConnMode = 5;
+    shell.ProxyHost = QStringLiteral("127.0.0.1");
+    shell.ProxyPort = static_cast<rt::Integer>(proxy.port());
+    shell.ProxyCredentials = {QStringLiteral("user"), QStringLiteral("secret"), 4, 6};
+    shell.ConnectViaProxy();
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 1; }));
+
+    loseTheServer();
+    proxy.stop();
+    runUntil(10000 + 1000);
+    EXPECT_EQ(shell.g_iReconnectAttempts, 3);
+    ASSERT_TRUE(proxy.restart(QStringLiteral("user"), QStringLiteral("other"))) << proxy.error().toStdString();
+    runUntil(66000);
+    EXPECT_EQ(shell.g_iReconnectAttempts, 21);
+    EXPECT_TRUE(platform.dialogs.shown.empty());
+    EXPECT_EQ(server.frames().size(), 1u);
+    EXPECT_FALSE(platform.terminator.ended);
+
+    EXPECT_THROW(runUntil(68000), platform::ProgramEnded);
+    ASSERT_EQ(platform.dialogs.shown.size(), 1u);
+    EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("重连失败，请检查您的网络！"));
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+
+    // The first connection at start-up, with no reconnection running, says why.
+    platform.dialogs.shown.clear();
+    client.frmReconnect->Unload();
+    shell.ConnectViaProxy();
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !platform.dialogs.shown.empty(); }));
+    EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("代理服务器用户验证失败！"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // countdowns with their colours, tick sound, time-out and automatic ready, the
 // blink of the last discard and the chat button, the claim bubble's expiry.
 #include "client/client.h"
+#include "protocol/command_catalogue.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,59 @@ TEST_F(SchedulerTable, TheReadyCountdownReadiesTheClientAtItsEnd) {
         EXPECT_EQ(sentCommands(), c.sent);
         if (!c.sent.empty()) { EXPECT_EQ(platform.gameSocket.sent[15], 1); }
     }
+}
+
+// One count, one countdown: another seat's 15 s prompt runs out with the local
+// prompt answered (its countdown sits at 0), then a drawn hand starts the ready
+// countdown; the ready frame comes after the full 15 seconds, not at double speed.
+// A prompt that comes while the ready countdown runs stops that countdown in turn.
+TEST_F(SchedulerTable, TheTurnAndTheReadyCountdownNeverRunTogether) {
+    shell::MainForm& main = client.MainForm;
+    for (int seat = 1; seat < 4; ++seat) {
+        if (!main.Cash.exists(seat)) main.Cash.Load(seat);
+        if (!main.Level.exists(seat)) main.Level.Load(seat);
+    }
+    for (int seat = 0; seat < 4; ++seat)
+        client.dispatch.RoundNames[seat] = {QStringLiteral("p%1").arg(seat), QString::number(seat)};
+    const auto arrive = [&](const protocol::CommandFrame& frame) {
+        s.AppendToReceiveRing(protocol::frameBytes(frame));
+        ticks(2);
+    };
+    in.g_iActionState = 2;
+    client.dispatch.g_bHandRunning = -1;
+
+    arrive(protocol::server::turnPrompt(2, 0, 15));
+    ASSERT_TRUE(s.g_vTurnCountOn);
+    seconds(17);
+    EXPECT_EQ(s.g_iCountdown, 0);
+    EXPECT_TRUE(s.g_vTurnCountOn);
+
+    for (int t = 0; t < 4; ++t) {
+        protocol::CommandFrame end = protocol::server::handEnd(static_cast<rt::Byte>(1 << t), 0);
+        protocol::putValue(end, 1, 2);
+        arrive(end);
+    }
+    ASSERT_TRUE(s.g_vReadyCountOn);
+    EXPECT_FALSE(s.g_vTurnCountOn);
+    EXPECT_EQ(sentCommands(), std::vector<int>{});
+    int elapsedTicks = 0;
+    while (sentCommands().empty() && elapsedTicks < 20 * 20) {
+        ticks(1);
+        ++elapsedTicks;
+    }
+    ASSERT_EQ(sentCommands(), std::vector<int>{16});
+    EXPECT_GE(elapsedTicks, 14 * 20);
+    EXPECT_LE(elapsedTicks, 16 * 20);
+
+    // The next hand's ready countdown, then a prompt: the ready countdown stops.
+    platform.gameSocket.sent.clear();
+    client.results.StartReadyCountdown();
+    seconds(3);
+    arrive(protocol::server::turnPrompt(2, 0, 15));
+    EXPECT_FALSE(s.g_vReadyCountOn);
+    EXPECT_TRUE(s.g_vTurnCountOn);
+    seconds(20);
+    EXPECT_EQ(sentCommands(), std::vector<int>{});
 }
 
 // The last discard blinks while its count lasts and ends shown; the chat button

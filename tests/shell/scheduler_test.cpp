@@ -223,7 +223,9 @@ TEST_F(SchedulerTest, ARunTimeErrorInAPassRestoresTheLobbyAndEnds) {
     s.g_lSendRead = 34816 - 100;
     s.g_lSendWrite = 300;
     EXPECT_THROW(ticks(1), platform::ProgramEnded);
-    EXPECT_EQ(platform.terminator.exitCode, 0);
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_TRUE(platform.terminator.reason.startsWith(QStringLiteral("run-time error 9 (subscript out of range) in ")))
+        << platform.terminator.reason.toStdString();
     ASSERT_FALSE(platform.lobby.calls.empty());
     EXPECT_EQ(platform.lobby.calls.back().kind, fakes::FakeLobbyLink::Call::Restore);
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());

@@ -52,6 +52,8 @@ struct LineCase {
     bool ends;
     rt::Integer onlooker;
     double watchedId;
+    // The line on standard error of an end (status 1).
+    const char* says = "";
 };
 
 class CommandLineCases : public StartupTest, public ::testing::WithParamInterface<LineCase> {};
@@ -61,9 +63,11 @@ TEST_P(CommandLineCases, ReadsFieldsOrEndsThroughTheFailurePath) {
     const bool ended = load(c.line);
     EXPECT_EQ(ended, c.ends);
     if (c.ends) {
-        // Nothing connects after a start-up failure.
+        // Nothing connects after a start-up failure, which says why and gives status 1.
         EXPECT_EQ(platform.gameSocket.connects, 0);
         EXPECT_TRUE(platform.dialogs.shown.empty());
+        EXPECT_EQ(platform.terminator.exitCode, 1);
+        EXPECT_EQ(platform.terminator.reason, QString::fromUtf8(c.says));
         return;
     }
     EXPECT_EQ(s.g_bOnlooker, c.onlooker);
@@ -95,15 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SixFieldsPlay", kSixFields, false, 0, 0},
         LineCase{"SurroundingSpacesTrimmed", "  " + kSixFields + "  ", false, 0, 0},
         LineCase{"WatchingLine", QStringLiteral("alice$tok123$127.0.0.1$2000$Room one$77"), false, -1, 77},
-        LineCase{"NonNumericPort", QStringLiteral("alice$tok123$127.0.0.1$20x0$Room one$0$"), true, 0, 0},
-        LineCase{"PortOutOfRange", QStringLiteral("alice$tok123$127.0.0.1$40000$Room one$0$"), true, 0, 0},
-        LineCase{"EmptyProxyPortIn15Fields", kFifteenFieldsEmpty8, true, 0, 0},
-        LineCase{"TextAfterWatchedId", QStringLiteral("alice$tok123$127.0.0.1$2000$Room one$77$x"), true, 0, 0},
+        LineCase{"NonNumericPort", QStringLiteral("alice$tok123$127.0.0.1$20x0$Room one$0$"), true, 0, 0,
+                 "bad command line: the game server port \"20x0\" is not a number from 1 to 65535"},
+        LineCase{"PortZero", QStringLiteral("alice$tok123$127.0.0.1$0$Room one$0$"), true, 0, 0,
+                 "bad command line: the game server port \"0\" is not a number from 1 to 65535"},
+        LineCase{"PortBeyond16Bits", QStringLiteral("alice$tok123$127.0.0.1$65536$Room one$0$"), true, 0, 0,
+                 "bad command line: the game server port \"65536\" is not a number from 1 to 65535"},
+        LineCase{"NegativePort", QStringLiteral("alice$tok123$127.0.0.1$-1$Room one$0$"), true, 0, 0,
+                 "bad command line: the game server port \"-1\" is not a number from 1 to 65535"},
+        LineCase{"EmptyProxyPortIn15Fields", kFifteenFieldsEmpty8, true, 0, 0,
+                 "bad command line: the proxy port \"\" is not a number from 0 to 65535"},
+        LineCase{"ProxyPortZeroThroughTheProxy", QStringLiteral("a$t$127.0.0.1$2000$r$5$proxy$0$u$p$"), true, 0, 0,
+                 "bad command line: the proxy port \"0\" is not a number from 1 to 65535"},
+        LineCase{"TextAfterWatchedId", QStringLiteral("alice$tok123$127.0.0.1$2000$Room one$77$x"), true, 0, 0,
+                 "run-time error 13 (type mismatch) in Form_Load"},
         LineCase{"LongProxyUser", QStringLiteral("a$t$127.0.0.1$2000$r$5$proxy$1080$%1$p$").arg(QString(256, u'u')),
-                 true, 0, 0},
-        LineCase{"DoubleByteAccount", QStringLiteral("张三$t$127.0.0.1$2000$r$0$"), true, 0, 0},
-        LineCase{"AccountPastTheFrame", QStringLiteral("%1$t$127.0.0.1$2000$r$0$").arg(QString(257, u'a')), true, 0,
-                 0}),
+                 true, 0, 0, "run-time error 6 (overflow) in Form_Load"},
+        LineCase{"DoubleByteAccount", QStringLiteral("张三$t$127.0.0.1$2000$r$0$"), true, 0, 0,
+                 "run-time error 6 (overflow) in Form_Load"},
+        LineCase{"AccountPastTheFrame", QStringLiteral("%1$t$127.0.0.1$2000$r$0$").arg(QString(257, u'a')), true, 0, 0,
+                 "run-time error 9 (subscript out of range) in Form_Load"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, EmptyLineTellsToStartFromTheLobbyAndEnds) {
@@ -112,6 +127,35 @@ TEST_F(StartupTest, EmptyLineTellsToStartFromTheLobbyAndEnds) {
     EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("本游戏需从游戏大厅中启动！"));
     EXPECT_EQ(platform.dialogs.shown[0].title, QStringLiteral("警告"));
     EXPECT_TRUE(platform.lobby.calls.empty());
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("bad command line: it is empty (the lobby starts the game)"));
+}
+
+// Any port from 1 to 65535 reaches the game server and the proxy (16 bits unsigned);
+// the proxy's field may be 0 when no proxy is used.
+TEST_F(StartupTest, PortsFrom1To65535AreTaken) {
+    const struct {
+        QString line;
+        rt::Long gamePort;
+        rt::Long proxyPort;
+        int connectedTo;
+    } cases[] = {
+        {QStringLiteral("a$t$127.0.0.1$1$r$0$"), 1, 0, 1},
+        {QStringLiteral("a$t$127.0.0.1$40000$r$0$"), 40000, 0, 40000},
+        {QStringLiteral("a$t$127.0.0.1$65535$r$0$proxy$0$$$"), 65535, 0, 65535},
+        {QStringLiteral("a$t$127.0.0.1$2000$r$5$proxy$65535$u$p$"), 2000, 65535, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        fakes::FakePlatform platform;
+        platform.gameSocket.connectSucceeds = false;
+        Client client{platform.services()};
+        client.shell.Command = c.line;
+        ASSERT_NO_THROW(client.MainForm.Load());
+        EXPECT_EQ(client.shell.GameServerPort, c.gamePort);
+        EXPECT_EQ(client.shell.ProxyPort, c.proxyPort);
+        EXPECT_EQ(platform.gameSocket.port, c.connectedTo);
+    }
 }
 
 TEST_F(StartupTest, SecondInstanceIsRefusedBeforeAnythingStarts) {
@@ -122,6 +166,8 @@ TEST_F(StartupTest, SecondInstanceIsRefusedBeforeAnythingStarts) {
     EXPECT_EQ(platform.dialogs.shown[0].title, QStringLiteral("警告"));
     EXPECT_EQ(platform.gameSocket.connects, 0);
     EXPECT_TRUE(platform.audio.log.isEmpty());
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("another instance of the program is running"));
 }
 
 TEST_F(StartupTest, FailureAfterTheLobbyTitleRestoresThatLobbyWindow) {

@@ -105,8 +105,14 @@ public:
         this->exitCode = exitCode;
         throw platform::ProgramEnded{exitCode};
     }
+    [[noreturn]] void fail(const QString& why) override {
+        reason = why;
+        end(1);
+    }
     bool ended = false;
     int exitCode = -1;
+    // The line that fail() would write.
+    QString reason;
 };
 
 class FakeScreen : public platform::Screen {

@@ -22,11 +22,18 @@ quint16 freePort() {
 
 } // namespace
 
-Microsocks::~Microsocks() {
+Microsocks::~Microsocks() { stop(); }
+
+void Microsocks::stop() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+}
+
+bool Microsocks::restart(const QString& user, const QString& password, int timeoutMs) {
+    stop();
+    return run(user, password, timeoutMs);
 }
 
 QString Microsocks::program() { return QStandardPaths::findExecutable(QStringLiteral("microsocks")); }
@@ -42,6 +49,11 @@ bool Microsocks::start(const QString& user, const QString& password, int timeout
         m_error = QStringLiteral("no free port on 127.0.0.1");
         return false;
     }
+    return run(user, password, timeoutMs);
+}
+
+bool Microsocks::run(const QString& user, const QString& password, int timeoutMs) {
+    const QString path = program();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(path, {QStringLiteral("-u"), user, QStringLiteral("-P"), password, QStringLiteral("-i"),
                            QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)});

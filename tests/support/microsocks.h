@@ -20,10 +20,16 @@ public:
     // Starts it and waits (at most timeoutMs) until it accepts connections.
     // False with error() saying why.
     bool start(const QString& user, const QString& password, int timeoutMs = 5000);
+    // Stops it: its port refuses connections until it runs again.
+    void stop();
+    // Starts it again on the port it had, with these credentials.
+    bool restart(const QString& user, const QString& password, int timeoutMs = 5000);
     quint16 port() const { return m_port; }
     const QString& error() const { return m_error; }
 
 private:
+    bool run(const QString& user, const QString& password, int timeoutMs);
+
     QProcess m_process;
     quint16 m_port = 0;
     QString m_error;
