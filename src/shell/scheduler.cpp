@@ -188,8 +188,7 @@ void Shell::schedulerLoginTask() {
 void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client)) {
         g_lLobbyHwnd = FindLobbyWindow();
-        props::Props& p = m_client.props;
-        if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->rec_state(kRecStateLink, false);
+        m_client.props.callPlugin([](props::Plugin& p) { p.rec_state(kRecStateLink, false); });
         if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
         if (g_bCanRecon) {
             g_bInGame = 0;

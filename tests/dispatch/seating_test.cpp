@@ -285,7 +285,10 @@ TEST_F(Seating, PluginGetsProfilesAndARefusalStopsIt) {
     bob.credit = 0;
     ASSERT_TRUE(dispatch(server::userInfo(2, bob))); // seat bit 2 is position 1
     EXPECT_EQ(props->calls, (QStringList{"SetUserinfo 玩家2 bob 2 1 false 0 侠客 w3", "rec_state 2 true 1"}));
-    EXPECT_FALSE(client.MainForm.Tou[1].Visible());
+    // The plug-in has no window to draw the seat's picture in: the table keeps it.
+    EXPECT_TRUE(client.MainForm.Tou[1].Visible());
+    EXPECT_TRUE(client.MainForm.Tou[1].Enabled());
+    EXPECT_FALSE(client.MainForm.Tou[1].picture().isNull());
 
     props->calls.clear();
     UserInfoFields poor = profile(2);
