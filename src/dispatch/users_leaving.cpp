@@ -108,8 +108,11 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
 
     for (int q = 0; q <= 3; ++q) t.Players[q].SeatBit = 0;
 
+    // Without the video library (or with one of another version) there are no links to end.
     for (int i = 1; i <= 3; ++i)
-        if (!name.isEmpty() && video.P2PSocket1->UserID(i) == name) video.P2PSocket1->Quit(i);
+        rt::skipOnError([&] {
+            if (!name.isEmpty() && video.P2PSocket1->UserID(i) == name) video.P2PSocket1->Quit(i);
+        });
 
     if (t.g_bTableFresh != 0) {
         t.g_bTableFresh = 0;
