@@ -27,6 +27,26 @@ rt::Long wealthMultiple(const protocol::CommandFrame& msg) {
 
 QString goldText(double gold) { return QString::number(gold, 'f', 0); }
 
+// Only the own profile writes position 0: false for a profile that would land
+// there without being the own (a seat byte that names no seat, a seatless one
+// when the three other panels are full).
+bool landsOnItsOwnPanel(Client& client, rt::Byte seat, rt::Integer userCount) {
+    const table::Table& t = client.table;
+    switch (seat) {
+    case kOwnProfileSeat: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8: return seat == t.Players[0].SeatBit || t.viewOfSeat(seat) != 0;
+    case 0:
+        if (userCount < 1) return true;
+        for (int p = 1; p <= 3; ++p)
+            if (client.MainForm.Nid[p].Caption().isEmpty()) return true;
+        return false;
+    default: return false;
+    }
+}
+
 } // namespace
 
 rt::Integer AvatarIndex(const QString& code) {
@@ -89,6 +109,8 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
         if (k < 3) return;
         m_client.onlooker.LoadTableUsers();
     }
+    // Ignored as a fifth profile is while watching: it never overwrites the own panel.
+    if (!landsOnItsOwnPanel(m_client, rec.SeatBit, g_iUserCount)) return;
     if (form.TimerShuffle.Enabled() || form.LblShuffle.Visible() || g_bShufflePending != 0) {
         form.TimerShuffle.setEnabled(false);
         form.LblShuffle.setVisible(false);
