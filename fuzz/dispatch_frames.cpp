@@ -2,6 +2,8 @@
 // Client kept between inputs (rebuilt on the same fakes only after the program
 // ended), so runs reach deep into the handlers' state. Every input is a series of
 // whole frames; the first byte picks the plug-in state and the watching mode.
+// An end is a normal outcome, except one on run-time error 91: the harness has no
+// video library, and no frame may reach a call on it.
 #include "client/client.h"
 #include "harness_platform.h"
 
@@ -10,10 +12,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 using Harness = fuzzing::FakesHarness;
+
+// The run-time error of a call on an object that is not there.
+constexpr int kObjectNotThere = 91;
 
 void seat(Client& client) {
     client.table.Players[0].Name = QStringLiteral("me");
@@ -69,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             client.dispatch.DispatchCommand(s.info);
         }
     } catch (const platform::ProgramEnded&) {
+        // No frame may reach an object that is not there (the video library, a plug-in).
+        if (harness->platform.terminator.errorNumber == kObjectNotThere) {
+            std::fprintf(stderr, "a frame ended the program on run-time error %d\n", kObjectNotThere);
+            std::abort();
+        }
         harness->rebuildClient();
         setUp(*harness);
     }

@@ -54,6 +54,7 @@ public:
     void clearRecords() {
         platform.terminator.ended = false;
         platform.terminator.exitCode = -1;
+        platform.terminator.errorNumber = 0;
         platform.dialogs.shown.clear();
         platform.gameSocket.sent.clear();
         platform.audio.log.clear();

@@ -181,8 +181,7 @@ void VosSetForm::switchRow(int row) {
         chat.g_bSoundOn = chat.g_bSoundOn == -1 ? 0 : -1;
         showSwitch(row, chat.g_bSoundOn == -1);
         // The plug-in follows the effects switch.
-        if (m_client.props.Prop_GameDllState > 0 && m_client.props.Prop_Obj)
-            m_client.props.Prop_Obj->rec_state(1, chat.g_bSoundOn == -1);
+        m_client.props.callPlugin([on = chat.g_bSoundOn == -1](props::Plugin& p) { p.rec_state(1, on); });
         return;
     case kDialectRow:
         chat.ChooseDialectVoices();

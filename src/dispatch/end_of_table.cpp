@@ -158,7 +158,7 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
             s.g_bTableReady = 0;
             g_iUserCount = rt::subInt(g_iUserCount, 1);
             clearSeat(p);
-            if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->ClearUser(p);
+            props.callPlugin([p](props::Plugin& plugin) { plugin.ClearUser(p); });
             if (g_lWealthMultiple != 0) {
                 s.g_lSeatWealth[p] = 0;
                 form.lbwealth.setCaption(QString::number(s.MinPositiveWealth()));

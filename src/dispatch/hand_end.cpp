@@ -118,7 +118,8 @@ void Dispatcher::drawnHand() {
         props.Prop_ResultStage = 1;
         props.Prop_DrawHand = -1;
         props.clearScores();
-        if (props.Prop_Obj) props.Prop_Obj->InitShowEnd();
+        // A plug-in that fails here is dropped; the pass's props step then shows the sheet.
+        props.callPlugin([](props::Plugin& p) { p.InitShowEnd(); });
     } else {
         g_bHandRunning = 0;
         results::HeroForm& hero = results.Hero.get();
@@ -158,13 +159,14 @@ void Dispatcher::OnHandResult(protocol::CommandRecord& rec) {
 
     if (table.g_iResultFrames != 4) return;
     table.g_iResultFrames = 0;
-    props.Prop_ResultPending = -1;
     if (props.Prop_GameDllState < 1) {
+        // Shown here, so the props step has nothing left to settle.
         m_client.results.ShowResultSheet();
     } else {
+        props.Prop_ResultPending = -1;
         props.Prop_ResultStage = 1;
         props.clearScores();
-        if (props.Prop_Obj) props.Prop_Obj->InitShowEnd();
+        props.callPlugin([](props::Plugin& p) { p.InitShowEnd(); });
     }
 }
 

@@ -27,6 +27,26 @@ rt::Long wealthMultiple(const protocol::CommandFrame& msg) {
 
 QString goldText(double gold) { return QString::number(gold, 'f', 0); }
 
+// Only the own profile writes position 0: false for a profile that would land
+// there without being the own (a seat byte that names no seat, a seatless one
+// when the three other panels are full).
+bool landsOnItsOwnPanel(Client& client, rt::Byte seat, rt::Integer userCount) {
+    const table::Table& t = client.table;
+    switch (seat) {
+    case kOwnProfileSeat: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8: return seat == t.Players[0].SeatBit || t.viewOfSeat(seat) != 0;
+    case 0:
+        if (userCount < 1) return true;
+        for (int p = 1; p <= 3; ++p)
+            if (client.MainForm.Nid[p].Caption().isEmpty()) return true;
+        return false;
+    default: return false;
+    }
+}
+
 } // namespace
 
 rt::Integer AvatarIndex(const QString& code) {
@@ -69,8 +89,7 @@ void Dispatcher::OnSeatName(protocol::CommandRecord&) {
         break;
     }
     props::Props& props = m_client.props;
-    if (props.Prop_GameDllState > 0 && props.Prop_Obj)
-        for (int p = 1; p <= 3; ++p) props.Prop_Obj->ClearUser(p);
+    for (int p = 1; p <= 3; ++p) props.callPlugin([p](props::Plugin& plugin) { plugin.ClearUser(p); });
 }
 
 void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
@@ -90,6 +109,8 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
         if (k < 3) return;
         m_client.onlooker.LoadTableUsers();
     }
+    // Ignored as a fifth profile is while watching: it never overwrites the own panel.
+    if (!landsOnItsOwnPanel(m_client, rec.SeatBit, g_iUserCount)) return;
     if (form.TimerShuffle.Enabled() || form.LblShuffle.Visible() || g_bShufflePending != 0) {
         form.TimerShuffle.setEnabled(false);
         form.LblShuffle.setVisible(false);
@@ -307,24 +328,27 @@ void Dispatcher::SetUpOwnCamera() {
 
 namespace {
 
-// Offers the plug-in the user at pos; a refusal stops it and marks it unavailable.
+// Offers the loaded plug-in the user at pos; a refusal stops it and marks it
+// unavailable. The seat's picture stays: the plug-in has no window to draw it in.
 void offerUser(Client& client, rt::Integer pos, rt::Byte seatBit) {
     props::Props& props = client.props;
     const protocol::UserInfo& user = client.shell.Users[pos];
-    const bool accepted = props.Prop_Obj->SetUserinfo(user.Nickname, client.table.Players[pos].Name, seatBit, pos,
-                                                      user.Credit != 0, user.Sex, user.Title, user.Avatar);
+    const QString& account = client.table.Players[pos].Name;
+    bool accepted = true;
+    props.callPlugin([&](props::Plugin& p) {
+        accepted =
+            p.SetUserinfo(user.Nickname, account, seatBit, pos, user.Credit != 0, user.Sex, user.Title, user.Avatar);
+    });
     if (!accepted) {
         props.ExitProps(0);
         props.Prop_GameDllState = -1;
     }
-    client.MainForm.Tou[pos].setVisible(false);
-    client.MainForm.Tou[pos].setEnabled(false);
 }
 
 } // namespace
 
 void Dispatcher::UpdatePropsOwnUser() {
-    if (!m_client.props.Prop_Obj || m_client.shell.Users[0].Gold <= 0) return;
+    if (!m_client.props.loaded() || m_client.shell.Users[0].Gold <= 0) return;
     offerUser(m_client, 0, m_client.table.Players[0].SeatBit);
 }
 
@@ -335,11 +359,13 @@ void Dispatcher::UpdatePropsUser(rt::Integer pos) {
     } else {
         props.Prop_GameDllState = -1;
     }
-    if (!props.Prop_Obj || m_client.shell.Users[pos].Gold <= 0) return;
+    if (!props.loaded() || m_client.shell.Users[pos].Gold <= 0) return;
     const rt::Byte seatBit = m_client.table.Players[pos].SeatBit;
     offerUser(m_client, pos, seatBit != 0 ? seatBit : static_cast<rt::Byte>(shell::PowerOfTwo(pos)));
+    // Refused or failed: the panes go on as without a plug-in.
+    if (!props.loaded()) return;
     if (pos == 0 && m_client.video.g_bCameraOn != 0) {
-        props.Prop_Obj->rec_state(2, false, 0);
+        props.callPlugin([](props::Plugin& p) { p.rec_state(2, false, 0); });
         return;
     }
     if (pos != 0) {
@@ -347,7 +373,7 @@ void Dispatcher::UpdatePropsUser(rt::Integer pos) {
         m_client.MainForm.vshow1[pos].setVisible(false);
         m_client.MainForm.ImgKuang[pos].setVisible(false);
     }
-    props.Prop_Obj->rec_state(2, true, pos);
+    props.callPlugin([pos](props::Plugin& p) { p.rec_state(2, true, pos); });
 }
 
 } // namespace dispatch

@@ -80,7 +80,7 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         // A snapshot series cut short by the drop is abandoned: the series the server
         // sends now starts afresh whatever seat it begins with.
         m_client.onlooker.snapshotSeriesSeats = 0;
-        if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->rec_state(3, true);
+        props.callPlugin([](props::Plugin& p) { p.rec_state(3, true); });
         return;
     }
     if (props.Prop_GameDllState > 0) props.ExitProps(0);

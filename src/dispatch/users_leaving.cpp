@@ -94,22 +94,25 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
         ShowWealthPlaque();
 
         clearVideoPane(p);
-        if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->ClearUser(p);
+        props.callPlugin([p](props::Plugin& plugin) { plugin.ClearUser(p); });
     }
 
-    if (props.Prop_GameDllState > 0 && props.Prop_Obj && g_bHandSinceLogin != 0 && g_bPropsReinitDue != 0) {
+    if (props.loaded() && g_bHandSinceLogin != 0 && g_bPropsReinitDue != 0) {
         g_bPropsReinitDue = 0;
         for (int p = 1; p <= 3; ++p) {
-            props.Prop_Obj->rec_state(2, false, p);
+            props.callPlugin([p](props::Plugin& plugin) { plugin.rec_state(2, false, p); });
             form.Tou[p].setVisible(true);
         }
-        props.Prop_Obj->Ainit(QStringLiteral("newqxp") + QStringLiteral(".xml"));
+        props.callPlugin([](props::Plugin& p) { p.Ainit(QStringLiteral("newqxp") + QStringLiteral(".xml")); });
     }
 
     for (int q = 0; q <= 3; ++q) t.Players[q].SeatBit = 0;
 
+    // Without the video library (or with one of another version) there are no links to end.
     for (int i = 1; i <= 3; ++i)
-        if (!name.isEmpty() && video.P2PSocket1->UserID(i) == name) video.P2PSocket1->Quit(i);
+        rt::skipOnError([&] {
+            if (!name.isEmpty() && video.P2PSocket1->UserID(i) == name) video.P2PSocket1->Quit(i);
+        });
 
     if (t.g_bTableFresh != 0) {
         t.g_bTableFresh = 0;

@@ -9,13 +9,11 @@ constexpr rt::Integer kBankStateTableWindow = 2;
 }
 
 void TellPropsWindowOpened(Client& client) {
-    props::Props& p = client.props;
-    if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->setbankstate(kBankStateTableWindow);
+    client.props.callPlugin([](props::Plugin& p) { p.setbankstate(kBankStateTableWindow); });
 }
 
 void PassKeyToProps(Client& client, rt::Integer keyCode) {
-    props::Props& p = client.props;
-    if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->SetKeyDown(keyCode);
+    client.props.callPlugin([keyCode](props::Plugin& p) { p.SetKeyDown(keyCode); });
 }
 
 void CentreOnMainWindow(Client& client, ui::Form& window) {

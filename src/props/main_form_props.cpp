@@ -40,8 +40,7 @@ void MainForm::ImgProp_Click(int Index) {
 }
 
 void MainForm::Bank_Click() {
-    props::Props& props = m_client.props;
-    if (props.Prop_GameDllState >= 1 && props.Prop_Obj) props.Prop_Obj->setbankstate(kBankOpen);
+    m_client.props.callPlugin([](props::Plugin& p) { p.setbankstate(kBankOpen); });
 }
 
 void MainForm::Bank_MouseMove(int, int, double, double) {

@@ -285,11 +285,4 @@ void Props::guarded(const std::function<void()>& step) {
     } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 
-void Props::callPlugin(const std::function<void(Plugin&)>& call) {
-    if (!loaded()) return;
-    try {
-        call(*Prop_Obj);
-    } catch (const PluginFailed& failure) { dropPlugin(failure); }
-}
-
 } // namespace props

@@ -33,10 +33,18 @@ void tellStandardError(const QString& line) {
 } // namespace
 
 void Props::Rec_MSG(protocol::CommandFrame& frame) {
-    if (!loaded()) return;
+    callPlugin([&frame](Plugin& p) { p.Rec_MSG(frame); });
+}
+
+bool Props::callPlugin(const std::function<void(Plugin&)>& call) {
+    if (!loaded()) return true;
     try {
-        Prop_Obj->Rec_MSG(frame);
-    } catch (const PluginFailed& failure) { dropPlugin(failure); }
+        call(*Prop_Obj);
+    } catch (const PluginFailed& failure) {
+        dropPlugin(failure);
+        return false;
+    }
+    return true;
 }
 
 bool Props::createPlugin() {
@@ -94,24 +102,18 @@ bool Props::InitProps() {
         Prop_PumpOn = -1;
         return true;
     } catch (const PluginFailed& failure) {
-        tellStandardError(failureText(failure));
+        dropPlugin(failure);
         return false;
     } catch (const rt::RuntimeError&) { return false; }
 }
 
 void Props::ExitProps(rt::Integer how) {
     if (Prop_GameDllState <= 0) return;
-    if (Prop_Obj) {
-        try {
-            Prop_Obj->InitExit(how);
-        } catch (const PluginFailed& failure) {
-            // The plug-in stops all the same.
-            tellStandardError(failureText(failure));
-        }
-    }
+    // The plug-in stops all the same when InitExit fails, and stays unavailable.
+    callPlugin([how](Plugin& p) { p.InitExit(how); });
     // The object stays: a later profile starts it again with Initdll (it is
     // released when the client ends).
-    Prop_GameDllState = 0;
+    if (Prop_GameDllState > 0) Prop_GameDllState = 0;
     Prop_PumpOn = 0;
     shell::MainForm& form = m_client.MainForm;
     form.TimerProp.setEnabled(false);
@@ -129,7 +131,8 @@ void Props::ExitProps(rt::Integer how) {
 
 void Props::dropPlugin(const PluginFailed& failure) {
     tellStandardError(failureText(failure) + QStringLiteral("; props are off for this run"));
-    // The pump stays on, so a hand already ended still shows its sheet.
+    // The pump stays on, so a hand already ended still shows its sheet (once: the
+    // dispatcher leaves the settlement of later hands to itself).
     Prop_GameDllState = -1;
 }
 

@@ -114,7 +114,8 @@ public:
 
     // -1 unavailable, 0 not loaded, 1 loaded, 2 loaded in treasure-box mode.
     rt::Integer Prop_GameDllState = 0;
-    // The plug-in object; its members are called only while Prop_GameDllState > 0.
+    // The plug-in object; its members are called only while Prop_GameDllState > 0,
+    // and only through callPlugin (the pass's props step catches its own).
     std::unique_ptr<Plugin> Prop_Obj;
     // From the lobby command line: the account and token, the plug-in switch and its start value.
     QString Prop_Account;
@@ -204,6 +205,12 @@ public:
     void clearScores();
     // Loads (once) and initialises the plug-in; true when it was started.
     bool InitProps();
+    // The plug-in is loaded (its members may be called).
+    bool loaded() const { return Prop_GameDllState > 0 && Prop_Obj; }
+    // Calls a member of the loaded plug-in (nothing when it is not loaded). A member
+    // that fails makes the plug-in unavailable for the run and is told on standard
+    // error; false then, and no member of it is called again.
+    bool callPlugin(const std::function<void(Plugin&)>& call);
 
     // --- The treasure-box round (treasure_boxes.cpp) ---------------------------------
     // After a settlement in treasure-box mode: the player's five boxes, or the other
@@ -254,8 +261,6 @@ public:
     bool pauseRunning() const { return m_pauseTimer.Enabled(); }
 
 private:
-    // The plug-in is loaded (its members may be called).
-    bool loaded() const { return Prop_GameDllState > 0 && Prop_Obj; }
     // Makes Prop_Obj from the library in the program folder; false leaves it empty.
     bool createPlugin();
     // A failed member of the plug-in: told on standard error, unavailable for the run.
@@ -294,10 +299,6 @@ private:
     void showSheetAfterBoxes();
     void flightStep();
     void stopFlights();
-
-    // A member of a loaded plug-in called outside the pass's guard: a failure makes
-    // it unavailable and is told, never more.
-    void callPlugin(const std::function<void(Plugin&)>& call);
 
     // One box flight: from (x0, y0) by (dx, dy) a step.
     struct Flight {

@@ -83,8 +83,8 @@ void ExitForm::pbCancel_Click() { Unload(); }
 void ExitForm::pbCloseMe_Click() {
     Shell& s = m_client.shell;
     props::Props& props = m_client.props;
-    if (props.Prop_GameDllState > 0 && props.Prop_Obj) {
-        props.Prop_Obj->UpdataMyProp(false);
+    if (props.loaded()) {
+        props.callPlugin([](props::Plugin& p) { p.UpdataMyProp(false); });
         s.WaitSeconds(0.25f);
     }
     if (m_client.services().gameSocket->State() == platform::TcpSocket::Connected) {

@@ -9,6 +9,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace shell {
 
@@ -30,13 +32,21 @@ bool socketConnected(const Client& client) {
 void MainForm::TimerBong_Timer() {
     Shell& s = m_client.shell;
     TimerBong.setEnabled(false);
+    // The pass runs again whatever leaves it.
+    const struct EnableAgain {
+        ui::Timer& timer;
+        ~EnableAgain() { timer.setEnabled(true); }
+    } enableAgain{TimerBong};
     try {
         s.schedulerPass();
     } catch (const rt::RuntimeError&) {
         // No error trap covers the pass: the program's fatal path.
         s.RestoreLobbyAndEnd();
+    } catch (const std::exception& e) {
+        // Not the program's own error (memory ran out, say): this pass ends, the next one runs.
+        std::fprintf(stderr, "orvane: the scheduler's pass ended early: %s\n", e.what());
+        std::fflush(stderr);
     }
-    TimerBong.setEnabled(true);
 }
 
 void MainForm::TimerKeepAlive_Timer() {
@@ -188,8 +198,7 @@ void Shell::schedulerLoginTask() {
 void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client)) {
         g_lLobbyHwnd = FindLobbyWindow();
-        props::Props& p = m_client.props;
-        if (p.Prop_GameDllState > 0 && p.Prop_Obj) p.Prop_Obj->rec_state(kRecStateLink, false);
+        m_client.props.callPlugin([](props::Plugin& p) { p.rec_state(kRecStateLink, false); });
         if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
         if (g_bCanRecon) {
             g_bInGame = 0;

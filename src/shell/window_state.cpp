@@ -37,8 +37,7 @@ void MainForm::Form_Resize() {
     chat.g_bSoundOn = -1;
     s.MinimizeLobbyWindow();
     m_client.input.g_iTimeoutCount = 0;
-    props::Props& props = m_client.props;
-    if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->FixBuffPos();
+    m_client.props.callPlugin([](props::Plugin& p) { p.FixBuffPos(); });
     // The bubbles wait on top, invisible until their next fade-in.
     if (m_client.dispatch.juNum > 0) {
         for (chat::SpeakBoxForm* bubble : chat.openSpeakBoxes()) {

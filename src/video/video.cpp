@@ -148,8 +148,7 @@ void VideoChat::TakeRemotePaneDown(rt::Integer i) {
 bool VideoChat::TakesPart() const { return m_client.shell.g_bVideoOn != 0 && m_client.shell.g_bOnlooker == 0; }
 
 void VideoChat::reportPane(bool hidden, rt::Integer k) {
-    props::Props& props = m_client.props;
-    if (props.Prop_GameDllState > 0 && props.Prop_Obj) props.Prop_Obj->rec_state(kRecStateVideo, hidden, k);
+    m_client.props.callPlugin([hidden, k](props::Plugin& p) { p.rec_state(kRecStateVideo, hidden, k); });
 }
 
 rt::Integer VideoChat::StartOwnCapture() {

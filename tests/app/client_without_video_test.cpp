@@ -1,6 +1,8 @@
 // The real client started with video on but no usable video library beside it:
-// it carries on without video (it connects to the game server) and says so in
-// one line on standard error that names the file it looked for.
+// it carries on without video (it connects to the game server, and lives on when
+// another player leaves the table) and says so in one line on standard error
+// that names the file it looked for.
+#include "protocol/command_catalogue.h"
 #include "servers/small_port.h"
 
 #include <QDir>
@@ -83,7 +85,26 @@ TEST(ClientWithoutVideoLibrary, CarriesOnWithoutVideoAndSaysWhichFile) {
                 return (connection && connection->bytesAvailable() > 0) || client.state() == QProcess::NotRunning;
             },
             kWaitMs));
-        EXPECT_TRUE(connection && connection->bytesAvailable() > 0);
+        ASSERT_TRUE(connection && connection->bytesAvailable() > 0);
+        EXPECT_EQ(client.state(), QProcess::Running);
+
+        // Another player leaves: the client ends the video links it has (none) and
+        // goes on; the keep-alive it starts then shows it took the frame.
+        connection->write(protocol::frameBytes(protocol::server::userLeft(QStringLiteral("bob"))));
+        QByteArray received;
+        const auto keptAlive = [&] {
+            for (qsizetype at = 0; at + protocol::kFrameSize <= received.size(); at += protocol::kFrameSize)
+                if (static_cast<rt::Byte>(received[at + protocol::frame_offset::kCmdLow]) == protocol::CmdKeepAlive)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += connection->readAll();
+                return keptAlive() || client.state() == QProcess::NotRunning;
+            },
+            kWaitMs));
+        EXPECT_TRUE(keptAlive());
         EXPECT_EQ(client.state(), QProcess::Running);
 
         client.kill();

@@ -259,9 +259,24 @@ TEST_F(HandEndTest, WonHandWaitsForItsResults) {
     EXPECT_TRUE(score().Visible());
     EXPECT_EQ(client.dispatch.g_iHandResult[0][0], 100);
     EXPECT_EQ(score().State[4].items(), QStringList{"最终分：0金币"});
-    EXPECT_EQ(client.props.Prop_ResultPending, -1);
+    // Shown here: nothing is left for the props step to settle.
+    EXPECT_EQ(client.props.Prop_ResultPending, 0);
     EXPECT_EQ(client.dispatch.g_bHoldLeave, 0);
     EXPECT_EQ(client.table.g_iResultFrames, 0);
+}
+
+// A plug-in that went unavailable after it had started (its pump still on): the
+// dispatcher shows each won hand's sheet, and the props step shows none again.
+TEST_F(HandEndTest, AWonHandAfterThePlugInWentShowsItsSheetOnce) {
+    loadPlugin();
+    client.props.Prop_PumpOn = -1;
+    client.props.Prop_GameDllState = -1;
+    for (int hand = 1; hand <= 2; ++hand) {
+        fourHandResults();
+        for (int pass = 0; pass < 4; ++pass) client.props.PropsTick();
+        EXPECT_EQ(client.results.Hero->Num.ListCount(), hand);
+    }
+    EXPECT_EQ(plugin->initShowEnd, 0);
 }
 
 TEST_F(HandEndTest, HandResultsGoToThePlugInWhenLoaded) {

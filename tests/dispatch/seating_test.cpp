@@ -285,7 +285,10 @@ TEST_F(Seating, PluginGetsProfilesAndARefusalStopsIt) {
     bob.credit = 0;
     ASSERT_TRUE(dispatch(server::userInfo(2, bob))); // seat bit 2 is position 1
     EXPECT_EQ(props->calls, (QStringList{"SetUserinfo 玩家2 bob 2 1 false 0 侠客 w3", "rec_state 2 true 1"}));
-    EXPECT_FALSE(client.MainForm.Tou[1].Visible());
+    // The plug-in has no window to draw the seat's picture in: the table keeps it.
+    EXPECT_TRUE(client.MainForm.Tou[1].Visible());
+    EXPECT_TRUE(client.MainForm.Tou[1].Enabled());
+    EXPECT_FALSE(client.MainForm.Tou[1].picture().isNull());
 
     props->calls.clear();
     UserInfoFields poor = profile(2);
@@ -302,6 +305,50 @@ TEST_F(Seating, PluginGetsProfilesAndARefusalStopsIt) {
     noProps.noProps = true;
     ASSERT_TRUE(dispatch(server::userInfo(8, noProps)));
     EXPECT_EQ(client.props.Prop_GameDllState, -1);
+}
+
+// Only the own profile writes position 0: a profile that would land there without
+// being the own is ignored, the own name, record and panel stay.
+TEST_F(Seating, AProfileThatWouldLandOnTheOwnPanelIsIgnored) {
+    const struct {
+        const char* name;
+        rt::Byte seat;
+    } cases[] = {{"seatless_with_the_panels_full", 0},
+                 {"seat_3", 3},
+                 {"seat_5", 5},
+                 {"seat_6", 6},
+                 {"seat_7", 7},
+                 {"seat_9", 9},
+                 {"seat_12", 12},
+                 {"seat_14", 14}};
+    // The own profile, then three users without a seat fill the other panels.
+    client.table.Players[0].Name = kAccounts[3];
+    ASSERT_TRUE(dispatch(server::userInfo(15, profile(3))));
+    // (After a hand, so the third does not bring the hidden window to the front.)
+    client.dispatch.g_bHandSinceLogin = -1;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(dispatch(server::userInfo(0, profile(i))));
+    ASSERT_EQ(client.dispatch.g_iUserCount, 3);
+    const shell::MainForm& form = client.MainForm;
+    const QString ownName = client.table.Players[0].Name;
+    QStringList panels;
+    for (int k = 0; k <= 3; ++k) panels << form.Nid[k].Caption() + form.Cash[k].Caption();
+    const double gold = client.shell.Users[0].Gold;
+    const rt::Integer users = client.dispatch.g_iUserCount;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserInfoFields stranger = profile(1);
+        stranger.account = QStringLiteral("eve");
+        stranger.nickname = QStringLiteral("闯入者");
+        stranger.gold = 5;
+        ASSERT_TRUE(dispatch(server::userInfo(c.seat, stranger)));
+        EXPECT_EQ(client.table.Players[0].Name, ownName);
+        EXPECT_EQ(client.shell.Users[0].Gold, gold);
+        EXPECT_EQ(client.dispatch.g_iUserCount, users);
+        for (int k = 0; k <= 3; ++k) EXPECT_EQ(form.Nid[k].Caption() + form.Cash[k].Caption(), panels[k]) << k;
+    }
+    // The stranger's leaving later finds nobody of that name: the client plays on.
+    ASSERT_TRUE(dispatch(server::userLeft(QStringLiteral("eve"))));
+    EXPECT_EQ(client.table.Players[0].Name, ownName);
 }
 
 // While watching, profiles fill the four peerSlots; a seat-name frame empties them and a

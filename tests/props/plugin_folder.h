@@ -34,6 +34,7 @@ struct PluginHandles {
         push = reinterpret_cast<void (*)(int16_t, const char*, const uint8_t*, size_t, const int32_t*, size_t)>(
             dlsym(handle, "testplugin_push"));
         fail = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "testplugin_fail"));
+        remove = reinterpret_cast<void (*)(const char*)>(dlsym(handle, "testplugin_remove"));
         refuseUsers = reinterpret_cast<void (*)(int)>(dlsym(handle, "testplugin_refuse_users"));
         setSeat =
             reinterpret_cast<void (*)(int, double, const char*, const char*)>(dlsym(handle, "testplugin_set_seat"));
@@ -54,7 +55,9 @@ struct PluginHandles {
     const char* (*calls)() = nullptr;
     void (*clearCalls)() = nullptr;
     void (*push)(int16_t, const char*, const uint8_t*, size_t, const int32_t*, size_t) = nullptr;
+    // From now on the named member answers a failure status, or is missing.
     void (*fail)(const char*) = nullptr;
+    void (*remove)(const char*) = nullptr;
     void (*refuseUsers)(int) = nullptr;
     // The settlement of a display position: coin change, name text, item texts.
     void (*setSeat)(int, double, const char*, const char*) = nullptr;

@@ -1,8 +1,9 @@
 // The props plug-in through the real loader: each variant of the tests' plug-in
 // library installed in the program folder gives the plug-in's state at start-up;
 // a plug-in stopped at the table starts again on the same object; a member that
-// fails; pictures handed over are decoded from memory within their limits.
+// fails, whoever calls it; pictures handed over are decoded from memory within their limits.
 #include "client/client.h"
+#include "dispatch/dispatch_fixture.h"
 #include "plugin_folder.h"
 #include "props/loaded_plugin.h"
 #include "protocol/command_catalogue.h"
@@ -11,6 +12,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -129,21 +133,232 @@ TEST_F(PluginLink, AfterAnExitTheNextProfileStartsTheSameObjectAgain) {
     EXPECT_EQ(calls.filter(QStringLiteral("SetUserinfo")).size(), 1);
 }
 
-// A member that fails in the middle of the pump makes the plug-in unavailable for
-// the run; the program goes on.
-TEST_F(PluginLink, AMemberThatFailsInThePumpTurnsThePlugInOff) {
-    install(ORVANE_TEST_PLUGIN_WORKING);
-    ASSERT_TRUE(p.InitProps());
+// A seated client on the fakes with the working test plug-in started by the real
+// loader; server frames reach it through the receive ring and the scheduler's
+// passes, as from the socket.
+class PluginAtTheTable : public dispatch_test::DispatchFixture, public ::testing::Test {
+public:
+    // The cases of the tables below drive the client from outside.
+    using DispatchFixture::client;
+    using DispatchFixture::peers;
+    using DispatchFixture::platform;
+
+    explicit PluginAtTheTable(rt::Integer launchArg = 0) {
+        client.props.Prop_Obj.reset();
+        plugin = nullptr;
+        props_test::installPlugin(platform.programFolder.path(), ORVANE_TEST_PLUGIN_WORKING);
+        props::Props& p = client.props;
+        client.shell.g_bInGame = -1;
+        p.Prop_swicth = 1;
+        p.Prop_LaunchArg = launchArg;
+        p.Prop_Account = QStringLiteral("me");
+        p.InitProps();
+        for (int k = 0; k < 4; ++k) {
+            client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+            client.MainForm.Nid[k].setCaption(QStringLiteral("nick"));
+            client.shell.Users[k].Gold = 1000;
+        }
+        client.dispatch.g_iUserCount = 3;
+        client.MainForm.TimerBong.setEnabled(true);
+    }
+    void passes(int n) { platform.timers.advance(static_cast<std::int64_t>(n) * 50); }
+    // The frames arrive together; the passes take one every second pass.
+    void receive(const std::vector<protocol::CommandFrame>& frames) {
+        for (const protocol::CommandFrame& frame : frames)
+            client.shell.AppendToReceiveRing(protocol::frameBytes(frame));
+        passes(2 * static_cast<int>(frames.size()) + 2);
+    }
+    static protocol::CommandFrame propsFrame(rt::Byte command) {
+        protocol::CommandFrame frame{};
+        frame[protocol::frame_offset::kCmdLow] = command;
+        return frame;
+    }
+    // A won hand's four result frames.
+    void wonHand() {
+        const std::array<rt::Byte, 46> rows{};
+        std::vector<protocol::CommandFrame> frames;
+        for (int t = 0; t < 4; ++t)
+            frames.push_back(protocol::server::handResult(static_cast<rt::Byte>(1 << t), 100, 1, 0, rows));
+        receive(frames);
+    }
+    // A drawn hand's four hand-end frames.
+    void drawnHand() {
+        std::vector<protocol::CommandFrame> frames;
+        for (int t = 0; t < 4; ++t) frames.push_back(protocol::server::handEnd(static_cast<rt::Byte>(1 << t), 0));
+        receive(frames);
+    }
+    void profileOf(const QString& account, rt::Byte seatBit) {
+        protocol::server::UserInfoFields user;
+        user.account = account;
+        user.nickname = account;
+        user.avatar = QStringLiteral("m2");
+        user.gold = 1000;
+        receive({protocol::server::userInfo(seatBit, user)});
+    }
+    int sheetsShown() { return client.results.Hero->Num.ListCount(); }
+    QString folder() const { return platform.programFolder.path(); }
+};
+
+struct FailureCase {
+    const char* name;
+    // The member that fails, and how the client comes to call it.
+    const char* member;
+    std::function<void(PluginAtTheTable&)> call;
+    // The hands that one call plays to their sheet.
+    int hands = 0;
+    // The plug-in in treasure-box mode.
+    bool boxes = false;
+    // The call leaves the table (the frames after it are not taken).
+    bool leaves = false;
+};
+
+class FailingMember : public PluginAtTheTable, public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
+protected:
+    FailingMember() : PluginAtTheTable(std::get<0>(GetParam()).boxes ? 2 : 0) {}
+};
+
+// Any member of the plug-in that fails (a failure status, or missing from its
+// table), whoever calls it: the program plays on as without a plug-in, one line
+// on standard error names the member, no member is called again and no hand
+// shows its sheet twice.
+TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
+    const FailureCase& c = std::get<0>(GetParam());
+    const bool missing = std::get<1>(GetParam());
+    ASSERT_EQ(client.props.Prop_GameDllState, c.boxes ? 2 : 1);
+    passes(4); // the plug-in's greeting
     const PluginHandles plugin(folder());
-    plugin.fail("GetSendBuff");
-    EXPECT_FALSE(p.PropsTick());
-    EXPECT_EQ(p.Prop_GameDllState, -1);
-    EXPECT_TRUE(p.PropsTick());
-    // The warehouse button now calls nothing.
+    ASSERT_TRUE(plugin.loaded());
+    (missing ? plugin.remove : plugin.fail)(c.member);
     plugin.clearCalls();
+
+    ::testing::internal::CaptureStderr();
+    c.call(*this);
+    passes(10);
+    const QStringList firstCalls = plugin.callLines();
+    EXPECT_EQ(client.props.Prop_GameDllState, -1);
+    EXPECT_EQ(sheetsShown(), c.hands);
+
+    // Everything again: nothing more reaches the plug-in.
+    plugin.clearCalls();
+    c.call(*this);
     client.MainForm.Bank_Click();
-    EXPECT_TRUE(plugin.callLines().isEmpty());
+    client.MainForm.Chat_KeyDown(113, 0); // F2
+    client.MainForm.Form_Resize();
+    client.video.SetLocalVideo(0, 1);
+    profileOf(QStringLiteral("bob"), 2);
+    receive({propsFrame(protocol::CmdPropsInfo), propsFrame(protocol::CmdPropsScore)});
+    wonHand();
+    passes(10);
+    const QString err = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+
+    EXPECT_TRUE(plugin.callLines().isEmpty()) << plugin.callLines().join('\n').toStdString();
+    // The failing call was the plug-in's last, and its only one.
+    const QString failed = QLatin1String(c.member) + QStringLiteral(" failed");
+    if (!missing) {
+        EXPECT_EQ(firstCalls.count(failed), 1) << firstCalls.join('\n').toStdString();
+        ASSERT_FALSE(firstCalls.isEmpty());
+        EXPECT_EQ(firstCalls.last(), failed);
+    }
+    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("props plug-in: %1 failed").arg(QLatin1String(c.member))))
+        << lines[0].toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+    // At the table the passes go on: the frames were all taken, every hand settled once.
+    if (c.leaves) return;
+    EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
+    EXPECT_EQ(client.shell.g_lRecvRead, client.shell.g_lRecvWrite);
+    EXPECT_EQ(sheetsShown(), 2 * c.hands + 1);
 }
+
+const FailureCase kFailureCases[] = {
+    {"frame_feed", "Rec_MSG", [](PluginAtTheTable& t) { t.receive({PluginAtTheTable::propsFrame(44)}); }},
+    {"profile", "SetUserinfo", [](PluginAtTheTable& t) { t.profileOf(QStringLiteral("ann"), 2); }},
+    {"profile_pane", "rec_state", [](PluginAtTheTable& t) { t.profileOf(QStringLiteral("ann"), 2); }},
+    {"watchdog", "rec_state",
+     [](PluginAtTheTable& t) {
+         t.client.shell.g_vWatchdogOn = true;
+         t.passes(2);
+         t.client.shell.g_vWatchdogOn = false;
+     }},
+    {"reconnected", "rec_state", [](PluginAtTheTable& t) { t.receive({protocol::server::reconnectResult(true)}); }},
+    {"own_pane", "rec_state", [](PluginAtTheTable& t) { t.client.video.SetLocalVideo(0, 1); }},
+    {"peer_pane", "rec_state",
+     [](PluginAtTheTable& t) {
+         t.peers->ids[1] = t.client.table.Players[1].Name;
+         t.peers->states[1] = 10;
+         t.client.MainForm.P2PSocket1_DataArrival(1, QByteArray("frame"));
+     }},
+    {"sound_switch", "rec_state", [](PluginAtTheTable& t) { t.client.chat.VosSet->Command2_Click(2); }},
+    {"user_left", "ClearUser",
+     [](PluginAtTheTable& t) { t.receive({protocol::server::userLeft(QStringLiteral("ann"))}); }},
+    {"seat_names", "ClearUser",
+     [](PluginAtTheTable& t) {
+         std::vector<protocol::CommandFrame> frames;
+         for (int i = 0; i < 4; ++i)
+             frames.push_back(protocol::server::seatName(static_cast<rt::Byte>(1 << i), QStringLiteral("u%1").arg(i)));
+         t.client.table.g_bSeatNamesDone = -1;
+         t.receive(frames);
+     }},
+    {"reinit", "Ainit",
+     [](PluginAtTheTable& t) {
+         t.client.dispatch.g_bHandSinceLogin = -1;
+         t.client.dispatch.g_bPropsReinitDue = -1;
+         t.receive({protocol::server::userLeft(QStringLiteral("bob"))});
+     }},
+    {"won_hand", "InitShowEnd", [](PluginAtTheTable& t) { t.wonHand(); }, 1},
+    {"drawn_hand", "InitShowEnd", [](PluginAtTheTable& t) { t.drawnHand(); }, 1},
+    {"pump_count", "CheckSendBuff", [](PluginAtTheTable& t) { t.passes(2); }},
+    {"pump_item", "GetSendBuff",
+     [](PluginAtTheTable& t) {
+         const PluginHandles plugin(t.folder());
+         plugin.push(0, "道具", nullptr, 0, nullptr, 0);
+         t.passes(2);
+     }},
+    {"settlement", "GetScoreInfo",
+     [](PluginAtTheTable& t) {
+         t.receive({PluginAtTheTable::propsFrame(protocol::CmdPropsScore)});
+         t.wonHand();
+     },
+     1},
+    {"after_the_sheet", "InitShowNext", [](PluginAtTheTable& t) { t.wonHand(); }, 1},
+    {"box_effect", "ShowGif",
+     [](PluginAtTheTable& t) {
+         t.receive({PluginAtTheTable::propsFrame(protocol::CmdPropsScore)});
+         t.wonHand();
+         if (t.client.MainForm.ImgProp.exists(2) && t.client.MainForm.ImgProp[2].Visible())
+             t.client.MainForm.ImgProp[2].fireClick();
+         t.passes(200);
+     },
+     1, true},
+    {"stopped", "InitExit",
+     [](PluginAtTheTable& t) {
+         const PluginHandles plugin(t.folder());
+         plugin.refuseUsers(1);
+         t.profileOf(QStringLiteral("ann"), 2);
+     }},
+    {"restarted", "Initdll",
+     [](PluginAtTheTable& t) {
+         t.client.props.ExitProps(0);
+         t.profileOf(QStringLiteral("ann"), 2);
+     }},
+    {"restarted_boxes", "GetBaoInfo",
+     [](PluginAtTheTable& t) {
+         t.client.props.ExitProps(0);
+         t.profileOf(QStringLiteral("ann"), 2);
+     }},
+    {"leaving", "UpdataMyProp", [](PluginAtTheTable& t) { t.client.frmExit->pbCloseMe_Click(); }, 0, false, true},
+    {"restored", "FixBuffPos", [](PluginAtTheTable& t) { t.client.MainForm.Form_Resize(); }},
+    {"function_key", "SetKeyDown", [](PluginAtTheTable& t) { t.client.MainForm.Chat_KeyDown(113, 0); }},
+    {"warehouse", "setbankstate", [](PluginAtTheTable& t) { t.client.MainForm.Bank_Click(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Props, FailingMember,
+                         ::testing::Combine(::testing::ValuesIn(kFailureCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_missing" : "_failing");
+                         });
 
 QByteArray png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);

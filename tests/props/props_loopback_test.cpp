@@ -1,8 +1,8 @@
 // The tests' props plug-in at the demo table over loopback, with props on: its
-// greeting in the system box, its frame at the server, its lines on the sheet;
-// started with the value 2, the treasure-box round at the end of the hand. The
-// demo plug-in there over two hands: the gold its items and boxes give reaches
-// the table's accounts.
+// greeting in the system box, its frame at the server, the seats' pictures, its
+// lines on the sheet; started with the value 2, the treasure-box round at the
+// end of the hand. The demo plug-in there over two hands: the gold its items and
+// boxes give reaches the table's accounts.
 #include "client/client.h"
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
@@ -52,6 +52,19 @@ TEST_F(PropsAtTheDemoTable, ThePlugInGreetsSendsAndSettlesTheHand) {
     EXPECT_TRUE(props_test::PluginHandles(platform.programFolder.path()).callLines().contains("setbankstate 0"));
 
     readyAtDemo();
+    // The plug-in has no window to draw the seats' pictures in: the table shows them.
+    shell::MainForm& form = client->MainForm;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            return !form.Nid[1].Caption().isEmpty() && !form.Nid[2].Caption().isEmpty() &&
+                   !form.Nid[3].Caption().isEmpty();
+        },
+        400));
+    for (int k = 0; k <= 3; ++k) {
+        EXPECT_TRUE(client->MainForm.Tou[k].Visible()) << k;
+        EXPECT_FALSE(client->MainForm.Tou[k].picture().isNull()) << k;
+    }
+    save(QStringLiteral("props_seats.png"));
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
     ASSERT_TRUE(tickUntil([&] { return sheetShown(*client); }, 400));
     const ui::ListBox& ownColumn = client->results.Score->State[0];

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -229,6 +230,30 @@ TEST_F(SchedulerTest, ARunTimeErrorInAPassRestoresTheLobbyAndEnds) {
     ASSERT_FALSE(platform.lobby.calls.empty());
     EXPECT_EQ(platform.lobby.calls.back().kind, fakes::FakeLobbyLink::Call::Restore);
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
+}
+
+// Any other error out of a pass (memory that ran out, say) ends that pass only:
+// one line on standard error, the timer on again, and the next passes go on.
+TEST_F(SchedulerTest, AnErrorOtherThanARunTimeErrorEndsOnlyThatPass) {
+    connect();
+    bool thrown = false;
+    duringDispatch = [&] {
+        if (thrown) return;
+        thrown = true;
+        throw std::bad_alloc();
+    };
+    platform.gameSocket.deliver(frameOf(60) + frameOf(61));
+    ::testing::internal::CaptureStderr();
+    ticks(2);
+    const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
+    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("scheduler"))) << lines[0].toStdString();
+    ticks(4);
+    EXPECT_EQ(dispatched, (std::vector<int>{60, 61}));
+    EXPECT_FALSE(platform.terminator.ended);
 }
 
 // The props plug-in hears of a lost connection: the socket watchdog tells it the

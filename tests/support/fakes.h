@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,6 +104,7 @@ public:
     [[noreturn]] void end(int exitCode) override {
         ended = true;
         this->exitCode = exitCode;
+        errorNumber = handledErrorNumber();
         throw platform::ProgramEnded{exitCode};
     }
     [[noreturn]] void fail(const QString& why) override {
@@ -113,6 +115,19 @@ public:
     int exitCode = -1;
     // The line that fail() would write.
     QString reason;
+    // The run-time error that an error trap was handling when it ended the program; 0 for none.
+    int errorNumber = 0;
+
+private:
+    static int handledErrorNumber() {
+        const std::exception_ptr handled = std::current_exception();
+        if (!handled) return 0;
+        try {
+            std::rethrow_exception(handled);
+        } catch (const rt::RuntimeError& e) { return e.number(); } catch (...) {
+        }
+        return 0;
+    }
 };
 
 class FakeScreen : public platform::Screen {

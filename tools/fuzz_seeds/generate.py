@@ -72,6 +72,9 @@ SEEDS = {
         "seating": b"\0" + seat_names + user_info("玩家", 1),
         "hand": b"\0" + b"".join(hand),
         "watching": b"\4" + seat_names + b"".join(hand),
+        # Another user leaves: the harness has no video library, whose slots the
+        # handler looks through.
+        "user_left": b"\0" + seat_names + frame(21, payload=id_field("north")),
     },
     "receive_frames": {
         "frames": b"\1\0\0" + seat_names + frame(19, 2, payload=gbk("你好 hello")),

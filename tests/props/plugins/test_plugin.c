@@ -32,6 +32,8 @@ typedef struct Seat {
 
 typedef struct TestPlugin {
     PluvetObject base;
+    /* The object's own table, so that a test can take a member out of it. */
+    PluvetFunctions functions;
     PluginItemQueue queue;
     Seat seats[4];
     int score_ready;
@@ -54,11 +56,14 @@ static void log_call(const char* format, ...) {
     strcat(call_log, "\n");
 }
 
-/* A member named by testplugin_fail answers error 5. */
+/* A member named by testplugin_fail answers error 5 (and logs "<member> failed"). */
 static int fails(TestPlugin* p, const char* member) { return strcmp(p->failing, member) == 0; }
 #define FAIL_IF_ASKED(p, member)                                                                                       \
     do {                                                                                                               \
-        if (fails(p, member)) return 5;                                                                                \
+        if (fails(p, member)) {                                                                                        \
+            log_call("%s failed", member);                                                                             \
+            return 5;                                                                                                  \
+        }                                                                                                              \
     } while (0)
 
 static void push(TestPlugin* p, int16_t type, const char* text, const uint8_t* frame, size_t frame_size,
@@ -120,7 +125,10 @@ static int get_score_info(PluvetObject* o, PluvetScore* score, int16_t* ready) {
     FAIL_IF_ASKED(p, "GetScoreInfo");
     if (!p->score_ready) return PLUVET_OK;
     /* Each sheet line ends in its colour (eight digits). */
-    score->texts[0] = "测试道具 鲜花x1" "00000255" "|测试金币 +20" "00008000";
+    score->texts[0] = "测试道具 鲜花x1"
+                      "00000255"
+                      "|测试金币 +20"
+                      "00008000";
     for (int seat = 0; seat < 4; ++seat) {
         score->amounts[seat] = p->seats[seat].amount;
         score->types[0][seat] = p->seats[seat].name;
@@ -138,9 +146,8 @@ static int rec_msg(PluvetObject* o, const uint8_t frame[272]) {
     return PLUVET_OK;
 }
 
-static int set_userinfo(PluvetObject* o, const char* nickname, const char* account, uint8_t seat_bit,
-                        int16_t position, PluvetBool flag, uint8_t sex, const char* title, const char* avatar,
-                        PluvetBool* accepted) {
+static int set_userinfo(PluvetObject* o, const char* nickname, const char* account, uint8_t seat_bit, int16_t position,
+                        PluvetBool flag, uint8_t sex, const char* title, const char* avatar, PluvetBool* accepted) {
     TestPlugin* p = self_of(o);
     log_call("SetUserinfo %s %s %d %d", nickname, account, seat_bit, position);
     FAIL_IF_ASKED(p, "SetUserinfo");
@@ -157,47 +164,58 @@ static int set_userinfo(PluvetObject* o, const char* nickname, const char* accou
 
 static int clear_user(PluvetObject* o, int16_t position) {
     log_call("ClearUser %d", position);
+    FAIL_IF_ASKED(self_of(o), "ClearUser");
     return PLUVET_OK;
 }
 static int ainit(PluvetObject* o, const char* name) {
     log_call("Ainit %s", name);
+    FAIL_IF_ASKED(self_of(o), "Ainit");
     return PLUVET_OK;
 }
 static int init_show_end(PluvetObject* o) {
     log_call("InitShowEnd");
+    FAIL_IF_ASKED(self_of(o), "InitShowEnd");
     return PLUVET_OK;
 }
 static int init_show_next(PluvetObject* o, PluvetBool flag) {
     log_call("InitShowNext %d", flag != 0);
+    FAIL_IF_ASKED(self_of(o), "InitShowNext");
     self_of(o)->score_ready = 0;
     return PLUVET_OK;
 }
 static int show_gif(PluvetObject* o, int16_t effect, PluvetBool on) {
     log_call("ShowGif %d %d", effect, on != 0);
+    FAIL_IF_ASKED(self_of(o), "ShowGif");
     return PLUVET_OK;
 }
 static int init_exit(PluvetObject* o, int16_t closing) {
     log_call("InitExit %d", closing);
+    FAIL_IF_ASKED(self_of(o), "InitExit");
     return PLUVET_OK;
 }
 static int updata_my_prop(PluvetObject* o, PluvetBool flag) {
     log_call("UpdataMyProp %d", flag != 0);
+    FAIL_IF_ASKED(self_of(o), "UpdataMyProp");
     return PLUVET_OK;
 }
 static int fix_buff_pos(PluvetObject* o) {
     log_call("FixBuffPos");
+    FAIL_IF_ASKED(self_of(o), "FixBuffPos");
     return PLUVET_OK;
 }
 static int set_key_down(PluvetObject* o, int16_t key) {
     log_call("SetKeyDown %d", key);
+    FAIL_IF_ASKED(self_of(o), "SetKeyDown");
     return PLUVET_OK;
 }
 static int set_bank_state(PluvetObject* o, int16_t state) {
     log_call("setbankstate %d", state);
+    FAIL_IF_ASKED(self_of(o), "setbankstate");
     return PLUVET_OK;
 }
 static int rec_state(PluvetObject* o, int16_t kind, PluvetBool flag, int16_t position) {
     log_call("rec_state %d %d %d", kind, flag != 0, position);
+    FAIL_IF_ASKED(self_of(o), "rec_state");
     return PLUVET_OK;
 }
 
@@ -229,7 +247,8 @@ static PluvetObject* create(uint32_t version) {
     if (TESTPLUGIN_VARIANT == 3) return NULL;
     TestPlugin* p = calloc(1, sizeof *p);
     if (!p) return NULL;
-    p->base.functions = &functions;
+    p->functions = functions;
+    p->base.functions = &p->functions;
     /* The own seat gains 20 coins and a flower. */
     p->seats[0].amount = 20;
     snprintf(p->seats[0].name, TEXT_SIZE, "%s", "金币");
@@ -257,6 +276,34 @@ EXPORT void testplugin_push(int16_t type, const char* text, const uint8_t* frame
 /* From now on the named member answers error 5. */
 EXPORT void testplugin_fail(const char* member) {
     if (the_plugin) snprintf(the_plugin->failing, sizeof the_plugin->failing, "%s", member);
+}
+
+/* From now on the named member is missing from the object's table (the client
+ * finds NULL there). */
+EXPORT void testplugin_remove(const char* member) {
+    if (!the_plugin) return;
+    PluvetFunctions* f = &the_plugin->functions;
+#define REMOVE_IF_NAMED(field)                                                                                         \
+    if (strcmp(member, #field) == 0) f->field = NULL
+    REMOVE_IF_NAMED(Initdll);
+    REMOVE_IF_NAMED(GetBaoInfo);
+    REMOVE_IF_NAMED(CheckSendBuff);
+    REMOVE_IF_NAMED(GetSendBuff);
+    REMOVE_IF_NAMED(GetScoreInfo);
+    REMOVE_IF_NAMED(Rec_MSG);
+    REMOVE_IF_NAMED(SetUserinfo);
+    REMOVE_IF_NAMED(ClearUser);
+    REMOVE_IF_NAMED(Ainit);
+    REMOVE_IF_NAMED(InitShowEnd);
+    REMOVE_IF_NAMED(InitShowNext);
+    REMOVE_IF_NAMED(ShowGif);
+    REMOVE_IF_NAMED(InitExit);
+    REMOVE_IF_NAMED(UpdataMyProp);
+    REMOVE_IF_NAMED(FixBuffPos);
+    REMOVE_IF_NAMED(SetKeyDown);
+    REMOVE_IF_NAMED(setbankstate);
+    REMOVE_IF_NAMED(rec_state);
+#undef REMOVE_IF_NAMED
 }
 
 EXPORT void testplugin_refuse_users(int refuse) {
