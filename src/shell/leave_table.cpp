@@ -180,7 +180,7 @@ void Shell::ResetTableAfterLeaving() {
 }
 
 void Shell::ReturnToLobby() {
-    if (FindLobbyWindow() == 0) m_client.services().terminator->end(0);
+    if (FindLobbyWindow() == 0) EndWithoutLobby();
     m_client.MainForm.setWindowState(1);
     RestoreLobbyWindow();
 }

@@ -140,7 +140,7 @@ void Shell::schedulerReceiveTask() {
             ++IdleTicks;
             if (IdleTicks >= kIdleTicksLimit) {
                 g_lLobbyHwnd = FindLobbyWindow();
-                if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
+                if (g_lLobbyHwnd == 0) EndWithoutLobby();
                 MainForm& form = m_client.MainForm;
                 const QString lostLine = QStringLiteral("已经与服务器断开连接，请重新入座！");
                 form.Sysmsg[0].Clear();
@@ -199,7 +199,7 @@ void Shell::schedulerWatchdogTask() {
     if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client)) {
         g_lLobbyHwnd = FindLobbyWindow();
         m_client.props.callPlugin([](props::Plugin& p) { p.rec_state(kRecStateLink, false); });
-        if (g_lLobbyHwnd == 0) m_client.services().terminator->end(0);
+        if (g_lLobbyHwnd == 0) EndWithoutLobby();
         if (g_bCanRecon) {
             g_bInGame = 0;
             g_vWatchdogOn = false;

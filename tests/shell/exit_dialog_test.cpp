@@ -178,7 +178,10 @@ TEST_F(ExitDialog, LeaveWithTheLobbyGoneEndsTheProgramAfterTheGoodbye) {
     platform.lobby.windows.clear();
     client.shell.ShowExitDialog();
     EXPECT_THROW(dialog().pbCloseMe.fireClick(), platform::ProgramEnded);
-    EXPECT_EQ(platform.terminator.exitCode, 0);
+    // The player asked to leave the table, not to end the program: the end says why.
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_TRUE(platform.terminator.reason.contains(QStringLiteral("lobby window")))
+        << platform.terminator.reason.toStdString();
     EXPECT_EQ(sentCommands(), std::vector<int>{16});
     EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
 }
