@@ -52,12 +52,14 @@ fi
 
 scripts/setup.sh
 
-# Only what the demo table runs: the client, its video library, the lobby and the
-# local servers (not the benchmarks). The build's log is shown only when it fails.
+# Only what the demo table runs: the client (with its video library, its web view
+# and its own files beside it), the lobby and the local servers (not the
+# benchmarks). The build's log is shown only when it fails.
+demo_targets=(orvane orvane-lobby orvane-demo-server orvane-video-server demo_pluvet)
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
 build_log=$(mktemp -t orvane-build.XXXXXX)
 if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
-    --target orvane ocumo orvane_webview orvane-lobby orvane-demo-server orvane-video-server demo_pluvet; } >"$build_log" 2>&1; then
+    --target "${demo_targets[@]}"; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     echo "run.sh: the build failed" >&2
