@@ -50,6 +50,36 @@ EOF_MESSAGE
     exit 1
 fi
 
+# The demo's video server takes 127.0.0.1:8888 (the client looks for it at the
+# game server's host, port 8888), and the lobby's window name is one per user: a
+# second demo cannot start beside a first. Said before anything is built; the
+# first demo goes on undisturbed.
+video_port=8888
+# The socket bound to 127.0.0.1 or to every address at that port: its uid and
+# inode (/proc/net/udp: the local address in hex, the uid in the eighth column).
+read -r port_owner port_inode < <(awk -v port=":$(printf '%04X' "$video_port")" \
+    'FNR > 1 && ($2 == "0100007F" port || $2 == "00000000" port || $2 == "00000000000000000000000000000000" port) \
+     { print $8, $10; exit }' /proc/net/udp /proc/net/udp6 2>/dev/null) || true
+if [ -n "${port_owner:-}" ]; then
+    if [ "$port_owner" = "$(id -u)" ]; then
+        # The program holding it, when it is one of ours to see.
+        holder=""
+        holder_fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\[$port_inode\]" -print -quit 2>/dev/null || true)
+        if [ -n "$holder_fd" ]; then
+            pid=${holder_fd#/proc/}
+            pid=${pid%%/*}
+            name=$(cat "/proc/$pid/comm" 2>/dev/null || true)
+            holder=" (by ${name:-a program}, process $pid)"
+        fi
+        echo "run.sh: a demo is already running: 127.0.0.1:$video_port, the port of its video server, is taken$holder, so a second demo cannot start beside it." >&2
+        lobby_pids=$(pgrep -u "$(id -u)" -x orvane-lobby 2>/dev/null | tr '\n' ' ' || true)
+        echo "End the first demo by closing its lobby window or with Ctrl+C in the terminal that started it${lobby_pids:+ (or: kill ${lobby_pids% })}, then start this again." >&2
+    else
+        echo "run.sh: 127.0.0.1:$video_port, the port of the demo's video server, is taken by a program of another user (uid $port_owner, perhaps a demo of theirs), so the demo cannot start until it is free." >&2
+    fi
+    exit 1
+fi
+
 scripts/setup.sh
 
 # Only what the demo table runs: the client (with its video library, its web view
@@ -58,8 +88,8 @@ scripts/setup.sh
 demo_targets=(orvane orvane-lobby orvane-demo-server orvane-video-server demo_pluvet)
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
 build_log=$(mktemp -t orvane-build.XXXXXX)
-if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" \
-    --target "${demo_targets[@]}"; } >"$build_log" 2>&1; then
+if ! { cmake --preset release && NINJA_STATUS='[%f/%t] ' cmake --build --preset release -j "$(nproc)" \
+    --target "${demo_targets[@]}"; } 2>&1 | tee "$build_log" | scripts/build_progress.sh "building"; then
     cat "$build_log" >&2
     rm -f "$build_log"
     echo "run.sh: the build failed" >&2
