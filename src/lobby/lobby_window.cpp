@@ -18,31 +18,39 @@ using shell::Shell;
 
 namespace {
 
-// The lobby's orders to the client: button, order word and message.
+// The lobby's orders to the client: button, order word, message and the name the
+// list gives it (the same numbers mean other things from the client).
 struct LobbyOrder {
     const char* button;
     const char* word;
     std::uint32_t msg;
+    const char* name;
 };
 constexpr LobbyOrder kOrders[] = {
-    {"Status query", "status", Shell::LobbyMsgPlaying},
-    {"Release request", "release", Shell::LobbyMsgConnected},
-    {"Leave order", "leave", Shell::LobbyMsgLeft},
-    {"Connect order", "connect", Shell::LobbyMsgConnect},
+    {"Status query", "status", Shell::LobbyMsgPlaying, "status query"},
+    {"Release request", "release", Shell::LobbyMsgConnected, "release request"},
+    {"Leave order", "leave", Shell::LobbyMsgLeft, "leave order"},
+    {"Connect order", "connect", Shell::LobbyMsgConnect, "connect order"},
 };
 
 } // namespace
 
 QString lobbyMessageName(std::uint32_t msg) {
     switch (msg) {
-    case Shell::LobbyMsgConnect: return QStringLiteral("connect (0x16)");
+    case Shell::LobbyMsgConnect: return QStringLiteral("logging in (0x16)");
     case Shell::LobbyMsgConnected: return QStringLiteral("connected (0x303)");
-    case Shell::LobbyMsgLeft: return QStringLiteral("left (0x400)");
+    case Shell::LobbyMsgLeft: return QStringLiteral("not playing, or left the table (0x400)");
     case Shell::LobbyMsgHandStart: return QStringLiteral("hand start (0x455)");
-    case Shell::LobbyMsgPlaying: return QStringLiteral("playing (0x465)");
-    case Shell::LobbyMsgAtTable: return QStringLiteral("at table (0x466)");
+    case Shell::LobbyMsgPlaying: return QStringLiteral("playing, a hand is running (0x465)");
+    case Shell::LobbyMsgAtTable: return QStringLiteral("still logging in (0x466)");
     default: return QStringLiteral("message 0x%1").arg(msg, 0, 16);
     }
+}
+
+QString lobbyOrderName(std::uint32_t msg) {
+    for (const LobbyOrder& o : kOrders)
+        if (o.msg == msg) return QStringLiteral("%1 (0x%2)").arg(QLatin1String(o.name)).arg(msg, 0, 16);
+    return QStringLiteral("message 0x%1").arg(msg, 0, 16);
 }
 
 LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
@@ -143,12 +151,12 @@ bool LobbyWindow::order(const QString& word) {
 
 void LobbyWindow::sendToClient(std::uint32_t msg) {
     if (m_client.state() != QProcess::Running) {
-        addLine(QStringLiteral("no client to send %1 to").arg(lobbyMessageName(msg)));
+        addLine(QStringLiteral("no client to send the %1 to").arg(lobbyOrderName(msg)));
         return;
     }
     const bool delivered = postToClient({msg, 0, 0});
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
-                                        lobbyMessageName(msg)));
+                                        lobbyOrderName(msg)));
     if (delivered && msg == Shell::LobbyMsgConnect) restoreClientWindow();
 }
 

@@ -60,7 +60,10 @@ private:
     QPushButton* m_startButton = nullptr;
 };
 
-// The name a lobby message goes by in the window's list.
+// The name a message from the client goes by in the window's list: what the
+// client says with it.
 QString lobbyMessageName(std::uint32_t msg);
+// The name of one of the lobby's orders to the client in the list: what it asks.
+QString lobbyOrderName(std::uint32_t msg);
 
 } // namespace lobbyapp
