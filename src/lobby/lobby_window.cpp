@@ -81,7 +81,12 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
         addLine(QStringLiteral("client started (process %1)").arg(m_client.processId()));
         updateButtons();
     });
+    connect(&m_client, &QProcess::readyReadStandardOutput, this,
+            [this] { passOnClientLines(QProcess::StandardOutput); });
+    connect(&m_client, &QProcess::readyReadStandardError, this, [this] { passOnClientLines(QProcess::StandardError); });
     connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        passOnClientLines(QProcess::StandardOutput, true);
+        passOnClientLines(QProcess::StandardError, true);
         addLine(status == QProcess::NormalExit ? QStringLiteral("client ended (code %1)").arg(code)
                                                : QStringLiteral("client crashed"));
         updateButtons();
@@ -128,7 +133,9 @@ void LobbyWindow::startClient() {
     // The command line holds the token and the proxy password: it is not listed.
     m_client.setProgram(m_program);
     m_client.setArguments({m_commandLine});
-    m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+    // On the console the client's lines are passed on marked as its own, so that
+    // they read apart from the lobby's; otherwise they go straight through.
+    m_client.setProcessChannelMode(m_echo ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
     m_client.start();
     updateButtons();
 }
@@ -186,6 +193,21 @@ std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent)
         addLine(QStringLiteral("received %1").arg(lobbyMessageName(m.msg)));
     }
     return 0;
+}
+
+void LobbyWindow::passOnClientLines(QProcess::ProcessChannel channel, bool ended) {
+    m_client.setReadChannel(channel);
+    QByteArray& pending = channel == QProcess::StandardOutput ? m_clientOut : m_clientErr;
+    pending += m_client.readAll();
+    std::FILE* to = channel == QProcess::StandardOutput ? stdout : stderr;
+    for (qsizetype end; (end = pending.indexOf('\n')) >= 0 || (ended && !pending.isEmpty());) {
+        const qsizetype length = end >= 0 ? end : pending.size();
+        std::fputs(kClientMark, to);
+        std::fwrite(pending.constData(), 1, static_cast<std::size_t>(length), to);
+        std::fputc('\n', to);
+        pending.remove(0, end >= 0 ? end + 1 : length);
+    }
+    std::fflush(to);
 }
 
 void LobbyWindow::addLine(const QString& line) {
