@@ -15,14 +15,21 @@ last_line=$SECONDS
 shown=0
 
 while IFS= read -r line; do
-    [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
-    done_steps=${BASH_REMATCH[1]}
-    total=${BASH_REMATCH[2]}
-    [ "$total" -gt 0 ] || continue
-    percent=$((100 * done_steps / total))
     elapsed=$((SECONDS - start))
-    text=$(printf '%s: %d%% (%d of %d steps, %d:%02d)' "$what" "$percent" "$done_steps" "$total" \
-        $((elapsed / 60)) $((elapsed % 60)))
+    if [[ $line == "ninja: no work to do." ]]; then
+        text="$what: nothing to do, all up to date"
+        percent=100
+    else
+        # The build system's look at its source folders is not a step of the build.
+        [[ $line == *"Re-checking globbed directories"* ]] && continue
+        [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+        done_steps=${BASH_REMATCH[1]}
+        total=${BASH_REMATCH[2]}
+        [ "$total" -gt 0 ] || continue
+        percent=$((100 * done_steps / total))
+        text=$(printf '%s: %d%% (%d of %d steps, %d:%02d)' "$what" "$percent" "$done_steps" "$total" \
+            $((elapsed / 60)) $((elapsed % 60)))
+    fi
     if [ "$on_terminal" = 1 ]; then
         printf '\r%s\033[K' "$text" >&2
         shown=1
