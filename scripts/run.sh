@@ -82,7 +82,8 @@ if [ -n "${port_owner:-}" ]; then
         if [ -n "$holder_fd" ]; then
             pid=${holder_fd#/proc/}
             pid=${pid%%/*}
-            name=$(cat "/proc/$pid/comm" 2>/dev/null || true)
+            name=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 || true)
+            name=${name##*/}
             holder=" (by ${name:-a program}, process $pid)"
         fi
         echo "run.sh: a demo is already running: 127.0.0.1:$video_port, the port of its video server, is taken$holder, so a second demo cannot start beside it." >&2
