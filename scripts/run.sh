@@ -5,8 +5,10 @@
 # on 127.0.0.1:8888 (UDP; ORVANE_VIDEO_RELAY_ONLY=1 makes it drop every direct
 # datagram between peers, so video links go through its relay) with the computer
 # players logged in to it, each sending a moving picture, then the lobby,
-# which starts the client pointed at them. Everything stops when the lobby window
-# is closed.
+# which starts the client pointed at them (with a moving test pattern for its
+# camera on a machine without one). Everything stops when the lobby window is
+# closed; the servers' logs stay in build/release/demo-logs/. A second demo beside
+# a running one is refused before anything is built.
 #   --watch    watch a table of four computer players instead of playing
 #   --verbose  the demo server also prints every frame the client sends (its
 #              command, seat and values) and what it ignores as harmless, and the
