@@ -6,8 +6,8 @@
 # SECONDS pick harnesses (default: all), so a long run can dwell on one:
 #   scripts/fuzz.sh 600 snapshot_series
 # Harnesses run side by side, ORVANE_JOBS at a time (default: the cores). Builds
-# them first unless ORVANE_FUZZ_NO_BUILD is set; the build's log is shown only when
-# it fails. A crash prints the end of the harness's log and fails; the input that
+# them first unless ORVANE_FUZZ_NO_BUILD is set, showing how far the build is on
+# stderr; the build's log is shown only when it fails. A crash prints the end of the harness's log and fails; the input that
 # crashed is kept under build/fuzz-artifacts/ (its log names the file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +18,9 @@ jobs=${ORVANE_JOBS:-$(nproc)}
 build=build/fuzz
 if [ -z "${ORVANE_FUZZ_NO_BUILD:-}" ]; then
     build_log=$(mktemp)
-    if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$jobs" --target fuzz_harnesses; } >"$build_log" 2>&1; then
-        cat "$build_log"
+    if ! { cmake --preset fuzz && NINJA_STATUS='[%f/%t] ' cmake --build --preset fuzz -j "$jobs" --target fuzz_harnesses; } 2>&1 |
+        tee "$build_log" | scripts/build_progress.sh "building the fuzz harnesses"; then
+        cat "$build_log" >&2
         rm -f "$build_log"
         echo "the fuzz harnesses did not build" >&2
         exit 1

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-webengine-dev
+    qt6-translations-l10n
     libturbojpeg0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-microhei

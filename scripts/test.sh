@@ -17,8 +17,17 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 jobs=$(nproc)
 export ORVANE_JOBS=$jobs
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+# The build shows how far it is; its log only when it fails.
+echo "building the tests (the first build takes a while)"
+build_log=$(mktemp -t orvane-build.XXXXXX)
+if ! { cmake --preset asan && NINJA_STATUS='[%f/%t] ' cmake --build --preset asan -j "$jobs"; } 2>&1 |
+    tee "$build_log" | scripts/build_progress.sh "building the tests"; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "test.sh: the build failed" >&2
+    exit 1
+fi
+rm -f "$build_log"
 results=build/asan/test-results.xml
 rm -f "$results"
 ctest_status=0
@@ -39,9 +48,11 @@ ORVANE_BENCH_BUILD=build/asan scripts/bench_startup.sh 1 >/dev/null 2>&1 ||
 format_status=0
 scripts/check_format.sh || format_status=$?
 
+# The harnesses' table (or a harness's failure) is printed once, in the summary.
 fuzz_log=$(mktemp)
 fuzz_status=0
-scripts/fuzz.sh "${ORVANE_FUZZ_SECONDS:-10}" | tee "$fuzz_log" || fuzz_status=$?
+echo "fuzzing each harness for ${ORVANE_FUZZ_SECONDS:-10} seconds"
+scripts/fuzz.sh "${ORVANE_FUZZ_SECONDS:-10}" >"$fuzz_log" || fuzz_status=$?
 
 # The summary last, for whoever reads the end of the log.
 echo

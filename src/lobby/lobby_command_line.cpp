@@ -134,8 +134,8 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         opt("folder", "Folder of the window endpoints (default: per-user runtime folder).", "path");
     const QCommandLineOption console(
         QStringLiteral("console"),
-        QStringLiteral("Also take orders from standard input, one a line (status, release, leave,\n"
-                       "connect, start), and print what the window lists on standard output."));
+        QStringLiteral("Also print what the window lists on standard output, and take orders from "
+                       "standard input, one a line: status, release, leave, connect or start."));
     parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser, proxyPassword,
                        title, caption, props, propsValue, watch, client, folder, console});
     out.usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("orvane-lobby"));

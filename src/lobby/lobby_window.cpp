@@ -18,31 +18,39 @@ using shell::Shell;
 
 namespace {
 
-// The lobby's orders to the client: button, order word and message.
+// The lobby's orders to the client: button, order word, message and the name the
+// list gives it (the same numbers mean other things from the client).
 struct LobbyOrder {
     const char* button;
     const char* word;
     std::uint32_t msg;
+    const char* name;
 };
 constexpr LobbyOrder kOrders[] = {
-    {"Status query", "status", Shell::LobbyMsgPlaying},
-    {"Release request", "release", Shell::LobbyMsgConnected},
-    {"Leave order", "leave", Shell::LobbyMsgLeft},
-    {"Connect order", "connect", Shell::LobbyMsgConnect},
+    {"Status query", "status", Shell::LobbyMsgPlaying, "status query"},
+    {"Release request", "release", Shell::LobbyMsgConnected, "release request"},
+    {"Leave order", "leave", Shell::LobbyMsgLeft, "leave order"},
+    {"Connect order", "connect", Shell::LobbyMsgConnect, "connect order"},
 };
 
 } // namespace
 
 QString lobbyMessageName(std::uint32_t msg) {
     switch (msg) {
-    case Shell::LobbyMsgConnect: return QStringLiteral("connect (0x16)");
+    case Shell::LobbyMsgConnect: return QStringLiteral("logging in (0x16)");
     case Shell::LobbyMsgConnected: return QStringLiteral("connected (0x303)");
-    case Shell::LobbyMsgLeft: return QStringLiteral("left (0x400)");
+    case Shell::LobbyMsgLeft: return QStringLiteral("not playing, or left the table (0x400)");
     case Shell::LobbyMsgHandStart: return QStringLiteral("hand start (0x455)");
-    case Shell::LobbyMsgPlaying: return QStringLiteral("playing (0x465)");
-    case Shell::LobbyMsgAtTable: return QStringLiteral("at table (0x466)");
+    case Shell::LobbyMsgPlaying: return QStringLiteral("playing, a hand is running (0x465)");
+    case Shell::LobbyMsgAtTable: return QStringLiteral("still logging in (0x466)");
     default: return QStringLiteral("message 0x%1").arg(msg, 0, 16);
     }
+}
+
+QString lobbyOrderName(std::uint32_t msg) {
+    for (const LobbyOrder& o : kOrders)
+        if (o.msg == msg) return QStringLiteral("%1 (0x%2)").arg(QLatin1String(o.name)).arg(msg, 0, 16);
+    return QStringLiteral("message 0x%1").arg(msg, 0, 16);
 }
 
 LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
@@ -73,7 +81,12 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
         addLine(QStringLiteral("client started (process %1)").arg(m_client.processId()));
         updateButtons();
     });
+    connect(&m_client, &QProcess::readyReadStandardOutput, this,
+            [this] { passOnClientLines(QProcess::StandardOutput); });
+    connect(&m_client, &QProcess::readyReadStandardError, this, [this] { passOnClientLines(QProcess::StandardError); });
     connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        passOnClientLines(QProcess::StandardOutput, true);
+        passOnClientLines(QProcess::StandardError, true);
         addLine(status == QProcess::NormalExit ? QStringLiteral("client ended (code %1)").arg(code)
                                                : QStringLiteral("client crashed"));
         updateButtons();
@@ -120,7 +133,9 @@ void LobbyWindow::startClient() {
     // The command line holds the token and the proxy password: it is not listed.
     m_client.setProgram(m_program);
     m_client.setArguments({m_commandLine});
-    m_client.setProcessChannelMode(QProcess::ForwardedChannels);
+    // On the console the client's lines are passed on marked as its own, so that
+    // they read apart from the lobby's; otherwise they go straight through.
+    m_client.setProcessChannelMode(m_echo ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
     m_client.start();
     updateButtons();
 }
@@ -143,12 +158,12 @@ bool LobbyWindow::order(const QString& word) {
 
 void LobbyWindow::sendToClient(std::uint32_t msg) {
     if (m_client.state() != QProcess::Running) {
-        addLine(QStringLiteral("no client to send %1 to").arg(lobbyMessageName(msg)));
+        addLine(QStringLiteral("no client to send the %1 to").arg(lobbyOrderName(msg)));
         return;
     }
     const bool delivered = postToClient({msg, 0, 0});
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
-                                        lobbyMessageName(msg)));
+                                        lobbyOrderName(msg)));
     if (delivered && msg == Shell::LobbyMsgConnect) restoreClientWindow();
 }
 
@@ -178,6 +193,21 @@ std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent)
         addLine(QStringLiteral("received %1").arg(lobbyMessageName(m.msg)));
     }
     return 0;
+}
+
+void LobbyWindow::passOnClientLines(QProcess::ProcessChannel channel, bool ended) {
+    m_client.setReadChannel(channel);
+    QByteArray& pending = channel == QProcess::StandardOutput ? m_clientOut : m_clientErr;
+    pending += m_client.readAll();
+    std::FILE* to = channel == QProcess::StandardOutput ? stdout : stderr;
+    for (qsizetype end; (end = pending.indexOf('\n')) >= 0 || (ended && !pending.isEmpty());) {
+        const qsizetype length = end >= 0 ? end : pending.size();
+        std::fputs(kClientMark, to);
+        std::fwrite(pending.constData(), 1, static_cast<std::size_t>(length), to);
+        std::fputc('\n', to);
+        pending.remove(0, end >= 0 ? end + 1 : length);
+    }
+    std::fflush(to);
 }
 
 void LobbyWindow::addLine(const QString& line) {

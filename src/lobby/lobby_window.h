@@ -32,8 +32,11 @@ public:
     // Acts on an order by its word, as its button does: "status", "release",
     // "leave", "connect" or "start". False (and a line saying so) for any other.
     bool order(const QString& word);
-    // Every line the window lists is printed on standard output as well.
+    // Every line the window lists is printed on standard output as well, and the
+    // lines the client writes are passed on to the lobby's own output streams,
+    // each marked with kClientMark. Set before the client starts.
     void setEcho(bool on) { m_echo = on; }
+    static constexpr const char* kClientMark = "[client] ";
 
     QListWidget* log() const { return m_log; }
     QPushButton* startButton() const { return m_startButton; }
@@ -46,6 +49,8 @@ private:
     static constexpr int kClientEndMs = 3000;
     void restoreClientWindow();
     void addLine(const QString& line);
+    // The client's complete lines so far on one channel (all of it once it ended).
+    void passOnClientLines(QProcess::ProcessChannel channel, bool ended = false);
     void updateButtons();
 
     QString m_title;
@@ -55,12 +60,16 @@ private:
     QString m_program;
     QString m_commandLine;
     bool m_echo = false;
+    QByteArray m_clientOut, m_clientErr;
     QListWidget* m_log = nullptr;
     QList<QPushButton*> m_buttons;
     QPushButton* m_startButton = nullptr;
 };
 
-// The name a lobby message goes by in the window's list.
+// The name a message from the client goes by in the window's list: what the
+// client says with it.
 QString lobbyMessageName(std::uint32_t msg);
+// The name of one of the lobby's orders to the client in the list: what it asks.
+QString lobbyOrderName(std::uint32_t msg);
 
 } // namespace lobbyapp

@@ -49,11 +49,29 @@ QString tileText(Tile t) { return QStringLiteral("0x%1").arg(t, 2, 16, QLatin1Ch
 
 int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 | f[off::kValues + 2 * i + 1]; }
 
+QString frameLogLine(const CommandFrame& f, qint64 msSinceStart) {
+    const int command = f[off::kCmdLow];
+    const std::optional<CommandEntry> entry = findCommand(static_cast<rt::Integer>(command));
+    const QString name =
+        entry ? QStringLiteral("%1 (%2)").arg(QLatin1String(entry->name.data(), entry->name.size())).arg(command)
+              : QStringLiteral("command %1 (not in the catalogue)").arg(command);
+    const int seatBit = f[off::kSeatBit];
+    const int seat = seatBit == 1 ? 0 : seatBit == 2 ? 1 : seatBit == 4 ? 2 : seatBit == 8 ? 3 : -1;
+    const QString who = seat >= 0 ? QStringLiteral("seat %1").arg(seat) : QStringLiteral("seat bit %1").arg(seatBit);
+    QStringList values;
+    for (int i = 0; i < 4; ++i) values << QStringLiteral("0x%1").arg(valueOf(f, i), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("frame +%1.%2 s: %3, %4, values %5")
+        .arg(msSinceStart / 1000)
+        .arg(msSinceStart % 1000, 3, 10, QLatin1Char('0'))
+        .arg(name, who, values.join(u' '));
+}
+
 DemoTable::DemoTable(loopback::GameServer& server, DemoOptions options)
     : m_server(server), m_options(std::move(options)),
       m_random(m_options.seed != 0 ? m_options.seed : static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())) {
     m_server.onClientConnected = [this] { onConnected(); };
     m_server.onFrame = [this](const QByteArray& bytes) { onFrame(bytes); };
+    m_sinceStart.start();
 }
 
 void DemoTable::report(const QString& line) {
@@ -89,8 +107,7 @@ void DemoTable::onFrame(const QByteArray& bytes) {
     CommandFrame frame;
     for (int i = 0; i < protocol::kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(bytes[i]);
     const int command = frame[off::kCmdLow];
-    if (m_options.logFrames)
-        report(QStringLiteral("frame: command %1 at %2 ms").arg(command).arg(QDateTime::currentMSecsSinceEpoch()));
+    if (m_options.logFrames) report(frameLogLine(frame, m_sinceStart.elapsed()));
 
     if (m_phase == Phase::AwaitLogin) {
         if (command != CmdEnterTable || frame[layout::kLoginMark] != 1)
@@ -147,9 +164,10 @@ void DemoTable::onFrame(const QByteArray& bytes) {
             playerTurnFrame(frame);
         else if (m_phase == Phase::PlayerClaim)
             playerClaimFrame(frame);
-        else if (command == CmdOperation && valueOf(frame, 0) == OpPass)
-            report(QStringLiteral("a late pass, ignored")); // a countdown ended after its prompt was settled
-        else
+        else if (command == CmdOperation && valueOf(frame, 0) == OpPass) {
+            // A countdown ended after its prompt was settled: nothing for the user to act on.
+            if (m_options.logFrames) report(QStringLiteral("a late pass, ignored"));
+        } else
             reject(QStringLiteral("arrives while the player has no prompt"), command);
         return;
     default: reject(QStringLiteral("is not a frame a client sends at the table"), command);

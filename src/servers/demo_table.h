@@ -21,6 +21,7 @@
 #include "servers/game_server.h"
 #include "servers/mahjong_rules.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,8 @@ struct DemoOptions {
     int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
-    // Also report every frame received, with its arrival time.
+    // Also report every frame received (frameLogLine), and what is received but
+    // ignored as harmless.
     bool logFrames = false;
     // Props on at the table: the profiles allow the props plug-in, each hand's end
     // brings the props score frame (command 46) before the results, and the
@@ -82,6 +84,12 @@ constexpr double watchedUserId(int seat) { return 1001 + seat; }
 
 // value(i) of a frame as a 16-bit big-endian number.
 int valueOf(const protocol::CommandFrame& f, int i);
+
+// A frame from the client as the verbose log prints it: the time since the table
+// started, the command's name from the protocol's catalogue, the seat its seat
+// bit names and its four values, e.g.
+// "frame +12.345 s: CmdOperation (7), seat 0, values 0x0001 0x2023 0x0000 0x0000".
+QString frameLogLine(const protocol::CommandFrame& f, qint64 msSinceStart);
 
 class DemoTable : public QObject {
 public:
@@ -192,6 +200,8 @@ private:
     loopback::GameServer& m_server;
     DemoOptions m_options;
     SeededRandom m_random;
+    // Since the table started: the verbose log's frame times.
+    QElapsedTimer m_sinceStart;
     // The computer players' chat draws from its own generator: the hands of a seed
     // stay the same whatever is said.
     SeededRandom m_chatRandom{m_options.seed * 2654435761u + 1};

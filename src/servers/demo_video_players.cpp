@@ -74,7 +74,12 @@ void DemoVideoPlayers::tick() {
         p.latest = picture(static_cast<int>(i), m_frameNumber);
         if (p.latest.isEmpty()) continue;
         for (short slot = 1; slot <= p.transport->UserCount(); ++slot) {
-            if (p.transport->state(slot) < ocumo::P2PSocketControl::LinkDirect) continue;
+            const short state = p.transport->state(slot);
+            if (state < ocumo::P2PSocketControl::LinkDirect) {
+                p.linked[static_cast<std::size_t>(slot)] = false;
+                continue;
+            }
+            if (!p.linked[static_cast<std::size_t>(slot)]) linked(p, slot, state);
             p.transport->SendFrame(slot, p.latest);
             ++m_framesSent;
         }
@@ -83,14 +88,18 @@ void DemoVideoPlayers::tick() {
 
 // A new link gets the format, the rate and the latest frame at once, as a client's camera gives them.
 void DemoVideoPlayers::linked(Player& player, short slot, short state) {
+    if (slot < 1 || slot >= ocumo::P2PSocketControl::kSlots) return;
+    player.linked[static_cast<std::size_t>(slot)] = true;
     const auto format = OcumoShow::BitmapInfo::rgb24(kWidth, kHeight, OcumoShow::cDIBSection::bytesPerScanLine(kWidth));
     player.transport->MakeFormat(slot, format.toArray());
     player.transport->MakeRate(slot, kFramesPerSecond);
     if (!player.latest.isEmpty()) player.transport->SendFrame(slot, player.latest);
+    const bool relayed =
+        state == ocumo::P2PSocketControl::LinkRelayFallback || state == ocumo::P2PSocketControl::LinkRelayed;
     if (log)
-        log(QStringLiteral("video: %1 linked to %2 (state %3)")
-                .arg(player.account, player.transport->UserID(slot))
-                .arg(state));
+        log(QStringLiteral("video: %1 linked to %2 (%3)")
+                .arg(player.account, player.transport->UserID(slot),
+                     relayed ? QStringLiteral("through the server's relay") : QStringLiteral("directly")));
 }
 
 } // namespace loopback

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,8 +47,12 @@ private:
         QString account;
         std::unique_ptr<ocumo::P2PSocketControl> transport;
         QByteArray latest;
+        // Slots whose link was taken up (format, rate, first frame, log line).
+        std::array<bool, ocumo::P2PSocketControl::kSlots> linked{};
     };
     void tick();
+    // A slot of a player is linked, whichever way: the transport says so only for
+    // some of them (a relay probe taken, an answer), so the tick finds the others.
     void linked(Player& player, short slot, short state);
 
     std::vector<std::unique_ptr<Player>> m_players;

@@ -386,6 +386,52 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
     EXPECT_EQ(errorLines.size(), table->errors().size());
 }
 
+// The verbose log names each frame from the client by the protocol's catalogue,
+// with the seat, the four values and the time since the table started.
+TEST(DemoTableLog, FrameLinesNameTheCommandTheSeatAndTheValues) {
+    const struct {
+        CommandFrame frame;
+        qint64 ms;
+        const char* line;
+    } cases[] = {
+        {frameFromRecord(operationRecord(4, OpPung, 0x21, 0x21, 0x21)), 12345,
+         "frame +12.345 s: CmdOperation (7), seat 2, values 0x0008 0x0021 0x0021 0x0021"},
+        {frameFromRecord(discardRecord(1, 0x45)), 7,
+         "frame +0.007 s: CmdDiscard (2), seat 0, values 0x0000 0x0000 0x0000 0x4045"},
+        {frameFromRecord(dealerCallRecord(8, 2, 3)), 61000,
+         "frame +61.000 s: CmdDealerCall (8), seat 3, values 0x0000 0x0002 0x0000 0x0003"},
+        {frameFromRecord(protocol::CommandRecord{99, 0, 6, 0, {}}), 0,
+         "frame +0.000 s: command 99 (not in the catalogue), seat bit 6, values 0x0000 0x0000 0x0000 0x0000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(demotable::frameLogLine(c.frame, c.ms).toStdString(), c.line);
+}
+
+// Between hands a pass arrives after its prompt was settled (as a countdown's does):
+// harmless, it is ignored, and said only in the verbose log, which also lists
+// every frame.
+class DemoTableVerboseTest : public DemoTableTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DemoTableVerboseTest, ALatePassIsIgnoredAndSaidOnlyInTheVerboseLog) {
+    const bool verbose = GetParam();
+    DemoOptions options;
+    options.seed = 9;
+    options.logFrames = verbose;
+    client.autoReady = false;
+    start(options);
+    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitReady; }));
+    client.send(operationRecord(1, OpPass, 0, 0, 0));
+    client.send(readyRecord(1));
+    ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() != DemoTable::Phase::AwaitReady; }));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("a late pass, ignored")), verbose ? 1 : 0);
+    const auto frameLines =
+        std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"frame +"); });
+    EXPECT_EQ(frameLines, verbose ? 3 : 0) << "the login, the late pass and the ready frame";
+    EXPECT_TRUE(table->errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoTable, DemoTableVerboseTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "verbose" : "quiet"; });
+
 // Every claim prompt offers only what the player's hand can make (a pung on a
 // pair, a kong on three, a win; never a chow, which the client cannot show), and
 // a claim the table cannot accept is taken as a pass: the hand plays on to its end.

@@ -148,6 +148,9 @@ TEST(LobbyArguments, HelpAndBadOptions) {
     const auto help = parseLobbyArguments({program, QStringLiteral("--help")});
     EXPECT_TRUE(help.help);
     EXPECT_TRUE(help.usage.contains(QStringLiteral("--proxy-password")));
+    // The console's orders read as one list on one line, wherever the text wraps.
+    EXPECT_TRUE(help.usage.contains(QStringLiteral("status, release, leave, connect or start")))
+        << help.usage.toStdString();
 
     const QStringList base{program, QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"),
                            QStringLiteral("1")};

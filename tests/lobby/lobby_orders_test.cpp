@@ -138,6 +138,7 @@ protected:
     void connectOrder(int logins) {
         const int minimised = linesEndingWith(QStringLiteral("minimise"));
         order("connect");
+        ASSERT_TRUE(awaitLine(QStringLiteral("sent connect order (0x16)")));
         ASSERT_TRUE(awaitLine(QStringLiteral("asked the client to restore its window")));
         loggedInAndAccepted(logins);
         ASSERT_TRUE(loopback::GameServer::waitFor(
@@ -167,7 +168,7 @@ protected:
         ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs)) << transcript();
         const QByteArray& leave = server.frames().back();
         EXPECT_EQ(leave[15], 0);
-        ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));
+        ASSERT_TRUE(awaitLine(QStringLiteral("received not playing, or left the table (0x400)")));
     }
 
     QTemporaryDir dir;
@@ -185,17 +186,20 @@ TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
     loggedInAndAccepted(logins);
     for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
         SCOPED_TRACE(round);
-        // Seated, no hand: the status query is answered "left".
+        // Seated, no hand: the status query is answered "not playing".
         order("status");
-        ASSERT_TRUE(awaitLine(QStringLiteral("received left (0x400)")));
+        ASSERT_TRUE(awaitLine(QStringLiteral("sent status query (0x465)")));
+        ASSERT_TRUE(awaitLine(QStringLiteral("received not playing, or left the table (0x400)")));
 
         // A release request between hands lets the client go.
         order("release");
+        ASSERT_TRUE(awaitLine(QStringLiteral("sent release request (0x303)")));
         left(++leaves);
 
         // Connected again on the lobby's order, then told to leave.
         connectOrder(++logins);
         order("leave");
+        ASSERT_TRUE(awaitLine(QStringLiteral("sent leave order (0x400)")));
         left(++leaves);
 
         // Idle: back at a table for the next round.

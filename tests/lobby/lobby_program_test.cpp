@@ -53,6 +53,32 @@ TEST(LobbyProgram, HelpAndBadOptions) {
     }
 }
 
+// On the console the lobby passes the client's output on, each line marked as
+// the client's, beside its own list (run.sh's terminal shows who wrote what).
+TEST(LobbyProgram, OnTheConsoleTheClientsLinesAreMarkedAsItsOwn) {
+    QTemporaryDir dir;
+    // printf stands in for the client: it prints its one argument, without a line end.
+    QProcess lobby;
+    lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
+                {QStringLiteral("--console"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                 QStringLiteral("--port"), QStringLiteral("2000"), QStringLiteral("--account"), QStringLiteral("bob"),
+                 QStringLiteral("--title"), QStringLiteral("控制台大厅"), QStringLiteral("--client"),
+                 QStringLiteral("/usr/bin/printf"), QStringLiteral("--folder"), dir.path() + QStringLiteral("/link")});
+    ASSERT_TRUE(lobby.waitForStarted(kWaitMs));
+    QString out;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += QString::fromUtf8(lobby.readAllStandardOutput());
+            return out.contains(QStringLiteral("client ended"));
+        },
+        kWaitMs))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\n[client] bob$$127.0.0.1$2000$$0$$0$$$1$控制台大厅$控制台大厅$0$0$\n")))
+        << out.toStdString();
+    lobby.kill();
+    lobby.waitForFinished(kWaitMs);
+}
+
 TEST(LobbyProgram, StartsTheClientAndKeepsItsWindowForIt) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/link");

@@ -46,7 +46,19 @@ TEST(LobbyWindow, TheClientRestoresMinimisesAndMessagesIt) {
     lobbyapp::LobbyWindow second(title, folder);
     EXPECT_FALSE(second.openEndpoint(&error));
 
-    // Without a running client the orders go nowhere and say so.
-    window.sendToClient(0x465);
-    EXPECT_TRUE(logShows(window.log(), QStringLiteral("no client to send playing (0x465) to")));
+    // Without a running client the orders go nowhere and say so, each by what it
+    // asks (the client's own messages of the same numbers say other things).
+    const struct {
+        const char* word;
+        const char* line;
+    } orders[] = {
+        {"status", "no client to send the status query (0x465) to"},
+        {"release", "no client to send the release request (0x303) to"},
+        {"leave", "no client to send the leave order (0x400) to"},
+        {"connect", "no client to send the connect order (0x16) to"},
+    };
+    for (const auto& o : orders) {
+        EXPECT_TRUE(window.order(QString::fromLatin1(o.word)));
+        EXPECT_TRUE(logShows(window.log(), QString::fromLatin1(o.line))) << o.line;
+    }
 }

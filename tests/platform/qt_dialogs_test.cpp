@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ struct SeenBox {
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
+    QStringList buttonTexts; // as shown, the mnemonic's "&" left out
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
@@ -39,7 +41,10 @@ void whenBoxShows(SeenBox& seen, std::function<void(QMessageBox*)> act) {
         seen.text = box->text();
         seen.title = box->windowTitle();
         seen.icon = box->icon();
-        for (QAbstractButton* b : box->buttons()) seen.buttons << box->standardButton(b);
+        for (QAbstractButton* b : box->buttons()) {
+            seen.buttons << box->standardButton(b);
+            seen.buttonTexts << b->text().remove(u'&');
+        }
         if (box->defaultButton()) seen.defaultButton = box->standardButton(box->defaultButton());
         act(box);
     });
@@ -138,6 +143,33 @@ TEST(QtDialogsTest, BoxShowsTitleIconButtonsAndDefault) {
         EXPECT_EQ(sortedSeen, sortedExpected);
         EXPECT_EQ(seen.defaultButton, c.expectedDefault);
     }
+}
+
+// With Qt's own Chinese translation installed (as the program installs it at
+// start-up), the standard buttons read as the rest of the program.
+TEST(QtDialogsTest, QtsTranslationGivesTheStandardButtonsChineseTexts) {
+    QTranslator translator;
+    ASSERT_TRUE(platform::installQtTranslation(translator)) << "scripts/setup.sh installs Qt's translations";
+    const struct {
+        int buttons;
+        QStringList texts;
+    } cases[] = {
+        {Dialogs::Ok, {QStringLiteral("确定")}},
+        {Dialogs::OkCancel, {QStringLiteral("确定"), QStringLiteral("取消")}},
+        {Dialogs::YesNo, {QStringLiteral("是(Y)"), QStringLiteral("否(N)")}},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        SeenBox seen;
+        whenBoxShows(seen, [](QMessageBox* box) { box->defaultButton()->click(); });
+        dialogs.messageBox(QStringLiteral("音乐插件安装不完整"), c.buttons, Dialogs::Question);
+        QStringList sortedSeen = seen.buttonTexts, sortedExpected = c.texts;
+        sortedSeen.sort();
+        sortedExpected.sort();
+        EXPECT_EQ(sortedSeen, sortedExpected) << seen.buttonTexts.join(u' ').toStdString();
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 } // namespace

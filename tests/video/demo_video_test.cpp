@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class DemoVideo : public testing::TestWithParam<bool> {
@@ -45,6 +47,8 @@ TEST_P(DemoVideo, TheComputerPlayersAppearInTheRemotePanes) {
     server.setRelayOnly(relayOnly);
     ASSERT_TRUE(server.listen(shell::Shell::kVideoServerPort, QHostAddress(host))) << host.toStdString();
     loopback::DemoVideoPlayers players(host, shell::Shell::kVideoServerPort, demotable::computerAccounts());
+    QStringList linkLines;
+    players.log = [&](const QString& line) { linkLines << line; };
 
     demotable::DemoOptions table;
     table.seed = 7;
@@ -63,6 +67,17 @@ TEST_P(DemoVideo, TheComputerPlayersAppearInTheRemotePanes) {
     else
         EXPECT_EQ(server.relayed(), 0);
     EXPECT_EQ(server.refused(), 0);
+    // Each computer player says that it linked to the client, and which way, on
+    // either path.
+    for (const QString& account : demotable::computerAccounts()) {
+        const QString line = QStringLiteral("video: %1 linked to ").arg(account);
+        const auto it =
+            std::find_if(linkLines.begin(), linkLines.end(), [&](const QString& l) { return l.startsWith(line); });
+        ASSERT_NE(it, linkLines.end()) << account.toStdString() << " in " << linkLines.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            it->endsWith(relayOnly ? QStringLiteral("(through the server's relay)") : QStringLiteral("(directly)")))
+            << it->toStdString();
+    }
 
     // The pictures move: a later frame differs from the first one shown.
     const QImage first = demo.client->MainForm.vshow1[1].picture().image();

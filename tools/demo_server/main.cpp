@@ -3,7 +3,8 @@
 // other, until the player leaves. It prints one line when it listens, what
 // happens at the table (seating, hand ends) and an "error:" line for every frame
 // the protocol does not allow at that moment; with --verbose also every frame the
-// client sends, with its arrival time (milliseconds since the epoch).
+// client sends (the time since the start, the command's name, the seat and the
+// values) and what it ignores as harmless (a pass that came late).
 // `orvane-demo-server [--seed N] [--watch] [--verbose] [--props] [port]` (default
 // port 7600; 0 takes a free port that the client can be given, 20000..32767; a
 // seed replays the same hands; --watch seats four computer players, and the

@@ -1,7 +1,11 @@
 #include "platform/qt/qt_dialogs.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
 
 namespace platform {
 
@@ -52,6 +56,18 @@ int QtDialogs::messageBox(const QString& text, int buttons, int icon, const QStr
     case QMessageBox::No: return AnswerNo;
     default: return AnswerOk;
     }
+}
+
+bool installQtTranslation(QTranslator& translator) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator.load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        std::fprintf(stderr,
+                     "orvane: Qt's Chinese translation (qtbase_zh_CN.qm in %s) is not installed: Qt's own "
+                     "buttons read English (scripts/setup.sh installs it)\n",
+                     qPrintable(folder));
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
 }
 
 } // namespace platform

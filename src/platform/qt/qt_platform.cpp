@@ -3,6 +3,7 @@
 namespace platform {
 
 QtPlatform::QtPlatform() {
+    installQtTranslation(qtTranslation);
     terminator.atEnd([this] {
         gameSocket.Close();
         singleInstance.release();

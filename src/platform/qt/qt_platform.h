@@ -19,6 +19,8 @@
 #include "ui/qt/qt_timer_host.h"
 #include "ui/qt/qt_view.h"
 
+#include <QTranslator>
+
 namespace platform {
 
 // Made once in main() after the QApplication; lives as long as the Client built on it.
@@ -27,6 +29,9 @@ struct QtPlatform {
     QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;
+
+    // Qt's own texts in the program's language, for as long as the program runs.
+    QTranslator qtTranslation;
 
     QtClock clock;
     QtPacer pacer;
