@@ -82,6 +82,12 @@ void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     g_iRoundBreak[1] = rec.value[1];
 }
 
+void Dispatcher::JoinHandUnderWay() {
+    juNum = 1;
+    for (int p = 0; p <= 3; ++p) g_dStartGold[p] = m_client.shell.Users[p].Gold;
+    callUnseen = true;
+}
+
 void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     table::Table& table = m_client.table;
     shell::Shell& shell = m_client.shell;
@@ -97,6 +103,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     g_bPropsReinitDue = -1;
     if (m_client.props.Prop_GameDllState > 0) m_client.props.EndTreasureBoxes();
     for (int p = 0; p <= 3; ++p) g_dStartGold[p] = shell.Users[p].Gold;
+    callUnseen = false;
     f.Label3.setCaption(QString());
     closeExitDialog();
     shell.g_bGameOver = 0;
@@ -214,6 +221,8 @@ void Dispatcher::OnDealFour(protocol::CommandRecord& rec) {
     m_client.table.g_bDiscardClaimed = 0;
     g_iCallStep = 0;
     m_client.input.UnloadDealerCall();
+    // A watcher cannot ready, so the last hand's sheet goes when the next is dealt.
+    if (m_client.shell.g_bOnlooker != 0) m_client.results.HideResultWindows();
     if (chat.g_bSoundOn == -1) {
         chat.PlaySoundFile(chat.g_sSoundFile[kSoundDraw], 0);
         chat.SetSoundVolume(kFullVolume);
