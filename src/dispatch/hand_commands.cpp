@@ -21,6 +21,8 @@ constexpr rt::Byte kDrawOne = 1;
 // Sound effects by their entry in the sound file table.
 constexpr int kSoundDraw = 3;
 constexpr rt::Long kFullVolume = 3000;
+// The ready button's plain continue picture (entry of g_sPicAnNiu).
+constexpr int kContinuePicture = 6;
 
 // The wind character of the round's dealer, by the seat bit's index (0 for seat bit 0).
 QString dealerWind(rt::Byte seatBit) {
@@ -67,9 +69,14 @@ void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     shell.g_bTableReady = -1;
     rec.SeatBit = rec.SeatBit & 0x0F;
     // Send, chat window and ready take their second picture; they stay enabled, since
-    // nothing enables them again: the locks alone govern their clicks.
-    for (int t = 0; t <= 2; ++t)
-        shell.LoadGifResource(rt::CIntText(shell.g_sPicAnNiu[2 * t + 1]), QStringLiteral("GIF"), f.AnNiu[t]);
+    // nothing enables them again: the locks alone govern their clicks. A watcher's keep
+    // their plain pictures, the ready button its continue picture: a watcher starts no
+    // hand (that button only closes the sheet), and having no ready of its own, nothing
+    // would give them back their plain pictures.
+    for (int t = 0; t <= 2; ++t) {
+        const int picture = shell.g_bOnlooker == 0 ? 2 * t + 1 : t == 2 ? kContinuePicture : 2 * t;
+        shell.LoadGifResource(rt::CIntText(shell.g_sPicAnNiu[picture]), QStringLiteral("GIF"), f.AnNiu[t]);
+    }
     f.Zhuang.setCaption(dealerWind(rec.SeatBit));
     f.Host.setVisible(true);
     f.Zhuang.setVisible(true);
