@@ -32,6 +32,7 @@ void Dispatcher::OnDealerCall(protocol::CommandRecord& rec) {
         in.UnloadDealerCall();
         g_iCallChoice1 = rec.value[1];
         g_iCallChoice2 = rec.value[3];
+        callUnseen = false;
         g_sCallText.clear();
         f.Label3.setVisible(true);
         f.Label3.ZOrder(0);

@@ -99,6 +99,12 @@ public:
     QString g_sCallText;
     rt::Integer g_iCallChoice1 = 0;
     rt::Integer g_iCallChoice2 = 0;
+    // True while the running hand's dealer's call is unknown (a hand joined under way
+    // until a call is seen): the sheet then writes no factor of the call.
+    bool callUnseen = false;
+    // A hand joined under way (watching, or started into it): it is numbered 1, each
+    // seat's gold now is its starting gold, and its dealer's call is unknown.
+    void JoinHandUnderWay();
 
     // --- Table entry, leaving and gold ------------------------------------------------
     // Gold won or lost since entering the table, by display position.

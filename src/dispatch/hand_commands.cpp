@@ -21,6 +21,8 @@ constexpr rt::Byte kDrawOne = 1;
 // Sound effects by their entry in the sound file table.
 constexpr int kSoundDraw = 3;
 constexpr rt::Long kFullVolume = 3000;
+// The ready button's plain continue picture (entry of g_sPicAnNiu).
+constexpr int kContinuePicture = 6;
 
 // The wind character of the round's dealer, by the seat bit's index (0 for seat bit 0).
 QString dealerWind(rt::Byte seatBit) {
@@ -67,9 +69,14 @@ void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     shell.g_bTableReady = -1;
     rec.SeatBit = rec.SeatBit & 0x0F;
     // Send, chat window and ready take their second picture; they stay enabled, since
-    // nothing enables them again: the locks alone govern their clicks.
-    for (int t = 0; t <= 2; ++t)
-        shell.LoadGifResource(rt::CIntText(shell.g_sPicAnNiu[2 * t + 1]), QStringLiteral("GIF"), f.AnNiu[t]);
+    // nothing enables them again: the locks alone govern their clicks. A watcher's keep
+    // their plain pictures, the ready button its continue picture: a watcher starts no
+    // hand (that button only closes the sheet), and having no ready of its own, nothing
+    // would give them back their plain pictures.
+    for (int t = 0; t <= 2; ++t) {
+        const int picture = shell.g_bOnlooker == 0 ? 2 * t + 1 : t == 2 ? kContinuePicture : 2 * t;
+        shell.LoadGifResource(rt::CIntText(shell.g_sPicAnNiu[picture]), QStringLiteral("GIF"), f.AnNiu[t]);
+    }
     f.Zhuang.setCaption(dealerWind(rec.SeatBit));
     f.Host.setVisible(true);
     f.Zhuang.setVisible(true);
@@ -80,6 +87,12 @@ void Dispatcher::OnRoundSetup(protocol::CommandRecord& rec) {
     table.g_vWildInfo = rec.value[3];
     g_iRoundBreak[0] = rec.value[0];
     g_iRoundBreak[1] = rec.value[1];
+}
+
+void Dispatcher::JoinHandUnderWay() {
+    juNum = 1;
+    for (int p = 0; p <= 3; ++p) g_dStartGold[p] = m_client.shell.Users[p].Gold;
+    callUnseen = true;
 }
 
 void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
@@ -97,6 +110,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     g_bPropsReinitDue = -1;
     if (m_client.props.Prop_GameDllState > 0) m_client.props.EndTreasureBoxes();
     for (int p = 0; p <= 3; ++p) g_dStartGold[p] = shell.Users[p].Gold;
+    callUnseen = false;
     f.Label3.setCaption(QString());
     closeExitDialog();
     shell.g_bGameOver = 0;
@@ -214,6 +228,8 @@ void Dispatcher::OnDealFour(protocol::CommandRecord& rec) {
     m_client.table.g_bDiscardClaimed = 0;
     g_iCallStep = 0;
     m_client.input.UnloadDealerCall();
+    // A watcher cannot ready, so the last hand's sheet goes when the next is dealt.
+    if (m_client.shell.g_bOnlooker != 0) m_client.results.HideResultWindows();
     if (chat.g_bSoundOn == -1) {
         chat.PlaySoundFile(chat.g_sSoundFile[kSoundDraw], 0);
         chat.SetSoundVolume(kFullVolume);

@@ -362,9 +362,9 @@ void Snapshot::restore() {
     t.ReopenLastDiscard(o.snapshotRowEnd[view], o.g_iSnapshotDiscards[view]);
     t.g_iWallHead = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));
     o.g_bSnapshotLoaded = -1;
-    // A client that joins a hand under way (watching, or started into it) numbers it 1.
+    // A client that joins a hand under way (watching, or started into it).
     dispatch::Dispatcher& d = c.dispatch;
-    if (d.juNum == 0) d.juNum = 1;
+    if (d.juNum == 0) d.JoinHandUnderWay();
 }
 
 } // namespace

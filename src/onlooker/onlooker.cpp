@@ -8,6 +8,8 @@ Onlooker::Onlooker(Client& client) : m_client(client) {}
 
 void Onlooker::RememberHandStartWall() { handStartWallHead = m_client.table.g_iWallHead; }
 
+void Onlooker::closeWatchedPrompt() { m_client.input.ResetClaimButtons(); }
+
 rt::Integer Onlooker::scaledX(double design) const { return rt::CInt(design * m_client.shell.g_fScaleX); }
 
 rt::Integer Onlooker::scaledY(double design) const { return rt::CInt(design * m_client.shell.g_fScaleY); }

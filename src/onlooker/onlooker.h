@@ -67,6 +67,10 @@ public:
     void OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table::ClaimTiles& tiles);
 
 private:
+    // The watched seat's claim buttons go once play moves on (a draw, a discard or a
+    // claim): the watched player answered the prompt at the own table, and nothing
+    // here ever withdraws them as a player's answer does.
+    void closeWatchedPrompt();
     // Discard sizes of view v into g_iTileWidth/g_iTileHeight (v -1: all four views).
     void setDiscardSizes(int view);
     // A design length scaled to an Integer, halves to even.

@@ -70,6 +70,7 @@ Claimant claimantOf(table::Table& t, int view) {
 
 void Onlooker::OnlookerApplyClaim(rt::Integer operation, rt::Byte seatBit, table::ClaimTiles& tiles) {
     table::Table& t = m_client.table;
+    closeWatchedPrompt();
     for (int v = 0; v <= 3; ++v) {
         t.g_iTileWidth[v] = scaledX(kMeldWidth[v]);
         t.g_iTileHeight[v] = scaledY(kMeldHeight[v]);

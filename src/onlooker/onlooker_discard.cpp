@@ -19,6 +19,7 @@ constexpr double kAfterHeight[4] = {78, 66, 50, 66};
 
 void Onlooker::OnlookerDiscard(rt::Byte seatBit, rt::Integer tile) {
     table::Table& t = m_client.table;
+    closeWatchedPrompt();
     int v = 0;
     try {
         t.g_iLastDiscard = tile;

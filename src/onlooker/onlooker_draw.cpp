@@ -36,6 +36,7 @@ void placeConcealed(Client& client, int view, int slot, ui::Image& m) {
 
 void Onlooker::OnlookerDraw(rt::Byte seatBit, rt::Byte mode, table::Values& values) {
     table::Table& t = m_client.table;
+    closeWatchedPrompt();
     const int v = m_client.table.viewOfSeat(seatBit);
     for (int k = 0; k <= 3; ++k) {
         t.g_iTileWidth[k] = scaledX(kHandWidth[k]);

@@ -117,7 +117,9 @@ void Results::ShowScoreDetail() {
     b.addAll(dispatch.g_sCallText);
     b.addAll(QStringLiteral("  "));
 
-    // 9. The win type of every seat that has one.
+    // 9. The win type of every seat that has one. The call's factor only when the
+    // call was seen (a hand joined under way may not have shown it).
+    const bool callKnown = !dispatch.callUnseen;
     const QString c1 = QString::number(dispatch.g_iCallChoice1);
     for (int m = 0; m < 4; ++m) {
         const int w = b.row(m, 6);
@@ -127,7 +129,7 @@ void Results::ShowScoreDetail() {
         const QString counted = name + QString::fromUtf16(type.count);
         if (w <= 2) {
             // Won on a discard: the dealer's seats pay by the count of 头.
-            const QString withCall = counted + QStringLiteral("  ×") + c1 + QStringLiteral("头");
+            const QString withCall = callKnown ? counted + QStringLiteral("  ×") + c1 + QStringLiteral("头") : counted;
             const QString winnerLine = w == 2 ? name : QString();
             if (b.winnerIsDealer()) {
                 b.ownAndOthers(b.winner(), winnerLine, withCall);
@@ -148,7 +150,8 @@ void Results::ShowScoreDetail() {
                 if (j == m)
                     b.add(j, own);
                 else
-                    b.add(j, b.isDealer(j) || b.isDealer(m) ? counted + QStringLiteral("  ×") + total : counted);
+                    b.add(j, callKnown && (b.isDealer(j) || b.isDealer(m)) ? counted + QStringLiteral("  ×") + total
+                                                                           : counted);
             }
         }
     }

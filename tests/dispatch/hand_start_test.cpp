@@ -46,14 +46,25 @@ TEST(WallBreak, HeadAndTailFromDealerAndDice) {
 }
 
 TEST_F(HandStartTest, RoundSetupLocksTheButtonsAndKeepsTheRound) {
-    client.table.g_iLastDiscardImage = 17;
-    ASSERT_TRUE(dispatch(server::roundSetup(8, 3, 9, 0x45, 0x44)));
     const shell::MainForm& f = client.MainForm;
-    for (int t = 0; t <= 2; ++t) {
-        EXPECT_EQ(client.input.g_bAnNiuLocked[t], -1) << t;
-        EXPECT_TRUE(f.AnNiu[t].Enabled()) << t; // the locks govern the clicks
-        EXPECT_EQ(f.AnNiu[t].picture().resourceId(), rt::CIntText(client.shell.g_sPicAnNiu[2 * t + 1])) << t;
+    // A player's send, chat and ready buttons take the second picture of their pair; a
+    // watcher's keep their plain pictures, the ready button its continue picture.
+    const struct {
+        rt::Integer onlooker;
+        int pictures[3];
+    } modes[] = {{0, {1, 3, 5}}, {-1, {0, 2, 6}}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.onlooker);
+        client.shell.g_bOnlooker = mode.onlooker;
+        client.table.g_iLastDiscardImage = 17;
+        ASSERT_TRUE(dispatch(server::roundSetup(8, 3, 9, 0x45, 0x44)));
+        for (int t = 0; t <= 2; ++t) {
+            EXPECT_EQ(client.input.g_bAnNiuLocked[t], -1) << t;
+            EXPECT_TRUE(f.AnNiu[t].Enabled()) << t; // the locks govern the clicks
+            EXPECT_EQ(f.AnNiu[t].picture().resourceId(), rt::CIntText(client.shell.g_sPicAnNiu[mode.pictures[t]])) << t;
+        }
     }
+    client.shell.g_bOnlooker = 0;
     EXPECT_EQ(client.shell.g_bTableReady, -1);
     EXPECT_EQ(client.table.g_iLastDiscardImage, -1); // the table was cleared
     EXPECT_EQ(f.Zhuang.Caption(), QStringLiteral("东"));

@@ -1,5 +1,6 @@
-// Screen test: a table seated through the dispatcher (the own profile, four seat
-// names and four profiles, three of them ready), saved as a PNG.
+// Screen tests: a table seated through the dispatcher (the own profile, four seat
+// names and four profiles, three of them ready), and the seat-change display that a
+// continue request starts on it, saved as PNGs.
 #include "support/screen.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,24 @@ TEST_F(SeatingScreen, SeatedTableShowsFourPanels) {
         EXPECT_EQ(form.OK[k].Visible(), k != 0) << k;
     }
     save(grab(form), QStringLiteral("seated_table.png"));
+}
+
+// The seat-change plaque carries no words of its own: its caption is written over it.
+TEST_F(SeatingScreen, SeatChangeCaptionStandsAloneOnItsPlaque) {
+    start(support::sampleCommandLine(QStringLiteral("ann")));
+    seatThroughFrames(support::sampleProfiles());
+    protocol::server::ContinueFields fields;
+    fields.byte11 = 1;
+    fields.showShuffle = true;
+    receive(protocol::server::continueRequest(protocol::ContinueAsk, fields));
+    const shell::MainForm& form = client->MainForm;
+    ASSERT_TRUE(form.ImgShuffle.Visible());
+    ASSERT_TRUE(form.LblShuffle.Visible());
+    EXPECT_EQ(form.LblShuffle.Caption(), QStringLiteral("正在随机换座中.."));
+    // The caption lies on the plaque.
+    EXPECT_GE(form.LblShuffle.Top(), form.ImgShuffle.Top());
+    EXPECT_LE(form.LblShuffle.Top() + form.LblShuffle.Height(), form.ImgShuffle.Top() + form.ImgShuffle.Height());
+    save(grab(form), QStringLiteral("seat_change.png"));
 }
 
 } // namespace

@@ -98,15 +98,23 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
     for (int p = 0; p <= 3; ++p) EXPECT_EQ(t.Players[p].ConcealedCount, 13) << p;
     EXPECT_EQ(t.g_iWallHead, 14 + 53);
 
-    // Seat 2 draws and discards; the watched seat draws and throws its draw away;
-    // seat 8 discards the 1 of dots, which the watched seat pungs and then discards.
-    std::vector<protocol::CommandFrame> play{server::drawTile(bit(1), 0),
-                                             server::discard(bit(1), 0x45),
-                                             server::drawTile(bit(2), 0x47),
-                                             server::discard(bit(2), 0x47),
-                                             server::drawTile(bit(3), 0),
-                                             server::discard(bit(3), 0x81),
-                                             server::operation(bit(2), OpPung, 0x81, 0x81, 0x81)};
+    // Seat 2 draws and discards; the watched seat draws, is prompted (the claim
+    // buttons show as they would for the player) and throws its draw away, which
+    // withdraws them; seat 8 discards the 1 of dots, which the watched seat pungs
+    // and then discards.
+    const auto claimBarShown = [&] {
+        for (int i = 0; i <= 4; ++i)
+            if (form.Operation[i].Visible()) return true;
+        return false;
+    };
+    std::vector<protocol::CommandFrame> play{server::drawTile(bit(1), 0), server::discard(bit(1), 0x45),
+                                             server::drawTile(bit(2), 0x47), server::turnPrompt(bit(2), 0, 15)};
+    ASSERT_TRUE(deliver(play, claimBarShown));
+    play = {server::discard(bit(2), 0x47)};
+    ASSERT_TRUE(deliver(play, [&] { return t.Players[0].ConcealedCount == 13; }));
+    EXPECT_FALSE(claimBarShown()) << "the watched discard answered the prompt";
+    play = {server::drawTile(bit(3), 0), server::discard(bit(3), 0x81),
+            server::operation(bit(2), OpPung, 0x81, 0x81, 0x81)};
     ASSERT_TRUE(deliver(play, [&] { return t.Players[0].ConcealedCount == 11; }));
     play = {server::discard(bit(2), 0x83)};
     ASSERT_TRUE(deliver(play, [&] { return t.Players[0].ConcealedCount == 10; }));
@@ -148,9 +156,28 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
         return score != nullptr && score->Visible();
     }));
     const results::ScoreForm& score = *client->results.Score.peek();
-    for (int p = 0; p <= 3; ++p)
-        EXPECT_EQ(score.ID[p].Caption(), QString::fromUtf8(kNicknames[shell::SeatBitIndex(around[p])])) << p;
-    save(QStringLiteral("onlooker_result_sheet.png"));
+    for (int p = 0; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        const int seat = shell::SeatBitIndex(around[p]);
+        EXPECT_EQ(score.ID[p].Caption(), QString::fromUtf8(kNicknames[seat]));
+        // The hand was joined under way: its starting gold is the gold at the joining,
+        // and the dealer's call, made before, gives no factor (the dealer won on its draw).
+        const QStringList lines = score.State[p].items();
+        EXPECT_TRUE(lines.contains(QStringLiteral("初始金币:%1").arg(profile(seat).Gold)))
+            << lines.join(u'|').toStdString();
+        for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("×0"))) << line.toStdString();
+    }
+    saveWith(QStringLiteral("onlooker_result_sheet.png"), {&score});
+
+    // A watcher cannot ready: the sheet stays over the table until the next hand is dealt.
+    tickUntil([] { return false; }, 100);
+    EXPECT_TRUE(score.Visible());
+    std::vector<protocol::CommandFrame> next{server::roundSetup(bit(1), 2, 5, 0x23, 0x22),
+                                             server::handStart(bit(1), {2, 5, 1, 1})};
+    ASSERT_TRUE(deliver(next, [&] { return client->dispatch.g_bHandRunning == -1; }));
+    EXPECT_TRUE(score.Visible()) << "the hand start leaves the last sheet";
+    next = {server::dealFour(bit(1), {0, 0, 0, 0})};
+    ASSERT_TRUE(deliver(next, [&] { return !score.Visible(); }));
 
     // Let the countdowns and keep-alives run a while: still nothing of the watched player's.
     tickUntil([] { return false; }, 400);

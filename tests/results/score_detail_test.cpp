@@ -24,6 +24,11 @@ struct Hand {
         client.dispatch.g_iCallChoice1 = static_cast<rt::Integer>(heads);
         client.dispatch.g_iCallChoice2 = static_cast<rt::Integer>(draws);
     }
+    // A hand joined under way after its call: the call's counts were never seen.
+    void callUnseen() {
+        call(0, 0);
+        client.dispatch.callUnseen = true;
+    }
     void kong(int tile, int seat, int mark) {
         table::Table& t = client.table;
         t.g_iMeldLogTile[t.g_iMeldLogCount] = static_cast<rt::Integer>(tile);
@@ -183,6 +188,26 @@ const Case kCases[] = {
      {},
      {QStringList{"自摸平成"}, QStringList{"自摸平成  3个  ×3"}, QStringList{"自摸平成  3个"},
       QStringList{"自摸平成  3个"}},
+     {}},
+    {"DealerWinInAHandJoinedAfterTheCallWritesNoFactor",
+     [](Hand& h) {
+         h.winner(2);
+         h.dealer(2);
+         h.callUnseen();
+         h.row(2, 6, 1);
+     },
+     {},
+     ownAndOthers(2, "", "平成  1个"),
+     {}},
+    {"SelfDrawnBesideTheDealerInAHandJoinedAfterTheCallWritesNoFactor",
+     [](Hand& h) {
+         h.winner(0);
+         h.dealer(1);
+         h.callUnseen();
+         h.row(0, 6, 3);
+     },
+     {},
+     ownAndOthers(0, "自摸平成", "自摸平成  3个"),
      {}},
     {"WinTypeOutsideTheTableAddsNothing",
      [](Hand& h) {

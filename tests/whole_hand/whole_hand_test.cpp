@@ -177,9 +177,16 @@ TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
     save(QStringLiteral("whole_hand_watched.png"));
     ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 2 && client->dispatch.g_bHandRunning == 0; }, 20000))
         << "phase " << int(table->phase());
-    // The third hand is dealt to the watcher too.
+    // Between hands the second hand's sheet stays over the table: a watcher has no ready
+    // countdown and cannot ready.
+    const results::ScoreForm* score = client->results.Score.peek();
+    ASSERT_NE(score, nullptr);
+    EXPECT_TRUE(score->Visible());
+    saveWith(QStringLiteral("whole_hand_watched_between_hands.png"), {score});
+    // The third hand is dealt to the watcher too, and the dealing takes the sheet away.
     ASSERT_TRUE(tickUntil(
         [&] { return client->dispatch.g_bHandRunning == -1 && client->table.Players[0].ConcealedCount >= 13; }, 2000));
+    EXPECT_FALSE(score->Visible());
     tickUntil([&] { return false; }, 20);
     save(QStringLiteral("whole_hand_watched_third_hand.png"));
     // The seating after the first hand kept the seats: each panel names its own player.

@@ -1143,7 +1143,8 @@ def design_pictures():
                                 text_width=42).final()),
         "beishu": ("gif", plaque(80, 29, ["骰子倍数"], size=12, text_width=54).final()),
         "wealth": ("gif", plaque(80, 29, ["财富倍数"], size=12, text_width=54).final()),
-        "shuffle": ("gif", plaque(185, 35, ["随机换座中"], top=(40, 90, 160), bottom=(16, 40, 90), size=20).final()),
+        # No words of its own: the seat-change caption LblShuffle is written over it.
+        "shuffle": ("gif", plaque(185, 35, [], top=(40, 90, 160), bottom=(16, 40, 90)).final()),
         "ready": ("gif", ready_mark()),
         "video_frame": ("jpeg", video_frame()),
         "own_strip": ("jpeg", strip(85, 16, wood=False).convert("RGB")),
