@@ -96,8 +96,11 @@ private:
 
 // --- The plug-in object ---------------------------------------------------------------------
 
-// The members in the table's order; those that may fail here (a failure of the
-// others still ends the program outside the pump and is left out until it no longer does).
+// The members in the table's order, and those whose failure the harness plays.
+// InitShowEnd (the dispatcher at a hand's end), SetUserinfo and rec_state (the
+// dispatcher at a profile) are called outside the props room's guard and a failure
+// of theirs still ends the program: they join once every member call goes through
+// the one guarded step.
 enum Member {
     MInitdll,
     MGetBaoInfo,
@@ -119,13 +122,7 @@ enum Member {
     Mrec_state,
     kMembers
 };
-constexpr bool kMayFail[kMembers] = {
-    /*Initdll*/ true,       /*GetBaoInfo*/ true,    /*CheckSendBuff*/ true, /*GetSendBuff*/ true,
-    /*GetScoreInfo*/ true,  /*Rec_MSG*/ true,       /*SetUserinfo*/ false,  /*ClearUser*/ false,
-    /*Ainit*/ false,        /*InitShowEnd*/ false,  /*InitShowNext*/ true,  /*ShowGif*/ true,
-    /*InitExit*/ true,      /*UpdataMyProp*/ false, /*FixBuffPos*/ false,   /*SetKeyDown*/ false,
-    /*setbankstate*/ false, /*rec_state*/ false,
-};
+constexpr bool mayFail(int member) { return member != MInitShowEnd && member != MSetUserinfo && member != Mrec_state; }
 
 // Each member's answers, read call by call.
 Answers answersOf[kMembers];
@@ -134,7 +131,7 @@ Answers answersOf[kMembers];
 // not) for a byte from 0xF8 up, where the member may fail.
 int status(Member member) {
     const std::uint8_t b = answersOf[member].byte();
-    if (b < 0xF8 || !kMayFail[member]) return PLUVET_OK;
+    if (b < 0xF8 || !mayFail(member)) return PLUVET_OK;
     static const int failures[] = {5, 438, 1, 0xFFFF, 0x10000, -1, std::numeric_limits<int>::min(), 91};
     return failures[b - 0xF8];
 }
@@ -469,7 +466,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int hands = 1 + (data[0] >> 1 & 3);
     const std::uint8_t handKinds = data[1];
     int missing = data[2] % (kMembers + 1) - 1;
-    if (missing < 0 || !kMayFail[missing]) missing = kMembers;
+    if (missing < 0 || !mayFail(missing)) missing = kMembers;
     // Records of the answers: a member (its index, modulo the members), a length,
     // that many bytes for that member's answers.
     for (Answers& a : answersOf) a.clear();
