@@ -76,11 +76,12 @@ protected:
         }
         props_test::installPlugin(platform.programFolder.path(), ORVANE_WILD_PLUGIN);
         wild.emplace(platform.programFolder.path());
-        EXPECT_TRUE(wild->handle) << dlerror();
-        wild->reset();
+        if (wild->handle)
+            wild->reset();
+        else
+            ADD_FAILURE() << dlerror();
     }
-    // Loads and starts the plug-in in the state of the test's parameter; the
-    // scheduler runs.
+    // Loads and starts the plug-in in `state`; the scheduler runs.
     void start(rt::Integer state) {
         p.Prop_LaunchArg = state == 2 ? 2 : 0;
         ASSERT_TRUE(p.InitProps());
