@@ -20,6 +20,13 @@
  *
  * Pictures are handed over encoded (PNG, GIF, JPEG or BMP bytes); the client
  * decodes them from memory and refuses pictures above its size limits.
+ *
+ * What the client takes of the outputs, whatever they claim: a text up to its
+ * NUL or its first 4096 bytes; the first 8 values of a number array; an item's
+ * frame only when it is exactly 272 bytes (otherwise a frame item is dropped);
+ * places, sizes and targets clamped to -100000..100000; a coin amount that is
+ * not finite or lies beyond 1e12 either way counts as 0. At most 64 items are
+ * taken in one pass of the client's scheduler; the rest wait for the next.
  */
 #ifndef ORVANE_PROPS_PLUVET_H
 #define ORVANE_PROPS_PLUVET_H

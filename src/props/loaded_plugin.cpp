@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace props {
@@ -27,21 +30,45 @@ void call(PluvetObject* object, Member PluvetFunctions::*member, const char* nam
 }
 #define PLUVET_CALL(member, ...) call(m_object, &PluvetFunctions::member, #member __VA_OPT__(, ) __VA_ARGS__)
 
-// Texts cross as UTF-8; the arrays keep the bytes alive for the call.
+// What the client takes of the plug-in's answers, whatever it claims: the bytes of
+// a text, the values of a number array, a place or size on the table, a coin amount.
+constexpr size_t kMaxTextBytes = 4096;
+constexpr size_t kMaxNumbers = 8;
+constexpr int32_t kMaxCoordinate = 100000;
+constexpr double kMaxCoinAmount = 1e12;
+
+// Texts cross as UTF-8; the arrays keep the bytes alive for the call. A text is
+// read up to its NUL or its first kMaxTextBytes bytes, cut before a character that
+// would not fit whole.
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
-QString text(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); }
+QString text(const char* utf8) {
+    if (!utf8) return QString();
+    size_t size = strnlen(utf8, kMaxTextBytes);
+    if (size == kMaxTextBytes)
+        while (size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) --size;
+    return QString::fromUtf8(utf8, static_cast<qsizetype>(size));
+}
 
 int16_t int16(rt::Integer value) { return static_cast<int16_t>(value); }
 
 void copyPair(const int32_t (&from)[2], Pair& to) {
-    to[0] = from[0];
-    to[1] = from[1];
+    to[0] = std::clamp(from[0], -kMaxCoordinate, kMaxCoordinate);
+    to[1] = std::clamp(from[1], -kMaxCoordinate, kMaxCoordinate);
 }
 
 std::vector<rt::Long> longs(const int32_t* values, size_t count) {
     if (!values) return {};
-    return std::vector<rt::Long>(values, values + count);
+    return std::vector<rt::Long>(values, values + std::min(count, kMaxNumbers));
 }
+
+// A frame item's frame: exactly one whole frame, else none (the item is dropped).
+QByteArray itemFrame(const uint8_t* frame, size_t size) {
+    if (!frame || size != static_cast<size_t>(protocol::kFrameSize)) return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(frame), protocol::kFrameSize);
+}
+
+// A coin change that is not a number, infinite or beyond any real amount counts as none.
+double coinAmount(double amount) { return std::isfinite(amount) && std::fabs(amount) <= kMaxCoinAmount ? amount : 0; }
 
 } // namespace
 
@@ -126,8 +153,7 @@ void LoadedPlugin::GetSendBuff(ui::Picture& picture, QString& itemText, QByteArr
     PLUVET_CALL(GetSendBuff, &item);
     picture = decodePluginPicture(item.picture);
     itemText = text(item.text);
-    frame = item.frame ? QByteArray(reinterpret_cast<const char*>(item.frame), static_cast<qsizetype>(item.frame_size))
-                       : QByteArray();
+    frame = itemFrame(item.frame, item.frame_size);
     itemType = item.type;
     layout = longs(item.layout, item.layout_count);
     params = longs(item.params, item.params_count);
@@ -140,7 +166,7 @@ rt::Integer LoadedPlugin::GetScoreInfo(rt::Array<QString, 0, 3>& texts, rt::Arra
     PLUVET_CALL(GetScoreInfo, &score, &ready);
     for (int seat = 0; seat < 4; ++seat) {
         texts[seat] = text(score.texts[seat]);
-        amounts[seat] = score.amounts[seat];
+        amounts[seat] = coinAmount(score.amounts[seat]);
         types[0][seat] = text(score.types[0][seat]);
         types[1][seat] = text(score.types[1][seat]);
     }

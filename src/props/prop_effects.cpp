@@ -240,9 +240,10 @@ void Props::AnimatePropImage(rt::Integer box, bool flyIn, rt::Integer seat, std:
 bool Props::MoveControlAnimated(rt::Long x0, rt::Long y0, rt::Long x1, rt::Long y1, rt::Integer box,
                                 std::function<void()> then) {
     if (!boxLoaded(box)) return false;
-    const float dx = static_cast<float>(static_cast<double>(x1 - x0) / kFlightSteps);
-    const float dy = static_cast<float>(static_cast<double>(y1 - y0) / kFlightSteps);
-    m_flight = Flight{box, x0, y0, dx, dy, 0, std::move(then)};
+    // In double: the ends may lie anywhere a Long reaches.
+    const double dx = (static_cast<double>(x1) - x0) / kFlightSteps;
+    const double dy = (static_cast<double>(y1) - y0) / kFlightSteps;
+    m_flight = Flight{box, static_cast<double>(x0), static_cast<double>(y0), dx, dy, 0, std::move(then)};
     flightStep();
     return true;
 }
@@ -263,9 +264,8 @@ void Props::flightStep() {
         return;
     }
     ++flight.step;
-    const float x = static_cast<float>(flight.x0) + static_cast<float>(flight.step) * flight.dx;
-    const float y = static_cast<float>(flight.y0) + static_cast<float>(flight.step) * flight.dy;
-    m_client.MainForm.ImgProp[flight.box].Move(x, y);
+    m_client.MainForm.ImgProp[flight.box].Move(flight.x0 + flight.step * flight.dx,
+                                               flight.y0 + flight.step * flight.dy);
     WaitMs(kFlightStepMs);
 }
 

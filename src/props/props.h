@@ -303,8 +303,8 @@ private:
     // One box flight: from (x0, y0) by (dx, dy) a step.
     struct Flight {
         rt::Integer box;
-        rt::Long x0, y0;
-        float dx, dy;
+        double x0, y0;
+        double dx, dy;
         int step;
         std::function<void()> then;
     };

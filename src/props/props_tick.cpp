@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "dispatch/dispatch.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace props {
@@ -24,6 +25,9 @@ enum ItemType : rt::Integer {
 constexpr std::size_t kBannerLayout = 4;
 // The plug-in's treasure-box mode.
 constexpr rt::Integer kBoxMode = 2;
+// The items a pass takes at most; the rest wait for the next pass, so no count the
+// plug-in gives holds up the scheduler.
+constexpr rt::Long kItemsPerPass = 64;
 
 } // namespace
 
@@ -41,8 +45,7 @@ bool Props::PropsTick() {
 }
 
 bool Props::pumpItems() {
-    const rt::Long n = Prop_Obj->CheckSendBuff();
-    // Every waiting item is taken in the same pass.
+    const rt::Long n = std::min(Prop_Obj->CheckSendBuff(), kItemsPerPass);
     for (rt::Long i = 1; i <= n; ++i) {
         if (!loaded()) return false;
         Prop_ItemType = -1;

@@ -61,6 +61,70 @@ def user_info(nickname, seat):
     return frame(20, seat, payload=bytes(payload))
 
 
+# The props plug-in's answers (fuzz/plugin_answers.cpp): records of a member's
+# index, a length and its bytes; each call of the member reads its status first.
+PLUGIN_MEMBERS = ["Initdll", "GetBaoInfo", "CheckSendBuff", "GetSendBuff", "GetScoreInfo", "Rec_MSG",
+                  "SetUserinfo", "ClearUser", "Ainit", "InitShowEnd", "InitShowNext", "ShowGif", "InitExit",
+                  "UpdataMyProp", "FixBuffPos", "SetKeyDown", "setbankstate", "rec_state"]
+
+
+def answers(member, data):
+    out = b""
+    for at in range(0, len(data), 255):
+        chunk = data[at:at + 255]
+        out += bytes([PLUGIN_MEMBERS.index(member), len(chunk)]) + chunk
+    return out
+
+
+def plugin_text(text):
+    raw = text.encode()
+    assert len(raw) < 64
+    return bytes([len(raw)]) + raw
+
+
+def plugin_numbers(values, claimed=None):
+    # The claimed count (small, or 0x80 and a 64-bit count), then eight values: 0 and a
+    # byte, or 1 and a 32-bit one.
+    count = bytes([len(values)]) if claimed is None else b"\x80" + struct.pack("<Q", claimed)
+    vals = b"".join(bytes([0, v]) if 0 <= v < 256 else b"\1" + struct.pack("<i", v)
+                    for v in (list(values) + [0] * 8)[:8])
+    return count + vals + (b"\0" if not values and claimed is None else b"")
+
+
+def plugin_item(kind, text, frame=None, layout=(), params=(), frame_size=None, layout_claim=None):
+    out = b"\0" + bytes([kind & 0xFF]) + plugin_text(text)
+    if frame is None:
+        out += b"\0"
+    elif frame_size is None:
+        out += b"\2" + frame[:16]
+    else:
+        out += b"\3" + frame[:16] + b"\x80" + struct.pack("<Q", frame_size)
+    return out + plugin_numbers(layout, layout_claim) + plugin_numbers(params)
+
+
+def plugin_score(seats, ready=0):
+    # Per seat: the amount (mode 1: a 16-bit whole one; mode 3: an edge by index), its sheet
+    # lines, name text and item texts.
+    out = b"\0" + bytes([ready])
+    for amount, lines, name, items in seats:
+        out += (b"\1" + struct.pack("<h", amount)) if isinstance(amount, int) else (b"\3" + bytes([amount[0]]))
+        out += plugin_text(lines) + plugin_text(name) + plugin_text(items)
+    return out
+
+
+def plugin_boxes(place=None, size=(64, 52), opened=(72, 64), timing=(50, 10)):
+    places = [(312 + 84 * (i % 5), 360 + 60 * (i // 5)) for i in range(15)] if place is None else [place] * 15
+    pts = places + [(512, 420) if place is None else place]
+    pts += [(15, 590), (95, 22), (438, 22), (781, 22)] if place is None else [place] * 4
+    pts += [(512, 300) if place is None else place]
+    out = b"\0" + b"".join(struct.pack("<ii", x, y) for x, y in pts)
+    out += struct.pack("<hh", *timing) + struct.pack("<ii", *size) + struct.pack("<ii", *opened)
+    return out + b"\0"
+
+
+no_edges = [(0, "", "", "")] * 3
+
+
 seat_names = frame(3, 1, payload=b"".join(id_field(n) for n in ("east", "south", "west", "north")))
 hand = [frame(41, 1, (0, 3, 4, 0x25)), frame(1, 1, (0x4011, 0x4012, 0x4013, 0x4021)),
         frame(5, 2, (0, 0, 0, 0x4035)), frame(2, 2, (0x4035, 0, 0, 0)), frame(6, 1, (7, 0, 0, 10))]
@@ -89,6 +153,30 @@ SEEDS = {
         "playing": "demo$token$127.0.0.1$7600$演示桌$0$".encode(),
         "proxy": "demo$token$127.0.0.1$7600$桌$1$127.0.0.1$1080$user$pass$title$caption$".encode(),
         "watching": "demo$token$127.0.0.1$7600$桌$0".encode(),
+    },
+    "plugin_answers": {
+        # A won hand settled without a plug-in answer of note.
+        "plain_hand": b"\0\0\0",
+        # The treasure-box round of the own seat: 30 coins, a name and an item.
+        "box_round": b"\1\0\0" + answers("GetBaoInfo", plugin_boxes())
+        + answers("GetScoreInfo", plugin_score([(30, "道具|+30", "我", "鲜花")] + [(-10, "", "下家", "")] + no_edges[:2])),
+        # Items of each kind in the first pass.
+        "items": b"\0\0\0" + answers("CheckSendBuff", b"\0\x06")
+        + answers("GetSendBuff", plugin_item(0, "获得道具") + plugin_item(1, "横幅", layout=(200, 40, 300, 180), params=(100, 30, 12, 255, 2))
+                  + plugin_item(2, "", frame=bytes([0, 0, 0, 45]) + bytes(12)) + plugin_item(3, "2")
+                  + plugin_item(4, "27") + plugin_item(5, "1")),
+        # Counts, sizes and amounts beyond anything real.
+        "wild_numbers": b"\1\0\0" + answers("CheckSendBuff", b"\0\x80\xff\xff\xff\x7f")
+        + answers("GetSendBuff", plugin_item(2, "", frame=bytes(16), frame_size=1 << 41, layout_claim=1 << 41) * 3)
+        + answers("GetScoreInfo", plugin_score([((0,), "x", "我", "y"), ((3,), "", "b", ""), ((7,), "", "", "c"), ((1,), "", "", "")])),
+        # Box places and sizes at the 32-bit limits, an effect of one step.
+        "wild_boxes": b"\1\0\0" + answers("GetBaoInfo", plugin_boxes((0x7FFFFFFF, -0x80000000), (0x7FFFFFFF, 0x7FFFFFFF), (-0x80000000, 5), (0, 0)))
+        + answers("GetScoreInfo", plugin_score([(5, "", "我", "")] + no_edges)),
+        # Members that fail: the pump's, the settlement's, one missing (CheckSendBuff).
+        "failures": b"\0\0\x03" + answers("GetScoreInfo", b"\xf8") + answers("ShowGif", b"\xfd"),
+        "failing_pump": b"\1\0\0" + answers("CheckSendBuff", b"\0\x02\0\x01") + answers("GetSendBuff", b"\xf9"),
+        # Four hands with the box round: won, drawn, won without the score frame, drawn.
+        "four_hands": b"\7\x4a\0" + answers("GetScoreInfo", plugin_score([(20, "a", "我", "")] + no_edges) * 4),
     },
     "proxy_reply": {
         "no_auth": b"\0\x03" + b"\5\0" + b"\5\0\0\1\x7f\0\0\1\x1d\xb0" + frame(3),
