@@ -122,16 +122,15 @@ enum Member {
     Mrec_state,
     kMembers
 };
-constexpr bool mayFail(int member) { return member != MInitShowEnd && member != MSetUserinfo && member != Mrec_state; }
 
 // Each member's answers, read call by call.
 Answers answersOf[kMembers];
 
 // A member's status: mostly success; a failure (any number the interface allows or
-// not) for a byte from 0xF8 up, where the member may fail.
+// not) for a byte from 0xF8 up.
 int status(Member member) {
     const std::uint8_t b = answersOf[member].byte();
-    if (b < 0xF8 || !mayFail(member)) return PLUVET_OK;
+    if (b < 0xF8) return PLUVET_OK;
     static const int failures[] = {5, 438, 1, 0xFFFF, 0x10000, -1, std::numeric_limits<int>::min(), 91};
     return failures[b - 0xF8];
 }
@@ -466,7 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int hands = 1 + (data[0] >> 1 & 3);
     const std::uint8_t handKinds = data[1];
     int missing = data[2] % (kMembers + 1) - 1;
-    if (missing < 0 || !mayFail(missing)) missing = kMembers;
+    if (missing < 0) missing = kMembers;
     // Records of the answers: a member (its index, modulo the members), a length,
     // that many bytes for that member's answers.
     for (Answers& a : answersOf) a.clear();
