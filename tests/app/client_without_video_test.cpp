@@ -2,6 +2,7 @@
 // it carries on without video (it connects to the game server, and lives on when
 // another player leaves the table) and says so in one line on standard error
 // that names the file it looked for.
+#include "client_program.h"
 #include "protocol/command_catalogue.h"
 #include "servers/small_port.h"
 
@@ -78,14 +79,8 @@ TEST(ClientWithoutVideoLibrary, CarriesOnWithoutVideoAndSaysWhichFile) {
         ASSERT_TRUE(client.waitForStarted(kWaitMs));
 
         // With video on by default, the client still logs in to the game server.
-        QTcpSocket* connection = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (!connection) connection = server.nextPendingConnection();
-                return (connection && connection->bytesAvailable() > 0) || client.state() == QProcess::NotRunning;
-            },
-            kWaitMs));
-        ASSERT_TRUE(connection && connection->bytesAvailable() > 0);
+        QTcpSocket* connection = app_test::awaitLogin(server, client, kWaitMs);
+        ASSERT_TRUE(connection);
         EXPECT_EQ(client.state(), QProcess::Running);
 
         // Another player leaves: the client ends the video links it has (none) and

@@ -2,6 +2,7 @@
 // an error trap at start-up, the lobby window not found) says why in one line on
 // standard error and gives status 1; an end the lobby asks for (its close command)
 // says nothing and gives 0. A game server above port 32767 is reached.
+#include "client_program.h"
 #include "platform/lobby_link.h"
 
 #include <QDir>
@@ -95,14 +96,8 @@ TEST(ProgramEnds, EveryEndNotAskedForSaysWhyAndGivesStatusOne) {
         ASSERT_TRUE(client.waitForStarted(kWaitMs));
 
         if (c.loggedIn) {
-            QTcpSocket* connection = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    if (!connection) connection = server.nextPendingConnection();
-                    return (connection && connection->bytesAvailable() > 0) || client.state() == QProcess::NotRunning;
-                },
-                kWaitMs));
-            ASSERT_TRUE(connection && connection->bytesAvailable() > 0);
+            QTcpSocket* connection = app_test::awaitLogin(server, client, kWaitMs);
+            ASSERT_TRUE(connection);
             EXPECT_EQ(connection->read(4).at(3), 18);
             // The lobby closes the client: an end asked for.
             namespace lobby = platform::lobby;

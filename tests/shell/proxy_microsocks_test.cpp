@@ -22,9 +22,9 @@ protected:
 
         shell::Shell& shell = client.shell;
         shell.ProxyHost = QStringLiteral("127.0.0.1");
-        shell.ProxyPort = static_cast<rt::Integer>(proxy.port());
+        shell.ProxyPort = proxy.port();
         shell.g_sServerHost = QStringLiteral("127.0.0.1");
-        shell.GameServerPort = static_cast<rt::Integer>(server.port());
+        shell.GameServerPort = server.port();
         shell.LoginFrame[3] = 18;
         shell.LoginFrame[14] = 1;
         for (int i = 0; i < 5; ++i) shell.LoginFrame[16 + i] = static_cast<rt::Byte>("alice"[i]);

@@ -42,7 +42,7 @@ protected:
         Shell& shell = client.shell;
         shell.g_sLobbyTitle = kTitle;
         shell.ProxyHost = QStringLiteral("127.0.0.1");
-        shell.ProxyPort = static_cast<rt::Integer>(proxy.port());
+        shell.ProxyPort = proxy.port();
         shell.g_sServerHost = QStringLiteral("10.1.2.3");
         shell.GameServerPort = 2000;
         setCredentials(QStringLiteral("user"), QStringLiteral("pass"));
@@ -232,7 +232,7 @@ TEST_F(ProxyLink, ARefusedProxyConnectionIsRefusedAtOnce) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    client.shell.ProxyPort = static_cast<rt::Integer>(closedPort);
+    client.shell.ProxyPort = closedPort;
     client.shell.ConnectViaProxy();
     ASSERT_EQ(platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(platform.dialogs.shown[0].text, QStringLiteral("请求代理失败！"));

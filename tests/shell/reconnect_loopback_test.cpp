@@ -163,7 +163,7 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
     shell::Shell& s = client.shell;
     s.g_sLobbyTitle = kTitle;
     s.g_sServerHost = QStringLiteral("127.0.0.1");
-    s.GameServerPort = static_cast<rt::Integer>(server.port());
+    s.GameServerPort = server.port();
     s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();
     s.g_bCanRecon = -1;
     client.MainForm.TimerBong.setEnabled(true);

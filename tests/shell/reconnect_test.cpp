@@ -230,11 +230,24 @@ protected:
         Shell& shell = client.shell;
         shell.g_sLobbyTitle = kTitle;
         shell.g_sServerHost = QStringLiteral("127.0.0.1");
-        shell.GameServerPort = static_cast<rt::Integer>(port);
+        shell.GameServerPort = port;
         buildLoginFrame(shell);
         shell.g_lReconnectId = static_cast<rt::Long>(0x80000201u);
         shell.g_byEchoTag[0] = 0x55;
         shell.g_byEchoTag[1] = 0x66;
+    }
+
+    // The first connection, through a real proxy (user "user", password "secret"),
+    // up to the login frame at the server.
+    void connectThrough(support::Microsocks& proxy) {
+        ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
+        Shell& shell = client.shell;
+        shell.ConnMode = 5;
+        shell.ProxyHost = QStringLiteral("127.0.0.1");
+        shell.ProxyPort = proxy.port();
+        shell.ProxyCredentials = {QStringLiteral("user"), QStringLiteral("secret"), 4, 6};
+        shell.ConnectViaProxy();
+        ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 1; }));
     }
 
     // The server drops the client and goes away; the watchdog's part (the retry
@@ -309,16 +322,9 @@ TEST_F(ReconnectToServer, ThroughTheProxyTheReconnectFrameReachesTheServer) {
     if (support::Microsocks::program().isEmpty())
         GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
     support::Microsocks proxy;
-    ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(connectThrough(proxy));
     Shell& shell = client.shell;
-    shell.ConnMode = 5;
-    shell.ProxyHost = QStringLiteral("127.0.0.1");
-    shell.ProxyPort = static_cast<rt::Integer>(proxy.port());
-    shell.ProxyCredentials = {QStringLiteral("user"), QStringLiteral("secret"), 4, 6};
-    const QByteArray login = frames::toBytes(shell.LoginFrame);
-    shell.ConnectViaProxy();
-    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 1; }));
-    EXPECT_EQ(server.frames()[0].toHex(), login.toHex());
+    EXPECT_EQ(server.frames()[0].toHex(), frames::toBytes(shell.LoginFrame).toHex());
 
     loseTheServer();
     runUntil(10000 + 1000);
@@ -346,14 +352,8 @@ TEST_F(ReconnectToServer, ThroughAStoppedThenRefusingProxyTheAttemptsGoOnQuietly
     if (support::Microsocks::program().isEmpty())
         GTEST_SKIP() << "microsocks is not installed (apt-get install microsocks)";
     support::Microsocks proxy;
-    ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(connectThrough(proxy));
     Shell& shell = client.shell;
-    shell.ConnMode = 5;
-    shell.ProxyHost = QStringLiteral("127.0.0.1");
-    shell.ProxyPort = static_cast<rt::Integer>(proxy.port());
-    shell.ProxyCredentials = {QStringLiteral("user"), QStringLiteral("secret"), 4, 6};
-    shell.ConnectViaProxy();
-    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 1; }));
 
     loseTheServer();
     proxy.stop();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
@@ -517,6 +518,20 @@ private:
     bool m_inPress = false;
 };
 
+// A list box's rows are as high as its font's size in pixels (12 for 9 points),
+// whatever line spacing the font that stands in for the named one brings: a
+// result-sheet column then holds the lines it was laid out for, without a scroll
+// bar.
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(QFontInfo(option.font).pixelSize());
+        return size;
+    }
+};
+
 class FormView : public FormObserver {
 public:
     FormView(Form& form, std::function<void(const QString&)> onError) : m_link(std::make_shared<Link>()) {
@@ -824,6 +839,7 @@ private:
     // The widgets' signals reach the model through the filter, which knows when the control is gone.
     QWidget* makeListBox(Control& c, QWidget* parent) {
         auto* w = new QListWidget(parent);
+        w->setItemDelegate(new ListRowDelegate(w));
         w->setFrameShape(QFrame::NoFrame);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         InputFilter* f = attachFilter(c, w);
