@@ -54,21 +54,27 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ -n "$port" ] || { echo "the demo server did not start" >&2; exit 1; }
+table_start=$(sed -n 's/^frame times count from .* (\([0-9]*\) ms since the epoch)$/\1/p' "$server_log")
+[ -n "$table_start" ] || { echo "the demo server did not say when its frame times count from" >&2; exit 1; }
 
 line="bench\$bench-token\$127.0.0.1\$$port\$bench table\$0\$"
 
 # Starts "$@" in the background (its pid in $pid) and sets $ms to the milliseconds
-# from the start to the next login frame at the server.
+# from the start to the next login frame at the server. The server's verbose log
+# gives each frame's time since the table started, and that start in milliseconds
+# since the epoch.
+login_frame='^frame +[0-9]*\.[0-9]* s: [A-Za-z]* (18),'
 time_to_login() {
-    local before start arrived=""
-    before=$(grep -c 'frame: command 18 ' "$server_log" || true)
+    local before start arrived="" since
+    before=$(grep -c "$login_frame" "$server_log" || true)
     # The shell's clock, read without starting a process of its own.
     start=$((${EPOCHREALTIME/./} / 1000))
     "$@" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1000); do
-        if [ "$(grep -c 'frame: command 18 ' "$server_log" || true)" -gt "$before" ]; then
-            arrived=$(grep 'frame: command 18 ' "$server_log" | tail -n 1 | sed 's/.* at \([0-9]*\) ms$/\1/')
+        if [ "$(grep -c "$login_frame" "$server_log" || true)" -gt "$before" ]; then
+            since=$(grep "$login_frame" "$server_log" | tail -n 1 | sed 's/^frame +\([0-9]*\)\.\([0-9]*\) s:.*$/\1\2/')
+            arrived=$((table_start + 10#$since))
             break
         fi
         sleep 0.01

@@ -72,6 +72,7 @@ DemoTable::DemoTable(loopback::GameServer& server, DemoOptions options)
     m_server.onClientConnected = [this] { onConnected(); };
     m_server.onFrame = [this](const QByteArray& bytes) { onFrame(bytes); };
     m_sinceStart.start();
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
 }
 
 void DemoTable::report(const QString& line) {

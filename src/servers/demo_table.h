@@ -111,6 +111,9 @@ public:
     // Seat index of the last hand's winner; -1 none.
     int lastWinner() const { return m_lastWinner; }
     const std::vector<QString>& errors() const { return m_errors; }
+    // The wall-clock time (milliseconds since the epoch) that the verbose log's
+    // frame times count from.
+    qint64 startedAtEpochMs() const { return m_startedAt; }
     // The seats' tiles (by seat index), as the table deals them.
     const Hand& hand(int seat) const { return m_seats[static_cast<std::size_t>(seat)].hand; }
     const protocol::UserInfo& profile(int seat) const { return m_seats[static_cast<std::size_t>(seat)].profile; }
@@ -202,6 +205,7 @@ private:
     SeededRandom m_random;
     // Since the table started: the verbose log's frame times.
     QElapsedTimer m_sinceStart;
+    qint64 m_startedAt = 0;
     // The computer players' chat draws from its own generator: the hands of a seed
     // stay the same whatever is said.
     SeededRandom m_chatRandom{m_options.seed * 2654435761u + 1};

@@ -19,6 +19,7 @@
 #include "servers/web_server.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 #include <QTextStream>
 
@@ -71,7 +72,13 @@ int main(int argc, char* argv[]) {
         err << "orvane-demo-server: no web server for the advert pages\n";
     }
     demotable::DemoTable table(server, options);
-    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "") << "\n"
-        << Qt::flush;
+    err << "demo game server on 127.0.0.1:" << server.port() << (options.watch ? " (a watched table)" : "") << "\n";
+    if (options.logFrames) {
+        const qint64 started = table.startedAtEpochMs();
+        err << "frame times count from "
+            << QDateTime::fromMSecsSinceEpoch(started).toString(QStringLiteral("HH:mm:ss.zzz")) << " (" << started
+            << " ms since the epoch)\n";
+    }
+    err << Qt::flush;
     return app.exec();
 }
