@@ -40,7 +40,12 @@ protected:
         const QPoint leave(static_cast<int>((dialog.pbCloseMe.Left() + dialog.pbCloseMe.Width() / 2) / 15),
                            static_cast<int>((dialog.pbCloseMe.Top() + dialog.pbCloseMe.Height() / 2) / 15));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, leave);
-        ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitLogin && !server.hasClient(); }, 200));
+        // The goodbye and the close go over the real socket: under a loaded machine
+        // they take more of the real time that each tick lets pass.
+        ASSERT_TRUE(tickUntil([&] { return table->phase() == Phase::AwaitLogin && !server.hasClient(); }, 1000))
+            << "table phase " << static_cast<int>(table->phase()) << ", client connected " << server.hasClient()
+            << ", dialog loaded " << client->frmExit.isLoaded() << ", sent "
+            << ::testing::PrintToString(sentCommands());
         EXPECT_EQ(client->MainForm.WindowState(), 1);
         EXPECT_TRUE(ui::qt::windowOf(client->MainForm)->isMinimized());
     }
