@@ -4,6 +4,7 @@
 // whole frames; the first byte picks the plug-in state and the watching mode.
 // An end is a normal outcome, except one on run-time error 91: the harness has no
 // video library, and no frame may reach a call on it.
+#include "../tests/support/laid_out_table.h"
 #include "client/client.h"
 #include "harness_platform.h"
 
@@ -25,14 +26,7 @@ constexpr int kObjectNotThere = 91;
 void seat(Client& client) {
     client.table.Players[0].Name = QStringLiteral("me");
     client.table.Players[0].SeatBit = 4;
-    shell::MainForm& f = client.MainForm;
-    for (int k = 1; k <= 3; ++k) {
-        if (!f.Tou.exists(k)) f.Tou.Load(k);
-        if (!f.Nid.exists(k)) f.Nid.Load(k);
-        if (!f.Cash.exists(k)) f.Cash.Load(k);
-        if (!f.Level.exists(k)) f.Level.Load(k);
-        if (!f.OK.exists(k)) f.OK.Load(k);
-    }
+    support::loadOtherSeatPanels(client);
 }
 
 // The table as the harness sets it up on every new Client.

@@ -15,6 +15,7 @@
 // length and that many bytes, which the member reads call by call (each call
 // its status byte first). A member whose answers ran out answers success and
 // zeros: no items, a settlement ready without coins or texts.
+#include "../tests/support/laid_out_table.h"
 #include "client/client.h"
 #include "harness_platform.h"
 #include "platform/pluvet.h"
@@ -419,23 +420,14 @@ private:
 void setUp(Harness& h) {
     Client& client = h.client();
     client.shell.g_sLobbyTitle = QStringLiteral("lobby");
-    client.shell.BuildImageIdTables();
-    client.table.LayoutPlayerPanels();
-    client.table.LayoutTable();
-    shell::MainForm& f = client.MainForm;
-    for (int k = 1; k <= 3; ++k) {
-        if (!f.Tou.exists(k)) f.Tou.Load(k);
-        if (!f.Nid.exists(k)) f.Nid.Load(k);
-        if (!f.Cash.exists(k)) f.Cash.Load(k);
-        if (!f.Level.exists(k)) f.Level.Load(k);
-        if (!f.OK.exists(k)) f.OK.Load(k);
-    }
+    support::layOutTable(client);
+    support::loadOtherSeatPanels(client);
     // The account of the lobby's command line, as the seat names give it.
     client.table.Players[0].Name = kAccounts[kOwnSeat];
     h.platform.gameSocket.state = platform::TcpSocket::Connected;
     client.shell.g_bLinkReady = -1;
     client.shell.g_vRecvOn = true;
-    f.TimerBong.setEnabled(true);
+    client.MainForm.TimerBong.setEnabled(true);
 }
 
 } // namespace

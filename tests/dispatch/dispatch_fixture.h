@@ -55,14 +55,7 @@ protected:
         client.shell.g_bLinkReady = -1;
         // The player panels as the start-up layout leaves them.
         support::layOutTable(client);
-        shell::MainForm& f = client.MainForm;
-        for (int k = 1; k <= 3; ++k) {
-            if (!f.Tou.exists(k)) f.Tou.Load(k);
-            if (!f.Nid.exists(k)) f.Nid.Load(k);
-            if (!f.Cash.exists(k)) f.Cash.Load(k);
-            if (!f.Level.exists(k)) f.Level.Load(k);
-            if (!f.OK.exists(k)) f.OK.Load(k);
-        }
+        support::loadOtherSeatPanels(client);
         auto owned = std::make_unique<RecordingPlugin>();
         plugin = owned.get();
         client.props.Prop_Obj = std::move(owned);

@@ -13,4 +13,17 @@ inline void layOutTable(Client& client) {
     client.table.LayoutTable();
 }
 
+// The three other seats' panel elements (avatar, name, gold, level, ready mark)
+// loaded, as the seating finds them.
+inline void loadOtherSeatPanels(Client& client) {
+    shell::MainForm& f = client.MainForm;
+    for (int k = 1; k <= 3; ++k) {
+        if (!f.Tou.exists(k)) f.Tou.Load(k);
+        if (!f.Nid.exists(k)) f.Nid.Load(k);
+        if (!f.Cash.exists(k)) f.Cash.Load(k);
+        if (!f.Level.exists(k)) f.Level.Load(k);
+        if (!f.OK.exists(k)) f.OK.Load(k);
+    }
+}
+
 } // namespace support
