@@ -192,6 +192,9 @@ private:
     void goldCheck(protocol::CommandRecord& rec);
     // A seat of the watched table left: a watching client says so and ends.
     void endWatching();
+    // The server took the own seat (a watcher: the watched one) off the table: one
+    // line on standard error says so before the end with status 0.
+    void announceTakenOff();
     // Empties the panel and the profile of display position p (1..3); the
     // account, title, voices and id stay.
     void clearSeat(int p);

@@ -90,14 +90,17 @@ bool Dispatcher::FeedsProps(rt::Integer cmd) {
 }
 
 void Dispatcher::DispatchCommand(protocol::CommandRecord& rec) {
+    const rt::Integer cmd = rec.cmd;
     try {
-        if (const Handler handler = handlerFor(rec.cmd))
+        if (const Handler handler = handlerFor(cmd))
             (this->*handler)(rec);
         else
             handToProps();
     } catch (const rt::RuntimeError&) {
-        // The error path: back to the lobby and end, with nothing shown or sent.
-        m_client.shell.RestoreLobbyAndEnd();
+        // The error path: back to the lobby and end, with nothing shown or sent; the
+        // line names the command whose handler failed.
+        m_client.shell.RestoreLobbyAndEnd(shell::Shell::trappedErrorLine("DispatchCommand") +
+                                          QStringLiteral(" (command %1)").arg(cmd));
     }
 }
 

@@ -15,6 +15,14 @@ void Dispatcher::endWatching() {
     m_client.services().terminator->end(0);
 }
 
+void Dispatcher::announceTakenOff() {
+    const QString account = shell::EchoedField(m_client.table.Players[0].Name);
+    m_client.services().terminator->announce(
+        m_client.shell.g_bOnlooker == -1
+            ? QStringLiteral("the server took the watched player \"%1\" off the table; watching ends").arg(account)
+            : QStringLiteral("the server took the player \"%1\" off the table").arg(account));
+}
+
 void Dispatcher::clearSeat(int p) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
@@ -58,6 +66,7 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     s.g_bGameOver = -1;
 
     if (d == 0) {
+        announceTakenOff();
         if (props.Prop_GameDllState > 0) props.ExitProps(0);
         m_client.services().gameSocket->Close();
         // The main window's unload runs the shutdown and ends the program; the

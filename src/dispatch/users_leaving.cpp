@@ -77,7 +77,10 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
     const QString name = QChar(static_cast<char16_t>(first)) +
                          protocol::bytesAsChars(msg, layout::kAccount + 1, layout::kAccountBytes - 1);
 
-    if (name == t.Players[0].Name) m_client.services().terminator->end(0);
+    if (name == t.Players[0].Name) {
+        announceTakenOff();
+        m_client.services().terminator->end(0);
+    }
 
     for (int p = 1; p <= 3; ++p) {
         if (t.Players[p].Name.isEmpty() || t.Players[p].Name != name) continue;

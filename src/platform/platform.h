@@ -75,6 +75,9 @@ public:
     // An end the user did not ask for: one line on standard error saying why, then
     // the end with status 1.
     [[noreturn]] virtual void fail(const QString& why) = 0;
+    // An end the server orders that no window tells of: one line on standard error
+    // saying why, before the end with status 0 that follows.
+    virtual void announce(const QString& why) = 0;
 };
 
 // Thrown by test terminators so that a path that ends the program stops there.

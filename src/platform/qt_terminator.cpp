@@ -25,11 +25,16 @@ void QtTerminator::end(int exitCode) {
 }
 
 void QtTerminator::fail(const QString& why) {
+    announce(why);
+    end(1);
+}
+
+void QtTerminator::announce(const QString& why) {
     // One line: a line break inside the reason would start a second one.
     QString line = why;
     line.replace(u'\n', u' ').replace(u'\r', u' ');
     std::fprintf(stderr, "orvane: %s\n", line.toLocal8Bit().constData());
-    end(1);
+    std::fflush(stderr);
 }
 
 } // namespace platform

@@ -18,6 +18,8 @@ public:
     [[noreturn]] void end(int exitCode = 0) override;
     // Writes "orvane: " and why as one line on standard error, then end(1).
     [[noreturn]] void fail(const QString& why) override;
+    // Writes "orvane: " and why as one line on standard error.
+    void announce(const QString& why) override;
 
 private:
     std::vector<std::function<void()>> m_atEnd;

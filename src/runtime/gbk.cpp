@@ -1,13 +1,26 @@
 #include "runtime/gbk.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
 
 #include <iconv.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace gbk {
 namespace {
+
+// Without the tables no frame can be read or written: one line on standard error
+// and status 1, at once, as every other end the user did not ask for. The layers
+// that end the program sit above this one, so the line is written here.
+[[noreturn]] void endWithoutConverter() {
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: the system has no GBK converter (iconv)\n",
+                 program.isEmpty() ? "orvane" : program.toLocal8Bit().constData());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 constexpr char16_t kUnmapped = 0xFFFF;
 constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
@@ -25,7 +38,7 @@ struct Tables {
 
     Tables() : decode((kLastLead - kFirstLead + 1) * kTrails, kUnmapped), encode(0x10000, 0) {
         iconv_t cd = iconv_open("UTF-16LE", "GBK");
-        if (cd == reinterpret_cast<iconv_t>(-1)) qFatal("The system has no GBK converter (iconv)");
+        if (cd == reinterpret_cast<iconv_t>(-1)) endWithoutConverter();
         for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
             for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};

@@ -21,7 +21,8 @@ void Shell::RestoreLobbyWindow() {
 }
 
 void Shell::EndWithoutLobby() {
-    m_client.services().terminator->fail(QStringLiteral("the lobby window \"%1\" cannot be found").arg(g_sLobbyTitle));
+    m_client.services().terminator->fail(
+        QStringLiteral("the lobby window \"%1\" cannot be found").arg(EchoedField(g_sLobbyTitle)));
 }
 
 QString Shell::trappedErrorLine(const char* procedure) {

@@ -230,12 +230,14 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
         const rt::Long value = portNumber(text, lowest);
         if (value < 0)
             RestoreLobbyAndEnd(QStringLiteral("bad command line: the %1 \"%2\" is not a number from %3 to 65535")
-                                   .arg(QLatin1String(what), text, QString::number(lowest)));
+                                   .arg(QLatin1String(what), EchoedField(text), QString::number(lowest)));
         return value;
     };
+    int fieldsRead = 0;
     for (int k = 1; k <= 15; ++k) {
         const qsizetype i = line.indexOf(u'$');
         if (i < 0) continue;
+        fieldsRead = k;
         const QString text = line.left(i);
         const QString rest = line.mid(i + 1);
         switch (k) {
@@ -274,6 +276,13 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
         }
         line = rest;
     }
+    // A port the line ends before is as bad as an empty one: the game server's
+    // always, the proxy's when the proxy is used.
+    const auto missing = [&](const char* what) {
+        RestoreLobbyAndEnd(QStringLiteral("bad command line: it ends before the %1").arg(QLatin1String(what)));
+    };
+    if (fieldsRead < 4) missing("game server port");
+    if (fieldsRead < 8 && ConnMode == kConnProxy) missing("proxy port");
 }
 
 void Shell::ReadVideoSetting() {

@@ -109,7 +109,7 @@ TEST_F(Dispatcher, PropsScoreOnlyWithThePluginLoaded) {
 
 // A run-time error in a handler (an invalid character code from a leave frame)
 // restores the lobby window and ends, with nothing shown or sent: status 1 and the
-// line naming the error and the dispatcher's trap.
+// line naming the error, the dispatcher's trap and the command.
 TEST_F(Dispatcher, RunTimeErrorTakesTheErrorPath) {
     protocol::CommandFrame frame = protocol::server::userLeft(QString());
     frame[protocol::layout::kLeftShiftedFirst] = 1;
@@ -119,7 +119,7 @@ TEST_F(Dispatcher, RunTimeErrorTakesTheErrorPath) {
     EXPECT_TRUE(platform.gameSocket.sent.isEmpty());
     EXPECT_EQ(platform.terminator.exitCode, 1);
     EXPECT_EQ(platform.terminator.reason,
-              QStringLiteral("run-time error 5 (invalid procedure call or argument) in DispatchCommand"));
+              QStringLiteral("run-time error 5 (invalid procedure call or argument) in DispatchCommand (command 21)"));
 }
 
 } // namespace

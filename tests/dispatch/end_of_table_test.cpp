@@ -126,6 +126,8 @@ TEST_F(EndOfTable, OwnSeatLeftEndsTheProgramAtOnce) {
     loadPlugin();
     EXPECT_FALSE(receive(ContinuePlayersLeft, 15 - 4));
     EXPECT_TRUE(platform.terminator.ended);
+    EXPECT_EQ(platform.terminator.exitCode, 0);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("the server took the player \"me\" off the table"));
     EXPECT_FALSE(lobbyRestored());
     EXPECT_EQ(client.props.Prop_GameDllState, 0);
     EXPECT_GE(platform.gameSocket.closes, 1);

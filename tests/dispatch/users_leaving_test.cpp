@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Countdowns, UserLeftCountdown,
 TEST_F(UserLeft, OwnAccountEndsAtOnceWithoutTheLobby) {
     EXPECT_FALSE(dispatch(server::userLeft(QStringLiteral("me"))));
     EXPECT_FALSE(lobbyRestored());
+    EXPECT_EQ(platform.terminator.exitCode, 0);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("the server took the player \"me\" off the table"));
     EXPECT_EQ(client.table.Players[2].Name, QStringLiteral("bob"));
 }
 

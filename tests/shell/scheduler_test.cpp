@@ -345,6 +345,8 @@ TEST_F(SchedulerTest, DroppedSocketWithoutTheLobbyEndsTheProgram) {
     s.g_vWatchdogOn = true;
     EXPECT_THROW(ticks(1), platform::ProgramEnded);
     EXPECT_TRUE(platform.dialogs.shown.empty());
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_EQ(platform.terminator.reason, QStringLiteral("the lobby window \"%1\" cannot be found").arg(kLobbyTitle));
 }
 
 // --- Keep-alive ----------------------------------------------------------------------------

@@ -111,9 +111,10 @@ public:
         reason = why;
         end(1);
     }
+    void announce(const QString& why) override { reason = why; }
     bool ended = false;
     int exitCode = -1;
-    // The line that fail() would write.
+    // The line that fail() or announce() would write.
     QString reason;
     // The run-time error that an error trap was handling when it ended the program; 0 for none.
     int errorNumber = 0;
