@@ -188,14 +188,14 @@ TEST(ProgramEnds, EveryEndNotAskedForSaysWhyAndGivesStatusOne) {
 // or the end of the table without the own seat), or, for a watcher, the watched
 // one's: the client ends with status 0 and one line saying so.
 TEST(ProgramEnds, AnEndTheServerOrdersSaysSoAndGivesStatusZero) {
-    namespace server = protocol::server;
+    namespace to_client = protocol::server;
     const std::array<QString, 4> accounts = {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
                                              QStringLiteral("dave")};
     // The four profiles a watcher is seated by (user ids 500..503).
     std::vector<protocol::CommandFrame> watchedTable;
     for (int seat = 0; seat < 4; ++seat)
-        watchedTable.push_back(server::userInfo(static_cast<rt::Byte>(1 << seat),
-                                                support::seatProfile(accounts[static_cast<std::size_t>(seat)], seat)));
+        watchedTable.push_back(to_client::userInfo(
+            static_cast<rt::Byte>(1 << seat), support::seatProfile(accounts[static_cast<std::size_t>(seat)], seat)));
     const auto then = [](std::vector<protocol::CommandFrame> frames, const protocol::CommandFrame& last) {
         frames.push_back(last);
         return frames;
@@ -203,7 +203,7 @@ TEST(ProgramEnds, AnEndTheServerOrdersSaysSoAndGivesStatusZero) {
     const auto tableEndsWithout = [](int seat) {
         protocol::server::ContinueFields stay;
         stay.seatBits = static_cast<rt::Byte>(15 - (1 << seat));
-        return server::continueRequest(protocol::ContinuePlayersLeft, stay);
+        return to_client::continueRequest(protocol::ContinuePlayersLeft, stay);
     };
     struct Case {
         const char* name;
@@ -215,11 +215,11 @@ TEST(ProgramEnds, AnEndTheServerOrdersSaysSoAndGivesStatusZero) {
     const QString watchingBob = QStringLiteral("erin$t0k$127.0.0.1$%1$Room one$501");
     const Case cases[] = {
         {"the own account leaves", playing,
-         then(support::seatingFrames(accounts, 0), server::userLeft(QStringLiteral("alice"))),
+         then(support::seatingFrames(accounts, 0), to_client::userLeft(QStringLiteral("alice"))),
          QStringLiteral("the server took the player \"alice\" off the table")},
         {"the table ends without the own seat", playing, then(support::seatingFrames(accounts, 0), tableEndsWithout(0)),
          QStringLiteral("the server took the player \"alice\" off the table")},
-        {"the watched account leaves", watchingBob, then(watchedTable, server::userLeft(QStringLiteral("bob"))),
+        {"the watched account leaves", watchingBob, then(watchedTable, to_client::userLeft(QStringLiteral("bob"))),
          QStringLiteral("the server took the watched player \"bob\" off the table; watching ends")},
         {"the table ends without the watched seat", watchingBob, then(watchedTable, tableEndsWithout(1)),
          QStringLiteral("the server took the watched player \"bob\" off the table; watching ends")},
