@@ -49,10 +49,12 @@ struct Ended {
     QString err;
 };
 
+// What the server or the lobby does once the client has logged in.
+using AfterLogin = std::function<void(QTcpSocket& connection, const QString& runFolder, const QProcess& client)>;
+
 // Starts the client with the lobby line (%1 is the game server's port) in a folder
 // of its own with vidiosetting.ini, runs `loggedIn` on the connection that sent the
 // login frame (none: the client is left to end by itself) and waits for the end.
-using AfterLogin = std::function<void(QTcpSocket& connection, const QString& runFolder, const QProcess& client)>;
 
 Ended runClient(QTcpServer& server, const QString& lobbyLine, const QByteArray& videoIni,
                 const AfterLogin& loggedIn = {}) {
