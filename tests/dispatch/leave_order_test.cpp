@@ -42,6 +42,8 @@ public:
 
     LeaveOrder() {
         platform.gameSocket.state = platform::TcpSocket::Connected;
+        // The lobby's messages reach the client, as at the end of start-up.
+        client.shell.HookLobbyWndProc();
         // The table was entered: the countdowns run and the claim buttons answer.
         EXPECT_TRUE(dispatch(server::enterTableResult(EnterAccepted, 8)));
     }
