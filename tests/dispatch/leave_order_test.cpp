@@ -53,8 +53,8 @@ public:
     void dealHand() {
         ASSERT_TRUE(dispatch(server::roundSetup(kOwnSeat, 1, 2, 0x49, 0x48)));
         ASSERT_TRUE(dispatch(server::handStart(kOwnSeat, {3, 4, 5, 6}, 1)));
-        const std::array<rt::Integer, 4> own[3] = {{0x21, 0x22, 0x24, 0x25}, {0x81, 0x81, 0x81, 0x81},
-                                                   {0x85, 0x85, 0x85, 0x85}};
+        const std::array<rt::Integer, 4> own[3] = {
+            {0x21, 0x22, 0x24, 0x25}, {0x81, 0x81, 0x81, 0x81}, {0x85, 0x85, 0x85, 0x85}};
         const std::array<rt::Integer, 4> other = {0x41, 0x42, 0x43, 0x16};
         for (int round = 0; round < 3; ++round)
             for (int pos = 0; pos <= 3; ++pos)
@@ -156,49 +156,48 @@ TEST_P(LeaveOrder, LeavesNothingOfTheHandAndTheNextSeatingStartsOnAnEmptyTable) 
 
 INSTANTIATE_TEST_SUITE_P(
     Lobby, LeaveOrder,
-    ::testing::Values(
-        Moment{"own_dealers_call",
-               [](LeaveOrder& t) {
-                   t.dealHand();
-                   ASSERT_TRUE(t.dispatch(server::dealerCall(kOwnSeat, 0, 0)));
-                   ASSERT_EQ(t.client.input.g_bCallOpen, -1);
-                   ASSERT_TRUE(t.client.shell.g_vTurnCountOn);
-               }},
-        Moment{"another_seats_dealers_call",
-               [](LeaveOrder& t) {
-                   t.dealHand();
-                   ASSERT_TRUE(t.dispatch(server::dealerCall(kSeatOfPos[1], 0, 0)));
-                   ASSERT_NE(t.client.input.tishi.peek(), nullptr);
-               }},
-        Moment{"discard_turn",
-               [](LeaveOrder& t) {
-                   t.dealHand();
-                   ASSERT_TRUE(t.dispatch(server::turnPrompt(kOwnSeat, OpPass | OpConcealedKong, 10)));
-                   ASSERT_EQ(t.client.dispatch.g_bClaimPrompt, -1);
-               }},
-        Moment{"another_seats_turn",
-               [](LeaveOrder& t) {
-                   t.dealHand();
-                   ASSERT_TRUE(t.dispatch(server::discard(kOwnSeat, 0x29)));
-                   ASSERT_TRUE(t.dispatch(server::drawTile(kSeatOfPos[1], 0x44)));
-                   ASSERT_TRUE(t.dispatch(server::turnPrompt(kSeatOfPos[1], 0, 10)));
-               }},
-        Moment{"claim_prompt", [](LeaveOrder& t) { t.claimPrompt(); }},
-        Moment{"chow_choice",
-               [](LeaveOrder& t) {
-                   t.claimPrompt();
-                   t.client.MainForm.Operation[0].fireClick();
-                   // Three runs hold 0x23: the choice pictures wait for the player.
-                   ASSERT_TRUE(t.client.MainForm.Chi[5].Visible());
-               }},
-        Moment{"kong_choice",
-               [](LeaveOrder& t) {
-                   t.dealHand();
-                   ASSERT_TRUE(t.dispatch(server::turnPrompt(kOwnSeat, OpPass | OpConcealedKong, 10)));
-                   t.client.MainForm.Operation[2].fireClick();
-                   // Two concealed kongs: the choice pictures wait for the player.
-                   ASSERT_TRUE(t.client.MainForm.Gang[1].Visible());
-               }}),
+    ::testing::Values(Moment{"own_dealers_call",
+                             [](LeaveOrder& t) {
+                                 t.dealHand();
+                                 ASSERT_TRUE(t.dispatch(server::dealerCall(kOwnSeat, 0, 0)));
+                                 ASSERT_EQ(t.client.input.g_bCallOpen, -1);
+                                 ASSERT_TRUE(t.client.shell.g_vTurnCountOn);
+                             }},
+                      Moment{"another_seats_dealers_call",
+                             [](LeaveOrder& t) {
+                                 t.dealHand();
+                                 ASSERT_TRUE(t.dispatch(server::dealerCall(kSeatOfPos[1], 0, 0)));
+                                 ASSERT_NE(t.client.input.tishi.peek(), nullptr);
+                             }},
+                      Moment{"discard_turn",
+                             [](LeaveOrder& t) {
+                                 t.dealHand();
+                                 ASSERT_TRUE(t.dispatch(server::turnPrompt(kOwnSeat, OpPass | OpConcealedKong, 10)));
+                                 ASSERT_EQ(t.client.dispatch.g_bClaimPrompt, -1);
+                             }},
+                      Moment{"another_seats_turn",
+                             [](LeaveOrder& t) {
+                                 t.dealHand();
+                                 ASSERT_TRUE(t.dispatch(server::discard(kOwnSeat, 0x29)));
+                                 ASSERT_TRUE(t.dispatch(server::drawTile(kSeatOfPos[1], 0x44)));
+                                 ASSERT_TRUE(t.dispatch(server::turnPrompt(kSeatOfPos[1], 0, 10)));
+                             }},
+                      Moment{"claim_prompt", [](LeaveOrder& t) { t.claimPrompt(); }},
+                      Moment{"chow_choice",
+                             [](LeaveOrder& t) {
+                                 t.claimPrompt();
+                                 t.client.MainForm.Operation[0].fireClick();
+                                 // Three runs hold 0x23: the choice pictures wait for the player.
+                                 ASSERT_TRUE(t.client.MainForm.Chi[5].Visible());
+                             }},
+                      Moment{"kong_choice",
+                             [](LeaveOrder& t) {
+                                 t.dealHand();
+                                 ASSERT_TRUE(t.dispatch(server::turnPrompt(kOwnSeat, OpPass | OpConcealedKong, 10)));
+                                 t.client.MainForm.Operation[2].fireClick();
+                                 // Two concealed kongs: the choice pictures wait for the player.
+                                 ASSERT_TRUE(t.client.MainForm.Gang[1].Visible());
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
