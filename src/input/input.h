@@ -50,6 +50,13 @@ public:
     void RevealAfterWin(rt::Integer index);
     // Disables and hides every claim button with its inactive picture.
     void ResetClaimButtons();
+    // Every claim offer on the screen withdrawn: the claim buttons reset, the chow and
+    // kong choices disabled and hidden.
+    void WithdrawClaimOffers();
+    // What a hand had open for the local player closes when the table is left: the
+    // dealer's call dialog, the claim buttons and choices, the turn prompt's countdown.
+    // No call waits and no offer stands.
+    void CloseHandWindows();
     // Queues the pass for the current prompt unless something was sent for it already.
     void SendPassOnce();
     // A press or release of `button` away from the own hand passes: the right button

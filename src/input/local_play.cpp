@@ -1,5 +1,6 @@
-// Steps the local play shares: the claim buttons withdrawn, the one pass of a
-// prompt, the pass of an offered claim, and the own discarded tile laid in the middle of the table.
+// Steps the local play shares: the claim buttons and choices withdrawn, the hand's
+// windows closed when the table is left, the one pass of a prompt, the pass of an
+// offered claim, and the own discarded tile laid in the middle of the table.
 #include "input/input.h"
 
 #include "client/client.h"
@@ -17,6 +18,27 @@ void Input::ResetClaimButtons() {
         button.setVisible(false);
         s.LoadGifResource(rt::CIntText(s.g_sPicOperation[3 * i]), QStringLiteral("GIF"), button);
     }
+}
+
+void Input::WithdrawClaimOffers() {
+    shell::MainForm& f = m_client.MainForm;
+    ResetClaimButtons();
+    for (int i = 0; i <= 4; ++i) {
+        f.Gang[i].setEnabled(false);
+        f.Gang[i].setVisible(false);
+    }
+    for (int i = 0; i <= 5; ++i) {
+        f.Chi[i].setEnabled(false);
+        f.Chi[i].setVisible(false);
+    }
+}
+
+void Input::CloseHandWindows() {
+    g_bCallOpen = 0;
+    UnloadDealerCall();
+    WithdrawClaimOffers();
+    g_iOperationState.fill(0);
+    m_client.shell.StopTurnCountdown();
 }
 
 void Input::SendPassOnce() {

@@ -12,15 +12,7 @@ namespace input {
 void Input::AITimeoutPlay() {
     shell::MainForm& f = m_client.MainForm;
     try {
-        ResetClaimButtons();
-        for (int i = 0; i <= 4; ++i) {
-            f.Gang[i].setEnabled(false);
-            f.Gang[i].setVisible(false);
-        }
-        for (int i = 0; i <= 5; ++i) {
-            f.Chi[i].setEnabled(false);
-            f.Chi[i].setVisible(false);
-        }
+        WithdrawClaimOffers();
         // A watching client plays nothing for the watched player.
         if (m_client.shell.g_bOnlooker != 0) return;
         SendPassOnce();

@@ -179,6 +179,18 @@ void Shell::ResetTableAfterLeaving() {
     m_client.table.ResetTableDisplay();
 }
 
+void Shell::LeaveForLobby() {
+    if (m_client.services().gameSocket->State() == platform::TcpSocket::Connected) {
+        g_vWatchdogOn = false;
+        g_vWatchdogTicks = 0;
+        LeaveTable();
+    }
+    ResetTableToIdle();
+    // A leave order may come in the middle of a hand: nothing of it stays on screen.
+    m_client.input.CloseHandWindows();
+    m_client.table.ResetTableDisplay();
+}
+
 void Shell::ReturnToLobby() {
     if (FindLobbyWindow() == 0) EndWithoutLobby();
     m_client.MainForm.setWindowState(1);

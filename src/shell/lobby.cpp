@@ -62,16 +62,6 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
     platform::TcpSocket& socket = *m_client.services().gameSocket;
     const bool handRunning = m_client.dispatch.g_bHandRunning != 0;
 
-    // Leaving on the lobby's word: the leave frame only while connected.
-    auto leave = [&] {
-        if (socket.State() == platform::TcpSocket::Connected) {
-            g_vWatchdogOn = false;
-            g_vWatchdogTicks = 0;
-            LeaveTable();
-        }
-        ResetTableToIdle();
-    };
-
     switch (msg) {
     case LobbyMsgPlaying: // status query
         if (!FindLobbyWindow()) return 0;
@@ -88,13 +78,12 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             PostToLobby(LobbyMsgPlaying);
             return 0;
         }
-        leave();
-        m_client.table.ResetTableDisplay();
+        LeaveForLobby();
         PostToLobby(LobbyMsgLeft);
         return 0;
 
     case LobbyMsgLeft: // leave order, obeyed in any state
-        leave();
+        LeaveForLobby();
         PostToLobby(LobbyMsgLeft);
         return 0;
 

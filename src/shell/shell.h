@@ -317,6 +317,10 @@ public:
     void ResetTableToIdle();
     // The table after a leave: not ready, idle, and its hand data and display reset.
     void ResetTableAfterLeaving();
+    // Leaving on the lobby's word (its release request or leave order): the leave frame
+    // while connected, the table idle, the hand's windows closed and the table display
+    // reset, so the next seating starts on an empty table.
+    void LeaveForLobby();
     // The exit button, the Esc key and the title bar's close button: hides the leave
     // dialog frmExit when it is shown, else shows it centred over the table on top.
     void ShowExitDialog();

@@ -1,6 +1,7 @@
 // Screen tests of the hand commands on real windows (offscreen): the turn prompt with
 // its offered claim buttons and countdown plaque, and the dealer's call dialog over the
-// table, chosen with real clicks. Saved as PNGs for people to judge.
+// table, chosen with real clicks; the next seating after a leave order in that call.
+// Saved as PNGs for people to judge.
 #include "support/screen.h"
 
 #include <QRadioButton>
@@ -102,6 +103,29 @@ TEST_F(HandScreen, DealerCallDialogChosenWithRealClicks) {
     receive(server::dealerCall(kSeatOfPos[0], 3, 1));
     EXPECT_EQ(client->MainForm.Label3.Caption(), QStringLiteral("3头1摸"));
     save(grab(client->MainForm), QStringLiteral("dealer_call_made.png"));
+}
+
+// The lobby's leave order during the local dealer's call, then its connect order and the
+// next table's seating: fresh panels on an empty table, nothing of the last hand beside them.
+TEST_F(HandScreen, LeaveOrderInTheDealersCallLeavesTheNextSeatingAnEmptyTable) {
+    dealHand();
+    receive(server::dealerCall(kSeatOfPos[0], 0, 0));
+    ASSERT_NE(client->input.tishi.peek(), nullptr);
+
+    platform.lobby.deliver(shell::Shell::LobbyMsgLeft);
+    EXPECT_EQ(client->input.tishi.peek(), nullptr);
+    platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
+    receive(server::enterTableResult(EnterAccepted, 8));
+    seat();
+
+    const shell::MainForm& f = client->MainForm;
+    for (int k = 0; k <= 3; ++k) EXPECT_FALSE(f.Nid[k].Caption().isEmpty()) << k;
+    for (int i = 0; i < table::kTileCount; ++i) EXPECT_FALSE(f.MJ_Image[i].Visible()) << i;
+    EXPECT_FALSE(f.Host.Visible());
+    EXPECT_FALSE(f.Zhuang.Visible());
+    EXPECT_FALSE(f.Time_Img.Visible());
+    EXPECT_EQ(client->input.tishi.peek(), nullptr);
+    save(grab(f), QStringLiteral("leave_order_next_seating.png"));
 }
 
 TEST_F(HandScreen, DealerCallWaitingNoticeOfAnotherSeat) {

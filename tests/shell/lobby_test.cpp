@@ -304,6 +304,8 @@ TEST(LobbyLeave, TheLeaveFrameGoesOutBeforeTheWaitAndTheClose) {
     for (const bool reconnected : {false, true}) {
         fakes::FakePlatform platform;
         Client client(platform.services());
+        // The table as start-up lays it out before it takes the lobby's messages.
+        support::layOutTable(client);
         client.shell.HookLobbyWndProc();
         client.shell.g_bReconnected = reconnected ? -1 : 0;
         client.shell.g_bCanRecon = -1;
@@ -445,7 +447,8 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     EXPECT_FALSE(form.imgKoupai[0].Visible());
     EXPECT_FALSE(form.imgKoupai[1].Visible());
     EXPECT_EQ(form.Label3.Caption(), QString());
-    EXPECT_EQ(form.lbwealth.Caption(), QStringLiteral("0"));
+    // The table display's reset, as after a release request: the multiple back to 1, hidden.
+    EXPECT_EQ(form.lbwealth.Caption(), QStringLiteral("1"));
     EXPECT_FALSE(form.lbwealth.Visible());
     EXPECT_FALSE(form.Imgwealth.Visible());
     EXPECT_FALSE(form.LblShuffle.Visible());
@@ -528,6 +531,7 @@ TEST(LobbyHook, AGoneClientNoLongerTakesTheLobbysMessages) {
     platform.lobby.onMessage = [&](const platform::WindowMessage&) { return std::int32_t{++previous}; };
     {
         Client client(platform.services());
+        support::layOutTable(client);
         client.shell.HookLobbyWndProc();
         EXPECT_EQ(platform.lobby.deliver(0x400), 0);
     }

@@ -10,6 +10,7 @@
 #include "servers/small_port.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/laid_out_table.h"
 #include "support/loopback_client.h"
 #include "support/virtual_ticks.h"
 
@@ -212,6 +213,8 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     shell::Shell& s = client.shell;
     s.g_sLobbyTitle = kTitle;
     s.LoginFrame = frames::FrameBuilder(18).byte(14, 1).text(16, QStringLiteral("alice")).frame();
+    // The table as start-up lays it out before it takes the lobby's messages.
+    support::layOutTable(client);
     s.HookLobbyWndProc();
     client.MainForm.TimerBong.setEnabled(true);
     socket.Connect(QStringLiteral("127.0.0.1"), server.port());
