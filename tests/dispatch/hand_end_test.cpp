@@ -5,6 +5,7 @@
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,8 @@ TEST_P(TurnPlaqueAtTheSheet, EndsWithTheTurnCountdown) {
     const SheetCase& c = GetParam();
     client.shell.g_bOnlooker = c.watching ? -1 : 0;
     shell::MainForm& main = client.MainForm;
+    // The seats' panels that the plaque is placed beside.
+    support::loadOtherSeatPanels(client);
     receive(turnPrompt(4, 0, 12));
     ASSERT_TRUE(client.shell.g_vTurnCountOn);
     ASSERT_TRUE(main.Number.Visible() && main.Time_Img.Visible());

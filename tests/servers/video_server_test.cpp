@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -228,35 +229,44 @@ TEST_F(VideoServerIds, AnAddressHoldsAtMostFourIds) {
     EXPECT_EQ(server.users().size(), 1u);
 }
 
-// Many logins cost no scan of every id each: 20 001 ids from 5 001 addresses
-// (four each, the sender chosen per datagram) over 20 s of virtual time take 21
-// sweeps and a few seconds at most, where a scan at every datagram took several.
+// Many logins cost no scan of every id each: 20 001 ids from 5 001 addresses (four
+// each, every address a socket of its own) over 20 s of virtual time take at most
+// one sweep a second, and serving them stays well within its bound.
 TEST_F(VideoServerIds, ManyLoginsStayFast) {
-    QUdpSocket from;
-    ASSERT_TRUE(from.bind(QHostAddress::AnyIPv4, 0));
     constexpr int kLogins = 20001;
-    constexpr int kBatch = 100;
+    constexpr int kAddressesABatch = 25;
     QElapsedTimer elapsed;
     elapsed.start();
-    for (int first = 0; first < kLogins; first += kBatch) {
-        const int last = std::min(kLogins, first + kBatch);
+    // The time the server took, apart from making the sockets and sending.
+    qint64 served = 0;
+    for (int first = 0; first < kLogins; first += 4 * kAddressesABatch) {
+        const int last = std::min(kLogins, first + 4 * kAddressesABatch);
+        std::vector<std::unique_ptr<QUdpSocket>> batch;
         for (int i = first; i < last; ++i) {
             const int address = i / 4;
-            QNetworkDatagram d(dg::login(QStringLiteral("u%1").arg(i), QStringLiteral("127.0.0.1"), 0),
-                               QHostAddress::LocalHost, server.port());
-            d.setSender(QHostAddress(QStringLiteral("127.1.%1.%2").arg(address / 250).arg(address % 250 + 1)));
-            from.writeDatagram(d);
+            if (i % 4 == 0) {
+                batch.push_back(std::make_unique<QUdpSocket>());
+                const QHostAddress host(QStringLiteral("127.1.%1.%2").arg(address / 250).arg(address % 250 + 1));
+                ASSERT_TRUE(batch.back()->bind(host, 0)) << host.toString().toStdString();
+            }
+            batch.back()->writeDatagram(dg::login(QStringLiteral("u%1").arg(i), QStringLiteral("127.0.0.1"), 0),
+                                        QHostAddress::LocalHost, server.port());
             clock.advance(1);
         }
-        for (int spin = 0; spin < 200 && server.received(dg::MsgLogin) < last; ++spin)
+        QElapsedTimer serving;
+        serving.start();
+        for (int spin = 0; spin < 1000 && server.received(dg::MsgLogin) < last; ++spin)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        served += serving.elapsed();
         ASSERT_EQ(server.received(dg::MsgLogin), last);
     }
-    EXPECT_LT(elapsed.elapsed(), 4000);
     EXPECT_EQ(server.users().size(), static_cast<std::size_t>(kLogins));
     EXPECT_EQ(server.refusedLogins(), 0);
     EXPECT_GE(server.sweeps(), 1);
     EXPECT_LE(server.sweeps(), 21);
+    // Serving them took 8.5 s with a scan at every datagram on a loaded machine, 2 s
+    // with the sweep.
+    EXPECT_LT(served, 5000) << "the whole run took " << elapsed.elapsed() << " ms";
 }
 
 } // namespace
