@@ -83,7 +83,8 @@ public:
     // Another seat's quick phrase (rec.value(0) list, value(2) second-voice letter,
     // value(3) number): its bubble and voices.
     void ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec);
-    // The local player's own name in a received line reads as "你".
+    // The local player's own name in a received line reads as "你". A watcher's
+    // position 0 is the watched player, so a watcher replaces nothing.
     QString ShowOwnNameAsYou(QString text) const;
 
     // --- Chat word filter --------------------------------------------------------

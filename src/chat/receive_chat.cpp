@@ -87,6 +87,8 @@ void Chat::ShowReceivedPhrase(int pos, const protocol::CommandRecord& rec) {
 }
 
 QString Chat::ShowOwnNameAsYou(QString text) const {
+    // A watcher never spoke: every line keeps its speaker's name.
+    if (m_client.shell.g_bOnlooker != 0) return text;
     // "[title]nickname" everywhere (with no nickname yet, "[title]"), then the
     // nickname's first occurrence. With neither known there is nothing to replace.
     const protocol::UserInfo& me = m_client.shell.Users[0];

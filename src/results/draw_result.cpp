@@ -40,6 +40,7 @@ void Results::ShowDrawResult() {
 
     ShowContinueLines();
     m_client.input.g_bAnNiuLocked[2] = 0;
+    shell.StopTurnCountdown();
     shell.g_bTableReady = 0;
 
     if (shell.g_bOnlooker) return;

@@ -145,7 +145,9 @@ void Results::ShowResultSheet() {
 
     ShowContinueLines();
     m_client.input.g_bAnNiuLocked[2] = 0;
-    shell.g_vTurnCountOn = false;
+    // The turn count ends with its plaque: a watcher, who gets no ready countdown,
+    // keeps no frozen number beside a seat.
+    shell.StopTurnCountdown();
     dispatch.g_bHandRunning = 0;
     m_client.input.g_bReadyClicked = 0;
     shell.g_bTableReady = 0;

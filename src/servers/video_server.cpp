@@ -25,6 +25,7 @@ void VideoServer::close() {
     m_socket.close();
     m_sink.close();
     m_users.clear();
+    m_idsHeld.clear();
 }
 
 int VideoServer::received(int kind) const {
@@ -58,16 +59,32 @@ void VideoServer::readSink() {
 
 std::int64_t VideoServer::now() const { return m_clock ? m_clock() : m_ownClock.elapsed(); }
 
-void VideoServer::forgetSilentUsers() {
+void VideoServer::sweepSilentUsers() {
     const std::int64_t at = now();
+    if (m_swept && at - m_lastSweep < kSweepMs && at >= m_lastSweep) return;
+    m_swept = true;
+    m_lastSweep = at;
+    ++m_sweeps;
     for (auto it = m_users.begin(); it != m_users.end();) {
         if (at - it->second.heardAt < kSilenceMs) {
             ++it;
             continue;
         }
         note(QStringLiteral("forgot %1 (silent)").arg(it->first));
-        it = m_users.erase(it);
+        it = forget(it);
     }
+}
+
+std::pair<QString, quint16> VideoServer::addressOf(const User& user) {
+    bool isV4 = false;
+    const QHostAddress v4(user.address.toIPv4Address(&isV4));
+    return {(isV4 ? v4 : user.address).toString(), user.port};
+}
+
+std::map<QString, VideoServer::User>::iterator VideoServer::forget(std::map<QString, User>::iterator it) {
+    const auto held = m_idsHeld.find(addressOf(it->second));
+    if (held != m_idsHeld.end() && --held->second <= 0) m_idsHeld.erase(held);
+    return m_users.erase(it);
 }
 
 bool VideoServer::heardFrom(const QString& id, const User& sender) {
@@ -98,7 +115,7 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
     const int kind = static_cast<unsigned char>(bytes[0]);
     ++m_received[kind];
     const User sender{from, fromPort, now()};
-    forgetSilentUsers();
+    sweepSilentUsers();
     switch (kind) {
     case dg::MsgLogin: {
         const auto id = dg::idAt(bytes, 1);
@@ -117,7 +134,7 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         const auto id = dg::idAt(bytes, 1);
         // Only the user's own address logs it out.
         if (!id || !heardFrom(*id, sender)) return;
-        m_users.erase(*id);
+        forget(m_users.find(*id));
         for (const auto& [other, user] : m_users) sendText(dg::MsgLogout, *id, user);
         note(QStringLiteral("logout %1").arg(*id));
         break;
@@ -158,18 +175,27 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
     }
 }
 
+void VideoServer::refuseLogin(const QString& id, const User& sender, const QString& why) {
+    ++m_refusedLogins;
+    const QString from = QStringLiteral("%1:%2").arg(sender.address.toString()).arg(sender.port);
+    note(QStringLiteral("login %1 from %2 refused: %3").arg(id, from, why));
+}
+
 void VideoServer::login(const QString& id, const User& sender) {
     const auto held = m_users.find(id);
-    if (held != m_users.end() && !heardFrom(id, sender)) {
-        ++m_refusedLogins;
-        note(QStringLiteral("login %1 from %2:%3 refused: held by %4:%5")
-                 .arg(id, sender.address.toString())
-                 .arg(sender.port)
-                 .arg(held->second.address.toString())
-                 .arg(held->second.port));
-        return;
+    if (held != m_users.end()) {
+        // The holder logging in again keeps its id; anybody else waits.
+        if (!heardFrom(id, sender))
+            return refuseLogin(
+                id, sender,
+                QStringLiteral("held by %1:%2").arg(held->second.address.toString()).arg(held->second.port));
+    } else {
+        int& ids = m_idsHeld[addressOf(sender)];
+        if (ids >= kIdsPerAddress)
+            return refuseLogin(id, sender, QStringLiteral("the address holds %1 ids").arg(kIdsPerAddress));
+        ++ids;
+        m_users[id] = sender;
     }
-    m_users[id] = sender;
     m_socket.writeDatagram(QByteArray("\x02OK", 3), sender.address, sender.port);
     note(QStringLiteral("login %1 from %2:%3").arg(id, sender.address.toString()).arg(sender.port));
 }

@@ -5,10 +5,14 @@
 // in the name that the sending address logged in with. The integration tests and
 // the local demo table use it.
 //
-// An id belongs to the address that logged in with it: a login under that id from
-// another address is refused (not answered) until the holder logs out or has been
-// silent for 60 s. Every datagram in an id's name from its address counts as a
-// sign of life; an id silent for 60 s is forgotten at the next datagram.
+// An id belongs to the address (host and port) that logged in with it: a login
+// under that id from another address is refused (not answered) until the holder
+// logs out or has been silent for 100 s, three of the client's 30 s keep-alives and
+// a margin, so one lost keep-alive never forgets a live player. Every datagram in
+// an id's name from its address counts as a sign of life. Silent ids are forgotten
+// by a sweep that a datagram runs when the last one is a second old or more, so a
+// datagram costs no scan of every id. One address holds at most four ids; a
+// further login from it is refused like a login under a held id.
 //
 // In relay-only mode it hands out, instead of each peer's address, the address
 // of a second socket of its own that drops whatever arrives: no direct datagram
@@ -35,7 +39,11 @@ class VideoServer : public QObject {
 
 public:
     // How long an id stays held without a datagram in its name.
-    static constexpr std::int64_t kSilenceMs = 60000;
+    static constexpr std::int64_t kSilenceMs = 100000;
+    // The least time between two sweeps for silent ids.
+    static constexpr std::int64_t kSweepMs = 1000;
+    // The ids that one address may hold at a time.
+    static constexpr int kIdsPerAddress = 4;
 
     explicit VideoServer(QObject* parent = nullptr);
     ~VideoServer() override;
@@ -71,8 +79,11 @@ public:
     int refused() const { return m_refused; }
     // Datagrams that reached the relay-only sink.
     int dropped() const { return m_dropped; }
-    // Logins refused because another address holds the id.
+    // Logins refused because another address holds the id, or the sending address
+    // already holds kIdsPerAddress ids.
     int refusedLogins() const { return m_refusedLogins; }
+    // Sweeps for silent ids so far.
+    int sweeps() const { return m_sweeps; }
 
     // A line for each event, for the demo program's log.
     std::function<void(const QString&)> log;
@@ -83,8 +94,15 @@ private:
     void handle(const QByteArray& bytes, const QHostAddress& from, quint16 fromPort);
     void login(const QString& id, const User& sender);
     std::int64_t now() const;
-    // Forgets every id silent for kSilenceMs.
-    void forgetSilentUsers();
+    // Forgets every id silent for kSilenceMs, when the last sweep is kSweepMs old
+    // (or the clock went back).
+    void sweepSilentUsers();
+    // The address that `user` sent from, as one key for the same host in either
+    // IPv4 or IPv4-mapped IPv6 form.
+    static std::pair<QString, quint16> addressOf(const User& user);
+    void refuseLogin(const QString& id, const User& sender, const QString& why);
+    // Forgets a user and what its address holds; the next entry.
+    std::map<QString, User>::iterator forget(std::map<QString, User>::iterator it);
     // Whether `id` is logged in from this address; if so, it was heard now.
     bool heardFrom(const QString& id, const User& sender);
     void sendText(int kind, const QString& text, const User& to);
@@ -98,6 +116,11 @@ private:
     std::function<std::int64_t()> m_clock;
     QElapsedTimer m_ownClock;
     std::map<QString, User> m_users;
+    // How many ids each address holds.
+    std::map<std::pair<QString, quint16>, int> m_idsHeld;
+    bool m_swept = false;
+    std::int64_t m_lastSweep = 0;
+    int m_sweeps = 0;
     std::map<int, int> m_received;
     std::map<QString, int> m_relayedFramesTo;
     int m_relayed = 0;

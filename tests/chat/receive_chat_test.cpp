@@ -98,6 +98,36 @@ TEST_F(ChatReceive, SystemLinesKeepTheBareNicknameAndLinesAreFiltered) {
     EXPECT_EQ(sh.info.SeatBit, 3);
 }
 
+// The own name reads as "你" for a player only: a watcher's position 0 holds the
+// watched player (小明 here), whose lines, phrases and private lines keep the name.
+TEST_F(ChatReceive, OnlyAPlayerSeesItsOwnNameAsYouAndAWatcherNoneAtAll) {
+    const struct {
+        const char* name;
+        int seatBit;
+        int list;
+        const char* line;
+        const char* asPlayer;
+    } cases[] = {
+        {"own line", 1, 0, "[高手]小明说道: 小明来了", "你说道: 你来了"},
+        {"own phrase", 1, 1, "小明说道: 运气来了挡不住。", "你说道: 运气来了挡不住。"},
+        {"private line to the own seat", 2, 0, "阿强对小明说: 快点", "阿强对你说: 快点"},
+        {"own private line", 1, 0, "小明对阿强说: 好的", "你对阿强说: 好的"},
+        {"system line", 2, 0, "系统提示: 小明 和 [高手]小明", "系统提示: 小明 和 你"},
+    };
+    for (const bool watching : {false, true}) {
+        sh.g_bOnlooker = watching ? -1 : 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (watching ? ", watching" : ""));
+            client.chat.Talk().Text1.Clear();
+            for (int i = 0; i < 2; ++i) client.MainForm.Sysmsg[i].Clear();
+            receive(frames::chatFrame(c.seatBit, QString::fromUtf8(c.line), c.list, c.list));
+            const QString shown = QString::fromUtf8(watching ? c.line : c.asPlayer);
+            EXPECT_EQ(sysmsg(0), shown);
+            EXPECT_EQ(history(), QStringList{shown + u' '});
+        }
+    }
+}
+
 TEST_F(ChatReceive, QuickPhraseOfAnotherSeatShowsABubbleAndSpeaksBothVoices) {
     receive(frames::chatFrame(2, QStringLiteral("阿强说道: 快点吧"), 1, 2).value(2, 'a'));
     ASSERT_EQ(client.chat.openSpeakBoxes().size(), 1u);

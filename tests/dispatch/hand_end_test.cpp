@@ -5,6 +5,7 @@
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
 #include "support/fakes.h"
+#include "support/laid_out_table.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,46 @@ TEST_F(HandEndTest, DrawnHandInBossModeWhileWatching) {
     EXPECT_FALSE(client.shell.g_vReadyCountOn);
     EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
 }
+
+// The turn countdown of the last prompt ends with the hand's sheet, its plaque with
+// it: a player's plaque then counts the ready countdown, a watcher's is hidden.
+struct SheetCase {
+    const char* name;
+    bool drawn;
+    bool watching;
+};
+
+class TurnPlaqueAtTheSheet : public HandEndTest, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(TurnPlaqueAtTheSheet, EndsWithTheTurnCountdown) {
+    const SheetCase& c = GetParam();
+    client.shell.g_bOnlooker = c.watching ? -1 : 0;
+    shell::MainForm& main = client.MainForm;
+    // The seats' panels that the plaque is placed beside.
+    support::loadOtherSeatPanels(client);
+    receive(turnPrompt(4, 0, 12));
+    ASSERT_TRUE(client.shell.g_vTurnCountOn);
+    ASSERT_TRUE(main.Number.Visible() && main.Time_Img.Visible());
+
+    if (c.drawn) {
+        fourHandEnds({0, 0, 0, 0});
+    } else {
+        fourHandEnds({300, -100, -100, -100});
+        fourHandResults();
+    }
+    ASSERT_TRUE(score().Visible());
+    EXPECT_FALSE(client.shell.g_vTurnCountOn);
+    EXPECT_EQ(client.shell.g_vReadyCountOn, !c.watching);
+    EXPECT_EQ(main.Number.Visible(), !c.watching);
+    EXPECT_EQ(main.Time_Img.Visible(), !c.watching);
+    if (!c.watching) EXPECT_EQ(main.Number.Caption(), QStringLiteral("15"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, TurnPlaqueAtTheSheet,
+                         ::testing::Values(SheetCase{"WonPlaying", false, false}, SheetCase{"WonWatching", false, true},
+                                           SheetCase{"DrawnPlaying", true, false},
+                                           SheetCase{"DrawnWatching", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HandEndTest, DrawnHandWithThePlugIn) {
     loadPlugin();

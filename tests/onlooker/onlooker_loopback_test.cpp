@@ -121,10 +121,12 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
     EXPECT_EQ(t.Players[0].Tiles[3].Tile, 0x81);
     save(QStringLiteral("onlooker_mid_hand.png"));
 
-    // Seat 8 draws and discards the green dragon; seat 1 draws and wins on its own draw.
+    // Seat 8 draws and discards the green dragon; seat 1 draws, is prompted (the
+    // countdown plaque beside it) and wins on its own draw.
     play = {server::drawTile(bit(3), 0), server::discard(bit(3), 0x16), server::drawTile(bit(0), 0),
-            server::operation(bit(0), OpWin, 0, 0, 0x88)};
+            server::turnPrompt(bit(0), 0, 15), server::operation(bit(0), OpWin, 0, 0, 0x88)};
     ASSERT_TRUE(deliver(play, [&] { return t.g_iWinnerPos == 2; }));
+    EXPECT_TRUE(form.Number.Visible() && form.Time_Img.Visible());
 
     // The hand's end: the reveal, the amounts, the result rows, then the sheet.
     std::vector<protocol::CommandFrame> end;
@@ -167,11 +169,15 @@ TEST_F(WatchedTable, FollowsAWatchedHandFromSeatingToItsResultSheetSendingNothin
             << lines.join(u'|').toStdString();
         for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("×0"))) << line.toStdString();
     }
+    // The turn count stopped with the sheet, and no plaque stays beside the winner.
+    EXPECT_FALSE(client->shell.g_vTurnCountOn);
+    EXPECT_FALSE(form.Number.Visible() || form.Time_Img.Visible());
     saveWith(QStringLiteral("onlooker_result_sheet.png"), {&score});
 
     // A watcher cannot ready: the sheet stays over the table until the next hand is dealt.
     tickUntil([] { return false; }, 100);
     EXPECT_TRUE(score.Visible());
+    EXPECT_FALSE(form.Number.Visible() || form.Time_Img.Visible());
     std::vector<protocol::CommandFrame> next{server::roundSetup(bit(1), 2, 5, 0x23, 0x22),
                                              server::handStart(bit(1), {2, 5, 1, 1})};
     ASSERT_TRUE(deliver(next, [&] { return client->dispatch.g_bHandRunning == -1; }));

@@ -316,10 +316,17 @@ TEST_F(ResultSheetTest, DrawnHandWithPropsLinesUnchanged) {
     EXPECT_EQ(client.MainForm.Cash[2].Caption(), QStringLiteral("1300金币"));
 }
 
+// The props path's drawn sheet ends a running turn countdown; a watcher's plaque hides.
 TEST_F(ResultSheetTest, DrawnHandInBossModeAndWhileWatching) {
     client.shell.g_bBossMode = -1;
     client.shell.g_bOnlooker = -1;
+    client.shell.StartTurnCountdownTask();
+    client.MainForm.Number.setVisible(true);
+    client.MainForm.Time_Img.setVisible(true);
     client.results.ShowDrawResult();
+    EXPECT_FALSE(client.shell.g_vTurnCountOn);
+    EXPECT_FALSE(client.MainForm.Number.Visible());
+    EXPECT_FALSE(client.MainForm.Time_Img.Visible());
     EXPECT_FALSE(client.results.Score->Visible());
     EXPECT_EQ(column(0), QStringList{"      黄  庄"});
     EXPECT_EQ(client.results.Hero->Grade[0].ListCount(), 1);

@@ -1,12 +1,14 @@
-// The loopback video server over real UDP sockets on 127.0.0.1, its silences on
+// The loopback video server over real UDP sockets on 127.0.0.0/8, its silences on
 // virtual time: an id belongs to the address that logged in with it until that
-// address logs out or has been silent for 60 s; silent ids are forgotten.
+// address logs out or has been silent for 100 s; silent ids are forgotten by a
+// sweep at most once a second; one address holds at most four ids.
 #include "servers/video_server.h"
 
 #include "ocumo/datagram.h"
 #include "support/fakes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QThread>
 #include <QUdpSocket>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -107,22 +110,24 @@ TEST_P(TakeOver, ALoginUnderAHeldIdWaitsForTheHolderToLeave) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TakeOver,
     testing::Values(TakeOverCase{"HolderActive", [](VideoServerIds&) {}, false},
-                    TakeOverCase{"HolderSilentJustUnder60s", [](VideoServerIds& t) { t.clock.advance(59999); }, false},
-                    TakeOverCase{"HolderSilentFor60s", [](VideoServerIds& t) { t.clock.advance(60000); }, true},
-                    // A keep-alive at 50 s: silent for only 50 s at 100 s.
-                    TakeOverCase{"HolderKeptAlive",
+                    // Keep-alives come every 30 s: one lost leaves 60 s of silence, two 90 s.
+                    TakeOverCase{"HolderSilentFor60s", [](VideoServerIds& t) { t.clock.advance(60000); }, false},
+                    TakeOverCase{"HolderSilentJustUnder100s", [](VideoServerIds& t) { t.clock.advance(99999); }, false},
+                    TakeOverCase{"HolderSilentFor100s", [](VideoServerIds& t) { t.clock.advance(100000); }, true},
+                    // The keep-alive at 30 s lost, the one at 60 s heard: silent for only 90 s at 150 s.
+                    TakeOverCase{"HolderKeptAliveAfterALostKeepAlive",
                                  [](VideoServerIds& t) {
-                                     t.clock.advance(50000);
+                                     t.clock.advance(60000);
                                      t.send(t.holder, dg::keepAlive(QStringLiteral("ann")));
-                                     t.clock.advance(50000);
+                                     t.clock.advance(90000);
                                  },
                                  false},
                     // A keep-alive in ann's name from another address is no sign of ann's life.
                     TakeOverCase{"KeepAliveFromAnotherAddress",
                                  [](VideoServerIds& t) {
-                                     t.clock.advance(50000);
+                                     t.clock.advance(60000);
                                      t.send(t.newcomer, dg::keepAlive(QStringLiteral("ann")));
-                                     t.clock.advance(10000);
+                                     t.clock.advance(40000);
                                  },
                                  true},
                     TakeOverCase{"HolderLoggedOut",
@@ -136,33 +141,33 @@ INSTANTIATE_TEST_SUITE_P(
 // The holder logging in again from its own address is answered and keeps the id.
 TEST_F(VideoServerIds, TheHolderMayLogInAgain) {
     login(holder, QStringLiteral("ann"));
-    clock.advance(59000);
+    clock.advance(99000);
     login(holder, QStringLiteral("ann"));
     EXPECT_EQ(holder.acks(), 2);
-    clock.advance(59000);
+    clock.advance(99000);
     login(newcomer, QStringLiteral("ann"));
     EXPECT_EQ(newcomer.acks(), 0);
     EXPECT_EQ(holderPort(QStringLiteral("ann")), holder.socket.localPort());
 }
 
-// Ids silent for 60 s are forgotten, however many one address logged in with;
-// calls, link reports and keep-alives keep an id.
+// Ids silent for 100 s are forgotten, whichever address holds them; calls, link
+// reports and keep-alives keep an id.
 TEST_F(VideoServerIds, SilentIdsAreForgotten) {
-    for (int i = 0; i < 50; ++i) login(holder, QStringLiteral("id%1").arg(i));
+    for (int i = 0; i < 4; ++i) login(holder, QStringLiteral("id%1").arg(i));
     login(peer, QStringLiteral("bob"));
     login(newcomer, QStringLiteral("cat"));
-    ASSERT_EQ(server.users().size(), 52u);
-    clock.advance(30000);
+    ASSERT_EQ(server.users().size(), 6u);
+    clock.advance(50000);
     send(peer, dg::call(QStringLiteral("bob"), QStringLiteral("cat")));
     send(newcomer, dg::linkReport(QStringLiteral("cat"), QStringLiteral("bob")));
-    send(holder, dg::keepAlive(QStringLiteral("id7")));
-    clock.advance(30000);
+    send(holder, dg::keepAlive(QStringLiteral("id2")));
+    clock.advance(50000);
     send(peer, dg::keepAlive(QStringLiteral("bob")));
     std::vector<QString> ids;
     for (const auto& [id, user] : server.users()) ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("id7")}));
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("id2")}));
 
-    clock.advance(30000);
+    clock.advance(50000);
     send(peer, dg::keepAlive(QStringLiteral("bob")));
     ids.clear();
     for (const auto& [id, user] : server.users()) ids.push_back(id);
@@ -172,6 +177,96 @@ TEST_F(VideoServerIds, SilentIdsAreForgotten) {
     send(peer, dg::call(QStringLiteral("bob"), QStringLiteral("cat")));
     ASSERT_EQ(peer.received.size(), 1u);
     EXPECT_EQ(static_cast<unsigned char>(peer.received[0][0]), dg::MsgCallFailed);
+}
+
+// A silent id is forgotten by the sweep, which a datagram runs only when the last
+// sweep is a second old: until then the id stays held past its 100 s.
+TEST_F(VideoServerIds, ExpiryWaitsForTheSweep) {
+    login(holder, QStringLiteral("ann"));
+    clock.advance(99500);
+    login(peer, QStringLiteral("bob"));
+    const int sweeps = server.sweeps();
+    clock.advance(500);
+    login(newcomer, QStringLiteral("ann"));
+    send(peer, dg::keepAlive(QStringLiteral("bob")));
+    EXPECT_EQ(server.sweeps(), sweeps);
+    EXPECT_EQ(newcomer.acks(), 0);
+    EXPECT_EQ(holderPort(QStringLiteral("ann")), holder.socket.localPort());
+
+    clock.advance(500);
+    login(newcomer, QStringLiteral("ann"));
+    EXPECT_EQ(server.sweeps(), sweeps + 1);
+    EXPECT_EQ(newcomer.acks(), 1);
+    EXPECT_EQ(holderPort(QStringLiteral("ann")), newcomer.socket.localPort());
+}
+
+// One address holds four ids: a fifth login from it is refused (unanswered) until
+// one of its ids is freed; logging in again under an id it holds is no new id, and
+// other addresses are not limited by it.
+TEST_F(VideoServerIds, AnAddressHoldsAtMostFourIds) {
+    for (int i = 0; i < 4; ++i) login(holder, QStringLiteral("id%1").arg(i));
+    ASSERT_EQ(holder.acks(), 4);
+    login(holder, QStringLiteral("id4"));
+    EXPECT_EQ(holder.acks(), 4);
+    EXPECT_EQ(server.refusedLogins(), 1);
+    EXPECT_EQ(server.users().count(QStringLiteral("id4")), 0u);
+    login(holder, QStringLiteral("id0"));
+    EXPECT_EQ(holder.acks(), 5);
+    for (int i = 4; i < 8; ++i) login(peer, QStringLiteral("id%1").arg(i));
+    EXPECT_EQ(peer.acks(), 4);
+
+    send(holder, dg::logout(QStringLiteral("id1")));
+    login(holder, QStringLiteral("id8"));
+    EXPECT_EQ(holder.acks(), 6);
+    login(holder, QStringLiteral("id9"));
+    EXPECT_EQ(holder.acks(), 6);
+    EXPECT_EQ(server.refusedLogins(), 2);
+
+    // Forgotten ids free the address too.
+    clock.advance(100000);
+    login(holder, QStringLiteral("id9"));
+    EXPECT_EQ(holder.acks(), 7);
+    EXPECT_EQ(server.users().size(), 1u);
+}
+
+// Many logins cost no scan of every id each: 20 001 ids from 5 001 addresses (four
+// each, every address a socket of its own) over 20 s of virtual time take at most
+// one sweep a second, and serving them stays well within its bound.
+TEST_F(VideoServerIds, ManyLoginsStayFast) {
+    constexpr int kLogins = 20001;
+    constexpr int kAddressesABatch = 25;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The time the server took, apart from making the sockets and sending.
+    qint64 served = 0;
+    for (int first = 0; first < kLogins; first += 4 * kAddressesABatch) {
+        const int last = std::min(kLogins, first + 4 * kAddressesABatch);
+        std::vector<std::unique_ptr<QUdpSocket>> batch;
+        for (int i = first; i < last; ++i) {
+            const int address = i / 4;
+            if (i % 4 == 0) {
+                batch.push_back(std::make_unique<QUdpSocket>());
+                const QHostAddress host(QStringLiteral("127.1.%1.%2").arg(address / 250).arg(address % 250 + 1));
+                ASSERT_TRUE(batch.back()->bind(host, 0)) << host.toString().toStdString();
+            }
+            batch.back()->writeDatagram(dg::login(QStringLiteral("u%1").arg(i), QStringLiteral("127.0.0.1"), 0),
+                                        QHostAddress::LocalHost, server.port());
+            clock.advance(1);
+        }
+        QElapsedTimer serving;
+        serving.start();
+        for (int spin = 0; spin < 1000 && server.received(dg::MsgLogin) < last; ++spin)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        served += serving.elapsed();
+        ASSERT_EQ(server.received(dg::MsgLogin), last);
+    }
+    EXPECT_EQ(server.users().size(), static_cast<std::size_t>(kLogins));
+    EXPECT_EQ(server.refusedLogins(), 0);
+    EXPECT_GE(server.sweeps(), 1);
+    EXPECT_LE(server.sweeps(), 21);
+    // Serving them took 8.5 s with a scan at every datagram on a loaded machine, 2 s
+    // with the sweep.
+    EXPECT_LT(served, 5000) << "the whole run took " << elapsed.elapsed() << " ms";
 }
 
 } // namespace
