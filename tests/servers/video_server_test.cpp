@@ -263,10 +263,10 @@ TEST_F(VideoServerIds, ManyLoginsStayFast) {
     EXPECT_EQ(server.users().size(), static_cast<std::size_t>(kLogins));
     EXPECT_EQ(server.refusedLogins(), 0);
     EXPECT_GE(server.sweeps(), 1);
-    EXPECT_LE(server.sweeps(), 21);
-    // Serving them took 8.5 s with a scan at every datagram on a loaded machine, 2 s
-    // with the sweep.
-    EXPECT_LT(served, 5000) << "the whole run took " << elapsed.elapsed() << " ms";
+    // One sweep a second of the clock at most, not a scan of every id at every
+    // datagram (which took four times as long here). The count, not the time
+    // taken, is the check: a loaded machine makes any time bound unreliable.
+    EXPECT_LE(server.sweeps(), 21) << "serving took " << served << " ms of " << elapsed.elapsed() << " ms";
 }
 
 } // namespace
