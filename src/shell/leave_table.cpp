@@ -176,6 +176,8 @@ void Shell::ResetTableAfterLeaving() {
     g_bTableReady = 0;
     ResetTableToIdle();
     m_client.table.ResetHandData();
+    // Leaving in the middle of a hand closes its windows as a leave order does.
+    m_client.input.CloseHandWindows();
     m_client.table.ResetTableDisplay();
 }
 

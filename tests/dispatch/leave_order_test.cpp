@@ -113,6 +113,9 @@ public:
     }
 };
 
+// The same hand for a test of its own.
+class LeaveOrderFixture : public LeaveOrder {};
+
 TEST_P(LeaveOrder, LeavesNothingOfTheHandAndTheNextSeatingStartsOnAnEmptyTable) {
     GetParam().reach(*this);
     ASSERT_FALSE(HasFatalFailure());
@@ -152,6 +155,21 @@ TEST_P(LeaveOrder, LeavesNothingOfTheHandAndTheNextSeatingStartsOnAnEmptyTable) 
     for (int pos = 0; pos <= 3; ++pos) EXPECT_FALSE(client.MainForm.Nid[pos].Caption().isEmpty()) << pos;
     EXPECT_EQ(handOnScreen(), std::vector<std::string>{});
     EXPECT_EQ(client.input.g_bCallOpen, 0);
+}
+
+// Leaving through the exit dialog during the own dealer's call takes the call with the
+// hand, so the next table's first time-out sends no stray answer.
+TEST_F(LeaveOrderFixture, TheExitDialogsLeaveClosesTheDealersCall) {
+    dealHand();
+    ASSERT_TRUE(dispatch(server::dealerCall(kOwnSeat, 0, 0)));
+    ASSERT_EQ(client.input.g_bCallOpen, -1);
+
+    client.frmExit.get().pbCloseMe_Click();
+
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_EQ(handOnScreen(), std::vector<std::string>{});
+    EXPECT_EQ(client.input.g_bCallOpen, 0);
+    EXPECT_FALSE(client.shell.g_vTurnCountOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
