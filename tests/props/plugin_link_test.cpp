@@ -212,7 +212,7 @@ public:
             if (client.MainForm.ImgProp.exists(k)) { EXPECT_FALSE(client.MainForm.ImgProp[k].Visible()) << k; }
         EXPECT_FALSE(client.MainForm.TimerProp.Enabled());
     }
-    static QStringList lines(const ui::ListBox& list) {
+    static QStringList itemsOf(const ui::ListBox& list) {
         QStringList out;
         for (int i = 0; i < list.ListCount(); ++i) out << list.List(i);
         return out;
@@ -328,9 +328,9 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     EXPECT_EQ(sheetsShown(), 2 * c.hands + 1);
     if (!c.boxRound) return;
     // Each later sheet adds its own hand's gold, without the round's props lines.
-    EXPECT_EQ(lines(client.results.Hero->Grade[0]),
+    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]),
               (QStringList{"220      金币", "200      金币", "0        金币"}));
-    EXPECT_FALSE(lines(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
+    EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
     EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220 + 200);
 }
 
@@ -340,9 +340,9 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
 // next hand's start, or when the player leaves.
 void PluginAtTheTable::roundWentToItsSheet(bool leaving) {
     EXPECT_EQ(sheetsShown(), 1);
-    const QStringList own = lines(client.results.Score->State[0]);
+    const QStringList own = itemsOf(client.results.Score->State[0]);
     EXPECT_TRUE(own.contains(QStringLiteral("测试金币 +20"))) << own.join('\n').toStdString();
-    EXPECT_EQ(lines(client.results.Score->State[4]), QStringList{"最终分：220金币"});
+    EXPECT_EQ(itemsOf(client.results.Score->State[4]), QStringList{"最终分：220金币"});
     EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220);
     EXPECT_EQ(client.MainForm.Cash[0].Caption(), QStringLiteral("1220金币"));
     EXPECT_TRUE(client.shell.g_vReadyCountOn);
