@@ -199,9 +199,7 @@ public:
         if (click && boxes.exists(2) && boxes[2].Visible() && boxes[2].Enabled()) boxes[2].fireClick();
         for (int i = 0; i < 400 && sheetsShown() == sheets; ++i) passes(1);
     }
-    void handStarts() {
-        receive({protocol::server::handStart(client.table.Players[0].SeatBit, {1, 2, 3, 4})});
-    }
+    void handStarts() { receive({protocol::server::handStart(client.table.Players[0].SeatBit, {1, 2, 3, 4})}); }
     void roundWentToItsSheet(bool leaving);
     // Nothing of a round on the table: the coin panel and every box hidden.
     void expectNothingOfTheRound() {
@@ -328,8 +326,7 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     EXPECT_EQ(sheetsShown(), 2 * c.hands + 1);
     if (!c.boxRound) return;
     // Each later sheet adds its own hand's gold, without the round's props lines.
-    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]),
-              (QStringList{"220      金币", "200      金币", "0        金币"}));
+    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]), (QStringList{"220      金币", "200      金币", "0        金币"}));
     EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
     EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220 + 200);
 }
