@@ -11,10 +11,12 @@
 #include "support/virtual_display.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -171,6 +173,13 @@ void WindowOrderOnX::runChildOnVirtualDisplay() {
     const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    QTemporaryDir runtime; // the child's own runtime folder (Qt wants one, private)
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // The desktop bus library that Qt's X platform loads keeps a buffer to the end.
+    QFile suppressions(runtime.filePath(QStringLiteral("leaks.supp")));
+    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly) && suppressions.write("leak:libdbus-1.so\n") > 0);
+    suppressions.close();
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -202,9 +211,11 @@ void WindowOrderOnX::checkOrder() {
     seatThroughFrames(support::sampleProfiles());
     shell::MainForm& form = client->MainForm;
     shell::Shell& s = client->shell;
+    // The lobby window is there to be minimised at each restore.
+    platform.lobby.windows.insert(s.g_sLobbyTitle);
+    ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(form)) && !x.stacking().empty(); }))
+        << "the table is not shown";
     const uint32_t table = nativeWindow(form);
-    ASSERT_NE(table, 0u);
-    ASSERT_TRUE(settled([&] { return x.viewable(table) && !x.stacking().empty(); })) << "the table is not shown";
 
     struct Shown {
         const char* what;
@@ -240,12 +251,12 @@ void WindowOrderOnX::checkOrder() {
                 ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(early)); }));
             }
             // The lobby's release request and connect order, three times: the table
-            // minimised, then restored (to the front, not kept there) and re-seated.
+            // minimised, then restored (to the front, not kept there) and seated again.
             for (int round = 0; round < 3; ++round) {
                 s.ResetTableToIdle();
-                form.DefWindowProc({platform::kWmSysCommand, platform::kScRestore, 0});
-                form.DefWindowProc({platform::kWmSysCommand, platform::kScMinimize, 0});
                 QTest::qWait(50);
+                // The lobby's restore after its connect order.
+                form.DefWindowProc({platform::kWmSysCommand, platform::kScRestore, 0});
                 seatThroughFrames(support::sampleProfiles());
                 ASSERT_EQ(form.WindowState(), 0);
                 ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "round " << round;
@@ -260,10 +271,14 @@ void WindowOrderOnX::checkOrder() {
             EXPECT_TRUE(x.exists(table));
             EXPECT_EQ(nativeWindow(form), table);
             EXPECT_FALSE(x.keptAbove(table));
-            if (openBefore && QString::fromLatin1(w.what) == QLatin1String("result sheet"))
+            if (openBefore && QString::fromLatin1(w.what) == QLatin1String("result sheet")) {
+                // The whole X screen once the sheet has painted.
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(ui::qt::windowOf(over)->windowHandle(), kSettleMs));
+                QTest::qWait(300);
                 save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                      QStringLiteral("window_order_sheet_%1.png")
                          .arg(windowManager ? QStringLiteral("window_manager") : QStringLiteral("bare_x")));
+            }
             over.Hide();
         }
     }

@@ -112,7 +112,8 @@ TEST_F(PaneScreen, TheTooltipBoxLetsThePointerOnToTheNextButton) {
         EXPECT_EQ(form.ImCmd[i].picture().resourceId(), step.hoverIcon);
         if (i == 2) {
             // The strip with the lit photo button and its box over the music button, twice as large.
-            const QImage strip = window->grab().toImage().copy(inWindow(form.PicLocal[0]).adjusted(-10, -10, 60, 30));
+            const QImage shot = window->grab().toImage();
+            const QImage strip = shot.copy(inWindow(form.PicLocal[0]).adjusted(-10, -10, 60, 30) & shot.rect());
             save(strip.scaled(strip.size() * 2), QStringLiteral("video_own_strip_photo_lit.png"));
             const qsizetype before = photos();
             QTest::mouseClick(handle, Qt::LeftButton, {}, at);
