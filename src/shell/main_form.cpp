@@ -284,9 +284,11 @@ void MainForm::designVideoPanes() {
         if (k > 0) e.setToolTipText(QString::fromUtf8(tips[b]));
     }
     setHandPointer(ImCmd[0]);
-    // The pane buttons' tooltip box shows only while a tip is up.
+    // The pane buttons' tooltip box shows only while a tip is up. It is a hint only:
+    // it lies over the next button of the strip, which must still light and click.
     Tiplbl.setContainer(&Pic1);
     Tiplbl.setVisible(false);
+    Tiplbl.setMouseTransparent(true);
     place(Tiplbl, 376, 584, 54, 14);
 }
 

@@ -27,9 +27,9 @@ void MainForm::Form_Resize() {
         return;
     }
     Shell& s = m_client.shell;
-    // To the front without staying above the other windows.
-    ui::SetTopMost(*this, -1);
-    ui::SetTopMost(*this, 0);
+    // To the front without staying above the other windows: a plain raise, so the
+    // window stays an ordinary one and the dialogs shown later come above it.
+    ZOrder(0);
     if (s.g_bBossMode) {
         s.g_bBossMode = 0;
         s.g_iTurnSeconds = 8;

@@ -108,6 +108,7 @@ void Control::setFontBold(bool v) {
 
 void Control::setToolTipText(const QString& v) { setAndNotify(m_toolTip, v, Aspect::ToolTip); }
 void Control::setMousePointer(int v) { setAndNotify(m_mousePointer, v, Aspect::Pointer); }
+void Control::setMouseTransparent(bool v) { setAndNotify(m_mouseTransparent, v, Aspect::MouseTransparent); }
 
 void Control::setMouseIcon(const Picture& icon, QPoint hotSpot) {
     m_mouseIcon = icon;
@@ -241,10 +242,11 @@ void Control::copyPropertiesFrom(const Control& s) {
     m_mousePointer = s.m_mousePointer;
     m_mouseIcon = s.m_mouseIcon;
     m_mouseIconHotSpot = s.m_mouseIconHotSpot;
+    m_mouseTransparent = s.m_mouseTransparent;
     m_container = s.m_container;
     sizeChanged();
     for (auto what : {Aspect::Geometry, Aspect::Enabled, Aspect::Colours, Aspect::Font, Aspect::ToolTip,
-                      Aspect::Pointer, Aspect::Container})
+                      Aspect::Pointer, Aspect::MouseTransparent, Aspect::Container})
         changed(what);
 }
 

@@ -131,6 +131,10 @@ public:
     const Picture& MouseIcon() const { return m_mouseIcon; }
     QPoint mouseIconHotSpot() const { return m_mouseIconHotSpot; }
     void setMouseIcon(const Picture& icon, QPoint hotSpot = {});
+    // A hint that the mouse passes through: the pointer, presses and clicks go to
+    // whatever lies beneath it, as if it were not there.
+    bool MouseTransparent() const { return m_mouseTransparent; }
+    void setMouseTransparent(bool v);
 
     // --- Keyboard focus -----------------------------------------------------------
     // Gives this control the keyboard focus: it becomes its form's ActiveControl, the
@@ -209,6 +213,7 @@ private:
     int m_mousePointer = kPointerDefault;
     Picture m_mouseIcon;
     QPoint m_mouseIconHotSpot;
+    bool m_mouseTransparent = false;
     Control* m_container = nullptr;
     // The place in the form's z-order: higher is nearer the front (kept by Form).
     long long m_zKey = 0;

@@ -32,6 +32,7 @@ void Form::Show(int modal) {
     if (modal != 0 && modal != 1) rt::raise(rt::kInvalidCall);
     Load();
     setVisible(true);
+    formChanged(Aspect::Front);
     if (modal == 1 && m_toolkit.modal && !m_modal) {
         m_modal = true;
         try {

@@ -29,8 +29,9 @@ public:
     const Toolkit& toolkit() const { return m_toolkit; }
 
     // --- Life cycle --------------------------------------------------------------
-    // Load raises the Load event once; Show loads, shows, and with modal 1 returns
-    // only after the form was hidden or unloaded. Unload raises the Unload event
+    // Load raises the Load event once; Show loads, shows and brings the window to the
+    // front (raised above the others and activated, also when it was shown already),
+    // and with modal 1 returns only after the form was hidden or unloaded. Unload raises the Unload event
     // (which may cancel), hides the window, stops the form's timers and drops the view.
     void Load();
     void Show(int modal = 0);

@@ -73,6 +73,7 @@ enum class Aspect {
     Items,     // list contents
     Selection, // ListIndex, TopIndex, SelStart/SelLength, Value
     Pointer,   // MousePointer, MouseIcon
+    MouseTransparent,
     ToolTip,
     Style,   // Stretch, Alignment, Locked, MaxLength, ScaleMode, ...
     Surface, // drawing on a picture box or a form
@@ -82,6 +83,7 @@ enum class Aspect {
     TopMost,
     Region,
     Focus, // a control took the keyboard focus, or the form was activated
+    Front, // the form was shown: its window comes to the front
 };
 
 // Receives every change of one form and its controls; the Qt view implements it.

@@ -370,6 +370,35 @@ TEST_F(FormView, ElementUnloadedInsideItsOwnEventsIsNotTouchedAgain) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A control laid over the tile, a label (drawn by its container) or a text box (a
+// widget of its own), takes the pointer until it is made mouse-transparent: then the
+// press, release and click reach the tile beneath, as the window's own routing finds
+// it. Turning it off again gives the control the pointer back.
+TEST_F(FormView, AMouseTransparentControlLetsThePointerThrough) {
+    const struct {
+        const char* what;
+        ui::Control& over;
+    } cases[] = {{"label", form.Shuffle}, {"text box", form.Chat}};
+    const QPoint tile(30, 30 + 40); // the tile's inside, in the window
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.over.Move(10, 30, 60, 22);
+        c.over.ZOrder(0);
+        for (const bool through : {true, false}) {
+            SCOPED_TRACE(through);
+            c.over.setMouseTransparent(through);
+            events.clear();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, tile);
+            if (through)
+                EXPECT_EQ(events, (std::vector<Event>{{"down0", 1, 0, 10, 20}, {"up0", 1, 0, 10, 20}, {"click0"}}));
+            else
+                EXPECT_TRUE(events.empty());
+        }
+        c.over.Move(300, 250, 60, 22); // out of the way of the next case
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(FormView, FocusSetInTheModelMovesOnScreenAndBack) {
     std::vector<std::string> log;
     form.Chat.GotFocus = [&] { log.push_back("Chat_GotFocus"); };

@@ -335,7 +335,7 @@ private:
         const auto kids = m_link->form->children(m_container);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             Control* c = *it;
-            if (c->isWindowed() || !c->Visible() || !c->pixelRect().contains(pos)) continue;
+            if (c->isWindowed() || !c->Visible() || c->MouseTransparent() || !c->pixelRect().contains(pos)) continue;
             return c->Enabled() ? c : nullptr;
         }
         return nullptr;
@@ -609,6 +609,10 @@ public:
                 m_window->setCursor(cursorFor(form.MousePointer(), Picture(), {}));
             break;
         case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
+        case Aspect::Front:
+            m_window->raise();
+            m_window->activateWindow();
+            break;
         case Aspect::Focus:
             m_window->raise();
             m_window->activateWindow();
@@ -645,6 +649,7 @@ public:
         case Aspect::Font: w->setFont(toQFont(c.font())); break;
         case Aspect::ToolTip: w->setToolTip(c.ToolTipText()); break;
         case Aspect::Pointer: applyPointer(w, c); break;
+        case Aspect::MouseTransparent: w->setAttribute(Qt::WA_TransparentForMouseEvents, c.MouseTransparent()); break;
         case Aspect::ZOrder: restack(c.Container()); break;
         case Aspect::Focus: w->setFocus(Qt::OtherFocusReason); break;
         case Aspect::Container: {
@@ -823,6 +828,7 @@ private:
             c.kind() != Control::Kind::WebBrowser)
             applyColours(w, c);
         applyPointer(w, c);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, c.MouseTransparent());
         syncContent(c, w);
         w->setVisible(c.Visible());
         return w;
