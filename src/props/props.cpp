@@ -121,8 +121,14 @@ void Props::ExitProps(rt::Integer how) {
 }
 
 void Props::ExitForTheRun() {
+    // A hand that ended before the plug-in stopped (its settlement or its box round
+    // still under way) still gets its sheet, once, without the props lines.
+    const bool sheetOwed = Prop_PumpOn && (Prop_ResultPending || sheetAwaitsBoxes());
     ExitProps(0);
     Prop_GameDllState = -1;
+    if (!sheetOwed) return;
+    Prop_ResultPending = 0;
+    showSheet();
 }
 
 void Props::dropPlugin(const PluginFailed& failure) {

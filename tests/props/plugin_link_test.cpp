@@ -469,6 +469,36 @@ TEST_F(PluginAtTheTable, AProfileWithoutPropsExitsThePlugInFirst) {
     EXPECT_EQ(plugin.callLines(), QStringList{"InitExit 0"});
 }
 
+// The same profile in the middle of a treasure-box round: the hand still gets its
+// one sheet, with the table's gold and without the round's props lines, the ready
+// countdown runs and nothing of the round stays on the table.
+class PluginBoxesAtTheTable : public PluginAtTheTable {
+protected:
+    PluginBoxesAtTheTable() : PluginAtTheTable(2) {}
+};
+
+TEST_F(PluginBoxesAtTheTable, AProfileWithoutPropsDuringTheRoundStillShowsTheSheet) {
+    ASSERT_EQ(client.props.Prop_GameDllState, 2);
+    passes(4);
+    client.input.g_bAnNiuLocked[2] = -1; // as during a hand
+    receive({propsFrame(protocol::CmdPropsScore)});
+    wonHand(kHandGold);
+    ASSERT_TRUE(client.MainForm.ImgProp.exists(2));
+    ASSERT_TRUE(client.MainForm.ImgProp[2].Visible()) << "the round did not start";
+    ASSERT_EQ(sheetsShown(), 0);
+
+    profileOf(QStringLiteral("ann"), 2, false);
+    passes(200);
+
+    EXPECT_EQ(client.props.Prop_GameDllState, -1);
+    EXPECT_EQ(sheetsShown(), 1);
+    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + kHandGold);
+    EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
+    EXPECT_TRUE(client.shell.g_vReadyCountOn);
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
+    expectNothingOfTheRound();
+}
+
 QByteArray png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::red);
