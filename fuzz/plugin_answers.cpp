@@ -464,8 +464,8 @@ public:
     // hidden the sheet or readied the player: the input ends there.
     bool settle(const BoxClick& click) {
         const int keys = m_plugin.tableKeys;
-        const int bound = kRoundPasses + m_plugin.effectMs / kTickMs +
-                          static_cast<int>(answersOf[MGetScoreInfo].size());
+        const int bound =
+            kRoundPasses + m_plugin.effectMs / kTickMs + static_cast<int>(answersOf[MGetScoreInfo].size());
         int boxesShown = -1;
         for (int pass = 0; !settled(); ++pass) {
             if (pass == bound) {
@@ -529,11 +529,10 @@ void setUp(Harness& h) {
 }
 
 // The round history is not kept here: its file is a folder, which the client leaves
-// alone (the round_history harness fuzzes that file). Rewritten at every sheet and
-// flushed to the disk, it took most of an input's time.
-void withoutRoundHistory(Harness& h) {
-    QDir(h.platform.programFolder.path()).mkdir(QStringLiteral("info.qx"));
-}
+// alone (the round_history harness fuzzes that file). Read, rewritten and flushed to
+// the disk at every sheet, it was the largest part of an input, and the flush's wait
+// set the pace on a busy disk.
+void withoutRoundHistory(Harness& h) { QDir(h.platform.programFolder.path()).mkdir(QStringLiteral("info.qx")); }
 
 } // namespace
 
