@@ -108,7 +108,8 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     g_bHandSinceLogin = 1;
     g_bSeatShuffle = 0;
     g_bPropsReinitDue = -1;
-    if (m_client.props.Prop_GameDllState > 0) m_client.props.EndTreasureBoxes();
+    // Whatever became of the plug-in: a round it dropped out of leaves nothing behind.
+    m_client.props.EndTreasureBoxes();
     for (int p = 0; p <= 3; ++p) g_dStartGold[p] = shell.Users[p].Gold;
     callUnseen = false;
     f.Label3.setCaption(QString());

@@ -339,10 +339,7 @@ void offerUser(Client& client, rt::Integer pos, rt::Byte seatBit) {
         accepted =
             p.SetUserinfo(user.Nickname, account, seatBit, pos, user.Credit != 0, user.Sex, user.Title, user.Avatar);
     });
-    if (!accepted) {
-        props.ExitProps(0);
-        props.Prop_GameDllState = -1;
-    }
+    if (!accepted) props.ExitForTheRun();
 }
 
 } // namespace
@@ -357,7 +354,8 @@ void Dispatcher::UpdatePropsUser(rt::Integer pos) {
     if (m_client.shell.Msg[layout::kNoProps] == 0 && props.Prop_swicth == 1) {
         if (props.Prop_GameDllState == 0) props.InitProps();
     } else {
-        props.Prop_GameDllState = -1;
+        // A profile without props: a running plug-in exits first, as on a refusal.
+        props.ExitForTheRun();
     }
     if (!props.loaded() || m_client.shell.Users[pos].Gold <= 0) return;
     const rt::Byte seatBit = m_client.table.Players[pos].SeatBit;

@@ -28,7 +28,8 @@ void MainForm::wireProps() {
 
 void MainForm::ImgProp_Click(int Index) {
     props::Props& props = m_client.props;
-    if (props.Prop_GameDllState != kBoxMode) {
+    // A round whose plug-in went in the middle goes on to its sheet as in box mode.
+    if (props.Prop_GameDllState != kBoxMode && !props.sheetAwaitsBoxes()) {
         // Boxes left from a round of another mode.
         props.unloadBoxes();
         return;

@@ -115,18 +115,14 @@ void Props::ExitProps(rt::Integer how) {
     // released when the client ends).
     if (Prop_GameDllState > 0) Prop_GameDllState = 0;
     Prop_PumpOn = 0;
-    shell::MainForm& form = m_client.MainForm;
-    form.TimerProp.setEnabled(false);
-    m_pauseTimer.setEnabled(false);
-    Prop_BoxRoundOn = 0;
-    Prop_EffectRunning = 0;
-    Prop_BannerOn = 0;
     // A box flight stops in the middle; the round does not go on.
+    ClearRoundFromTable();
     unloadBoxes();
-    form.ImgProp[0].setVisible(false);
-    form.ImgProp[0].setEnabled(false);
-    form.LbProp.setCaption(QString());
-    form.LbProp.setVisible(false);
+}
+
+void Props::ExitForTheRun() {
+    ExitProps(0);
+    Prop_GameDllState = -1;
 }
 
 void Props::dropPlugin(const PluginFailed& failure) {

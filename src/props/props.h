@@ -201,6 +201,9 @@ public:
     // Tells the plug-in to exit; its object stays. Stops the banner, the box round
     // and its flights.
     void ExitProps(rt::Integer how);
+    // A profile the plug-in refused, or one without props: the plug-in exits and
+    // stays unavailable for the run.
+    void ExitForTheRun();
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
     // Loads (once) and initialises the plug-in; true when it was started.
@@ -222,8 +225,14 @@ public:
     void OpenTreasureBox(rt::Integer box);
     // The effect's last step: the opened boxes fly to their seats, then the sheet.
     void FinishBoxEffect();
-    // At the next hand's start: the boxes and the banner go, once per hand.
+    // At the next hand's start, whatever the plug-in's state: what the last round
+    // left goes (ClearRoundFromTable), once per hand, and a loaded plug-in is told.
     void EndTreasureBoxes();
+    // Clears what a round put on the table, wherever it stands: the countdown, the
+    // opening effect, a timed banner, the flights and the second after the sheet
+    // stop; every box and LbProp are hidden; the props lines of the hand are
+    // dropped, so that no later sheet shows them.
+    void ClearRoundFromTable();
     // Unloads the boxes loaded at run time (ImgProp(1) up); ImgProp(0) stays. A
     // flight under way stops with them.
     void unloadBoxes();

@@ -118,9 +118,15 @@ void Props::boxCountdown() {
     }
     banner.setCaption(withSeconds(kChooseText, Prop_BoxSeconds));
     if (Prop_BoxSeconds > 0) return;
-    // Time is up: a box of the player's group at random.
+    // Time is up: a box of the player's group at random; with the boxes gone, the
+    // sheet at once.
     Prop_BoxRoundOn = 0;
-    OpenTreasureBox(drawBox());
+    const rt::Integer box = drawBox();
+    if (!boxLoaded(box)) {
+        showSheetAfterBoxes();
+        return;
+    }
+    OpenTreasureBox(box);
 }
 
 void Props::OpenTreasureBox(rt::Integer box) {
@@ -169,9 +175,9 @@ void Props::FinishBoxEffect() {
 
 void Props::showSheetAfterBoxes() {
     showSheet();
-    if (Prop_GameDllState <= 0) return;
-    callPlugin([](Plugin& p) { p.InitShowNext(false); });
-    // The banner stays a second longer, on a timer.
+    if (Prop_GameDllState > 0) callPlugin([](Plugin& p) { p.InitShowNext(false); });
+    // The banner stays a second longer, on a timer, also when the plug-in went
+    // during the round.
     m_pauseTimer.setEnabled(false);
     m_pauseTimer.setEnabled(true);
 }
@@ -179,7 +185,19 @@ void Props::showSheetAfterBoxes() {
 void Props::EndTreasureBoxes() {
     if (Prop_BoxRoundEnded) return;
     Prop_BoxRoundEnded = -1;
+    ClearRoundFromTable();
+    if (Prop_GameDllState > 0) callPlugin([](Plugin& p) { p.InitShowNext(true); });
+}
+
+void Props::ClearRoundFromTable() {
     shell::MainForm& form = m_client.MainForm;
+    Prop_BoxRoundOn = 0;
+    Prop_EffectRunning = 0;
+    Prop_EffectCount = 0;
+    Prop_BannerOn = 0;
+    form.TimerProp.setEnabled(false);
+    m_pauseTimer.setEnabled(false);
+    stopFlights();
     for (int k = 0; k <= form.ImgProp.UBound(); ++k) {
         if (!form.ImgProp.exists(k)) continue;
         ui::Image& box = form.ImgProp[k];
@@ -187,13 +205,9 @@ void Props::EndTreasureBoxes() {
         box.setVisible(false);
         box.setEnabled(false);
     }
-    if (form.LbProp.Visible()) {
-        form.LbProp.setCaption(QString());
-        form.LbProp.setVisible(false);
-    }
-    if (Prop_GameDllState > 0) callPlugin([](Plugin& p) { p.InitShowNext(true); });
-    Prop_ScoreText.fill(QString());
-    Prop_Score.fill(0);
+    form.LbProp.setCaption(QString());
+    form.LbProp.setVisible(false);
+    clearScores();
 }
 
 void Props::unloadBoxes() {

@@ -154,6 +154,8 @@ void Shell::ResetTableToIdle() {
     form.setWindowState(1);
 
     if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
+    // A round the plug-in dropped out of leaves nothing on the table either.
+    m_client.props.ClearRoundFromTable();
 
     form.lbwealth.setCaption(QStringLiteral("0"));
     form.lbwealth.setVisible(false);

@@ -173,13 +173,47 @@ public:
         frame[protocol::frame_offset::kCmdLow] = command;
         return frame;
     }
-    // A won hand's four result frames.
-    void wonHand() {
-        const std::array<rt::Byte, 46> rows{};
+    // A won hand's four result frames; the own seat wins ownGold coins.
+    void wonHand(rt::Byte ownGold = 0) {
         std::vector<protocol::CommandFrame> frames;
-        for (int t = 0; t < 4; ++t)
+        for (int t = 0; t < 4; ++t) {
+            std::array<rt::Byte, 46> rows{};
+            // The gold change: rows 22.. of the sheet, little-endian.
+            if (1 << t == client.table.Players[0].SeatBit) rows[20] = ownGold;
             frames.push_back(protocol::server::handResult(static_cast<rt::Byte>(1 << t), 100, 1, 0, rows));
+        }
         receive(frames);
+    }
+    // A hand of the treasure-box round: the plug-in's score frame, then the hand's
+    // end. The member fails (failNow) once the player's boxes are shown; a pass later
+    // the player clicks box 2, or leaves the choice to the countdown. Returns when
+    // the hand's sheet shows, or at its bound.
+    void playBoxRound(bool click) {
+        client.input.g_bAnNiuLocked[2] = -1; // as during a hand
+        receive({propsFrame(protocol::CmdPropsScore)});
+        const int sheets = sheetsShown();
+        wonHand(kHandGold);
+        failNow();
+        passes(2);
+        ui::ControlArray<ui::Image>& boxes = client.MainForm.ImgProp;
+        if (click && boxes.exists(2) && boxes[2].Visible() && boxes[2].Enabled()) boxes[2].fireClick();
+        for (int i = 0; i < 400 && sheetsShown() == sheets; ++i) passes(1);
+    }
+    void handStarts() { receive({protocol::server::handStart(client.table.Players[0].SeatBit, {1, 2, 3, 4})}); }
+    void roundWentToItsSheet(bool leaving);
+    // Nothing of a round on the table: the coin panel and every box hidden.
+    void expectNothingOfTheRound() {
+        const ui::Label& panel = client.MainForm.LbProp;
+        EXPECT_FALSE(panel.Visible());
+        EXPECT_TRUE(panel.Caption().isEmpty()) << panel.Caption().toStdString();
+        for (int k = 0; k <= client.MainForm.ImgProp.UBound(); ++k)
+            if (client.MainForm.ImgProp.exists(k)) { EXPECT_FALSE(client.MainForm.ImgProp[k].Visible()) << k; }
+        EXPECT_FALSE(client.MainForm.TimerProp.Enabled());
+    }
+    static QStringList itemsOf(const ui::ListBox& list) {
+        QStringList out;
+        for (int i = 0; i < list.ListCount(); ++i) out << list.List(i);
+        return out;
     }
     // A drawn hand's four hand-end frames.
     void drawnHand() {
@@ -187,16 +221,22 @@ public:
         for (int t = 0; t < 4; ++t) frames.push_back(protocol::server::handEnd(static_cast<rt::Byte>(1 << t), 0));
         receive(frames);
     }
-    void profileOf(const QString& account, rt::Byte seatBit) {
+    void profileOf(const QString& account, rt::Byte seatBit, bool props = true) {
         protocol::server::UserInfoFields user;
         user.account = account;
         user.nickname = account;
         user.avatar = QStringLiteral("m2");
         user.gold = 1000;
+        user.noProps = !props;
         receive({protocol::server::userInfo(seatBit, user)});
     }
     int sheetsShown() { return client.results.Hero->Num.ListCount(); }
     QString folder() const { return platform.programFolder.path(); }
+
+    // The table's gold for the own seat in a box round's hand; the test plug-in adds 20.
+    static constexpr rt::Byte kHandGold = 200;
+    // Makes the member under test fail, for the cases whose call chooses the moment.
+    std::function<void()> failNow = [] {};
 };
 
 struct FailureCase {
@@ -208,9 +248,19 @@ struct FailureCase {
     int hands = 0;
     // The plug-in in treasure-box mode.
     bool boxes = false;
-    // The call leaves the table (the frames after it are not taken).
+    // The call leaves the table (the frames after it are not taken); for a box
+    // round, the player leaves once its sheet shows.
     bool leaves = false;
+    // The call plays a treasure-box round and makes the member fail in it.
+    bool boxRound = false;
 };
+
+// A moment of the treasure-box round at which the member fails: during the choice
+// (the pump), at the opening, after the sheet. The round is wound up by the next
+// hand's start, or by leaving.
+FailureCase boxRound(const char* name, const char* member, bool click, bool leaves) {
+    return {name, member, [click](PluginAtTheTable& t) { t.playBoxRound(click); }, 1, true, leaves, true};
+}
 
 class FailingMember : public PluginAtTheTable, public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
 protected:
@@ -228,7 +278,11 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     passes(4); // the plug-in's greeting
     const PluginHandles plugin(folder());
     ASSERT_TRUE(plugin.loaded());
-    (missing ? plugin.remove : plugin.fail)(c.member);
+    const auto fail = [&] { (missing ? plugin.remove : plugin.fail)(c.member); };
+    if (c.boxRound)
+        failNow = fail;
+    else
+        fail();
     plugin.clearCalls();
 
     ::testing::internal::CaptureStderr();
@@ -237,6 +291,7 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     const QStringList firstCalls = plugin.callLines();
     EXPECT_EQ(client.props.Prop_GameDllState, -1);
     EXPECT_EQ(sheetsShown(), c.hands);
+    if (c.boxRound) roundWentToItsSheet(c.leaves);
 
     // Everything again: nothing more reaches the plug-in.
     plugin.clearCalls();
@@ -269,6 +324,44 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     EXPECT_TRUE(client.MainForm.TimerBong.Enabled());
     EXPECT_EQ(client.shell.g_lRecvRead, client.shell.g_lRecvWrite);
     EXPECT_EQ(sheetsShown(), 2 * c.hands + 1);
+    if (!c.boxRound) return;
+    // Each later sheet adds its own hand's gold, without the round's props lines.
+    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]), (QStringList{"220      金币", "200      金币", "0        金币"}));
+    EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
+    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220 + 200);
+}
+
+// The round that the member dropped out of went on to its sheet: one sheet with
+// the hand's gold (the table's and the props') added once, the ready countdown
+// running and the ready button free. What the round put on the table goes at the
+// next hand's start, or when the player leaves.
+void PluginAtTheTable::roundWentToItsSheet(bool leaving) {
+    EXPECT_EQ(sheetsShown(), 1);
+    const QStringList own = itemsOf(client.results.Score->State[0]);
+    EXPECT_TRUE(own.contains(QStringLiteral("测试金币 +20"))) << own.join('\n').toStdString();
+    EXPECT_EQ(itemsOf(client.results.Score->State[4]), QStringList{"最终分：220金币"});
+    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220);
+    EXPECT_EQ(client.MainForm.Cash[0].Caption(), QStringLiteral("1220金币"));
+    EXPECT_TRUE(client.shell.g_vReadyCountOn);
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
+    // The coin panel for a second, the opened box at the player's seat.
+    ui::ControlArray<ui::Image>& boxes = client.MainForm.ImgProp;
+    EXPECT_TRUE(client.MainForm.LbProp.Visible());
+    EXPECT_EQ(client.MainForm.LbProp.Caption(), QStringLiteral("金币20金币\n鲜花"));
+    ASSERT_TRUE(boxes.exists(2));
+    EXPECT_TRUE(boxes[2].Visible());
+    if (leaving) {
+        client.frmExit->pbCloseMe_Click();
+    } else {
+        passes(20);
+        EXPECT_FALSE(client.MainForm.LbProp.Visible());
+        EXPECT_TRUE(boxes[2].Visible());
+        handStarts();
+    }
+    expectNothingOfTheRound();
+    passes(40);
+    expectNothingOfTheRound();
+    EXPECT_EQ(sheetsShown(), leaving ? 0 : 1);
 }
 
 const FailureCase kFailureCases[] = {
@@ -322,15 +415,14 @@ const FailureCase kFailureCases[] = {
      },
      1},
     {"after_the_sheet", "InitShowNext", [](PluginAtTheTable& t) { t.wonHand(); }, 1},
-    {"box_effect", "ShowGif",
-     [](PluginAtTheTable& t) {
-         t.receive({PluginAtTheTable::propsFrame(protocol::CmdPropsScore)});
-         t.wonHand();
-         if (t.client.MainForm.ImgProp.exists(2) && t.client.MainForm.ImgProp[2].Visible())
-             t.client.MainForm.ImgProp[2].fireClick();
-         t.passes(200);
-     },
-     1, true},
+    boxRound("box_choice_then_click_next_hand", "CheckSendBuff", true, false),
+    boxRound("box_choice_then_click_leaving", "CheckSendBuff", true, true),
+    boxRound("box_choice_no_click_next_hand", "CheckSendBuff", false, false),
+    boxRound("box_choice_no_click_leaving", "CheckSendBuff", false, true),
+    boxRound("box_opening_next_hand", "ShowGif", true, false),
+    boxRound("box_opening_leaving", "ShowGif", true, true),
+    boxRound("box_after_the_sheet_next_hand", "InitShowNext", true, false),
+    boxRound("box_after_the_sheet_leaving", "InitShowNext", true, true),
     {"stopped", "InitExit",
      [](PluginAtTheTable& t) {
          const PluginHandles plugin(t.folder());
@@ -359,6 +451,23 @@ INSTANTIATE_TEST_SUITE_P(Props, FailingMember,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_missing" : "_failing");
                          });
+
+// A profile without props while the plug-in runs: the plug-in exits first, as on
+// a refusal, and later profiles do not start it again.
+TEST_F(PluginAtTheTable, AProfileWithoutPropsExitsThePlugInFirst) {
+    ASSERT_EQ(client.props.Prop_GameDllState, 1);
+    passes(4);
+    const PluginHandles plugin(folder());
+    plugin.clearCalls();
+    profileOf(QStringLiteral("ann"), 2, false);
+    EXPECT_EQ(plugin.callLines(), QStringList{"InitExit 0"});
+    EXPECT_EQ(client.props.Prop_GameDllState, -1);
+    EXPECT_EQ(client.props.Prop_PumpOn, 0);
+    EXPECT_EQ(client.MainForm.ImgProp.UBound(), 0);
+    profileOf(QStringLiteral("bob"), 2);
+    passes(10);
+    EXPECT_EQ(plugin.callLines(), QStringList{"InitExit 0"});
+}
 
 QByteArray png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);

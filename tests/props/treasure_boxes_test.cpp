@@ -199,6 +199,24 @@ TEST_F(TreasureBoxes, TheCountdownOpensABoxAtItsTick) {
     EXPECT_EQ(box(2).Left(), 100);
 }
 
+// The countdown's own pick with the boxes already gone: the sheet at once, and the
+// banner a second later.
+TEST_F(TreasureBoxes, TheCountdownsPickWithItsBoxGoneShowsTheSheetAtOnce) {
+    record(0, 20, QStringLiteral("我"));
+    p.StartTreasureBoxes();
+    passes(50);
+    p.unloadBoxes();
+    platform.random.values = {0.6};
+    passes(50);
+    EXPECT_EQ(sheetsShown(), 1);
+    EXPECT_FALSE(p.sheetAwaitsBoxes());
+    EXPECT_TRUE(form.LbProp.Visible());
+    advance(1000);
+    EXPECT_FALSE(form.LbProp.Visible());
+    passes(100);
+    EXPECT_EQ(sheetsShown(), 1);
+}
+
 // A waiting player sees the others' boxes open at 2 seconds, one flight after the
 // other, and each goes to its own seat.
 TEST_F(TreasureBoxes, AWaitingPlayerSeesTheOthersOpenAtTwoSeconds) {
