@@ -472,8 +472,10 @@ public:
                 if (m_plugin.tableKeys != keys) return false;
                 finding("the hand's sheet did not come within its bound");
             }
-            if (boxesShown < 0 && !clickableBoxes().empty()) boxesShown = pass;
-            if (click.click && boxesShown >= 0 && pass - boxesShown == click.after) clickBox(click.which);
+            if (click.click) {
+                if (boxesShown < 0 && !clickableBoxes().empty()) boxesShown = pass;
+                if (boxesShown >= 0 && pass - boxesShown == click.after) clickBox(click.which);
+            }
             run(1);
         }
         if (m_plugin.tableKeys != keys) return false;
@@ -600,6 +602,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 // The Client is made anew for each input, but the fakes and the toolkit's caches
 // live for the run; leaks are still reported when the run ends.
 std::vector<const char*> fuzzing::harnessFlags() { return {"-detect_leaks=0"}; }
+
+// An input here allocates about 400 KB and frees nearly all of it, so 4 MB of
+// quarantine still holds what the last ten inputs freed: a use after a free within
+// an input is caught as before. With the shared 32 MB each input worked on memory
+// last touched eighty inputs ago, and the cache misses took half of its time.
+const char* fuzzing::harnessAsanOptions() { return "quarantine_size_mb=4"; }
 
 // The font library that the application loads keeps a cache it does not free at
 // exit; it is not the client's.
