@@ -2,19 +2,28 @@
 // fakes, over whole hands: the client is seated with props on, then plays hands
 // that end won or drawn, with or without the plug-in's score frame, while the
 // scheduler runs the pump, the settlement and the treasure-box round on virtual
-// time. The plug-in is an object of the plug-in interface made here, whose every
-// member answers from the input: statuses (failures included), item counts,
-// items with any type, text, frame, layout and parameters and sizes they claim,
-// settlements with any coin change and texts, box places, sizes and timing. After
-// every step the program must not have ended and the scheduler's timer must run.
+// time, and the player clicks a box when the input says. The plug-in is an object
+// of the plug-in interface made here, whose every member answers from the input:
+// statuses (failures included), item counts, items with any type, text, frame,
+// layout and parameters and sizes they claim, settlements with any coin change and
+// texts, box places, sizes and timing.
+//
+// Findings (an abort): the program ended or the scheduler's timer stopped, after
+// any step; a hand whose sheet did not come (with its box round, flights and the
+// pause after it) within the hand's bound; a locked ready button or no ready
+// countdown once the sheet is up; at the next hand's start, the coin panel LbProp
+// or a box still on the table.
 //
 // Input: byte 0: bit 0 the treasure-box round, bits 1-2 the hands less one;
 // byte 1: per hand (bits 0-3) a drawn hand, (bits 4-7) no score frame before the
 // hand's end; byte 2: a member left out of the plug-in's table (its index + 1,
-// among those that may fail); then records of answers: a member's index, a
-// length and that many bytes, which the member reads call by call (each call
-// its status byte first). A member whose answers ran out answers success and
-// zeros: no items, a settlement ready without coins or texts.
+// among those that may fail); then records of answers: a member's index (or the
+// player's, after the members), a length and that many bytes, which the member
+// reads call by call (each call its status byte first). A member whose answers ran
+// out answers success and zeros: no items, a settlement ready without coins or
+// texts. The player's answers are two bytes a hand: when to click (0: no click;
+// n: n - 1 passes after the boxes showed) and which of the boxes that take a
+// click then.
 #include "../tests/support/laid_out_table.h"
 #include "client/client.h"
 #include "harness_platform.h"
@@ -23,6 +32,7 @@
 #include "protocol/command_catalogue.h"
 #include "support/run_settings.h"
 
+#include <QDir>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -39,9 +49,18 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 3;
 constexpr int kTickMs = 50;
-// The longest a hand's settlement is waited for (the box round's five seconds, its
-// flights and an effect of any timing are cut there), in passes.
-constexpr int kSettlePasses = 400;
+// A hand's sheet comes within this many passes of its last frame: the box round's
+// five seconds and the second they end on, the boxes' flights in and out, the pause
+// after the sheet, with room to spare; the box-opening effect's own length and the
+// passes the settlement is not ready add to it.
+constexpr int kRoundPasses = 300;
+// The box-opening effect's timing as the plug-in answers it is kept within these (a
+// longer effect only takes longer: the client counts its steps the same way), so no
+// input waits more than a few seconds of virtual time for it.
+constexpr std::int16_t kLongestEffectInterval = 200;
+constexpr std::int16_t kMostEffectSteps = 20;
+// The interval the client gives an effect whose interval is below 1 ms.
+constexpr int kDefaultEffectInterval = 50;
 
 // --- The answers -------------------------------------------------------------------------
 
@@ -52,6 +71,7 @@ public:
         m_at = 0;
     }
     void append(const std::uint8_t* data, std::size_t size) { m_bytes.insert(m_bytes.end(), data, data + size); }
+    std::size_t size() const { return m_bytes.size(); }
     // The next byte; 0 once the member's answers ran out.
     std::uint8_t byte() { return m_at < m_bytes.size() ? m_bytes[m_at++] : 0; }
     template <typename T> T raw() {
@@ -124,8 +144,10 @@ enum Member {
     kMembers
 };
 
-// Each member's answers, read call by call.
-Answers answersOf[kMembers];
+// The player's answers follow the members' (see the input above).
+constexpr int kPlayer = kMembers;
+// Each member's answers, read call by call, and the player's.
+Answers answersOf[kMembers + 1];
 
 // A member's status: mostly success; a failure (any number the interface allows or
 // not) for a byte from 0xF8 up.
@@ -145,6 +167,12 @@ struct FuzzPlugin {
     std::string texts[13];
     std::vector<std::uint8_t> frame, picture;
     std::vector<std::int32_t> layout, params;
+    // The box-opening effect's length (ms) as last answered, and the items handed
+    // over that show a banner or press a table key (they may show LbProp, ready the
+    // player or hide the sheet on their own).
+    int effectMs = 0;
+    int banners = 0;
+    int tableKeys = 0;
 };
 
 FuzzPlugin* of(PluvetObject* o) { return reinterpret_cast<FuzzPlugin*>(o); }
@@ -189,12 +217,15 @@ int getBaoInfo(PluvetObject* o, PluvetBoxInfo* info, PluvetBool* boxRound) {
     pair(a, info->fly_point);
     for (auto& target : info->seat_targets) pair(a, target);
     pair(a, info->banner_centre);
-    info->effect_timing[0] = a.raw<std::int16_t>();
-    info->effect_timing[1] = a.raw<std::int16_t>();
+    const auto interval = std::min(a.raw<std::int16_t>(), kLongestEffectInterval);
+    const auto steps = std::min(a.raw<std::int16_t>(), kMostEffectSteps);
+    info->effect_timing[0] = interval;
+    info->effect_timing[1] = steps;
+    FuzzPlugin* p = of(o);
+    p->effectMs = (interval >= 1 ? interval : kDefaultEffectInterval) * (std::max<int>(steps, 1) + 1);
     pair(a, info->closed_size);
     pair(a, info->opened_size);
     // A picture: none, or up to 32 bytes of the input (not a picture, mostly).
-    FuzzPlugin* p = of(o);
     p->picture.resize(a.byte() % 33);
     for (std::uint8_t& b : p->picture) b = a.byte();
     info->closed_picture = {p->picture.data(), p->picture.size()};
@@ -214,6 +245,8 @@ int getSendBuff(PluvetObject* o, PluvetItem* item) {
     FuzzPlugin* p = of(o);
     Answers& a = answersOf[MGetSendBuff];
     item->type = static_cast<std::int8_t>(a.byte());
+    if (item->type == 1) ++p->banners;
+    if (item->type == 4) ++p->tableKeys;
     item->text = text(a, p->texts[0]);
     // A frame: a whole one of the input, with a command the plug-in is fed mostly,
     // claiming any size; or none.
@@ -324,12 +357,17 @@ std::vector<protocol::CommandFrame> seating() {
     return frames;
 }
 
-// A hand from its setup to its end: the deal, one draw each, then (won by the
-// dealer, or drawn) the plug-in's score frame, the hand-end and the result frames.
-std::vector<protocol::CommandFrame> hand(int dealer, bool drawn, bool scoreFrame) {
+// A hand's opening: the round setup and the hand's start.
+std::vector<protocol::CommandFrame> opening(int dealer) {
     namespace server = protocol::server;
-    std::vector<protocol::CommandFrame> frames{server::roundSetup(bit(dealer), 3, 4, 0x23, 0x22),
-                                               server::handStart(bit(dealer), {3, 4, 2, 5})};
+    return {server::roundSetup(bit(dealer), 3, 4, 0x23, 0x22), server::handStart(bit(dealer), {3, 4, 2, 5})};
+}
+
+// The rest of a hand: the deal, one draw each, then (won by the dealer, or drawn)
+// the plug-in's score frame, the hand-end and the result frames.
+std::vector<protocol::CommandFrame> play(int dealer, bool drawn, bool scoreFrame) {
+    namespace server = protocol::server;
+    std::vector<protocol::CommandFrame> frames;
     static const rt::Integer own[13] = {0x11, 0x12, 0x13, 0x14, 0x16, 0x16, 0x21, 0x24, 0x27, 0x41, 0x44, 0x47, 0x89};
     for (int round = 0; round < 3; ++round)
         for (int step = 0; step < 4; ++step) {
@@ -365,15 +403,30 @@ std::vector<protocol::CommandFrame> hand(int dealer, bool drawn, bool scoreFrame
     return frames;
 }
 
-// A finding: the program ended, or the scheduler stopped.
+// A finding: the program ended, the scheduler stopped, a hand stalled or left
+// something on the table.
 [[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "plugin_answers: %s\n", what);
     std::abort();
 }
 
+// When the player clicks a box in a hand: `after` passes after the boxes showed,
+// the `which`-th of those that take a click then; never without `click`.
+struct BoxClick {
+    bool click = false;
+    int after = 0;
+    int which = 0;
+};
+
+BoxClick boxClick(Answers& player) {
+    const std::uint8_t when = player.byte();
+    const std::uint8_t which = player.byte();
+    return {when != 0, when - 1, which};
+}
+
 class Table {
 public:
-    explicit Table(Harness& h) : m_h(h), m_client(h.client()) {}
+    Table(Harness& h, const FuzzPlugin& plugin) : m_h(h), m_client(h.client()), m_plugin(plugin) {}
 
     // Time passes: `passes` of the scheduler and whatever timers fall due.
     void run(int passes) {
@@ -394,17 +447,41 @@ public:
         for (int i = 0; i < 10 && protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead) > 0; ++i) run(1);
         run(2);
     }
-    // Until the hand's sheet shows and no box round, flight or pause runs; false when
-    // that takes longer than the bound (an effect of the plug-in's timing may take hours).
-    bool settle() {
-        for (int i = 0; i < kSettlePasses / 10; ++i) {
-            const results::ScoreForm* sheet = m_client.results.Score.peek();
-            const props::Props& p = m_client.props;
-            if (sheet && sheet->Visible() && !p.Prop_ResultPending && !p.sheetAwaitsBoxes() && !p.pauseRunning())
-                return true;
-            run(10);
+    // A hand's opening: nothing of the last hand's box round may be left on the table.
+    void open(int dealer) {
+        const int banners = m_plugin.banners;
+        receive(opening(dealer));
+        const shell::MainForm& form = m_client.MainForm;
+        // A banner item handed over meanwhile shows LbProp anew.
+        if (form.LbProp.Visible() && m_plugin.banners == banners)
+            finding("the coin panel LbProp is still up at the next hand's start");
+        for (int k = 0; k <= form.ImgProp.UBound(); ++k)
+            if (form.ImgProp.exists(k) && form.ImgProp[k].Visible())
+                finding("a treasure box is still on the table at the next hand's start");
+    }
+    // Until the hand's sheet is up and no box round, flight or pause runs, the player
+    // clicking a box on the way. False when a table key of the plug-in's may have
+    // hidden the sheet or readied the player: the input ends there.
+    bool settle(const BoxClick& click) {
+        const int keys = m_plugin.tableKeys;
+        const int bound =
+            kRoundPasses + m_plugin.effectMs / kTickMs + static_cast<int>(answersOf[MGetScoreInfo].size());
+        int boxesShown = -1;
+        for (int pass = 0; !settled(); ++pass) {
+            if (pass == bound) {
+                if (m_plugin.tableKeys != keys) return false;
+                finding("the hand's sheet did not come within its bound");
+            }
+            if (click.click) {
+                if (boxesShown < 0 && !clickableBoxes().empty()) boxesShown = pass;
+                if (boxesShown >= 0 && pass - boxesShown == click.after) clickBox(click.which);
+            }
+            run(1);
         }
-        return false;
+        if (m_plugin.tableKeys != keys) return false;
+        if (m_client.input.g_bAnNiuLocked[2]) finding("the ready button is locked after the hand's sheet");
+        if (!m_client.shell.g_vReadyCountOn) finding("no ready countdown after the hand's sheet");
+        return true;
     }
     // The ready countdown runs out at the next pass, readying the player.
     void ready() {
@@ -413,8 +490,31 @@ public:
     }
 
 private:
+    bool settled() const {
+        const results::ScoreForm* sheet = m_client.results.Score.peek();
+        const props::Props& p = m_client.props;
+        return sheet && sheet->Visible() && !p.Prop_ResultPending && !p.sheetAwaitsBoxes() && !p.pauseRunning();
+    }
+    // The boxes a player can click: shown and taking clicks.
+    std::vector<int> clickableBoxes() const {
+        const shell::MainForm& form = m_client.MainForm;
+        std::vector<int> boxes;
+        for (int k = 0; k <= form.ImgProp.UBound(); ++k)
+            if (form.ImgProp.exists(k) && form.ImgProp[k].Visible() && form.ImgProp[k].Enabled()) boxes.push_back(k);
+        return boxes;
+    }
+    void clickBox(int which) {
+        const std::vector<int> boxes = clickableBoxes();
+        if (boxes.empty()) return;
+        const int box = boxes[static_cast<std::size_t>(which) % boxes.size()];
+        try {
+            m_client.MainForm.ImgProp[box].fireClick();
+        } catch (const platform::ProgramEnded&) { finding("the program ended"); }
+    }
+
     Harness& m_h;
     Client& m_client;
+    const FuzzPlugin& m_plugin;
 };
 
 void setUp(Harness& h) {
@@ -429,6 +529,12 @@ void setUp(Harness& h) {
     client.shell.g_vRecvOn = true;
     client.MainForm.TimerBong.setEnabled(true);
 }
+
+// The round history is not kept here: its file is a folder, which the client leaves
+// alone (the round_history harness fuzzes that file). Read, rewritten and flushed to
+// the disk at every sheet, it was the largest part of an input, and the flush's wait
+// set the pace on a busy disk.
+void withoutRoundHistory(Harness& h) { QDir(h.platform.programFolder.path()).mkdir(QStringLiteral("info.qx")); }
 
 } // namespace
 
@@ -446,6 +552,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         new QGuiApplication(argc, argv);
         auto* made = new Harness;
         made->platform.lobby.windows.insert(QStringLiteral("lobby"));
+        withoutRoundHistory(*made);
         return made;
     }();
     static FuzzPlugin plugin;
@@ -458,11 +565,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t handKinds = data[1];
     int missing = data[2] % (kMembers + 1) - 1;
     if (missing < 0) missing = kMembers;
-    // Records of the answers: a member (its index, modulo the members), a length,
-    // that many bytes for that member's answers.
+    // Records of the answers: a member or the player (its index, modulo their
+    // number), a length, that many bytes for its answers.
     for (Answers& a : answersOf) a.clear();
     for (std::size_t at = kHeaderSize; at + 2 <= size;) {
-        Answers& a = answersOf[data[at] % kMembers];
+        Answers& a = answersOf[data[at] % std::size(answersOf)];
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         a.append(data + at + 2, length);
         at += 2 + length;
@@ -476,22 +583,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The plug-in of this input, as the loader would hand it over.
     p.Prop_Obj = std::make_unique<props::LoadedPlugin>(makePlugin(plugin, missing));
 
-    Table table(*harness);
+    Table table(*harness, plugin);
     table.receive(seating());
     for (int h = 0; h < hands; ++h) {
         const bool drawn = handKinds >> h & 1;
         const bool scoreFrame = !(handKinds >> (4 + h) & 1);
-        table.receive(hand(h % 4, drawn, scoreFrame));
+        table.open(h % 4);
+        table.receive(play(h % 4, drawn, scoreFrame));
         // The server deals the next hand only once the player is ready.
-        if (!table.settle()) break;
+        if (!table.settle(boxClick(answersOf[kPlayer]))) return 0;
         table.ready();
     }
+    // The next hand's opening shows what the last one left.
+    table.open(hands % 4);
     return 0;
 }
 
 // The Client is made anew for each input, but the fakes and the toolkit's caches
 // live for the run; leaks are still reported when the run ends.
 std::vector<const char*> fuzzing::harnessFlags() { return {"-detect_leaks=0"}; }
+
+// An input here allocates about 400 KB and frees nearly all of it, so 4 MB of
+// quarantine still holds what the last ten inputs freed: a use after a free within
+// an input is caught as before. With the shared 32 MB each input worked on memory
+// last touched eighty inputs ago, and the cache misses took half of its time.
+const char* fuzzing::harnessAsanOptions() { return "quarantine_size_mb=4"; }
 
 // The font library that the application loads keeps a cache it does not free at
 // exit; it is not the client's.

@@ -3,9 +3,12 @@
 // and ASAN_OPTIONS overrides the defaults below).
 #include "run_settings.h"
 
+#include <cstddef>
+
 namespace fuzzing {
 
 __attribute__((weak)) std::vector<const char*> harnessFlags() { return {}; }
+__attribute__((weak)) const char* harnessAsanOptions() { return ""; }
 
 } // namespace fuzzing
 
@@ -33,7 +36,17 @@ int LLVMFuzzerInitialize(int* argc, char*** argv) {
 // history about 50 KB, a snapshot series that ends the program and builds the
 // Client again about 200 KB), so 32 MB still holds what hundreds of inputs freed.
 // The default 256 MB made every short run spend its first seconds faulting in
-// fresh pages.
-const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+// fresh pages. A harness's own options follow (fuzzing::harnessAsanOptions).
+const char* __asan_default_options() {
+    // Joined by hand: ASan calls this before the C++ library has started.
+    static char options[256];
+    const char* own = fuzzing::harnessAsanOptions();
+    const char* parts[] = {"quarantine_size_mb=32", *own ? ":" : "", own};
+    std::size_t at = 0;
+    for (const char* part : parts)
+        for (; *part && at + 1 < sizeof options; ++part) options[at++] = *part;
+    options[at] = '\0';
+    return options;
+}
 
 } // extern "C"

@@ -9,4 +9,9 @@ namespace fuzzing {
 // ones. A harness that needs some defines this; the others get none.
 std::vector<const char*> harnessFlags();
 
+// ASan options of one harness's own, put after the shared ones (so they win over
+// them); none unless the harness defines this. It is read while ASan starts, before
+// any constructor has run: it returns a literal and touches nothing else.
+const char* harnessAsanOptions();
+
 } // namespace fuzzing

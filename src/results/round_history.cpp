@@ -110,24 +110,25 @@ QString Results::RoundHistoryFile() const {
 void Results::SaveRoundRecord(rt::Integer juNum) {
     const QString file = RoundHistoryFile();
     if (file.isEmpty()) return;
-    const ScoreForm& score = Score.get();
-    const auto& names = m_client.dispatch.RoundNames;
-
-    QList<std::pair<QString, QString>> keys;
-    for (int i = 0; i < 4; ++i) {
-        keys.append({history_key::name(i), names[i].Name});
-        keys.append({history_key::picture(i), names[i].PicIndex});
-    }
-    for (int k = 0; k < 8; ++k) {
-        const ui::ListBox& list = score.State[k];
-        keys.append({history_key::count(k), QString::number(list.ListCount())});
-        for (int j = 0; j < list.ListCount(); ++j) keys.append({history_key::line(k, j), list.List(j)});
-    }
-    for (int i = 0; i < 4; ++i) keys.append({history_key::colour(i), QString::number(score.State[i].ForeColor())});
-
     shell::classIniFile ini;
     ini.INIFileName(file);
-    ini.WriteIniKeys(history_key::section(juNum), keys);
+    // The keys are made once the file has loaded: one that cannot be read is left alone.
+    ini.WriteIniKeys(history_key::section(juNum), [this] {
+        const ScoreForm& score = Score.get();
+        const auto& names = m_client.dispatch.RoundNames;
+        QList<std::pair<QString, QString>> keys;
+        for (int i = 0; i < 4; ++i) {
+            keys.append({history_key::name(i), names[i].Name});
+            keys.append({history_key::picture(i), names[i].PicIndex});
+        }
+        for (int k = 0; k < 8; ++k) {
+            const ui::ListBox& list = score.State[k];
+            keys.append({history_key::count(k), QString::number(list.ListCount())});
+            for (int j = 0; j < list.ListCount(); ++j) keys.append({history_key::line(k, j), list.List(j)});
+        }
+        for (int i = 0; i < 4; ++i) keys.append({history_key::colour(i), QString::number(score.State[i].ForeColor())});
+        return keys;
+    });
 }
 
 void Results::LoadRoundRecord(rt::Integer n) {

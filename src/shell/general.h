@@ -4,6 +4,7 @@
 // members of shell::Shell.
 #pragma once
 
+#include "runtime/gbk.h"
 #include "runtime/runtime.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ template <typename List> void AddWrappedLines(List& list, const QString& text, r
     qsizetype start = 0;
     int w = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        w += IsSingleByteChar(text.sliced(i, 1)) ? 1 : 2;
+        w += gbk::isSingleByte(text[i]) ? 1 : 2;
         if (i == n - 1 || w >= width) {
             list.AddItem(text.sliced(start, i + 1 - start) + u' ');
             start = i + 1;

@@ -406,8 +406,14 @@ QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& st
 }
 
 void classIniFile::WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys) {
+    WriteIniKeys(strSection, [&keys] { return keys; });
+}
+
+void classIniFile::WriteIniKeys(const QString& strSection,
+                                const std::function<QList<std::pair<QString, QString>>()>& makeKeys) {
     auto document = load(m_INIFileName);
     if (!document) return;
+    const QList<std::pair<QString, QString>> keys = makeKeys();
     QList<std::pair<QByteArray, QByteArray>> values;
     values.reserve(keys.size());
     for (const auto& [key, value] : keys) values.append({fileText(key), fileText(value)});

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -86,6 +87,9 @@ public:
     void WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue);
     // Writes several keys of one section, in order, with one read and one save of the file.
     void WriteIniKeys(const QString& strSection, const QList<std::pair<QString, QString>>& keys);
+    // The same, the keys made only once the file has loaded: a file that cannot be read
+    // is not written, so its keys are not made either.
+    void WriteIniKeys(const QString& strSection, const std::function<QList<std::pair<QString, QString>>()>& makeKeys);
     // Every key of one section with its value as GetIniKey gives it, read with one read of
     // the file; names in file order, as the file spells them.
     QList<std::pair<QString, QString>> GetIniSection(const QString& strSection) const;

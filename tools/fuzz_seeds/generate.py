@@ -69,11 +69,18 @@ PLUGIN_MEMBERS = ["Initdll", "GetBaoInfo", "CheckSendBuff", "GetSendBuff", "GetS
 
 
 def answers(member, data):
+    # The player's answers follow the members'.
+    index = len(PLUGIN_MEMBERS) if member == "player" else PLUGIN_MEMBERS.index(member)
     out = b""
     for at in range(0, len(data), 255):
         chunk = data[at:at + 255]
-        out += bytes([PLUGIN_MEMBERS.index(member), len(chunk)]) + chunk
+        out += bytes([index, len(chunk)]) + chunk
     return out
+
+
+def box_clicks(*clicks):
+    # Per hand: None, no click; else (passes after the boxes showed, which box).
+    return answers("player", b"".join(b"\0\0" if c is None else bytes([c[0] + 1, c[1]]) for c in clicks))
 
 
 def plugin_text(text):
@@ -175,6 +182,15 @@ SEEDS = {
         # Members that fail: the pump's, the settlement's, one missing (CheckSendBuff).
         "failures": b"\0\0\x03" + answers("GetScoreInfo", b"\xf8") + answers("ShowGif", b"\xfd"),
         "failing_pump": b"\1\0\0" + answers("CheckSendBuff", b"\0\x02\0\x01") + answers("GetSendBuff", b"\xf9"),
+        # The pump fails a second into the box choice (the boxes show after its 63rd
+        # call), and the player clicks a box a second later.
+        "drop_then_click": b"\1\0\0" + answers("GetBaoInfo", plugin_boxes())
+        + answers("GetScoreInfo", plugin_score([(30, "道具|+30", "我", "鲜花")] + no_edges))
+        + answers("CheckSendBuff", b"\0\0" * 82 + b"\xf8") + box_clicks((40, 2)),
+        # The player clicks at once and the opening effect's start fails; a second hand follows.
+        "drop_at_opening": b"\3\0\0" + answers("GetBaoInfo", plugin_boxes())
+        + answers("GetScoreInfo", plugin_score([(30, "道具|+30", "我", "鲜花")] + no_edges) * 2)
+        + answers("ShowGif", b"\xf8") + box_clicks((0, 0), (0, 0)),
         # Four hands with the box round: won, drawn, won without the score frame, drawn.
         "four_hands": b"\7\x4a\0" + answers("GetScoreInfo", plugin_score([(20, "a", "我", "")] + no_edges) * 4),
     },
