@@ -87,11 +87,7 @@ void ExitForm::pbCloseMe_Click() {
         props.callPlugin([](props::Plugin& p) { p.UpdataMyProp(false); });
         s.WaitSeconds(0.25f);
     }
-    if (m_client.services().gameSocket->State() == platform::TcpSocket::Connected) {
-        s.g_vWatchdogOn = false;
-        s.g_vWatchdogTicks = 0;
-        s.LeaveTable();
-    }
+    s.LeaveTableWhileConnected();
     s.ResetTableAfterLeaving();
     m_client.MainForm.Chat.setText(QString());
     Unload();

@@ -183,12 +183,15 @@ void Shell::ResetTableAfterLeaving() {
     m_client.table.ResetTableDisplay();
 }
 
+void Shell::LeaveTableWhileConnected() {
+    if (m_client.services().gameSocket->State() != platform::TcpSocket::Connected) return;
+    g_vWatchdogOn = false;
+    g_vWatchdogTicks = 0;
+    LeaveTable();
+}
+
 void Shell::LeaveForLobby() {
-    if (m_client.services().gameSocket->State() == platform::TcpSocket::Connected) {
-        g_vWatchdogOn = false;
-        g_vWatchdogTicks = 0;
-        LeaveTable();
-    }
+    LeaveTableWhileConnected();
     ResetTableToIdle();
     // A leave order may come in the middle of a hand: nothing of it stays on screen.
     m_client.input.CloseHandWindows();

@@ -313,6 +313,8 @@ public:
     // --- Leaving the table and shutdown ---------------------------------------
     // Says goodbye to the server and stops what runs while seated at a table.
     void LeaveTable();
+    // The leave frame only while connected, with the receive watchdog stopped first.
+    void LeaveTableWhileConnected();
     // Closes the socket and returns the table to its empty state.
     void ResetTableToIdle();
     // The table after a leave: not ready, idle, and its hand data and display reset.
