@@ -4,7 +4,10 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -38,11 +41,32 @@ void QtTcpSocket::retire() {
     if (!old) return;
     // From here on every event of the old socket is ignored (see the handlers).
     m_socket = nullptr;
-    if (old->state() == QAbstractSocket::ConnectedState) old->flush();
-    old->abort();
+    if (old->state() == QAbstractSocket::ConnectedState) {
+        old->flush();
+        dropUnread(*old);
+        // An orderly close: the peer reads what was sent last (the leave frame) and
+        // then the end of the stream.
+        old->disconnectFromHost();
+    }
+    if (old->state() != QAbstractSocket::ClosingState) old->abort();
     old->deleteLater();
     m_retired.erase(std::remove(m_retired.begin(), m_retired.end(), nullptr), m_retired.end());
     m_retired.emplace_back(old);
+}
+
+void QtTcpSocket::dropUnread(QTcpSocket& socket) {
+    // Closing on bytes nobody read resets the connection, and a peer that writes
+    // before it reads then loses what it had not read yet: what this end sent last.
+    socket.readAll();
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    if (fd < 0) return;
+    char sink[65536];
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
 }
 
 void QtTcpSocket::Connect(const QString& remoteHost, int remotePort) {

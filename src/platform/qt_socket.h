@@ -32,7 +32,8 @@ public:
     // Drops any current connection and starts a new one. A port outside 1..65535
     // fails through the Error event (10049) like an unreachable address.
     void Connect(const QString& remoteHost, int remotePort) override;
-    // Sends what is already written, then drops the connection; no Close event follows.
+    // Sends what is already written, then closes the connection in order (what came
+    // in unread is dropped); no Close event follows.
     void Close() override;
     // Hands the bytes to the system at once. Raises run-time error 40006 when not
     // connected (state other than 7), as the socket control does.
@@ -48,6 +49,8 @@ public:
 
 private:
     void retire();
+    // Takes and drops what the peer sent that was not read yet (up to 4 MB).
+    static void dropUnread(QTcpSocket& socket);
     void onStateChanged(QTcpSocket* socket, QAbstractSocket::SocketState state);
     void onConnected(QTcpSocket* socket);
     void onReadyRead(QTcpSocket* socket);

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -91,22 +92,39 @@ TEST_F(QtSocketTest, SendDataReachesTheServerInOrder) {
     EXPECT_EQ(got, frame1 + frame2);
 }
 
+// The leave frame goes just before the close. The server here writes before it
+// reads, as a busy one does: a close that reset the connection (bytes of the
+// server's still unread at this end) made that write fail and the frame was lost.
 TEST_F(QtSocketTest, BytesSentJustBeforeCloseStillReachTheServer) {
-    QTcpSocket* peer = connectToServer();
-    ASSERT_TRUE(peer);
-    const QByteArray leave(272, '\x07');
-    socket.SendData(leave);
-    socket.Close();
-    EXPECT_EQ(socket.State(), TcpSocket::Closed);
-    QByteArray got;
-    ASSERT_TRUE(waitFor([&] {
+    for (const int unread : {0, 272, 200000}) {
+        SCOPED_TRACE(unread);
+        events.clear();
+        QTcpSocket* peer = connectToServer();
+        ASSERT_TRUE(peer);
+        if (unread > 0) {
+            peer->write(QByteArray(unread, '\x05'));
+            peer->flush();
+            // No event turn: the bytes wait in this end's system buffers.
+            QThread::msleep(20);
+        }
+        const QByteArray leave(272, '\x07');
+        socket.SendData(leave);
+        socket.Close();
+        EXPECT_EQ(socket.State(), TcpSocket::Closed);
+        QThread::msleep(20);
+        peer->write(QByteArray(272, '\x06'));
+        peer->flush();
+        QByteArray got;
+        ASSERT_TRUE(waitFor([&] {
+            got += peer->readAll();
+            return peer->state() == QAbstractSocket::UnconnectedState;
+        }));
         got += peer->readAll();
-        return peer->state() == QAbstractSocket::UnconnectedState;
-    }));
-    got += peer->readAll();
-    EXPECT_EQ(got, leave);
-    // Closing from our side raises no Close event.
-    EXPECT_FALSE(events.contains(QStringLiteral("close")));
+        EXPECT_EQ(got, leave);
+        // Closing from our side raises no Close event.
+        EXPECT_FALSE(events.contains(QStringLiteral("close")));
+        delete peer;
+    }
 }
 
 TEST_F(QtSocketTest, SendDataWhenNotConnectedRaisesWrongStateError) {

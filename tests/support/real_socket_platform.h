@@ -8,6 +8,8 @@
 #include "platform/qt_socket.h"
 #include "support/fakes.h"
 
+#include <QCoreApplication>
+
 namespace support {
 
 struct RealSocketPlatform {
@@ -24,8 +26,12 @@ struct RealSocketPlatform {
         return s;
     }
     // Only the socket real: the clock, pacer and timers stay the fakes', on
-    // virtual time that the test moves (see virtual_ticks.h).
+    // virtual time that the test moves (see virtual_ticks.h). A wait of the
+    // client's (the leave's pause before the close) still runs event turns, so that
+    // the socket and the servers in this process work meanwhile, as a server in its
+    // own process would.
     platform::Services servicesOnVirtualTime() {
+        fake.pacer.onProcessEvents = [] { QCoreApplication::processEvents(); };
         platform::Services s = fake.services();
         s.gameSocket = &socket;
         return s;
