@@ -607,7 +607,11 @@ std::vector<const char*> fuzzing::harnessFlags() { return {"-detect_leaks=0"}; }
 // quarantine still holds what the last ten inputs freed: a use after a free within
 // an input is caught as before. With the shared 32 MB each input worked on memory
 // last touched eighty inputs ago, and the cache misses took half of its time.
-const char* fuzzing::harnessAsanOptions() { return "quarantine_size_mb=4"; }
+// No stack is recorded at an allocation or a free: an input makes and frees a few
+// thousand blocks, and walking and storing their stacks took a fifth of the run. A
+// finding still names where the bad access happened; for where the block was made
+// and freed, replay it with ASAN_OPTIONS=malloc_context_size=30.
+const char* fuzzing::harnessAsanOptions() { return "quarantine_size_mb=4:malloc_context_size=0"; }
 
 // The font library that the application loads keeps a cache it does not free at
 // exit; it is not the client's.
