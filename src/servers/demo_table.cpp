@@ -400,12 +400,14 @@ void DemoTable::watcherFrame(const CommandFrame& frame) {
 void DemoTable::readyFrom(int seat) {
     m_seats[static_cast<std::size_t>(seat)].ready = true;
     send(server::playerReady(m_seats[static_cast<std::size_t>(seat)].profile.Account));
-    if (std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; }))
-        later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
-            // The seat change ends with the new seating (here the seats stay as they were).
-            if (seatChanging()) sendSeating();
-            startHand();
-        });
+    if (!std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; })) return;
+    qint64 pause = seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs;
+    if (m_options.watch) pause = std::max(pause, m_options.watchedSheetMs - m_sinceHandEnd.elapsed());
+    later(static_cast<int>(pause), [this] {
+        // The seat change ends with the new seating (here the seats stay as they were).
+        if (seatChanging()) sendSeating();
+        startHand();
+    });
 }
 
 // The seat names, the player's own profile and the four seats' profiles. A watcher
@@ -430,6 +432,7 @@ void DemoTable::askToContinue() {
 // Between hands: the computer players get ready one by one, the player by its frame.
 void DemoTable::endHand() {
     m_phase = Phase::AwaitReady;
+    m_sinceHandEnd.start();
     for (Seat& s : m_seats) s.ready = false;
     for (int s = 0, k = 1; s < 4; ++s)
         if (m_seats[static_cast<std::size_t>(s)].computer)

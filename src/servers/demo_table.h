@@ -59,6 +59,10 @@ struct DemoOptions {
     int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
+    // A watched table deals the next hand no sooner than this after a hand's end:
+    // the deal takes a watcher's sheet away, and four computer players are ready
+    // at once.
+    int watchedSheetMs = 10000;
     // Also report every frame received (frameLogLine), and what is received but
     // ignored as harmless.
     bool logFrames = false;
@@ -205,6 +209,7 @@ private:
     SeededRandom m_random;
     // Since the table started: the verbose log's frame times.
     QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceHandEnd;
     qint64 m_startedAt = 0;
     // The computer players' chat draws from its own generator: the hands of a seed
     // stay the same whatever is said.

@@ -13,6 +13,7 @@
 
 #include "runtime/gbk.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -480,6 +481,7 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
     DemoOptions options;
     options.seed = 3;
     options.watch = true;
+    options.watchedSheetMs = 0;
     options.seatShuffle = true;
     options.seatChangeMs = 0;
     client.autoPlay = false;
@@ -514,6 +516,28 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
     for (auto it = seating; it != f.end() && commandOf(*it) != CmdRoundSetup; ++it)
         if (commandOf(*it) == CmdUserInfo) profileSeats.push_back(seatOf(*it));
     EXPECT_EQ(profileSeats, (std::vector<int>{1, 2, 4, 8}));
+}
+
+// Four computer players are ready at once, and the next deal takes a watcher's sheet
+// away: a watched table leaves the sheet up for its pause after the hand's end.
+TEST_F(DemoTableTest, AWatchedTableDealsTheNextHandOnlyAfterItsPauseForTheSheet) {
+    DemoOptions options;
+    options.seed = 3;
+    options.watch = true;
+    options.watchedSheetMs = 1500;
+    client.autoPlay = false;
+    client.autoReady = false;
+    start(options);
+    for (int hand = 1; hand <= 2; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(waitHands(hand));
+        QElapsedTimer sinceTheEnd;
+        sinceTheEnd.start();
+        const int setups = client.count(CmdRoundSetup);
+        ASSERT_TRUE(GameServer::waitFor([&] { return client.count(CmdRoundSetup) > setups; }, 20000));
+        // The test sees the hand's end a little after the table does.
+        EXPECT_GE(sinceTheEnd.elapsed(), 1200);
+    }
 }
 
 // --- Chat ------------------------------------------------------------------------------

@@ -157,6 +157,7 @@ TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
     demotable::DemoOptions options;
     options.seed = 3;
     options.watch = true;
+    options.watchedSheetMs = 10;
     options.seatShuffle = true;
     options.seatChangeMs = 10;
     options.computerDelayMs = 10;
