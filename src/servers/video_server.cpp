@@ -99,9 +99,8 @@ bool VideoServer::heardFrom(const QString& id, const User& sender) {
 QString VideoServer::addressText(const QString& id, const User& user) const {
     if (m_relayOnly)
         return QStringLiteral("%1@%2:%3").arg(id, m_sink.localAddress().toString()).arg(m_sink.localPort());
-    bool isV4 = false;
-    const QHostAddress v4(user.address.toIPv4Address(&isV4));
-    return QStringLiteral("%1@%2:%3").arg(id, (isV4 ? v4 : user.address).toString()).arg(user.port);
+    const auto [host, port] = addressOf(user);
+    return QStringLiteral("%1@%2:%3").arg(id, host).arg(port);
 }
 
 void VideoServer::sendText(int kind, const QString& text, const User& to) {
@@ -175,10 +174,13 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
     }
 }
 
+QString VideoServer::endpointOf(const User& user) {
+    return QStringLiteral("%1:%2").arg(user.address.toString()).arg(user.port);
+}
+
 void VideoServer::refuseLogin(const QString& id, const User& sender, const QString& why) {
     ++m_refusedLogins;
-    const QString from = QStringLiteral("%1:%2").arg(sender.address.toString()).arg(sender.port);
-    note(QStringLiteral("login %1 from %2 refused: %3").arg(id, from, why));
+    note(QStringLiteral("login %1 from %2 refused: %3").arg(id, endpointOf(sender), why));
 }
 
 void VideoServer::login(const QString& id, const User& sender) {
@@ -186,9 +188,7 @@ void VideoServer::login(const QString& id, const User& sender) {
     if (held != m_users.end()) {
         // The holder logging in again keeps its id; anybody else waits.
         if (!heardFrom(id, sender))
-            return refuseLogin(
-                id, sender,
-                QStringLiteral("held by %1:%2").arg(held->second.address.toString()).arg(held->second.port));
+            return refuseLogin(id, sender, QStringLiteral("held by %1").arg(endpointOf(held->second)));
     } else {
         int& ids = m_idsHeld[addressOf(sender)];
         if (ids >= kIdsPerAddress)
@@ -197,7 +197,7 @@ void VideoServer::login(const QString& id, const User& sender) {
         m_users[id] = sender;
     }
     m_socket.writeDatagram(QByteArray("\x02OK", 3), sender.address, sender.port);
-    note(QStringLiteral("login %1 from %2:%3").arg(id, sender.address.toString()).arg(sender.port));
+    note(QStringLiteral("login %1 from %2").arg(id, endpointOf(sender)));
 }
 
 } // namespace loopback

@@ -100,6 +100,8 @@ private:
     // The address that `user` sent from, as one key for the same host in either
     // IPv4 or IPv4-mapped IPv6 form.
     static std::pair<QString, quint16> addressOf(const User& user);
+    // "address:port" of a user, as the log names it.
+    static QString endpointOf(const User& user);
     void refuseLogin(const QString& id, const User& sender, const QString& why);
     // Forgets a user and what its address holds; the next entry.
     std::map<QString, User>::iterator forget(std::map<QString, User>::iterator it);

@@ -153,9 +153,12 @@ void Shell::ResetTableToIdle() {
     // The main window goes to the task bar; the lobby takes the screen.
     form.setWindowState(1);
 
-    if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
-    // A round the plug-in dropped out of leaves nothing on the table either.
-    m_client.props.ClearRoundFromTable();
+    // ExitProps clears the round from the table; a round the plug-in dropped out of
+    // leaves nothing on it either.
+    if (m_client.props.Prop_GameDllState > 0)
+        m_client.props.ExitProps(0);
+    else
+        m_client.props.ClearRoundFromTable();
 
     form.lbwealth.setCaption(QStringLiteral("0"));
     form.lbwealth.setVisible(false);

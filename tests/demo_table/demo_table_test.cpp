@@ -52,6 +52,13 @@ protected:
         ASSERT_TRUE(GameServer::waitFor([&] { return server.hasClient(); }));
         client.login();
     }
+    // A watched table; the client only watches (it neither plays nor readies).
+    void startWatching(DemoOptions options) {
+        options.watch = true;
+        client.autoPlay = false;
+        client.autoReady = false;
+        start(options);
+    }
     bool waitHands(int n) {
         const bool done = GameServer::waitFor([&] { return client.count(CmdContinue) >= n; }, 20000);
         if (!done) {
@@ -480,13 +487,10 @@ TEST_F(DemoTableTest, ClaimPromptsOfferOnlyWhatTheHandCanMakeAndARefusedClaimIsA
 TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterHand) {
     DemoOptions options;
     options.seed = 3;
-    options.watch = true;
     options.watchedSheetMs = 0;
     options.seatShuffle = true;
     options.seatChangeMs = 0;
-    client.autoPlay = false;
-    client.autoReady = false;
-    start(options);
+    startWatching(options);
     ASSERT_TRUE(waitHands(2));
     const auto& f = client.received;
     ASSERT_GT(f.size(), 17u);
@@ -523,11 +527,8 @@ TEST_F(DemoTableTest, WatchedTableSeatsTheWatcherWithASnapshotAndPlaysHandAfterH
 TEST_F(DemoTableTest, AWatchedTableDealsTheNextHandOnlyAfterItsPauseForTheSheet) {
     DemoOptions options;
     options.seed = 3;
-    options.watch = true;
     options.watchedSheetMs = 1500;
-    client.autoPlay = false;
-    client.autoReady = false;
-    start(options);
+    startWatching(options);
     for (int hand = 1; hand <= 2; ++hand) {
         SCOPED_TRACE(hand);
         ASSERT_TRUE(waitHands(hand));

@@ -13,6 +13,13 @@
 namespace support {
 
 struct RealSocketPlatform {
+    // A wait of the client's on virtual time (the leave's pause before the close)
+    // still runs event turns, so that the socket and the servers in this process
+    // work meanwhile, as a server in its own process would.
+    RealSocketPlatform() {
+        fake.pacer.onProcessEvents = [] { QCoreApplication::processEvents(); };
+    }
+
     fakes::FakePlatform fake;
     platform::QtTcpSocket socket;
     platform::QtClock clock;
@@ -26,12 +33,8 @@ struct RealSocketPlatform {
         return s;
     }
     // Only the socket real: the clock, pacer and timers stay the fakes', on
-    // virtual time that the test moves (see virtual_ticks.h). A wait of the
-    // client's (the leave's pause before the close) still runs event turns, so that
-    // the socket and the servers in this process work meanwhile, as a server in its
-    // own process would.
+    // virtual time that the test moves (see virtual_ticks.h).
     platform::Services servicesOnVirtualTime() {
-        fake.pacer.onProcessEvents = [] { QCoreApplication::processEvents(); };
         platform::Services s = fake.services();
         s.gameSocket = &socket;
         return s;
