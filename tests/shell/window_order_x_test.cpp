@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -83,21 +84,8 @@ public:
         return !check.empty() && exists(check[0]);
     }
 
-    bool exists(xcb_window_t w) const {
-        xcb_get_window_attributes_reply_t* r =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
-        const bool there = r != nullptr;
-        free(r);
-        return there;
-    }
-
-    bool viewable(xcb_window_t w) const {
-        xcb_get_window_attributes_reply_t* r =
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
-        const bool shown = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(r);
-        return shown;
-    }
+    bool exists(xcb_window_t w) const { return mapState(w).has_value(); }
+    bool viewable(xcb_window_t w) const { return mapState(w) == XCB_MAP_STATE_VIEWABLE; }
 
     // The top-level windows bottom to top: the window manager's list of its clients
     // when one runs, else the root's children as the server stacks them.
@@ -127,6 +115,16 @@ public:
     }
 
 private:
+    // The window's map state; nothing when there is no such window.
+    std::optional<uint8_t> mapState(xcb_window_t w) const {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
+        std::optional<uint8_t> state;
+        if (r) state = r->map_state;
+        free(r);
+        return state;
+    }
+
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
 };
