@@ -15,7 +15,7 @@ packages=(
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache python3
     python3-pil
-    xvfb openbox libxcb1-dev
+    xvfb openbox libxcb1-dev libxcb-xtest0-dev
     locales
 )
 

@@ -147,6 +147,7 @@ QRect Control::pixelRect() const {
 }
 
 void Control::fireClick() {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->Click)
         m_arrayEvents->Click(m_index);
     else if (Click)
@@ -154,6 +155,7 @@ void Control::fireClick() {
 }
 
 void Control::fireDblClick() {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->DblClick)
         m_arrayEvents->DblClick(m_index);
     else if (DblClick)
@@ -161,6 +163,7 @@ void Control::fireDblClick() {
 }
 
 void Control::fireMouseDown(int button, int shift, double x, double y) {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->MouseDown)
         m_arrayEvents->MouseDown(m_index, button, shift, x, y);
     else if (MouseDown)
@@ -175,6 +178,7 @@ void Control::fireMouseMove(int button, int shift, double x, double y) {
 }
 
 void Control::fireMouseUp(int button, int shift, double x, double y) {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->MouseUp)
         m_arrayEvents->MouseUp(m_index, button, shift, x, y);
     else if (MouseUp)
@@ -182,6 +186,7 @@ void Control::fireMouseUp(int button, int shift, double x, double y) {
 }
 
 int Control::fireKeyDown(int keyCode, int shift) {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->KeyDown)
         m_arrayEvents->KeyDown(m_index, keyCode, shift);
     else if (KeyDown)
@@ -190,6 +195,7 @@ int Control::fireKeyDown(int keyCode, int shift) {
 }
 
 int Control::fireKeyPress(int keyAscii) {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->KeyPress)
         m_arrayEvents->KeyPress(m_index, keyAscii);
     else if (KeyPress)
@@ -198,6 +204,7 @@ int Control::fireKeyPress(int keyAscii) {
 }
 
 int Control::fireKeyUp(int keyCode, int shift) {
+    const PlayerInput input;
     if (m_arrayEvents && m_arrayEvents->KeyUp)
         m_arrayEvents->KeyUp(m_index, keyCode, shift);
     else if (KeyUp)

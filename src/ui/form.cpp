@@ -32,7 +32,7 @@ void Form::Show(int modal) {
     if (modal != 0 && modal != 1) rt::raise(rt::kInvalidCall);
     Load();
     setVisible(true);
-    formChanged(Aspect::Front);
+    formChanged(PlayerInput::handling() ? Aspect::Front : Aspect::Raise);
     if (modal == 1 && m_toolkit.modal && !m_modal) {
         m_modal = true;
         try {
@@ -210,16 +210,19 @@ void Form::ZOrder(int position) {
 }
 
 int Form::fireKeyDown(int keyCode, int shift) {
+    const PlayerInput input;
     if (KeyDown) KeyDown(keyCode, shift);
     return keyCode;
 }
 
 int Form::fireKeyPress(int keyAscii) {
+    const PlayerInput input;
     if (KeyPress) KeyPress(keyAscii);
     return keyAscii;
 }
 
 int Form::fireKeyUp(int keyCode, int shift) {
+    const PlayerInput input;
     if (KeyUp) KeyUp(keyCode, shift);
     return keyCode;
 }

@@ -30,8 +30,9 @@ public:
 
     // --- Life cycle --------------------------------------------------------------
     // Load raises the Load event once; Show loads, shows and brings the window to the
-    // front (raised above the others and activated, also when it was shown already),
-    // and with modal 1 returns only after the form was hidden or unloaded. Unload raises the Unload event
+    // front (raised above the others, also when it was shown already; it takes the
+    // keyboard only when the player's own input shows it, or modally), and with modal 1
+    // returns only after the form was hidden or unloaded. Unload raises the Unload event
     // (which may cancel), hides the window, stops the form's timers and drops the view.
     void Load();
     void Show(int modal = 0);
@@ -136,15 +137,18 @@ public:
 
     // Fired by the view (and tests) for the form's own events.
     void fireClick() {
+        const PlayerInput input;
         if (Click) Click();
     }
     void fireMouseDown(int b, int s, double x, double y) {
+        const PlayerInput input;
         if (MouseDown) MouseDown(b, s, x, y);
     }
     void fireMouseMove(int b, int s, double x, double y) {
         if (MouseMove) MouseMove(b, s, x, y);
     }
     void fireMouseUp(int b, int s, double x, double y) {
+        const PlayerInput input;
         if (MouseUp) MouseUp(b, s, x, y);
     }
     int fireKeyDown(int keyCode, int shift);

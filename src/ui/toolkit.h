@@ -83,7 +83,26 @@ enum class Aspect {
     TopMost,
     Region,
     Focus, // a control took the keyboard focus, or the form was activated
-    Front, // the form was shown: its window comes to the front
+    Front, // the player's own click or key showed the form: its window comes to the front with the keyboard
+    Raise, // the program showed the form by itself: its window comes to the front, the keyboard stays
+};
+
+// Marks the handling of the player's own input: a mouse press, release, click or
+// double click, or a key. A window shown meanwhile was opened by the player and
+// takes the keyboard; one shown by a frame, a timer or the pointer passing over a
+// control comes to the front and leaves the keyboard where the player types.
+class PlayerInput {
+public:
+    PlayerInput() { ++s_depth; }
+    ~PlayerInput() { --s_depth; }
+    PlayerInput(const PlayerInput&) = delete;
+    PlayerInput& operator=(const PlayerInput&) = delete;
+
+    static bool handling() { return s_depth > 0; }
+
+private:
+    // One user-interface thread: the toolkit's events never run elsewhere.
+    static inline int s_depth = 0;
 };
 
 // Receives every change of one form and its controls; the Qt view implements it.

@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -593,6 +596,77 @@ TEST(ImagePicture, TheSamePictureAgainAsksForNoRepaint) {
     button.setPicture(ui::Picture());
     button.setPicture(ui::Picture());
     EXPECT_EQ(notices.count, 3);
+}
+
+// What a view is told of one form itself.
+class FormNotices : public ui::ViewFactory {
+public:
+    std::vector<ui::Aspect> seen;
+    std::unique_ptr<ui::FormObserver> realise(ui::Form&) override { return std::make_unique<Observer>(seen); }
+
+private:
+    class Observer : public ui::FormObserver {
+    public:
+        explicit Observer(std::vector<ui::Aspect>& seen) : m_seen(seen) {}
+        void formChanged(ui::Aspect what) override { m_seen.push_back(what); }
+        void controlChanged(ui::Control&, ui::Aspect) override {}
+        void controlAdded(ui::Control&) override {}
+        void controlRemoved(ui::Control&) override {}
+        void startSystemMove() override {}
+
+    private:
+        std::vector<ui::Aspect>& m_seen;
+    };
+};
+
+// A window that the player's own click or key shows takes the keyboard; one that a
+// frame, a timer or the pointer passing over a control shows comes to the front and
+// leaves the keyboard where the player types.
+TEST(ShownWindow, TakesTheKeyboardOnlyWhenThePlayersInputShowsIt) {
+    FormNotices notices;
+    const ui::Toolkit toolkit{.views = &notices};
+    ui::Form table{toolkit, "table"};
+    ui::Image avatar(table, "avatar");
+    ui::TextBox chat(table, "chat");
+    ui::Form popup{toolkit, "popup"};
+    const auto showPopup = [&] { popup.Show(); };
+    const auto showPopupOnKey = [&](int&, int) { popup.Show(); };
+    avatar.Click = showPopup;
+    avatar.MouseDown = [&](int, int, double, double) { popup.Show(); };
+    avatar.MouseMove = [&](int, int, double, double) { popup.Show(); };
+    chat.KeyDown = showPopupOnKey;
+    table.KeyDown = showPopupOnKey;
+    table.Click = showPopup;
+
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        ui::Aspect front;
+    } cases[] = {
+        {"by the program", showPopup, ui::Aspect::Raise},
+        {"as the pointer passes", [&] { avatar.fireMouseMove(0, 0, 1, 1); }, ui::Aspect::Raise},
+        {"by a click", [&] { avatar.fireClick(); }, ui::Aspect::Front},
+        {"by a press", [&] { avatar.fireMouseDown(ui::kLeftButton, 0, 1, 1); }, ui::Aspect::Front},
+        {"by a key in a control", [&] { chat.fireKeyDown(112, 0); }, ui::Aspect::Front},
+        {"by a key on the window", [&] { table.fireKeyDown(112, 0); }, ui::Aspect::Front},
+        {"by a click on the window", [&] { table.fireClick(); }, ui::Aspect::Front},
+    };
+    table.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        for (const bool shownBefore : {false, true}) {
+            if (!shownBefore) popup.Hide();
+            notices.seen.clear();
+            c.act();
+            ASSERT_FALSE(notices.seen.empty());
+            EXPECT_EQ(notices.seen.back(), c.front);
+            EXPECT_EQ(std::count(notices.seen.begin(), notices.seen.end(), ui::Aspect::Visible), shownBefore ? 0 : 1);
+        }
+    }
+    // Whatever the player's input showed, what comes after it is the program's own again.
+    notices.seen.clear();
+    popup.Show();
+    EXPECT_EQ(notices.seen, std::vector<ui::Aspect>{ui::Aspect::Raise});
 }
 
 TEST_F(ToolkitTest, ContainerErrors) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -420,6 +422,54 @@ TEST_F(FormView, FocusSetInTheModelMovesOnScreenAndBack) {
     EXPECT_TRUE(chat->hasFocus());
     EXPECT_EQ(log.back(), "Chat_GotFocus");
     EXPECT_EQ(log.size(), 5u);
+}
+
+// A shown window wholly transparent or parked wholly outside every screen is not
+// mapped: a desktop without a compositor would draw it opaque, and a window manager
+// keeps part of any window on screen. Back in sight it is mapped again; the model
+// keeps it shown throughout.
+TEST_F(FormView, AShownWindowOutOfSightIsNotMapped) {
+    ui::Form bubble{tk, "bubble"};
+    bubble.Move(1500, 1500, 3000, 1500);
+    bubble.Show();
+    QWidget* w = ui::qt::windowOf(bubble);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool mapped;
+    } cases[] = {
+        {"parked left of the screen", [&] { bubble.setLeft(-2 * bubble.Width()); }, false},
+        {"back beside its seat", [&] { bubble.setLeft(1500); }, true},
+        {"parked above the screen", [&] { bubble.setTop(-bubble.Height()); }, false},
+        {"one pixel row on screen", [&] { bubble.setTop(-bubble.Height() + ui::kTwipsPerPixel); }, true},
+        {"beyond the right edge", [&] { bubble.setLeft((screen.right() + 1) * ui::kTwipsPerPixel); }, false},
+        {"back, wholly transparent",
+         [&] {
+             bubble.Move(1500, 1500);
+             bubble.setAlpha(0);
+         },
+         false},
+        {"shown again while transparent",
+         [&] {
+             bubble.Hide();
+             bubble.Show();
+         },
+         false},
+        {"faintly opaque", [&] { bubble.setAlpha(8); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(bubble.Visible());
+        EXPECT_EQ(w->isVisible(), c.mapped);
+    }
+    bubble.Hide();
+    EXPECT_FALSE(w->isVisible());
+    bubble.setLeft(3000);
+    EXPECT_FALSE(w->isVisible()) << "a hidden form came into sight";
 }
 
 TEST_F(FormView, QtTimersFireAndModalShowWaitsForTheAnswer) {

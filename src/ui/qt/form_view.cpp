@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWidget>
@@ -567,26 +569,35 @@ public:
         if (!m_window) return;
         Form& form = *m_link->form;
         switch (what) {
-        case Aspect::Geometry: m_window->setGeometry(form.pixelGeometry()); break;
+        case Aspect::Geometry:
+            m_window->setGeometry(form.pixelGeometry());
+            followSight();
+            break;
         case Aspect::Visible:
             if (form.Visible())
-                showWindow();
+                showWindow(PlayerInput::handling());
             else
                 m_window->hide();
             break;
         case Aspect::WindowState:
-            if (form.Visible()) showWindow();
+            if (form.Visible()) showWindow(PlayerInput::handling());
             break;
         case Aspect::Text: m_window->setWindowTitle(form.Caption()); break;
-        case Aspect::Alpha: m_window->setWindowOpacity(form.alpha() / 255.0); break;
+        case Aspect::Alpha:
+            m_window->setWindowOpacity(form.alpha() / 255.0);
+            followSight();
+            break;
         case Aspect::TopMost:
         case Aspect::Style: {
             // The form's scale may have moved every graphical control on it.
             forgetDrawnIn(nullptr);
             const bool shown = m_window->isVisible();
+            // A new window flag maps the window again: the keyboard stays where it was.
+            const bool active = m_window->isActiveWindow();
             m_window->setWindowFlag(Qt::FramelessWindowHint, form.BorderStyle() == 0);
             m_window->setWindowFlag(Qt::WindowStaysOnTopHint, form.topMost());
-            if (shown) m_window->show();
+            if (shown) showWindow(active);
+            if (shown && active) m_window->activateWindow();
             m_window->update();
             break;
         }
@@ -613,6 +624,7 @@ public:
             m_window->raise();
             m_window->activateWindow();
             break;
+        case Aspect::Raise: m_window->raise(); break;
         case Aspect::Focus:
             m_window->raise();
             m_window->activateWindow();
@@ -651,7 +663,11 @@ public:
         case Aspect::Pointer: applyPointer(w, c); break;
         case Aspect::MouseTransparent: w->setAttribute(Qt::WA_TransparentForMouseEvents, c.MouseTransparent()); break;
         case Aspect::ZOrder: restack(c.Container()); break;
-        case Aspect::Focus: w->setFocus(Qt::OtherFocusReason); break;
+        case Aspect::Focus:
+            // A control given the focus takes the keyboard to its window.
+            if (m_window->isVisible() && !m_window->isActiveWindow()) m_window->activateWindow();
+            w->setFocus(Qt::OtherFocusReason);
+            break;
         case Aspect::Container: {
             QWidget* parent = containerWidget(c.Container());
             w->setParent(parent);
@@ -717,12 +733,45 @@ public:
     }
 
 private:
-    void showWindow() {
+    // Maps the window in its state; without `takeKeyboard` a window manager gives it
+    // no focus either. A window out of sight stays unmapped.
+    void showWindow(bool takeKeyboard) {
+        if (outOfSight()) {
+            m_window->hide();
+            return;
+        }
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, !takeKeyboard);
+        // The attribute reaches a native window only when it is made; the X platform
+        // reads this at every map.
+        if (QWindow* handle = m_window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !takeKeyboard);
         switch (m_link->form->WindowState()) {
         case 1: m_window->showMinimized(); break;
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+    }
+
+    // A shown form that is wholly transparent, or parked wholly outside every screen,
+    // is out of sight on any desktop: one without a compositor draws no transparency,
+    // and a window manager keeps part of every window on screen. Its window is not
+    // mapped then, so no strip of it shows and it holds no focus.
+    bool outOfSight() const {
+        const Form& form = *m_link->form;
+        if (form.alpha() == 0) return true;
+        const QRect at = form.pixelGeometry();
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        return !screens.isEmpty() && std::none_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+            return screen->geometry().intersects(at);
+        });
+    }
+
+    // Maps or unmaps a shown form's window as it comes into or goes out of sight.
+    void followSight() {
+        if (!m_link->form->Visible()) return;
+        if (outOfSight())
+            m_window->hide();
+        else if (m_window->isHidden())
+            showWindow(false);
     }
 
     // A graphical control is drawn by its container's widget: a change repaints the
@@ -981,7 +1030,11 @@ void QtModalLoop::runModal(Form& form) {
     if (window) {
         window->hide();
         window->setWindowModality(Qt::ApplicationModal);
+        // A modal dialog takes the keyboard, however it came.
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", false);
         window->show();
+        window->activateWindow();
     }
     QEventLoop loop;
     m_loops[&form] = &loop;

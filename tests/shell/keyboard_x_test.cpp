@@ -1,0 +1,178 @@
+// The keyboard stays where the player types, on a real X server (Xvfb), without
+// and with a window manager: the player clicks into the chat line and types it in
+// pieces with real keys while the windows that the client shows by itself come
+// and go (a quick phrase's bubble, fading out; the player-information pop-up under
+// the resting pointer; the dealer's waiting notice; a hand's sheet). Enter then
+// sends the whole line to the loopback game server. A click on an avatar still
+// takes the keyboard to the chat line for a private line, and a faded bubble
+// leaves no window on screen.
+#include "chat/chat_forms.h"
+#include "input/dealer_call.h"
+#include "results/result_forms.h"
+#include "results/results.h"
+#include "runtime/gbk.h"
+#include "support/frame_builder.h"
+#include "support/loopback_client.h"
+#include "support/screen.h"
+#include "support/scripted_table.h"
+#include "x_desktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace server = protocol::server;
+using xdesktop::nativeWindow;
+using xdesktop::XServer;
+
+const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
+                                       QStringLiteral("dave")};
+constexpr int kOwnSeat = 0;
+constexpr int kDealer = 1;
+// How long the X server and the window manager may take to map, focus or deliver.
+constexpr int kSettleMs = 5000;
+
+rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
+
+// A chat frame the server received: the value naming a private partner, and the line.
+struct ReceivedChat {
+    int partner = 0;
+    QString text;
+};
+
+class KeyboardOnX : public ::testing::Test, public support::LoopbackClient, public testing::WithParamInterface<bool> {
+protected:
+    // The child's part: the client on real X windows, typed at through the X server.
+    void typeWhileWindowsCome();
+
+    bool settled(const std::function<bool()>& done) { return QTest::qWaitFor(done, kSettleMs); }
+
+    // The chat frames the server has received, in order.
+    std::vector<ReceivedChat> receivedChat() const {
+        std::vector<ReceivedChat> out;
+        for (const QByteArray& f : server.frames()) {
+            if (static_cast<unsigned char>(f[3]) != protocol::CmdChat) continue;
+            QByteArray text = f.mid(protocol::frame_offset::kPayload,
+                                    protocol::layout::kChatPropsMarker - protocol::frame_offset::kPayload);
+            text.truncate(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+            out.push_back({(static_cast<unsigned char>(f[10]) << 8) | static_cast<unsigned char>(f[11]),
+                           gbk::decode(text)});
+        }
+        return out;
+    }
+};
+
+void KeyboardOnX::typeWhileWindowsCome() {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    XServer x(qgetenv("DISPLAY"));
+    ASSERT_TRUE(x.connected());
+    ASSERT_EQ(x.windowManagerRuns(), GetParam());
+    const QString desktop = GetParam() ? QStringLiteral("window_manager") : QStringLiteral("bare_x");
+
+    start(QStringLiteral("alice"), QStringLiteral("token"), QStringLiteral("Room$0$"), true);
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+    ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                        [&] { return client->table.Players[0].SeatBit == bit(kOwnSeat); }));
+    ASSERT_TRUE(deliver(support::dealtHand(kDealer, kOwnSeat), [&] { return client->shell.g_bInGame != 0; }));
+    shell::MainForm& form = client->MainForm;
+    ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(form)); })) << "the table is not shown";
+
+    // The player clicks into the chat line and starts typing.
+    x.movePointer(xdesktop::middleOnScreen(form.Chat));
+    x.click();
+    ASSERT_TRUE(settled([&] { return form.Chat.hasFocus(); })) << "the click did not reach the chat line";
+    QString typed;
+    const auto typePiece = [&](const QString& piece, const char* after) {
+        typed += piece;
+        ASSERT_TRUE(x.type(piece));
+        EXPECT_TRUE(settled([&] { return form.Chat.Text() == typed; }))
+            << "after " << after << " the chat line holds \"" << form.Chat.Text().toStdString() << '"';
+    };
+    typePiece(QStringLiteral("01.02."), "the click");
+
+    // Another seat's quick phrase: its bubble comes, then fades out and is parked.
+    chat::HuifuForm& phrases = client->chat.huifu();
+    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")}) phrases.List1.AddItem(phrase);
+    server.send(frames::chatFrame(bit(1), QStringLiteral("BOB说道: 快点吧"), 1, 2).data());
+    ASSERT_TRUE(tickUntil([&] { return !client->chat.openSpeakBoxes().empty(); }));
+    const chat::SpeakBoxForm& bubble = *client->chat.openSpeakBoxes().front();
+    const uint32_t bubbleWindow = nativeWindow(bubble);
+    ASSERT_TRUE(tickUntil([&] { return bubble.m_iLevel > 0 && x.viewable(bubbleWindow); }))
+        << "the bubble is not shown";
+    typePiece(QStringLiteral("03.04."), "a bubble came");
+    ASSERT_TRUE(tickUntil([&] { return !bubble.tmrFadeIn.Enabled(); }, 300)) << "the bubble did not fade out";
+    EXPECT_TRUE(settled([&] { return !x.viewable(bubbleWindow); })) << "a faded bubble is still on screen";
+    typePiece(QStringLiteral("05.06."), "the bubble faded");
+
+    // The pointer rests on another seat's avatar and brings up the player's details, then leaves.
+    results::InformationForm& details = client->results.Information();
+    x.movePointer(xdesktop::middleOnScreen(form.Tou[2]));
+    ASSERT_TRUE(settled([&] { return details.Visible() && x.viewable(nativeWindow(details)); }))
+        << "the player-information pop-up did not come";
+    typePiece(QStringLiteral("07.08."), "the pop-up came");
+    x.movePointer(xdesktop::middleOnScreen(form.Pic1) + QPoint(0, 60));
+    ASSERT_TRUE(settled([&] { return !details.Visible(); })) << "the pop-up stayed";
+
+    // The dealer's waiting notice.
+    server.send(frames::toBytes(server::dealerCall(bit(kDealer), 0, 0)));
+    ASSERT_TRUE(tickUntil([&] {
+        const input::DealerCallForm* notice = client->input.tishi.peek();
+        return notice && notice->Visible() && x.viewable(nativeWindow(*notice));
+    })) << "the dealer's waiting notice did not come";
+    typePiece(QStringLiteral("09.10."), "the dealer's notice came");
+
+    // A hand's sheet, as a hand's end shows it.
+    results::ScoreForm& sheet = client->results.Score();
+    sheet.Show();
+    ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(sheet)); }));
+    typePiece(QStringLiteral("11.12"), "the sheet came");
+
+    // Enter sends the whole line.
+    ASSERT_TRUE(x.type(QStringLiteral("\n")));
+    ASSERT_TRUE(tickUntil([&] { return receivedChat().size() == 1; })) << "no chat line reached the server";
+    EXPECT_EQ(receivedChat()[0].text, QStringLiteral("ALICE说道: ") + typed);
+    EXPECT_EQ(receivedChat()[0].partner, 0);
+    QTest::qWait(300);
+    support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                            QStringLiteral("keyboard_line_sent_%1.png").arg(desktop));
+    sheet.Hide();
+
+    // A private line, once the pause after a sent line is over: the pointer rests on an
+    // avatar, the player clicks it and types.
+    ASSERT_TRUE(tickUntil([&] { return client->chat.g_bChatAllowed != 0; }));
+    const int partnerPos = 3;
+    x.movePointer(xdesktop::middleOnScreen(form.Tou[partnerPos]));
+    ASSERT_TRUE(settled([&] { return details.Visible(); }));
+    x.click();
+    const QString prefix = QStringLiteral("你对") + client->shell.Users[partnerPos].Nickname + QStringLiteral("说: ");
+    ASSERT_TRUE(settled([&] { return form.Chat.Text() == prefix && form.Chat.hasFocus(); }))
+        << "the avatar's click gave \"" << form.Chat.Text().toStdString() << '"';
+    ASSERT_TRUE(x.type(QStringLiteral("see you\n")));
+    ASSERT_TRUE(tickUntil([&] { return receivedChat().size() == 2; })) << "the private line did not go out";
+    EXPECT_EQ(receivedChat()[1].text,
+              QStringLiteral("ALICE对") + client->shell.Users[partnerPos].Nickname + QStringLiteral("说: see you"));
+    EXPECT_EQ(receivedChat()[1].partner, client->table.Players[partnerPos].SeatBit);
+}
+
+// With false: the bare X server; with true: a window manager gives the focus.
+TEST_P(KeyboardOnX, TypedLineArrivesWholeWhileWindowsComeByThemselves) {
+    if (xdesktop::isChild())
+        typeWhileWindowsCome();
+    else
+        xdesktop::runCaseOnVirtualDesktop(GetParam(), platform.screen.width, platform.screen.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardOnX, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WindowManager" : "BareServer");
+                         });
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "x_desktop.h"
+
+#include "support/virtual_display.h"
+#include "ui/control.h"
+#include "ui/form.h"
+#include "ui/qt/qt_view.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace xdesktop {
+
+namespace {
+
+// Set in the child's environment: the case drives the client instead of starting one.
+constexpr char kChildVariable[] = "ORVANE_X_DESKTOP_CHILD";
+constexpr char kWindowManager[] = "openbox";
+constexpr int kWindowManagerWaitMs = 15000;
+constexpr int kChildWaitMs = 180000;
+
+// X keysyms of the keys that type() knows.
+constexpr uint32_t kReturnKeysym = 0xff0d;
+uint32_t keysymOf(QChar c) {
+    if (c == u'\n') return kReturnKeysym;
+    const char16_t u = c.unicode();
+    // Latin-1 characters are their own keysyms.
+    if ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || u == u'.' || u == u' ') return u;
+    return 0;
+}
+
+} // namespace
+
+bool isChild() { return qEnvironmentVariableIsSet(kChildVariable); }
+
+void runCaseOnVirtualDesktop(bool withWindowManager, int width, int height) {
+    if (!support::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    support::VirtualDisplay display{width, height};
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "the virtual X server did not start: " << display.messages().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+
+    QProcess manager;
+    if (withWindowManager) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(kWindowManager));
+        ASSERT_FALSE(program.isEmpty()) << kWindowManager << " is not installed (scripts/setup.sh installs it)";
+        manager.setProcessEnvironment(env);
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(program, {QStringLiteral("--sm-disable")});
+        XServer x(display.name().toLocal8Bit());
+        ASSERT_TRUE(x.connected());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.windowManagerRuns(); }, kWindowManagerWaitMs))
+            << "the window manager did not come up: " << manager.readAll().toStdString();
+    }
+
+    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    QTemporaryDir runtime; // the child's own runtime folder (Qt wants one, private)
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // The desktop bus library that Qt's X platform loads keeps a buffer to the end.
+    QFile suppressions(runtime.filePath(QStringLiteral("leaks.supp")));
+    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly) && suppressions.write("leak:libdbus-1.so\n") > 0);
+    suppressions.close();
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    const bool finished = child.waitForFinished(kChildWaitMs);
+    if (!finished) child.kill();
+    const std::string out = child.readAll().toStdString();
+    if (withWindowManager) {
+        manager.terminate();
+        if (!manager.waitForFinished(5000)) manager.kill();
+    }
+    ASSERT_TRUE(finished) << "the child ran out of time:\n" << out;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    // The child skips only when it was not on the display it was given.
+    EXPECT_EQ(out.find("[  SKIPPED ]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// --- XServer ---------------------------------------------------------------------------
+
+XServer::XServer(const QByteArray& display) {
+    int screen = 0;
+    m_c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);
+    if (xcb_connection_has_error(m_c)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    if (it.rem) m_root = it.data->root;
+}
+
+XServer::~XServer() { xcb_disconnect(m_c); }
+
+xcb_atom_t XServer::atom(const char* name) const {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    return a;
+}
+
+std::vector<uint32_t> XServer::items(xcb_window_t w, const char* property) const {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_c, 0, w, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    xcb_get_property_reply_t* r = xcb_get_property_reply(m_c, cookie, nullptr);
+    std::vector<uint32_t> out;
+    if (r && r->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        out.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
+bool XServer::windowManagerRuns() const {
+    const std::vector<uint32_t> check = items(m_root, "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && exists(check[0]);
+}
+
+std::vector<uint32_t> XServer::stacking() const {
+    if (windowManagerRuns()) return items(m_root, "_NET_CLIENT_LIST_STACKING");
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+    std::vector<uint32_t> out;
+    if (r) {
+        const xcb_window_t* kids = xcb_query_tree_children(r);
+        out.assign(kids, kids + xcb_query_tree_children_length(r));
+    }
+    free(r);
+    return out;
+}
+
+bool XServer::above(uint32_t upper, uint32_t lower) const {
+    const std::vector<uint32_t> order = stacking();
+    const auto u = std::find(order.begin(), order.end(), upper);
+    const auto l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+}
+
+bool XServer::keptAbove(xcb_window_t w) const {
+    const std::vector<uint32_t> state = items(w, "_NET_WM_STATE");
+    return std::find(state.begin(), state.end(), atom("_NET_WM_STATE_ABOVE")) != state.end();
+}
+
+std::optional<uint8_t> XServer::mapState(xcb_window_t w) const {
+    xcb_get_window_attributes_reply_t* r =
+        xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
+    std::optional<uint8_t> state;
+    if (r) state = r->map_state;
+    free(r);
+    return state;
+}
+
+void XServer::fake(uint8_t type, uint8_t detail, int x, int y) {
+    xcb_test_fake_input(m_c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? m_root : XCB_NONE,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+}
+
+void XServer::movePointer(QPoint global) {
+    fake(XCB_MOTION_NOTIFY, 0, global.x(), global.y());
+    xcb_flush(m_c);
+}
+
+void XServer::click() {
+    fake(XCB_BUTTON_PRESS, 1);
+    fake(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(m_c);
+}
+
+bool XServer::type(const QString& text) {
+    const xcb_setup_t* setup = xcb_get_setup(m_c);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        m_c, xcb_get_keyboard_mapping(m_c, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)), nullptr);
+    if (!map) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int perCode = map->keysyms_per_keycode;
+    // The key whose unshifted symbol is the character's.
+    const auto keyOf = [&](uint32_t sym) -> int {
+        for (int i = 0; i < count && sym != 0; ++i)
+            if (syms[i * perCode] == sym) return first + i;
+        return 0;
+    };
+    bool known = true;
+    for (const QChar c : text) {
+        const int key = keyOf(keysymOf(c));
+        if (key == 0) {
+            known = false;
+            continue;
+        }
+        fake(XCB_KEY_PRESS, static_cast<uint8_t>(key));
+        fake(XCB_KEY_RELEASE, static_cast<uint8_t>(key));
+    }
+    free(map);
+    xcb_flush(m_c);
+    return known;
+}
+
+// --- The client's windows ------------------------------------------------------------------
+
+uint32_t nativeWindow(const ui::Form& form) {
+    QWidget* w = ui::qt::windowOf(form);
+    return w ? static_cast<uint32_t>(w->winId()) : 0;
+}
+
+QPoint middleOnScreen(const ui::Control& control) {
+    if (QWidget* own = ui::qt::widgetOf(control)) return own->mapToGlobal(own->rect().center());
+    const ui::Control* container = control.Container();
+    QWidget* parent = container ? ui::qt::widgetOf(*container) : ui::qt::windowOf(control.form());
+    return parent ? parent->mapToGlobal(control.pixelRect().center()) : QPoint();
+}
+
+} // namespace xdesktop

@@ -1,0 +1,83 @@
+// Cases on a real X server (Xvfb), without and with a window manager, for what
+// exists only there: the windows' order, what is mapped, and where the keyboard
+// goes. A case starts the X server (and the window manager), then runs itself
+// again as a child on that display with Qt's X platform; the child drives the
+// client, gives it real pointer and key input through the X server (so the
+// server decides which window gets the keys, as for a player), and asks the
+// server what Qt does not tell.
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ui {
+class Control;
+class Form;
+} // namespace ui
+
+namespace xdesktop {
+
+// True in the child, which drives the client on the display it was given.
+bool isChild();
+
+// The parent's part: starts an X server of width x height (and, with
+// `withWindowManager`, the window manager), runs the current case again as a
+// child there and fails with the child's output unless it passed. Skips when the
+// X server is not installed or does not start.
+void runCaseOnVirtualDesktop(bool withWindowManager, int width, int height);
+
+// A connection of the test's own to the X server.
+class XServer {
+public:
+    explicit XServer(const QByteArray& display);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool connected() const { return m_root != 0; }
+
+    // A window manager runs: the root names its check window, and that window exists.
+    bool windowManagerRuns() const;
+    bool exists(xcb_window_t w) const { return mapState(w).has_value(); }
+    bool viewable(xcb_window_t w) const { return mapState(w) == XCB_MAP_STATE_VIEWABLE; }
+    // The top-level windows bottom to top: the window manager's list of its clients
+    // when one runs, else the root's children as the server stacks them.
+    std::vector<uint32_t> stacking() const;
+    // Whether `upper` stands above `lower` in the stacking order (both listed).
+    bool above(uint32_t upper, uint32_t lower) const;
+    bool keptAbove(xcb_window_t w) const;
+
+    // --- A player's input, through the server -----------------------------------------
+    // The pointer to a point of the screen.
+    void movePointer(QPoint global);
+    // The left button pressed and released where the pointer is.
+    void click();
+    // Each character typed as its key (digits, lower-case letters, '.', ' ', '\n' for
+    // Enter); false when the keyboard has no key for one of them.
+    bool type(const QString& text);
+
+private:
+    xcb_atom_t atom(const char* name) const;
+    // A property of 32-bit items (windows or atoms); empty when the window or property is missing.
+    std::vector<uint32_t> items(xcb_window_t w, const char* property) const;
+    // The window's map state; nothing when there is no such window.
+    std::optional<uint8_t> mapState(xcb_window_t w) const;
+    void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// The X window of a form's view; 0 when it has none.
+uint32_t nativeWindow(const ui::Form& form);
+// The middle of a windowed control, or of a drawn one inside its form, on the screen.
+QPoint middleOnScreen(const ui::Control& control);
+
+} // namespace xdesktop
