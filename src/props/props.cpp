@@ -124,11 +124,19 @@ void Props::ExitForTheRun() {
     // A hand that ended before the plug-in stopped (its settlement or its box round
     // still under way) still gets its sheet, once, without the props lines.
     const bool sheetOwed = Prop_PumpOn && (Prop_ResultPending || sheetAwaitsBoxes());
-    ExitProps(0);
+    // The round stops here: its countdown, effect and flights would show the sheet again.
+    ExitPropsAndClearRound();
     Prop_GameDllState = -1;
     if (!sheetOwed) return;
     Prop_ResultPending = 0;
     showSheet();
+}
+
+void Props::ExitPropsAndClearRound() {
+    if (Prop_GameDllState > 0)
+        ExitProps(0);
+    else
+        ClearRoundFromTable();
 }
 
 void Props::dropPlugin(const PluginFailed& failure) {

@@ -202,8 +202,12 @@ public:
     // and its flights.
     void ExitProps(rt::Integer how);
     // A profile the plug-in refused, or one without props: the plug-in exits and
-    // stays unavailable for the run.
+    // stays unavailable for the run; a box round under way is cleared, whether the
+    // plug-in still ran or had already dropped, and its hand's sheet shows once.
     void ExitForTheRun();
+    // Stops a running plug-in at the table (ExitProps(0)); one that has already
+    // dropped leaves its treasure-box round cleared all the same.
+    void ExitPropsAndClearRound();
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
     // Loads (once) and initialises the plug-in; true when it was started.

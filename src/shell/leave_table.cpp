@@ -153,12 +153,8 @@ void Shell::ResetTableToIdle() {
     // The main window goes to the task bar; the lobby takes the screen.
     form.setWindowState(1);
 
-    // ExitProps clears the round from the table; a round the plug-in dropped out of
-    // leaves nothing on it either.
-    if (m_client.props.Prop_GameDllState > 0)
-        m_client.props.ExitProps(0);
-    else
-        m_client.props.ClearRoundFromTable();
+    // Nothing of a box round stays, whether the plug-in still runs or dropped out of it.
+    m_client.props.ExitPropsAndClearRound();
 
     form.lbwealth.setCaption(QStringLiteral("0"));
     form.lbwealth.setVisible(false);

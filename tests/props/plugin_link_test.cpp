@@ -186,9 +186,10 @@ public:
     }
     // A hand of the treasure-box round: the plug-in's score frame, then the hand's
     // end. The member fails (failNow) once the player's boxes are shown; a pass later
-    // the player clicks box 2, or leaves the choice to the countdown. Returns when
-    // the hand's sheet shows, or at its bound.
-    void playBoxRound(bool click) {
+    // the player clicks box 2, or leaves the choice to the countdown. With a
+    // newcomer, a player without props sits down once the plug-in has dropped,
+    // while the round still runs. Returns when the hand's sheet shows, or at its bound.
+    void playBoxRound(bool click, bool newcomer = false) {
         client.input.g_bAnNiuLocked[2] = -1; // as during a hand
         receive({propsFrame(protocol::CmdPropsScore)});
         const int sheets = sheetsShown();
@@ -197,10 +198,18 @@ public:
         passes(2);
         ui::ControlArray<ui::Image>& boxes = client.MainForm.ImgProp;
         if (click && boxes.exists(2) && boxes[2].Visible() && boxes[2].Enabled()) boxes[2].fireClick();
+        if (newcomer) {
+            for (int i = 0; i < 20 && client.props.Prop_GameDllState != -1; ++i) passes(1);
+            if (client.props.Prop_GameDllState == -1 && client.props.sheetAwaitsBoxes() && sheetsShown() == sheets) {
+                newcomerSatDown = true;
+                profileOf(QStringLiteral("ann"), 2, false);
+            }
+        }
         for (int i = 0; i < 400 && sheetsShown() == sheets; ++i) passes(1);
     }
     void handStarts() { receive({protocol::server::handStart(client.table.Players[0].SeatBit, {1, 2, 3, 4})}); }
     void roundWentToItsSheet(bool leaving);
+    void roundClearedForTheNewcomer();
     // Nothing of a round on the table: the coin panel and every box hidden.
     void expectNothingOfTheRound() {
         const ui::Label& panel = client.MainForm.LbProp;
@@ -237,6 +246,8 @@ public:
     static constexpr rt::Byte kHandGold = 200;
     // Makes the member under test fail, for the cases whose call chooses the moment.
     std::function<void()> failNow = [] {};
+    // A player without props sat down in the middle of the round.
+    bool newcomerSatDown = false;
 };
 
 struct FailureCase {
@@ -253,6 +264,8 @@ struct FailureCase {
     bool leaves = false;
     // The call plays a treasure-box round and makes the member fail in it.
     bool boxRound = false;
+    // After the failure, a profile without props arrives while the round still runs.
+    bool newcomer = false;
 };
 
 // A moment of the treasure-box round at which the member fails: during the choice
@@ -260,6 +273,11 @@ struct FailureCase {
 // hand's start, or by leaving.
 FailureCase boxRound(const char* name, const char* member, bool click, bool leaves) {
     return {name, member, [click](PluginAtTheTable& t) { t.playBoxRound(click); }, 1, true, leaves, true};
+}
+
+// The same, and then a player without props sits down while the round still runs.
+FailureCase boxRoundNewcomer(const char* name, const char* member, bool click) {
+    return {name, member, [click](PluginAtTheTable& t) { t.playBoxRound(click, true); }, 1, true, false, true, true};
 }
 
 class FailingMember : public PluginAtTheTable, public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
@@ -291,7 +309,10 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     const QStringList firstCalls = plugin.callLines();
     EXPECT_EQ(client.props.Prop_GameDllState, -1);
     EXPECT_EQ(sheetsShown(), c.hands);
-    if (c.boxRound) roundWentToItsSheet(c.leaves);
+    if (c.newcomer)
+        roundClearedForTheNewcomer();
+    else if (c.boxRound)
+        roundWentToItsSheet(c.leaves);
 
     // Everything again: nothing more reaches the plug-in.
     plugin.clearCalls();
@@ -325,10 +346,14 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
     EXPECT_EQ(client.shell.g_lRecvRead, client.shell.g_lRecvWrite);
     EXPECT_EQ(sheetsShown(), 2 * c.hands + 1);
     if (!c.boxRound) return;
-    // Each later sheet adds its own hand's gold, without the round's props lines.
-    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]), (QStringList{"220      金币", "200      金币", "0        金币"}));
+    // Each later sheet adds its own hand's gold, without the round's props lines
+    // (the newcomer's clearing dropped them from the round's own sheet too).
+    const int roundGold = c.newcomer ? kHandGold : kHandGold + 20;
+    EXPECT_EQ(itemsOf(client.results.Hero->Grade[0]),
+              (QStringList{QString::number(roundGold).leftJustified(9) + QStringLiteral("金币"), "200      金币",
+                           "0        金币"}));
     EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
-    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + 220 + 200);
+    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + roundGold + 200);
 }
 
 // The round that the member dropped out of went on to its sheet: one sheet with
@@ -362,6 +387,28 @@ void PluginAtTheTable::roundWentToItsSheet(bool leaving) {
     passes(40);
     expectNothingOfTheRound();
     EXPECT_EQ(sheetsShown(), leaving ? 0 : 1);
+}
+
+// A player without props sat down after the member dropped out of the round: the
+// round was cleared there and then, as when the plug-in still runs. One sheet and
+// one history line with the table's gold added once, without the round's props
+// lines; nothing of the round on the table, and nothing more once its countdown,
+// effect, flights and pause would have run out.
+void PluginAtTheTable::roundClearedForTheNewcomer() {
+    EXPECT_TRUE(newcomerSatDown) << "the round was over before the newcomer came";
+    const auto oneSheet = [this] {
+        EXPECT_EQ(sheetsShown(), 1);
+        EXPECT_EQ(client.shell.Users[0].Gold, 1000 + kHandGold);
+        EXPECT_EQ(client.MainForm.Cash[0].Caption(), QStringLiteral("1200金币"));
+        EXPECT_FALSE(itemsOf(client.results.Score->State[0]).join('\n').contains(QStringLiteral("测试金币")));
+        EXPECT_FALSE(client.props.sheetAwaitsBoxes());
+        expectNothingOfTheRound();
+    };
+    oneSheet();
+    EXPECT_TRUE(client.shell.g_vReadyCountOn);
+    EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
+    passes(200); // ten seconds: past the countdown, the effect, the flights and the pause
+    oneSheet();
 }
 
 const FailureCase kFailureCases[] = {
@@ -423,6 +470,8 @@ const FailureCase kFailureCases[] = {
     boxRound("box_opening_leaving", "ShowGif", true, true),
     boxRound("box_after_the_sheet_next_hand", "InitShowNext", true, false),
     boxRound("box_after_the_sheet_leaving", "InitShowNext", true, true),
+    boxRoundNewcomer("box_choice_then_newcomer", "CheckSendBuff", false),
+    boxRoundNewcomer("box_opening_then_newcomer", "ShowGif", true),
     {"stopped", "InitExit",
      [](PluginAtTheTable& t) {
          const PluginHandles plugin(t.folder());
