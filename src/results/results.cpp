@@ -19,6 +19,8 @@ void Results::CentreOverTable(ui::Form& window) {
 }
 
 void Results::ShowContinueLines() {
+    // A watcher cannot ready and has no ready countdown: the lines are not for it.
+    if (m_client.shell.g_bOnlooker != 0) return;
     shell::MainForm& main = m_client.MainForm;
     main.Sysmsg[0].Clear();
     main.Sysmsg[0].AddItem(QStringLiteral("请点击【继续】按钮继续游戏！"));

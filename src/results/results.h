@@ -52,7 +52,8 @@ public:
 
     // Places a window centred over the table surface (MainForm.Pic1).
     void CentreOverTable(ui::Form& window);
-    // The two system lines after a hand: press continue, the game starts in 15 seconds.
+    // The two system lines after a hand: press continue, the game starts in 15 seconds
+    // (a player's only: a watcher gets none).
     void ShowContinueLines();
     // The 15-second ready countdown on MainForm.Number and its plaque.
     void StartReadyCountdown();

@@ -89,10 +89,14 @@ void DemoTable::send(const CommandFrame& frame) { m_server.send(frameBytes(frame
 
 void DemoTable::later(int ms, std::function<void()> work) {
     const unsigned epoch = m_epoch;
-    QTimer::singleShot(ms, this, [this, epoch, work = std::move(work)] {
+    auto due = [this, epoch, work = std::move(work)] {
         // A watched table pauses once its watcher is gone; the next login starts afresh.
         if (epoch == m_epoch && (!m_options.watch || m_server.hasClient())) work();
-    });
+    };
+    if (m_options.after)
+        m_options.after(ms, std::move(due));
+    else
+        QTimer::singleShot(ms, this, std::move(due));
 }
 
 // --- Frames from the client ----------------------------------------------------------
@@ -401,13 +405,18 @@ void DemoTable::readyFrom(int seat) {
     m_seats[static_cast<std::size_t>(seat)].ready = true;
     send(server::playerReady(m_seats[static_cast<std::size_t>(seat)].profile.Account));
     if (!std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; })) return;
-    qint64 pause = seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs;
-    if (m_options.watch) pause = std::max(pause, m_options.watchedSheetMs - m_sinceHandEnd.elapsed());
-    later(static_cast<int>(pause), [this] {
-        // The seat change ends with the new seating (here the seats stay as they were).
-        if (seatChanging()) sendSeating();
-        startHand();
+    later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
+        m_dealPauseOver = true;
+        dealWhenDue();
     });
+}
+
+void DemoTable::dealWhenDue() {
+    if (!m_dealPauseOver || m_watcherSheetUp) return;
+    m_dealPauseOver = false;
+    // The seat change ends with the new seating (here the seats stay as they were).
+    if (seatChanging()) sendSeating();
+    startHand();
 }
 
 // The seat names, the player's own profile and the four seats' profiles. A watcher
@@ -432,8 +441,15 @@ void DemoTable::askToContinue() {
 // Between hands: the computer players get ready one by one, the player by its frame.
 void DemoTable::endHand() {
     m_phase = Phase::AwaitReady;
-    m_sinceHandEnd.start();
     for (Seat& s : m_seats) s.ready = false;
+    m_dealPauseOver = false;
+    // The deal takes a watcher's sheet away, and four computer players are ready at once.
+    m_watcherSheetUp = m_options.watch;
+    if (m_watcherSheetUp)
+        later(m_options.watchedSheetMs, [this] {
+            m_watcherSheetUp = false;
+            dealWhenDue();
+        });
     for (int s = 0, k = 1; s < 4; ++s)
         if (m_seats[static_cast<std::size_t>(s)].computer)
             later(k++ * m_options.computerDelayMs, [this, s] { readyFrom(s); });

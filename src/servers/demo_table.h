@@ -34,6 +34,11 @@
 
 namespace demotable {
 
+// The most a watching client takes to show a hand's end: the last discard, the win (2 s), 27 frames at 50 ms.
+constexpr int kWatcherEndDisplayMs = 4000;
+// How long a watcher's sheet stays up at the least before the next deal takes it away.
+constexpr int kWatcherSheetMs = 10000;
+
 struct DemoOptions {
     // 0: a seed from the clock; any other value replays the same hands.
     std::uint32_t seed = 0;
@@ -59,10 +64,10 @@ struct DemoOptions {
     int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
-    // A watched table deals the next hand no sooner than this after a hand's end:
-    // the deal takes a watcher's sheet away, and four computer players are ready
-    // at once.
-    int watchedSheetMs = 10000;
+    // A watched table deals the next hand no sooner than this after a hand's end: its
+    // watcher's client shows the hand's end, then the sheet, which the deal takes away
+    // (four computer players are ready at once).
+    int watchedSheetMs = kWatcherEndDisplayMs + kWatcherSheetMs;
     // Also report every frame received (frameLogLine), and what is received but
     // ignored as harmless.
     bool logFrames = false;
@@ -76,6 +81,9 @@ struct DemoOptions {
     bool holdComputerTurns = false;
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
+    // Runs `work` once `ms` milliseconds have passed, for every pause of the table;
+    // empty: a timer of the Qt event loop. (A test puts the table on its virtual clock.)
+    std::function<void(int ms, std::function<void()> work)> after;
 };
 
 // The accounts of the three computer players who sit with the player.
@@ -156,6 +164,9 @@ private:
     void sendSnapshot();
     void watcherFrame(const protocol::CommandFrame& frame);
     void readyFrom(int seat);
+    // The next hand, once every seat is ready and the pause after that is over, and
+    // at a watched table the watcher's sheet has had its time.
+    void dealWhenDue();
     // Whether the next hand comes after the one seat change the table announces.
     bool seatChanging() const;
     void askToContinue();
@@ -209,7 +220,6 @@ private:
     SeededRandom m_random;
     // Since the table started: the verbose log's frame times.
     QElapsedTimer m_sinceStart;
-    QElapsedTimer m_sinceHandEnd;
     qint64 m_startedAt = 0;
     // The computer players' chat draws from its own generator: the hands of a seed
     // stay the same whatever is said.
@@ -232,6 +242,10 @@ private:
     int m_offeredMask = 0;
     DiscardClaims m_playerClaims;
     int m_handsPlayed = 0;
+    // Between hands: the pause after the last ready is over; a watcher's sheet is
+    // still up for its time.
+    bool m_dealPauseOver = false;
+    bool m_watcherSheetUp = false;
     // A props score frame went out and the plug-in's settlement of its hand has not come.
     bool m_propsSettlementDue = false;
     // Each account's gold as its last stay left it, by account name.

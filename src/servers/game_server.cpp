@@ -33,12 +33,18 @@ void GameServer::acceptPending() {
             m_client->deleteLater();
         }
         m_client = socket;
+        if (m_lowDelay) socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_partial.clear();
         ++m_accepted;
         connect(socket, &QTcpSocket::readyRead, this, &GameServer::readClient);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (onClientConnected) onClientConnected();
     }
+}
+
+void GameServer::setLowDelay(bool on) {
+    m_lowDelay = on;
+    if (m_client) m_client->setSocketOption(QAbstractSocket::LowDelayOption, on ? 1 : 0);
 }
 
 void GameServer::readClient() {

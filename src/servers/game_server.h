@@ -46,6 +46,12 @@ public:
     // Closes the client's connection from the server side.
     void dropClient();
 
+    // Each frame goes out at once, not held back until the client has acknowledged
+    // the one before (TCP_NODELAY), for this connection and the next ones. For a test
+    // whose virtual clock runs far faster than the real one, where the client's late
+    // acknowledgement would hold a frame for seconds of its time.
+    void setLowDelay(bool on);
+
     // Runs for every whole frame received (after it is recorded).
     std::function<void(const QByteArray& frame)> onFrame;
     // Runs when a client connects.
@@ -62,6 +68,7 @@ private:
     QPointer<QTcpSocket> m_client;
     quint16 m_port = 0;
     int m_accepted = 0;
+    bool m_lowDelay = false;
     QByteArray m_partial;
     std::vector<QByteArray> m_frames;
 };

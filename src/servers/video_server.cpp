@@ -75,14 +75,14 @@ void VideoServer::sweepSilentUsers() {
     }
 }
 
-std::pair<QString, quint16> VideoServer::addressOf(const User& user) {
+QString VideoServer::hostOf(const User& user) {
     bool isV4 = false;
     const QHostAddress v4(user.address.toIPv4Address(&isV4));
-    return {(isV4 ? v4 : user.address).toString(), user.port};
+    return (isV4 ? v4 : user.address).toString();
 }
 
 std::map<QString, VideoServer::User>::iterator VideoServer::forget(std::map<QString, User>::iterator it) {
-    const auto held = m_idsHeld.find(addressOf(it->second));
+    const auto held = m_idsHeld.find(hostOf(it->second));
     if (held != m_idsHeld.end() && --held->second <= 0) m_idsHeld.erase(held);
     return m_users.erase(it);
 }
@@ -99,8 +99,7 @@ bool VideoServer::heardFrom(const QString& id, const User& sender) {
 QString VideoServer::addressText(const QString& id, const User& user) const {
     if (m_relayOnly)
         return QStringLiteral("%1@%2:%3").arg(id, m_sink.localAddress().toString()).arg(m_sink.localPort());
-    const auto [host, port] = addressOf(user);
-    return QStringLiteral("%1@%2:%3").arg(id, host).arg(port);
+    return QStringLiteral("%1@%2:%3").arg(id, hostOf(user)).arg(user.port);
 }
 
 void VideoServer::sendText(int kind, const QString& text, const User& to) {
@@ -190,9 +189,10 @@ void VideoServer::login(const QString& id, const User& sender) {
         if (!heardFrom(id, sender))
             return refuseLogin(id, sender, QStringLiteral("held by %1").arg(endpointOf(held->second)));
     } else {
-        int& ids = m_idsHeld[addressOf(sender)];
-        if (ids >= kIdsPerAddress)
-            return refuseLogin(id, sender, QStringLiteral("the address holds %1 ids").arg(kIdsPerAddress));
+        // Counted by host: a host's other ports take no more places.
+        int& ids = m_idsHeld[hostOf(sender)];
+        if (ids >= kIdsPerHost)
+            return refuseLogin(id, sender, QStringLiteral("the host holds %1 ids").arg(kIdsPerHost));
         ++ids;
         m_users[id] = sender;
     }

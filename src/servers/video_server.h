@@ -11,8 +11,9 @@
 // a margin, so one lost keep-alive never forgets a live player. Every datagram in
 // an id's name from its address counts as a sign of life. Silent ids are forgotten
 // by a sweep that a datagram runs when the last one is a second old or more, so a
-// datagram costs no scan of every id. One address holds at most four ids; a
-// further login from it is refused like a login under a held id.
+// datagram costs no scan of every id. One host holds at most four ids, whatever
+// ports it sends from; a further login from it is refused like a login under a
+// held id.
 //
 // In relay-only mode it hands out, instead of each peer's address, the address
 // of a second socket of its own that drops whatever arrives: no direct datagram
@@ -42,8 +43,8 @@ public:
     static constexpr std::int64_t kSilenceMs = 100000;
     // The least time between two sweeps for silent ids.
     static constexpr std::int64_t kSweepMs = 1000;
-    // The ids that one address may hold at a time.
-    static constexpr int kIdsPerAddress = 4;
+    // The ids that one host may hold at a time, from all its ports.
+    static constexpr int kIdsPerHost = 4;
 
     explicit VideoServer(QObject* parent = nullptr);
     ~VideoServer() override;
@@ -79,8 +80,8 @@ public:
     int refused() const { return m_refused; }
     // Datagrams that reached the relay-only sink.
     int dropped() const { return m_dropped; }
-    // Logins refused because another address holds the id, or the sending address
-    // already holds kIdsPerAddress ids.
+    // Logins refused because another address holds the id, or the sending host
+    // already holds kIdsPerHost ids.
     int refusedLogins() const { return m_refusedLogins; }
     // Sweeps for silent ids so far.
     int sweeps() const { return m_sweeps; }
@@ -97,13 +98,13 @@ private:
     // Forgets every id silent for kSilenceMs, when the last sweep is kSweepMs old
     // (or the clock went back).
     void sweepSilentUsers();
-    // The address that `user` sent from, as one key for the same host in either
-    // IPv4 or IPv4-mapped IPv6 form.
-    static std::pair<QString, quint16> addressOf(const User& user);
+    // The host that `user` sent from, as one key for it in either IPv4 or
+    // IPv4-mapped IPv6 form.
+    static QString hostOf(const User& user);
     // "address:port" of a user, as the log names it.
     static QString endpointOf(const User& user);
     void refuseLogin(const QString& id, const User& sender, const QString& why);
-    // Forgets a user and what its address holds; the next entry.
+    // Forgets a user and its place among its host's ids; the next entry.
     std::map<QString, User>::iterator forget(std::map<QString, User>::iterator it);
     // Whether `id` is logged in from this address; if so, it was heard now.
     bool heardFrom(const QString& id, const User& sender);
@@ -118,8 +119,8 @@ private:
     std::function<std::int64_t()> m_clock;
     QElapsedTimer m_ownClock;
     std::map<QString, User> m_users;
-    // How many ids each address holds.
-    std::map<std::pair<QString, quint16>, int> m_idsHeld;
+    // How many ids each host holds.
+    std::map<QString, int> m_idsHeld;
     bool m_swept = false;
     std::int64_t m_lastSweep = 0;
     int m_sweeps = 0;

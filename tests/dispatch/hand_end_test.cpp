@@ -231,7 +231,9 @@ TEST_F(HandEndTest, DrawnHandInBossModeWhileWatching) {
     EXPECT_FALSE(score().Visible());
     EXPECT_EQ(score().State[0].items(), QStringList{"      黄  庄"});
     EXPECT_FALSE(client.shell.g_vReadyCountOn);
-    EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
+    // A watcher, who cannot ready, reads no prompt to continue.
+    EXPECT_TRUE(client.MainForm.Sysmsg[0].items().isEmpty());
+    EXPECT_TRUE(client.MainForm.Sysmsg[1].items().isEmpty());
 }
 
 // The turn countdown of the last prompt ends with the hand's sheet, its plaque with

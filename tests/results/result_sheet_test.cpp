@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -258,7 +260,6 @@ TEST_F(ResultSheetTest, OnlookerGetsNoCountdownAndAMinimisedWindowIsNotShown) {
     client.results.ShowResultSheet();
     EXPECT_FALSE(client.shell.g_vReadyCountOn);
     EXPECT_FALSE(client.MainForm.Number.Visible());
-    EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
     results::ScoreForm& score = client.results.Score.get();
     EXPECT_FALSE(score.Visible());
     EXPECT_EQ(score.Left(), 15);
@@ -332,7 +333,47 @@ TEST_F(ResultSheetTest, DrawnHandInBossModeAndWhileWatching) {
     EXPECT_EQ(client.results.Hero->Grade[0].ListCount(), 1);
     EXPECT_TRUE(QFile::exists(client.results.RoundHistoryFile()));
     EXPECT_FALSE(client.shell.g_vReadyCountOn);
-    EXPECT_EQ(client.MainForm.Sysmsg[1].items(), QStringList{"游戏将在15秒内开始"});
 }
+
+// --- The system lines after a hand ----------------------------------------------------
+
+// Both sheets ask a player to press continue before the game starts in 15 seconds; a
+// watcher, who cannot ready and has no ready countdown, reads no such prompt: the
+// system box keeps what it held.
+struct PromptCase {
+    const char* name;
+    rt::Integer onlooker;
+    QStringList line0, line1;
+};
+
+class ReadyPrompt : public ResultSheetTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(ReadyPrompt, OnlyAPlayerIsAskedToContinue) {
+    client.shell.g_bOnlooker = GetParam().onlooker;
+    const std::pair<const char*, std::function<void()>> sheets[] = {
+        {"won",
+         [&] {
+             plainWin();
+             client.results.ShowResultSheet();
+         }},
+        {"drawn", [&] { client.results.ShowDrawResult(); }},
+    };
+    for (const auto& [name, show] : sheets) {
+        SCOPED_TRACE(name);
+        for (int i : {0, 1}) {
+            client.MainForm.Sysmsg[i].Clear();
+            client.MainForm.Sysmsg[i].AddItem(QStringLiteral("earlier line %1").arg(i));
+        }
+        show();
+        EXPECT_EQ(client.MainForm.Sysmsg[0].items(), GetParam().line0);
+        EXPECT_EQ(client.MainForm.Sysmsg[1].items(), GetParam().line1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadyPrompt,
+    ::testing::Values(PromptCase{"Player", 0, {"请点击【继续】按钮继续游戏！"}, {"游戏将在15秒内开始"}},
+                      PromptCase{"Watcher", -1, {"earlier line 0"}, {"earlier line 1"}}),
+    [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,8 @@
 // The loopback video server over real UDP sockets on 127.0.0.0/8, its silences on
 // virtual time: an id belongs to the address that logged in with it until that
 // address logs out or has been silent for 100 s; silent ids are forgotten by a
-// sweep at most once a second; one address holds at most four ids.
+// sweep at most once a second; one host holds at most four ids, whatever ports it
+// sends from.
 #include "servers/video_server.h"
 
 #include "ocumo/datagram.h"
@@ -23,10 +24,10 @@ namespace {
 namespace dg = ocumo::datagram;
 using loopback::VideoServer;
 
-// One client address: sends to the server and keeps what comes back.
+// One client address (a port of `host`): sends to the server and keeps what comes back.
 struct End {
-    End() {
-        socket.bind(QHostAddress::LocalHost, 0);
+    explicit End(const char* host = "127.0.0.1") {
+        socket.bind(QHostAddress(QString::fromLatin1(host)), 0);
         QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
             while (socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = socket.receiveDatagram();
@@ -68,7 +69,8 @@ public:
 
     fakes::FakeClock clock;
     VideoServer server;
-    End holder, newcomer, peer;
+    // The newcomer is another port of the holder's host; the peer is another host.
+    End holder, newcomer, peer{"127.0.0.2"};
 };
 
 struct TakeOverCase {
@@ -153,10 +155,10 @@ TEST_F(VideoServerIds, TheHolderMayLogInAgain) {
 // Ids silent for 100 s are forgotten, whichever address holds them; calls, link
 // reports and keep-alives keep an id.
 TEST_F(VideoServerIds, SilentIdsAreForgotten) {
-    for (int i = 0; i < 4; ++i) login(holder, QStringLiteral("id%1").arg(i));
+    for (int i = 0; i < 3; ++i) login(holder, QStringLiteral("id%1").arg(i));
     login(peer, QStringLiteral("bob"));
     login(newcomer, QStringLiteral("cat"));
-    ASSERT_EQ(server.users().size(), 6u);
+    ASSERT_EQ(server.users().size(), 5u);
     clock.advance(50000);
     send(peer, dg::call(QStringLiteral("bob"), QStringLiteral("cat")));
     send(newcomer, dg::linkReport(QStringLiteral("cat"), QStringLiteral("bob")));
@@ -200,37 +202,78 @@ TEST_F(VideoServerIds, ExpiryWaitsForTheSweep) {
     EXPECT_EQ(holderPort(QStringLiteral("ann")), newcomer.socket.localPort());
 }
 
-// One address holds four ids: a fifth login from it is refused (unanswered) until
-// one of its ids is freed; logging in again under an id it holds is no new id, and
-// other addresses are not limited by it.
-TEST_F(VideoServerIds, AnAddressHoldsAtMostFourIds) {
-    for (int i = 0; i < 4; ++i) login(holder, QStringLiteral("id%1").arg(i));
-    ASSERT_EQ(holder.acks(), 4);
-    login(holder, QStringLiteral("id4"));
-    EXPECT_EQ(holder.acks(), 4);
-    EXPECT_EQ(server.refusedLogins(), 1);
-    EXPECT_EQ(server.users().count(QStringLiteral("id4")), 0u);
-    login(holder, QStringLiteral("id0"));
-    EXPECT_EQ(holder.acks(), 5);
-    for (int i = 4; i < 8; ++i) login(peer, QStringLiteral("id%1").arg(i));
-    EXPECT_EQ(peer.acks(), 4);
+// The ways a host's place for an id comes free, or does not.
+struct FreePlaceCase {
+    const char* name;
+    // Done to the four ids that ports[0..3] of one host hold.
+    std::function<void(VideoServerIds&, std::vector<std::unique_ptr<End>>&)> free;
+    bool freed;
+};
 
-    send(holder, dg::logout(QStringLiteral("id1")));
-    login(holder, QStringLiteral("id8"));
-    EXPECT_EQ(holder.acks(), 6);
-    login(holder, QStringLiteral("id9"));
-    EXPECT_EQ(holder.acks(), 6);
-    EXPECT_EQ(server.refusedLogins(), 2);
+class HostIds : public VideoServerIds, public ::testing::WithParamInterface<FreePlaceCase> {};
 
-    // Forgotten ids free the address too.
-    clock.advance(100000);
-    login(holder, QStringLiteral("id9"));
-    EXPECT_EQ(holder.acks(), 7);
-    EXPECT_EQ(server.users().size(), 1u);
+// One host holds four ids, whatever ports it sends from: a fifth login from it is
+// refused (unanswered) from a new port and from one that holds an id, until one of
+// its ids is freed, and then only one more gets in. Logging in again under a held id
+// is no new id, and another host is not limited by it.
+TEST_P(HostIds, AHostHoldsAtMostFourIdsWhateverItsPorts) {
+    std::vector<std::unique_ptr<End>> ports;
+    for (int i = 0; i < 8; ++i) ports.push_back(std::make_unique<End>());
+    const auto id = [](int i) { return QStringLiteral("id%1").arg(i); };
+    for (int i = 0; i < 4; ++i) login(*ports[static_cast<std::size_t>(i)], id(i));
+    for (const auto& port : ports) login(*port, QStringLiteral("extra"));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ports[static_cast<std::size_t>(i)]->acks(), i < 4 ? 1 : 0) << i;
+    EXPECT_EQ(server.refusedLogins(), 8);
+    EXPECT_EQ(server.users().count(QStringLiteral("extra")), 0u);
+    login(*ports[1], id(1));
+    EXPECT_EQ(ports[1]->acks(), 2);
+    login(peer, QStringLiteral("bob"));
+    EXPECT_EQ(peer.acks(), 1);
+
+    GetParam().free(*this, ports);
+    login(*ports[7], QStringLiteral("late"));
+    EXPECT_EQ(ports[7]->acks(), GetParam().freed ? 1 : 0);
+    login(*ports[6], QStringLiteral("later"));
+    EXPECT_EQ(ports[6]->acks(), 0);
+    EXPECT_EQ(server.users().count(QStringLiteral("late")), GetParam().freed ? 1u : 0u);
 }
 
-// Many logins cost no scan of every id each: 20 001 ids from 5 001 addresses (four
-// each, every address a socket of its own) over 20 s of virtual time take at most
+// Keep-alives for the ids of ports 0, 1 and 3 after `keptAt` ms, then `silentFor` ms
+// of silence of id2 in all.
+void keepAllButId2(VideoServerIds& t, std::vector<std::unique_ptr<End>>& ports, int keptAt, int silentFor) {
+    t.clock.advance(keptAt);
+    for (int i : {0, 1, 3}) t.send(*ports[static_cast<std::size_t>(i)], dg::keepAlive(QStringLiteral("id%1").arg(i)));
+    t.clock.advance(silentFor - keptAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostIds,
+    testing::Values(FreePlaceCase{"Nothing", [](VideoServerIds&, std::vector<std::unique_ptr<End>>&) {}, false},
+                    FreePlaceCase{"OneLogsOut",
+                                  [](VideoServerIds& t, std::vector<std::unique_ptr<End>>& ports) {
+                                      t.send(*ports[2], dg::logout(QStringLiteral("id2")));
+                                  },
+                                  true},
+                    // Only the holder's address logs an id out, not another port of its host.
+                    FreePlaceCase{"LogoutFromAnotherPortOfTheHost",
+                                  [](VideoServerIds& t, std::vector<std::unique_ptr<End>>& ports) {
+                                      t.send(*ports[5], dg::logout(QStringLiteral("id2")));
+                                  },
+                                  false},
+                    FreePlaceCase{"OneSilentFor100s",
+                                  [](VideoServerIds& t, std::vector<std::unique_ptr<End>>& ports) {
+                                      keepAllButId2(t, ports, 50000, 100000);
+                                  },
+                                  true},
+                    FreePlaceCase{"OneSilentJustUnder100s",
+                                  [](VideoServerIds& t, std::vector<std::unique_ptr<End>>& ports) {
+                                      keepAllButId2(t, ports, 50000, 99999);
+                                  },
+                                  false}),
+    [](const testing::TestParamInfo<FreePlaceCase>& info) { return std::string(info.param.name); });
+
+// Many logins cost no scan of every id each: 20 001 ids from 5 001 hosts (four
+// each, every host one socket) over 20 s of virtual time take at most
 // one sweep a second, and serving them stays well within its bound.
 TEST_F(VideoServerIds, ManyLoginsStayFast) {
     constexpr int kLogins = 20001;
