@@ -102,6 +102,52 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
     EXPECT_EQ(server.frames()[2][3], 18);
 }
 
+// The lobby's Leave and Connect buttons pressed one right after the other in the
+// middle of a hand at the demo table: both orders reach the client through a real
+// lobby window endpoint while the leave waits. The client leaves with one leave
+// frame, answers "left", then logs in on a new connection and is seated again.
+TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    std::vector<std::uint32_t> toLobby;
+    platform::LobbyEndpoint lobbyWindow(folder);
+    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
+        toLobby.push_back(m.msg);
+        return 0;
+    };
+    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    platform::QtLobbyLink link(folder, 300);
+
+    support::LoopbackClient loop({.lobby = &link, .realWindows = false});
+    ASSERT_NO_FATAL_FAILURE(loop.startDemo({}, false, QStringLiteral("演示桌$0$0$0$0$0$1$%1$一号桌$").arg(kTitle)));
+    ASSERT_NO_FATAL_FAILURE(loop.readyAtDemo());
+    Client& client = *loop.client;
+    ASSERT_TRUE(loop.tickUntil([&] { return client.dispatch.g_bHandRunning != 0; }, 400));
+    const rt::Byte seatBit = client.table.Players[0].SeatBit;
+    ASSERT_NE(seatBit, 0);
+    toLobby.clear();
+
+    for (const rt::Long order : {Shell::LobbyMsgLeft, Shell::LobbyMsgConnect})
+        ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
+                                           platform::lobby::Kind::Post, {static_cast<std::uint32_t>(order), 0, 0}),
+                  platform::lobby::Delivery::Delivered);
+    using Phase = demotable::DemoTable::Phase;
+    ASSERT_TRUE(loop.tickUntil(
+        [&] {
+            return loop.server.connectionsAccepted() == 2 && loop.table->phase() == Phase::AwaitReady &&
+                   client.table.Players[0].SeatBit == seatBit;
+        },
+        400));
+    EXPECT_EQ(std::count_if(loop.server.frames().begin(), loop.server.frames().end(),
+                            [](const QByteArray& f) { return f[3] == protocol::CmdContinue && f[15] == 0; }),
+              1);
+    EXPECT_EQ(loop.sent(protocol::CmdEnterTable), 2);
+    EXPECT_TRUE(loop.errorLines.empty()) << loop.errorLines.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toLobby.empty() && toLobby.back() == Shell::LobbyMsgConnected; }, 3000));
+    EXPECT_EQ(toLobby.front(), Shell::LobbyMsgLeft);
+    EXPECT_FALSE(loop.platform.terminator.ended);
+}
+
 // --- The lobby's leave order in the middle of a hand -------------------------------
 
 const QString kLobbyTitle = QStringLiteral("Wexo山庄");
