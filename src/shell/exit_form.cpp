@@ -82,16 +82,19 @@ void ExitForm::pbCancel_Click() { Unload(); }
 
 void ExitForm::pbCloseMe_Click() {
     Shell& s = m_client.shell;
-    props::Props& props = m_client.props;
-    if (props.loaded()) {
-        props.callPlugin([](props::Plugin& p) { p.UpdataMyProp(false); });
-        s.WaitSeconds(0.25f);
-    }
-    s.LeaveTableWhileConnected();
-    s.ResetTableAfterLeaving();
-    m_client.MainForm.Chat.setText(QString());
-    Unload();
-    s.ReturnToLobby();
+    // The waits of the leave let the lobby's orders in: they are carried out after it.
+    s.LeaveHoldingLobbyOrders([this, &s] {
+        props::Props& props = m_client.props;
+        if (props.loaded()) {
+            props.callPlugin([](props::Plugin& p) { p.UpdataMyProp(false); });
+            s.WaitSeconds(0.25f);
+        }
+        s.LeaveTableWhileConnected();
+        s.ResetTableAfterLeaving();
+        m_client.MainForm.Chat.setText(QString());
+        Unload();
+        s.ReturnToLobby();
+    });
 }
 
 } // namespace shell

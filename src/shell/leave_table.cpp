@@ -177,7 +177,7 @@ void Shell::ResetTableAfterLeaving() {
     g_bTableReady = 0;
     ResetTableToIdle();
     m_client.table.ResetHandData();
-    // Leaving in the middle of a hand closes its windows as a leave order does.
+    // Leaving in the middle of a hand closes its windows.
     m_client.input.CloseHandWindows();
     m_client.table.ResetTableDisplay();
 }
@@ -191,10 +191,9 @@ void Shell::LeaveTableWhileConnected() {
 
 void Shell::LeaveForLobby() {
     LeaveTableWhileConnected();
-    ResetTableToIdle();
-    // A leave order may come in the middle of a hand: nothing of it stays on screen.
-    m_client.input.CloseHandWindows();
-    m_client.table.ResetTableDisplay();
+    // A leave order may come in the middle of a hand: the hand goes with the table, so
+    // no prompt that comes after the next connect order can play a tile of it.
+    ResetTableAfterLeaving();
 }
 
 void Shell::ReturnToLobby() {

@@ -58,11 +58,66 @@ void Shell::PostToLobby(rt::Long msg) {
         link->post(g_sLobbyTitle, {static_cast<std::uint32_t>(msg), 0, 0});
 }
 
+namespace {
+
+// The four messages the lobby sends the client's window.
+bool isLobbyMessage(rt::Long msg) {
+    return msg == Shell::LobbyMsgPlaying || msg == Shell::LobbyMsgConnected || msg == Shell::LobbyMsgLeft ||
+           msg == Shell::LobbyMsgConnect;
+}
+
+} // namespace
+
 rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam) {
-    platform::TcpSocket& socket = *m_client.services().gameSocket;
+    const platform::WindowMessage message{static_cast<std::uint32_t>(msg), static_cast<std::uint32_t>(wParam),
+                                          static_cast<std::uint32_t>(lParam)};
+    if (!isLobbyMessage(msg)) return g_lOldWndProc ? g_lOldWndProc(message) : 0;
+    // A leave waits for its leave frame to go out while events run: what the lobby
+    // says meanwhile is done once the leave is over, in the order it came.
+    if (m_leavesRunning > 0 || m_carryingOutHeldOrders) {
+        m_heldLobbyOrders.push_back(message);
+        return 0;
+    }
+    return obeyLobbyMessage(message);
+}
+
+void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
+    {
+        ++m_leavesRunning;
+        const struct Done {
+            int& running;
+            ~Done() { --running; }
+        } done{m_leavesRunning};
+        leave();
+    }
+    carryOutHeldLobbyOrders();
+}
+
+void Shell::carryOutHeldLobbyOrders() {
+    if (m_leavesRunning > 0 || m_carryingOutHeldOrders) return;
+    m_carryingOutHeldOrders = true;
+    const struct Done {
+        bool& carrying;
+        ~Done() { carrying = false; }
+    } done{m_carryingOutHeldOrders};
+    while (!m_heldLobbyOrders.empty()) {
+        const platform::WindowMessage m = m_heldLobbyOrders.front();
+        m_heldLobbyOrders.pop_front();
+        trapWindowProcErrors([&] { return static_cast<std::int32_t>(obeyLobbyMessage(m)); });
+    }
+}
+
+void Shell::leaveOnLobbyOrder() {
+    LeaveHoldingLobbyOrders([this] {
+        LeaveForLobby();
+        PostToLobby(LobbyMsgLeft);
+    });
+}
+
+rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
     const bool handRunning = m_client.dispatch.g_bHandRunning != 0;
 
-    switch (msg) {
+    switch (static_cast<rt::Long>(message.msg)) {
     case LobbyMsgPlaying: // status query
         if (!FindLobbyWindow()) return 0;
         PostToLobby(handRunning ? LobbyMsgPlaying : LobbyMsgLeft);
@@ -78,13 +133,11 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
             PostToLobby(LobbyMsgPlaying);
             return 0;
         }
-        LeaveForLobby();
-        PostToLobby(LobbyMsgLeft);
+        leaveOnLobbyOrder();
         return 0;
 
     case LobbyMsgLeft: // leave order, obeyed in any state
-        LeaveForLobby();
-        PostToLobby(LobbyMsgLeft);
+        leaveOnLobbyOrder();
         return 0;
 
     case LobbyMsgConnect: // connect order
@@ -92,13 +145,12 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
         g_bLoginPending = -1;
         if (ConnMode == 0) {
             ResetNetBuffers();
+            platform::TcpSocket& socket = *m_client.services().gameSocket;
             if (socket.State() != platform::TcpSocket::Closed) socket.Close();
-            socket.Connect(g_sServerHost, GameServerPort);
             // Back to the enter-table request after a reconnection's command 28.
             LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
+            ConnectDirectly();
             m_client.MainForm.TimerBong.setEnabled(true);
-            g_vLoginOn = true;
-            g_vLoginTicks = 0;
         } else if (ConnMode == 5) {
             // The handshake sends the login frame as it stands.
             g_vLoginOn = false;
@@ -111,10 +163,7 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
         m_client.MainForm.Number.setVisible(false);
         return 0;
 
-    default:
-        return g_lOldWndProc ? g_lOldWndProc({static_cast<std::uint32_t>(msg), static_cast<std::uint32_t>(wParam),
-                                              static_cast<std::uint32_t>(lParam)})
-                             : 0;
+    default: return 0;
     }
 }
 

@@ -113,6 +113,9 @@ void Shell::ConnectViaProxy() {
     const int connect = ++m_proxyConnects;
     ignoreErrors([&] { ResetNetBuffers(); });
     g_bLinkReady = 0;
+    // Nothing goes to the proxy in the middle of the handshake, nor to the game
+    // server ahead of the login frame at its end.
+    m_loginFrameDue = true;
     ignoreErrors([&] { sock.Connect(ProxyHost, ProxyPort); });
 
     // The wait for the proxy's connection is bounded: a refusal, an error or the
@@ -251,6 +254,7 @@ void Shell::OnProxyReply(rt::Byte& step) {
         line.AddItem(kProxyLinked);
     });
     ignoreErrors([&] { m_client.services().gameSocket->SendData(protocol::frameBytes(LoginFrame)); });
+    m_loginFrameDue = false;
     m_client.MainForm.TimerBong.setEnabled(true);
 }
 

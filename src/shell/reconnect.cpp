@@ -77,10 +77,9 @@ void Shell::ReconnectServer(protocol::CommandFrame& frame) {
     platform::TcpSocket& sock = *m_client.services().gameSocket;
     sock.Close();
     if (ConnMode == 0) {
-        // The rings stay as they are; the login task sends the frame once connected.
-        sock.Connect(g_sServerHost, GameServerPort);
-        g_vLoginOn = true;
-        g_vLoginTicks = 0;
+        // The rings stay as they are; the login task sends the frame once connected,
+        // ahead of every frame that waits.
+        ConnectDirectly();
     } else if (ConnMode == 5) {
         g_vLoginOn = false;
         ConnectViaProxy();

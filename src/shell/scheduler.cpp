@@ -50,7 +50,19 @@ void MainForm::TimerBong_Timer() {
 }
 
 void MainForm::TimerKeepAlive_Timer() {
+    // A keep-alive while the connection is lost, or before its login frame, is
+    // dropped: it would go out ahead of the next connection's login frame.
+    if (!m_client.shell.GameLinkUp()) return;
     m_client.shell.SendCommand(protocol::keepAliveRecord(m_client.table.Players[0].SeatBit));
+}
+
+bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFrameDue; }
+
+void Shell::ConnectDirectly() {
+    m_loginFrameDue = true;
+    m_client.services().gameSocket->Connect(g_sServerHost, GameServerPort);
+    g_vLoginOn = true;
+    g_vLoginTicks = 0;
 }
 
 void Shell::stopSchedulerTasks() {
@@ -106,7 +118,7 @@ void Shell::schedulerSendTask() {
     if (g_vSendTicks >= 1 && g_vSendOn) {
         if (protocol::ringBytesWaiting(g_lSendWrite, g_lSendRead) < protocol::kFrameSize) {
             g_vSendOn = false;
-        } else if (socketConnected(m_client)) {
+        } else if (GameLinkUp()) {
             rt::checkIndex(g_lSendRead, 0, protocol::kRingSize - protocol::kFrameSize);
             protocol::CommandFrame frame;
             std::copy(SendRing.begin() + g_lSendRead, SendRing.begin() + g_lSendRead + protocol::kFrameSize,
@@ -186,6 +198,7 @@ void Shell::schedulerLoginTask() {
                 QByteArray bytes(protocol::kFrameSize, '\0');
                 std::copy(LoginFrame.begin(), LoginFrame.end(), bytes.begin());
                 m_client.services().gameSocket->SendData(bytes);
+                m_loginFrameDue = false;
             }
             g_vWatchdogOn = true;
             g_vWatchdogTicks = 0;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class Client;
@@ -158,6 +159,10 @@ public:
 
     // One pass of the scheduler, in its fixed order (TimerBong_Timer wraps it).
     void schedulerPass();
+    // Whether the game socket carries this connection's game frames: connected, and
+    // its login (or reconnect) frame gone out. Until then no queued frame is sent and
+    // no keep-alive is queued, so that frame is the first the server gets.
+    bool GameLinkUp() const;
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
     // Ends the turn countdown: the task off, the count back to the turn's length, the
@@ -228,6 +233,9 @@ public:
     bool VideoLibraryUsable() const;
     // Writes command 18, the account and the token into LoginFrame.
     void BuildLoginFrame();
+    // Connects the game socket to the game server and arms the login task, which
+    // sends LoginFrame once connected; the connection's first frame is due.
+    void ConnectDirectly();
 
     // --- SOCKS5 proxy and reconnection ----------------------------------------
     // 0 while a SOCKS5 handshake runs (bytes go to the proxy ring), -1 for game frames.
@@ -303,8 +311,12 @@ public:
     void MinimizeLobbyWindow();
     void PostToLobby(rt::Long msg);
     // The hooked message procedure of the main window: acts on the lobby's four
-    // messages and hands every other one to g_lOldWndProc.
+    // messages and hands every other one to g_lOldWndProc. While a leave runs, the
+    // lobby's four messages are held and carried out once it is done.
     rt::Long LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam);
+    // Runs a leave (a leave order's or the exit dialog's) to its end, holding the lobby's
+    // messages that come while it waits; then carries them out in the order received.
+    void LeaveHoldingLobbyOrders(const std::function<void()>& leave);
     // Puts LobbyWndProc in front of the link's messages (keeping the previous
     // handler in g_lOldWndProc) and starts taking them; the unhook puts it back.
     void HookLobbyWndProc();
@@ -320,8 +332,8 @@ public:
     // The table after a leave: not ready, idle, and its hand data and display reset.
     void ResetTableAfterLeaving();
     // Leaving on the lobby's word (its release request or leave order): the leave frame
-    // while connected, the table idle, the hand's windows closed and the table display
-    // reset, so the next seating starts on an empty table.
+    // while connected, then the table after a leave, so nothing of the hand it left
+    // (its data, its windows, its display) reaches the next seating.
     void LeaveForLobby();
     // The exit button, the Esc key and the title bar's close button: hides the leave
     // dialog frmExit when it is shown, else shows it centred over the table on top.
@@ -355,6 +367,19 @@ private:
     int m_proxyConnects = 0;
     // LobbyWndProc is hooked into the lobby link's messages.
     bool m_lobbyHooked = false;
+    // The lobby's messages themselves, without the hold of a running leave.
+    rt::Long obeyLobbyMessage(const platform::WindowMessage& message);
+    // The release request's and the leave order's leave, and their answer "left".
+    void leaveOnLobbyOrder();
+    // Carries out the held lobby messages, unless a leave still runs or they are
+    // being carried out already (a held leave order holds what comes meanwhile).
+    void carryOutHeldLobbyOrders();
+    // Leaves running (nested ones counted), and the lobby messages held meanwhile.
+    int m_leavesRunning = 0;
+    bool m_carryingOutHeldOrders = false;
+    std::deque<platform::WindowMessage> m_heldLobbyOrders;
+    // From a connect until the connection's login (or reconnect) frame has gone out.
+    bool m_loginFrameDue = false;
     // The main window's own message handling sits on the lobby link (see the constructor).
     bool m_ownWndProc = false;
     // Runs a window procedure; a run-time error in it takes the program's fatal path.

@@ -112,10 +112,8 @@ void MainForm::Form_Load() {
         s.BuildLoginFrame();
 
         if (s.ConnMode == kConnDirect) {
-            Winsock1->Connect(s.g_sServerHost, s.GameServerPort);
+            s.ConnectDirectly();
             TimerBong.setEnabled(true);
-            s.g_vLoginOn = true;
-            s.g_vLoginTicks = 0;
         } else if (s.ConnMode == kConnProxy) {
             s.g_vLoginOn = false;
             s.ConnectViaProxy();

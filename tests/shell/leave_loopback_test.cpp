@@ -1,14 +1,18 @@
-// Leaving through the exit dialog end to end: the client started by a lobby line
-// over a real socket to the loopback game server and a real lobby window endpoint,
-// its windows real under the offscreen platform. The player opens the exit dialog
-// and clicks "leave": the server gets the goodbye frame, the connection closes and
-// the lobby window is asked to come back.
+// Leaving end to end: the client started by a lobby line over a real socket to the
+// loopback game server. Through the exit dialog (a real lobby window endpoint, the
+// windows real under the offscreen platform) the server gets the goodbye frame, the
+// connection closes and the lobby window is asked to come back. On the lobby's leave
+// order in the middle of a hand (the fake lobby link), what the lobby orders during
+// the leave's wait is done after the leave, and the hand left behind plays no tile.
 #include "client/client.h"
 #include "platform/lobby_link.h"
+#include "protocol/command_catalogue.h"
 #include "support/frame_builder.h"
 #include "support/loopback_client.h"
+#include "support/scripted_table.h"
 #include "ui/qt/qt_view.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -17,9 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
+
+namespace server = protocol::server;
+using shell::Shell;
 
 const QString kTitle = QStringLiteral("雀友大厅");
 
@@ -91,6 +100,196 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.input.g_bAnNiuLocked[2] == 0; }, 3000));
     ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 3; }, 200));
     EXPECT_EQ(server.frames()[2][3], 18);
+}
+
+// The lobby's Leave and Connect buttons pressed one right after the other in the
+// middle of a hand at the demo table: both orders reach the client through a real
+// lobby window endpoint while the leave waits. The client leaves with one leave
+// frame, answers "left", then logs in on a new connection and is seated again.
+TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/link");
+    std::vector<std::uint32_t> toLobby;
+    platform::LobbyEndpoint lobbyWindow(folder);
+    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
+        toLobby.push_back(m.msg);
+        return 0;
+    };
+    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    platform::QtLobbyLink link(folder, 300);
+
+    support::LoopbackClient loop({.lobby = &link, .realWindows = false});
+    ASSERT_NO_FATAL_FAILURE(loop.startDemo({}, false, QStringLiteral("演示桌$0$0$0$0$0$1$%1$一号桌$").arg(kTitle)));
+    ASSERT_NO_FATAL_FAILURE(loop.readyAtDemo());
+    Client& client = *loop.client;
+    ASSERT_TRUE(loop.tickUntil([&] { return client.dispatch.g_bHandRunning != 0; }, 400));
+    const rt::Byte seatBit = client.table.Players[0].SeatBit;
+    ASSERT_NE(seatBit, 0);
+    toLobby.clear();
+
+    for (const rt::Long order : {Shell::LobbyMsgLeft, Shell::LobbyMsgConnect})
+        ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
+                                           platform::lobby::Kind::Post, {static_cast<std::uint32_t>(order), 0, 0}),
+                  platform::lobby::Delivery::Delivered);
+    using Phase = demotable::DemoTable::Phase;
+    ASSERT_TRUE(loop.tickUntil(
+        [&] {
+            return loop.server.connectionsAccepted() == 2 && loop.table->phase() == Phase::AwaitReady &&
+                   client.table.Players[0].SeatBit == seatBit;
+        },
+        400));
+    EXPECT_EQ(std::count_if(loop.server.frames().begin(), loop.server.frames().end(),
+                            [](const QByteArray& f) { return f[3] == protocol::CmdContinue && f[15] == 0; }),
+              1);
+    EXPECT_EQ(loop.sent(protocol::CmdEnterTable), 2);
+    EXPECT_TRUE(loop.errorLines.empty()) << loop.errorLines.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toLobby.empty() && toLobby.back() == Shell::LobbyMsgConnected; }, 3000));
+    EXPECT_EQ(toLobby.front(), Shell::LobbyMsgLeft);
+    EXPECT_FALSE(loop.platform.terminator.ended);
+}
+
+// --- The lobby's leave order in the middle of a hand -------------------------------
+
+const QString kLobbyTitle = QStringLiteral("Wexo山庄");
+const std::array<QString, 4> kAccounts = {QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol"),
+                                          QStringLiteral("dave")};
+// alice sits at seat 1 (seat bit 2) and deals.
+constexpr int kOwnSeat = 1;
+constexpr rt::Byte kOwnBit = 2;
+
+bool isLeaveFrame(const QByteArray& f) { return f[3] == protocol::CmdContinue && f[15] == 0; }
+
+// The client seated by the loopback server on its own turn of a hand (fourteen
+// tiles), its lobby window present behind the fake lobby link.
+class LeaveOrderInAHand : public ::testing::Test, public support::LoopbackClient {
+protected:
+    LeaveOrderInAHand() : support::LoopbackClient({.realWindows = false}) {
+        platform.lobby.windows.insert(kLobbyTitle);
+    }
+
+    void seatInAHand() {
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+        std::vector<protocol::CommandFrame> frames = support::seatingFrames(kAccounts, kOwnSeat);
+        for (const protocol::CommandFrame& f : support::dealtHand(kOwnSeat, kOwnSeat)) frames.push_back(f);
+        frames.push_back(server::drawTile(kOwnBit, 0x29));
+        ASSERT_TRUE(deliver(frames, [&] { return client->table.Players[0].ConcealedCount == 14; }));
+        ASSERT_EQ(client->table.Players[0].SeatBit, kOwnBit);
+    }
+
+    // The lobby's leave order (what the lobby heard before is forgotten); `during`
+    // runs at the first event turn of its wait, once the leave frame is out.
+    void leaveOrder(const std::function<void()>& during = {}) {
+        platform.lobby.calls.clear();
+        const std::function<void()> turn = platform.pacer.onProcessEvents;
+        bool ran = false;
+        platform.pacer.onProcessEvents = [&] {
+            turn();
+            if (ran || !during) return;
+            ran = true;
+            during();
+        };
+        platform.lobby.deliver(Shell::LobbyMsgLeft);
+        platform.pacer.onProcessEvents = turn;
+        ASSERT_TRUE(!during || ran);
+    }
+
+    // The frames the server received from the client's last login on, by command.
+    std::vector<int> commandsSinceLogin() const {
+        const std::vector<int> all = sentCommands();
+        const auto login = std::find(all.rbegin(), all.rend(), int{protocol::CmdEnterTable});
+        return {login.base() - 1, all.end()};
+    }
+};
+
+struct OrdersDuringTheWait {
+    const char* name;
+    // What the server and the lobby do while the leave waits.
+    std::function<void(LeaveOrderInAHand&)> during;
+    bool connects; // a connect order is among them
+};
+
+void PrintTo(const OrdersDuringTheWait& c, std::ostream* os) { *os << c.name; }
+
+class LeaveOrderWait : public LeaveOrderInAHand, public ::testing::WithParamInterface<OrdersDuringTheWait> {};
+
+TEST_P(LeaveOrderWait, OrdersOfTheLobbyAreCarriedOutAfterTheLeave) {
+    const OrdersDuringTheWait& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(seatInAHand());
+
+    leaveOrder([&] { c.during(*this); });
+
+    ASSERT_FALSE(platform.terminator.ended);
+    // The leave is answered first.
+    ASSERT_FALSE(platform.lobby.posted().empty());
+    EXPECT_EQ(platform.lobby.posted().front(), Shell::LobbyMsgLeft);
+    if (!c.connects) {
+        // Each leave order is answered; only the first sends a leave frame.
+        EXPECT_EQ(platform.lobby.posted(), (std::vector<std::uint32_t>{Shell::LobbyMsgLeft, Shell::LobbyMsgLeft}));
+        EXPECT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
+        EXPECT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
+        EXPECT_EQ(server.connectionsAccepted(), 1);
+        EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
+        return;
+    }
+
+    // The connect order, done after the leave: a new connection whose first frame is
+    // the login, answered as usual, and the client is seated again.
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 2; }, 40));
+    EXPECT_EQ(server.connectionsAccepted(), 2);
+    EXPECT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
+    EXPECT_EQ(commandsSinceLogin(), std::vector<int>{protocol::CmdEnterTable});
+    EXPECT_EQ(platform.lobby.posted().back(), Shell::LobbyMsgConnected);
+    ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                        [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    EXPECT_EQ(socket.State(), platform::TcpSocket::Connected);
+    // Nothing that the old table sent during the wait is acted on at the new one.
+    tickUntil([] { return false; }, 20);
+    EXPECT_EQ(client->table.g_iLastDiscardImage, -1);
+    EXPECT_FALSE(client->shell.g_vTurnCountOn);
+    EXPECT_EQ(commandsSinceLogin(), std::vector<int>{protocol::CmdEnterTable});
+}
+
+const auto connectOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.deliver(Shell::LobbyMsgConnect); };
+const auto secondLeaveOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.deliver(Shell::LobbyMsgLeft); };
+// The old table goes on while the leave frame travels: seat 2 discards and the own
+// turn is prompted; both frames reach the client's receive ring, then the connect order.
+const auto oldHandFramesThenConnectOrder = [](LeaveOrderInAHand& t) {
+    const shell::Shell& s = t.client->shell;
+    const rt::Long arrived = (s.g_lRecvWrite + 2 * protocol::kFrameSize) % protocol::kRingSize;
+    ASSERT_TRUE(t.server.send(protocol::frameBytes(server::discard(4, 0x43)) +
+                              protocol::frameBytes(server::turnPrompt(kOwnBit, protocol::OpPass, 8))));
+    for (int i = 0; i < 500 && s.g_lRecvWrite != arrived; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(s.g_lRecvWrite, arrived);
+    connectOrder(t);
+};
+
+INSTANTIATE_TEST_SUITE_P(Leave, LeaveOrderWait,
+                         ::testing::Values(OrdersDuringTheWait{"connect_order", connectOrder, true},
+                                           OrdersDuringTheWait{"old_hand_frames_then_connect_order",
+                                                               oldHandFramesThenConnectOrder, true},
+                                           OrdersDuringTheWait{"second_leave_order", secondLeaveOrder, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a leave order and the next connect order, a turn prompt that still names the
+// old hand's seat (or the cleared own seat) times out without a move: the hand left
+// behind has no tile to play.
+TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOldHand) {
+    ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    leaveOrder();
+    platform.lobby.deliver(Shell::LobbyMsgConnect);
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 2; }, 40));
+
+    ASSERT_TRUE(deliver({server::enterTableResult(protocol::EnterAccepted), server::turnPrompt(0, protocol::OpPass, 3),
+                         server::turnPrompt(kOwnBit, protocol::OpPass, 3)},
+                        [&] { return client->shell.g_bInGame == -1; }));
+    // Past every countdown the prompts could have started.
+    tickUntil([] { return false; }, 12 * 20);
+    ASSERT_FALSE(platform.terminator.ended);
+    const std::vector<int> commands = commandsSinceLogin();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdOperation}), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdDiscard}), 0);
 }
 
 } // namespace

@@ -80,6 +80,42 @@ TEST(ReconnectLoopback, ALostConnectionComesBackWithTheReconnectFrame) {
     EXPECT_FALSE(platform.terminator.ended);
 }
 
+// The lobby orders a connect while the reconnection dialog runs, and the new
+// connection takes 2 s, in which a keep-alive falls due: the connection's first
+// frame is the login frame all the same, and the keep-alive of the lost
+// connection never goes out.
+TEST(ReconnectLoopback, AConnectOrderDuringTheReconnectionLogsInBeforeAnyOtherFrame) {
+    support::LoopbackClient loop({.realWindows = false, .realLimitMs = 10000});
+    loopback::GameServer& server = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    Client& client = *loop.client;
+    platform.lobby.windows.insert(kTitle);
+    ASSERT_NO_FATAL_FAILURE(loop.start(QStringLiteral("alice"), QStringLiteral("tok123"), QStringLiteral("Room$0$")));
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 1; }, 200));
+    // Accepted: reconnection is allowed and the keep-alive runs.
+    server.send(frames::FrameBuilder(18).value(3, 1).data());
+    const ui::Timer& keepAlive = client.MainForm.TimerKeepAlive;
+    ASSERT_TRUE(loop.tickUntil([&] { return client.shell.g_bCanRecon == -1 && keepAlive.Enabled(); }, 40));
+
+    // Lost 1.5 s before the next keep-alive is due.
+    ASSERT_TRUE(
+        loop.tickUntil([&] { return platform.timers.dueTime(keepAlive) - platform.timers.now() <= 1500; }, 120));
+    server.dropClient();
+    ASSERT_TRUE(loop.tickUntil([&] { return client.frmReconnect.isLoaded(); }, 10));
+    const std::size_t before = server.frames().size();
+
+    platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
+    // No socket event for 2 s: the connection is not up yet when the keep-alive is due.
+    platform.timers.advance(2000);
+    ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() > before; }, 40));
+    EXPECT_EQ(server.connectionsAccepted(), 2);
+    EXPECT_EQ(server.frames()[before][3], 18);
+    // Nothing else follows until the next keep-alive of the new connection.
+    loop.tickUntil([] { return false; }, 20);
+    EXPECT_EQ(server.frames().size(), before + 1);
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
 // A game server on a thread of its own, stepped by the test, so that the client's
 // connection can be closed while the client's thread runs no event at all.
 class SteppedServer {

@@ -317,6 +317,16 @@ TEST_F(SchedulerTest, LoginPostsConnectUntilTheSocketIsUpThenSendsTheFrameOnce) 
     EXPECT_TRUE(s.g_vWatchdogOn);
 }
 
+// A direct reconnection keeps the frames that waited: they follow the reconnect frame.
+TEST_F(SchedulerTest, FramesThatWaitedFollowTheReconnectFrame) {
+    s.LoginFrame[3] = 18;
+    queue(2);
+    queue(7);
+    s.ReconnectServer(s.LoginFrame);
+    ticks(8);
+    EXPECT_EQ(sentCommands(), (std::vector<int>{28, 2, 7}));
+}
+
 // --- Socket watchdog --------------------------------------------------------------------
 
 TEST_F(SchedulerTest, DroppedSocketWithoutReconnectLeavesTheClientWhereItIs) {
