@@ -8,12 +8,12 @@
 #include "platform/lobby_link.h"
 #include "protocol/command_catalogue.h"
 #include "support/frame_builder.h"
+#include "support/lobby_window.h"
 #include "support/loopback_client.h"
 #include "support/scripted_table.h"
 #include "ui/qt/qt_view.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -33,17 +33,11 @@ using shell::Shell;
 const QString kTitle = QStringLiteral("雀友大厅");
 
 TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/link");
-    std::vector<platform::WindowMessage> toLobby;
-    platform::LobbyEndpoint lobbyWindow(folder);
-    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
-        toLobby.push_back(m);
-        return 0;
-    };
-    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    support::RecordingLobbyWindow lobbyWindow(kTitle);
+    ASSERT_TRUE(lobbyWindow.isOpen());
+    std::vector<platform::WindowMessage>& toLobby = lobbyWindow.received;
     // The lobby answers from this thread's event loop, so a restore waits out its short limit.
-    platform::QtLobbyLink link(folder, 300);
+    platform::QtLobbyLink link(lobbyWindow.folder(), 300);
 
     support::LoopbackClient loop({.lobby = &link, .realLimitMs = 5000});
     loopback::GameServer& server = loop.server;
@@ -94,7 +88,7 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
 
     // The lobby's next connect order frees the ready button for the next table.
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], -1);
-    ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
+    ASSERT_EQ(platform::lobby::deliver(lobbyWindow.folder(), platform::lobby::clientEndpointName(::getpid()),
                                        platform::lobby::Kind::Post, {shell::Shell::LobbyMsgConnect, 0, 0}),
               platform::lobby::Delivery::Delivered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.input.g_bAnNiuLocked[2] == 0; }, 3000));
@@ -107,15 +101,9 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
 // lobby window endpoint while the leave waits. The client leaves with one leave
 // frame, answers "left", then logs in on a new connection and is seated again.
 TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain) {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/link");
-    std::vector<std::uint32_t> toLobby;
-    platform::LobbyEndpoint lobbyWindow(folder);
-    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
-        toLobby.push_back(m.msg);
-        return 0;
-    };
-    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    support::RecordingLobbyWindow lobbyWindow(kTitle);
+    ASSERT_TRUE(lobbyWindow.isOpen());
+    const QString& folder = lobbyWindow.folder();
     platform::QtLobbyLink link(folder, 300);
 
     support::LoopbackClient loop({.lobby = &link, .realWindows = false});
@@ -125,7 +113,7 @@ TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain)
     ASSERT_TRUE(loop.tickUntil([&] { return client.dispatch.g_bHandRunning != 0; }, 400));
     const rt::Byte seatBit = client.table.Players[0].SeatBit;
     ASSERT_NE(seatBit, 0);
-    toLobby.clear();
+    lobbyWindow.received.clear();
 
     for (const rt::Long order : {Shell::LobbyMsgLeft, Shell::LobbyMsgConnect})
         ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
@@ -143,8 +131,9 @@ TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain)
               1);
     EXPECT_EQ(loop.sent(protocol::CmdEnterTable), 2);
     EXPECT_TRUE(loop.errorLines.empty()) << loop.errorLines.front().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toLobby.empty() && toLobby.back() == Shell::LobbyMsgConnected; }, 3000));
-    EXPECT_EQ(toLobby.front(), Shell::LobbyMsgLeft);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !lobbyWindow.received.empty() && lobbyWindow.codes().back() == Shell::LobbyMsgConnected; }, 3000));
+    EXPECT_EQ(lobbyWindow.codes().front(), Shell::LobbyMsgLeft);
     EXPECT_FALSE(loop.platform.terminator.ended);
 }
 

@@ -11,11 +11,11 @@
 #include "support/fakes.h"
 #include "support/frame_builder.h"
 #include "support/laid_out_table.h"
+#include "support/lobby_window.h"
 #include "support/loopback_client.h"
 #include "support/virtual_ticks.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -178,12 +178,9 @@ private:
 // the loss shows after the pass, the watchdog takes it and the retry window
 // reconnects. The program does not end on a write to a lost connection.
 TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/link");
-    platform::LobbyEndpoint lobbyWindow(folder);
-    lobbyWindow.handler = [](const platform::WindowMessage&, bool) { return 0; };
-    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
-    platform::QtLobbyLink link(folder, 2000);
+    support::RecordingLobbyWindow lobbyWindow(kTitle);
+    ASSERT_TRUE(lobbyWindow.isOpen());
+    platform::QtLobbyLink link(lobbyWindow.folder(), 2000);
 
     SteppedServer server;
     ASSERT_NE(server.port(), 0);
@@ -229,15 +226,9 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
 // waits until the pass is over: the login frame goes out first, then the client
 // leaves (its leave frame follows) and answers "left".
 TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/link");
-    std::vector<std::uint32_t> toLobby;
-    platform::LobbyEndpoint lobbyWindow(folder);
-    lobbyWindow.handler = [&](const platform::WindowMessage& m, bool) {
-        toLobby.push_back(m.msg);
-        return 0;
-    };
-    ASSERT_TRUE(lobbyWindow.open(platform::lobby::windowEndpointName(kTitle)));
+    support::RecordingLobbyWindow lobbyWindow(kTitle);
+    ASSERT_TRUE(lobbyWindow.isOpen());
+    const QString& folder = lobbyWindow.folder();
     platform::QtLobbyLink link(folder, 2000);
 
     support::LoopbackClient loop({.lobby = &link, .realWindows = false});
@@ -270,9 +261,10 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 2; }));
     EXPECT_EQ(server.frames()[0][3], 18);
     EXPECT_EQ(server.frames()[1][3], 16);
-    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return toLobby.size() == 3; }));
-    EXPECT_EQ(toLobby, (std::vector<std::uint32_t>{shell::Shell::LobbyMsgConnect, shell::Shell::LobbyMsgConnected,
-                                                   shell::Shell::LobbyMsgLeft}));
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return lobbyWindow.codes().size() == 3; }));
+    EXPECT_EQ(lobbyWindow.codes(),
+              (std::vector<std::uint32_t>{shell::Shell::LobbyMsgConnect, shell::Shell::LobbyMsgConnected,
+                                          shell::Shell::LobbyMsgLeft}));
     EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
     EXPECT_FALSE(platform.terminator.ended);
 }
