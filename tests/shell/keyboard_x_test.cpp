@@ -63,8 +63,8 @@ protected:
             QByteArray text = f.mid(protocol::frame_offset::kPayload,
                                     protocol::layout::kChatPropsMarker - protocol::frame_offset::kPayload);
             text.truncate(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
-            out.push_back({(static_cast<unsigned char>(f[10]) << 8) | static_cast<unsigned char>(f[11]),
-                           gbk::decode(text)});
+            out.push_back(
+                {(static_cast<unsigned char>(f[10]) << 8) | static_cast<unsigned char>(f[11]), gbk::decode(text)});
         }
         return out;
     }

@@ -570,6 +570,9 @@ public:
         Form& form = *m_link->form;
         switch (what) {
         case Aspect::Geometry:
+            // Unmapped before it moves out of sight: a window manager would pull a
+            // mapped window partly back on screen.
+            if (outOfSight()) m_window->hide();
             m_window->setGeometry(form.pixelGeometry());
             followSight();
             break;
