@@ -34,8 +34,9 @@
 
 namespace demotable {
 
-// The most a watching client takes to show a hand's end: the last discard, the win (2 s), 27 frames at 50 ms.
-constexpr int kWatcherEndDisplayMs = 4000;
+// The most a watching client takes to show a hand's end: the last discard, the win (2 s), 27 frames at
+// 50 ms, and 2 s for a busy desktop (a sheet came 4.5 s after the hand's end on a loaded machine).
+constexpr int kWatcherEndDisplayMs = 6000;
 // How long a watcher's sheet stays up at the least before the next deal takes it away.
 constexpr int kWatcherSheetMs = 10000;
 
