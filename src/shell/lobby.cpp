@@ -71,9 +71,10 @@ bool isLobbyMessage(rt::Long msg) {
 rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam) {
     const platform::WindowMessage message{static_cast<std::uint32_t>(msg), static_cast<std::uint32_t>(wParam),
                                           static_cast<std::uint32_t>(lParam)};
-    if (!isLobbyMessage(msg)) return g_lOldWndProc ? g_lOldWndProc(message) : 0;
     // A leave waits for its leave frame to go out while events run: what the lobby
-    // says meanwhile is done once the leave is over, in the order it came.
+    // says meanwhile is done once the leave is over, in the order it came (its
+    // restore of the window after a connect order too, or the leave would minimise
+    // the window it restored).
     if (m_leavesRunning > 0 || m_carryingOutHeldOrders) {
         m_heldLobbyOrders.push_back(message);
         return 0;
@@ -115,6 +116,7 @@ void Shell::leaveOnLobbyOrder() {
 }
 
 rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
+    if (!isLobbyMessage(static_cast<rt::Long>(message.msg))) return g_lOldWndProc ? g_lOldWndProc(message) : 0;
     const bool handRunning = m_client.dispatch.g_bHandRunning != 0;
 
     switch (static_cast<rt::Long>(message.msg)) {

@@ -311,8 +311,8 @@ public:
     void MinimizeLobbyWindow();
     void PostToLobby(rt::Long msg);
     // The hooked message procedure of the main window: acts on the lobby's four
-    // messages and hands every other one to g_lOldWndProc. While a leave runs, the
-    // lobby's four messages are held and carried out once it is done.
+    // messages and hands every other one to g_lOldWndProc. While a leave runs, every
+    // message is held and carried out once it is done, in the order received.
     rt::Long LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam);
     // Runs a leave (a leave order's or the exit dialog's) to its end, holding the lobby's
     // messages that come while it waits; then carries them out in the order received.
@@ -367,7 +367,8 @@ private:
     int m_proxyConnects = 0;
     // LobbyWndProc is hooked into the lobby link's messages.
     bool m_lobbyHooked = false;
-    // The lobby's messages themselves, without the hold of a running leave.
+    // A message of the lobby's link itself, without the hold of a running leave: the
+    // lobby's four, or any other for g_lOldWndProc.
     rt::Long obeyLobbyMessage(const platform::WindowMessage& message);
     // The release request's and the leave order's leave, and their answer "left".
     void leaveOnLobbyOrder();

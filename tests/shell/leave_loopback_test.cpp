@@ -115,9 +115,13 @@ TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain)
     ASSERT_NE(seatBit, 0);
     lobbyWindow.received.clear();
 
-    for (const rt::Long order : {Shell::LobbyMsgLeft, Shell::LobbyMsgConnect})
+    // As the lobby's buttons send them: its connect order comes with a restore of the window.
+    const std::vector<platform::WindowMessage> orders{{static_cast<std::uint32_t>(Shell::LobbyMsgLeft), 0, 0},
+                                                      {static_cast<std::uint32_t>(Shell::LobbyMsgConnect), 0, 0},
+                                                      {platform::kWmSysCommand, platform::kScRestore, 0}};
+    for (const platform::WindowMessage& order : orders)
         ASSERT_EQ(platform::lobby::deliver(folder, platform::lobby::clientEndpointName(::getpid()),
-                                           platform::lobby::Kind::Post, {static_cast<std::uint32_t>(order), 0, 0}),
+                                           platform::lobby::Kind::Post, order),
                   platform::lobby::Delivery::Delivered);
     using Phase = demotable::DemoTable::Phase;
     ASSERT_TRUE(loop.tickUntil(
@@ -134,6 +138,7 @@ TEST(LeaveLoopback, ALeaveOrderFollowedAtOnceByAConnectOrderSeatsTheClientAgain)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !lobbyWindow.received.empty() && lobbyWindow.codes().back() == Shell::LobbyMsgConnected; }, 3000));
     EXPECT_EQ(lobbyWindow.codes().front(), Shell::LobbyMsgLeft);
+    EXPECT_EQ(client.MainForm.WindowState(), 0) << "the table stayed minimised";
     EXPECT_FALSE(loop.platform.terminator.ended);
 }
 
@@ -232,6 +237,8 @@ TEST_P(LeaveOrderWait, OrdersOfTheLobbyAreCarriedOutAfterTheLeave) {
     ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
                         [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
     EXPECT_EQ(socket.State(), platform::TcpSocket::Connected);
+    // The lobby's restore after its connect order came after the leave's minimise.
+    EXPECT_EQ(client->MainForm.WindowState(), 0);
     // Nothing that the old table sent during the wait is acted on at the new one.
     tickUntil([] { return false; }, 20);
     EXPECT_EQ(client->table.g_iLastDiscardImage, -1);
@@ -239,7 +246,11 @@ TEST_P(LeaveOrderWait, OrdersOfTheLobbyAreCarriedOutAfterTheLeave) {
     EXPECT_EQ(commandsSinceLogin(), std::vector<int>{protocol::CmdEnterTable});
 }
 
-const auto connectOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.deliver(Shell::LobbyMsgConnect); };
+// The lobby's connect order, and its restore of the client's window right after it.
+const auto connectOrder = [](LeaveOrderInAHand& t) {
+    t.platform.lobby.deliver(Shell::LobbyMsgConnect);
+    t.platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore);
+};
 const auto secondLeaveOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.deliver(Shell::LobbyMsgLeft); };
 // The old table goes on while the leave frame travels: seat 2 discards and the own
 // turn is prompted; both frames reach the client's receive ring, then the connect order.
