@@ -121,7 +121,11 @@ void MainForm::Form_Load() {
 
         s.RestoreLobbyWindow();
         // Showing the window runs its resize handling, which minimises the lobby again.
-        Show();
+        // The player asked the lobby for this table: its window comes with the keyboard.
+        {
+            const ui::PlayerInput askedFor;
+            Show();
+        }
         Form_Resize();
 
         if (s.CustomLobby) {

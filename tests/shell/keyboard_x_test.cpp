@@ -84,6 +84,8 @@ void KeyboardOnX::typeWhileWindowsCome() {
     ASSERT_TRUE(deliver(support::dealtHand(kDealer, kOwnSeat), [&] { return client->shell.g_bInGame != 0; }));
     shell::MainForm& form = client->MainForm;
     ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(form)); })) << "the table is not shown";
+    // The table that the player asked the lobby for comes with the keyboard.
+    EXPECT_TRUE(settled([&] { return x.focus() == nativeWindow(form); })) << "the table came without the keyboard";
 
     // The player clicks into the chat line and starts typing.
     x.movePointer(xdesktop::middleOnScreen(form.Chat));

@@ -158,6 +158,13 @@ bool XServer::keptAbove(xcb_window_t w) const {
     return std::find(state.begin(), state.end(), atom("_NET_WM_STATE_ABOVE")) != state.end();
 }
 
+xcb_window_t XServer::focus() const {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+    const xcb_window_t w = r && r->focus != m_root && r->focus > XCB_INPUT_FOCUS_FOLLOW_KEYBOARD ? r->focus : 0;
+    free(r);
+    return w;
+}
+
 std::optional<uint8_t> XServer::mapState(xcb_window_t w) const {
     xcb_get_window_attributes_reply_t* r =
         xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);

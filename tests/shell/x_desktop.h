@@ -53,6 +53,8 @@ public:
     // Whether `upper` stands above `lower` in the stacking order (both listed).
     bool above(uint32_t upper, uint32_t lower) const;
     bool keptAbove(xcb_window_t w) const;
+    // The window that has the keyboard focus (0 for none or the root).
+    xcb_window_t focus() const;
 
     // --- A player's input, through the server -----------------------------------------
     // The pointer to a point of the screen.
