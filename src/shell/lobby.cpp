@@ -58,16 +58,6 @@ void Shell::PostToLobby(rt::Long msg) {
         link->post(g_sLobbyTitle, {static_cast<std::uint32_t>(msg), 0, 0});
 }
 
-namespace {
-
-// The four messages the lobby sends the client's window.
-bool isLobbyMessage(rt::Long msg) {
-    return msg == Shell::LobbyMsgPlaying || msg == Shell::LobbyMsgConnected || msg == Shell::LobbyMsgLeft ||
-           msg == Shell::LobbyMsgConnect;
-}
-
-} // namespace
-
 rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::Long lParam) {
     const platform::WindowMessage message{static_cast<std::uint32_t>(msg), static_cast<std::uint32_t>(wParam),
                                           static_cast<std::uint32_t>(lParam)};
@@ -75,37 +65,35 @@ rt::Long Shell::LobbyWndProc(rt::Long hWnd, rt::Long msg, rt::Long wParam, rt::L
     // says meanwhile is done once the leave is over, in the order it came (its
     // restore of the window after a connect order too, or the leave would minimise
     // the window it restored).
-    if (m_leavesRunning > 0 || m_carryingOutHeldOrders) {
+    if (m_lobbyOrderHolds > 0) {
         m_heldLobbyOrders.push_back(message);
         return 0;
     }
     return obeyLobbyMessage(message);
 }
 
-void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
-    {
-        ++m_leavesRunning;
-        const struct Done {
-            int& running;
-            ~Done() { --running; }
-        } done{m_leavesRunning};
-        leave();
-    }
-    carryOutHeldLobbyOrders();
+void Shell::holdingLobbyOrders(const std::function<void()>& work) {
+    ++m_lobbyOrderHolds;
+    const struct Done {
+        int& holds;
+        ~Done() { --holds; }
+    } done{m_lobbyOrderHolds};
+    work();
 }
 
-void Shell::carryOutHeldLobbyOrders() {
-    if (m_leavesRunning > 0 || m_carryingOutHeldOrders) return;
-    m_carryingOutHeldOrders = true;
-    const struct Done {
-        bool& carrying;
-        ~Done() { carrying = false; }
-    } done{m_carryingOutHeldOrders};
-    while (!m_heldLobbyOrders.empty()) {
-        const platform::WindowMessage m = m_heldLobbyOrders.front();
-        m_heldLobbyOrders.pop_front();
-        trapWindowProcErrors([&] { return static_cast<std::int32_t>(obeyLobbyMessage(m)); });
-    }
+void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
+    holdingLobbyOrders(leave);
+    // A leave inside another hold (a leave, or held orders being carried out, among
+    // them a leave order) leaves what it held to that hold's end.
+    if (m_lobbyOrderHolds > 0) return;
+    // What comes while the held orders are carried out waits its turn behind them.
+    holdingLobbyOrders([this] {
+        while (!m_heldLobbyOrders.empty()) {
+            const platform::WindowMessage m = m_heldLobbyOrders.front();
+            m_heldLobbyOrders.pop_front();
+            trapWindowProcErrors([&] { return static_cast<std::int32_t>(obeyLobbyMessage(m)); });
+        }
+    });
 }
 
 void Shell::leaveOnLobbyOrder() {
@@ -116,7 +104,6 @@ void Shell::leaveOnLobbyOrder() {
 }
 
 rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
-    if (!isLobbyMessage(static_cast<rt::Long>(message.msg))) return g_lOldWndProc ? g_lOldWndProc(message) : 0;
     const bool handRunning = m_client.dispatch.g_bHandRunning != 0;
 
     switch (static_cast<rt::Long>(message.msg)) {
@@ -165,7 +152,7 @@ rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
         m_client.MainForm.Number.setVisible(false);
         return 0;
 
-    default: return 0;
+    default: return g_lOldWndProc ? g_lOldWndProc(message) : 0;
     }
 }
 

@@ -372,12 +372,11 @@ private:
     rt::Long obeyLobbyMessage(const platform::WindowMessage& message);
     // The release request's and the leave order's leave, and their answer "left".
     void leaveOnLobbyOrder();
-    // Carries out the held lobby messages, unless a leave still runs or they are
-    // being carried out already (a held leave order holds what comes meanwhile).
-    void carryOutHeldLobbyOrders();
-    // Leaves running (nested ones counted), and the lobby messages held meanwhile.
-    int m_leavesRunning = 0;
-    bool m_carryingOutHeldOrders = false;
+    // Runs `work` holding the lobby's messages that come meanwhile.
+    void holdingLobbyOrders(const std::function<void()>& work);
+    // Holds running (a leave, or held messages being carried out; nested ones
+    // counted), and the lobby messages held meanwhile.
+    int m_lobbyOrderHolds = 0;
     std::deque<platform::WindowMessage> m_heldLobbyOrders;
     // From a connect until the connection's login (or reconnect) frame has gone out.
     bool m_loginFrameDue = false;
