@@ -117,6 +117,14 @@ private:
     bool m_had = m_control != nullptr;
 };
 
+// Whether the window's next map takes the keyboard: without it a window manager
+// gives the window no focus either. The attribute reaches a native window only
+// when it is made; the X platform reads the property at every map.
+void takeKeyboardWhenShown(QWidget* window, bool take) {
+    window->setAttribute(Qt::WA_ShowWithoutActivating, !take);
+    if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !take);
+}
+
 // Runs a model call from a Qt event; false when the view went away meanwhile.
 bool dispatch(const LinkPtr& link, const std::function<void()>& call) {
     if (!link->alive) return false;
@@ -743,10 +751,7 @@ private:
             m_window->hide();
             return;
         }
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating, !takeKeyboard);
-        // The attribute reaches a native window only when it is made; the X platform
-        // reads this at every map.
-        if (QWindow* handle = m_window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !takeKeyboard);
+        takeKeyboardWhenShown(m_window, takeKeyboard);
         switch (m_link->form->WindowState()) {
         case 1: m_window->showMinimized(); break;
         case 2: m_window->showMaximized(); break;
@@ -1034,8 +1039,7 @@ void QtModalLoop::runModal(Form& form) {
         window->hide();
         window->setWindowModality(Qt::ApplicationModal);
         // A modal dialog takes the keyboard, however it came.
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", false);
+        takeKeyboardWhenShown(window, true);
         window->show();
         window->activateWindow();
     }
