@@ -66,9 +66,11 @@ void Shell::LeaveTable() {
         video.P2PSocket1->UserExit();
     }
 
-    // A watching client speaks for nobody: it leaves by closing the socket.
-    platform::TcpSocket& socket = *m_client.services().gameSocket;
-    if (socket.State() == platform::TcpSocket::Connected && !g_bOnlooker) socket.SendData(frame);
+    // A watching client speaks for nobody: it leaves by closing the socket. A player's
+    // leave goes out once, on a connection that carries the table's frames and that
+    // seated it; a leave without one is a lost connection's.
+    if (SeatedOnLink() && !g_bOnlooker) m_client.services().gameSocket->SendData(frame);
+    m_tableLeft = true;
 
     stopTableTasks(m_client);
 

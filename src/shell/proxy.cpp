@@ -115,7 +115,7 @@ void Shell::ConnectViaProxy() {
     g_bLinkReady = 0;
     // Nothing goes to the proxy in the middle of the handshake, nor to the game
     // server ahead of the login frame at its end.
-    m_loginFrameDue = true;
+    beginConnection();
     ignoreErrors([&] { sock.Connect(ProxyHost, ProxyPort); });
 
     // The wait for the proxy's connection is bounded: a refusal, an error or the

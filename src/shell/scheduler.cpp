@@ -56,10 +56,17 @@ void MainForm::TimerKeepAlive_Timer() {
     m_client.shell.SendCommand(protocol::keepAliveRecord(m_client.table.Players[0].SeatBit));
 }
 
-bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFrameDue; }
+bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFrameDue && !m_tableLeft; }
+
+bool Shell::SeatedOnLink() const { return GameLinkUp() && m_client.table.Players[0].SeatBit != 0; }
+
+void Shell::beginConnection() {
+    m_loginFrameDue = true;
+    m_tableLeft = false;
+}
 
 void Shell::ConnectDirectly() {
-    m_loginFrameDue = true;
+    beginConnection();
     m_client.services().gameSocket->Connect(g_sServerHost, GameServerPort);
     g_vLoginOn = true;
     g_vLoginTicks = 0;
@@ -176,7 +183,8 @@ void Shell::schedulerReceiveTask() {
                 g_lRecvRead = readIndex;
                 if (info.SeatBit != m_client.table.Players[0].SeatBit && !m_client.MainForm.TimerKeepAlive.Enabled())
                     m_client.MainForm.TimerKeepAlive.setEnabled(true);
-            } else {
+            } else if (!m_tableLeft) {
+                // A frame of a table the client has left is taken off and dropped.
                 if (d.g_bHandRunning) IdleTicks = 0;
                 d.DispatchCommand(info);
             }

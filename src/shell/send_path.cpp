@@ -28,6 +28,8 @@ void Shell::appendToSendRing(const protocol::CommandFrame& frame) {
 
 void Shell::SendCommand(const protocol::CommandRecord& rec) {
     using namespace protocol::frame_offset;
+    // Nothing more goes to a table the client has left.
+    if (m_tableLeft) return;
     namespace layout = protocol::layout;
     protocol::CommandFrame frame = protocol::frameFromRecord(rec);
 
@@ -48,6 +50,7 @@ void Shell::SendCommand(const protocol::CommandRecord& rec) {
 }
 
 void Shell::QueueRawFrame(protocol::CommandFrame& frame) {
+    if (m_tableLeft) return;
     frame[protocol::frame_offset::kEchoTag] = g_byEchoTag[0];
     frame[protocol::frame_offset::kEchoTag + 1] = g_byEchoTag[1];
     appendToSendRing(frame);

@@ -163,6 +163,13 @@ public:
     // its login (or reconnect) frame gone out. Until then no queued frame is sent and
     // no keep-alive is queued, so that frame is the first the server gets.
     bool GameLinkUp() const;
+    // Whether the table of this connection was left (its leave frame went out, or it
+    // was left without one): from then until the next connection nothing of that
+    // table is acted on, and no frame goes out on that connection.
+    bool TableLeft() const { return m_tableLeft; }
+    // Whether a leave frame can go out: the link carries this connection's game frames
+    // (GameLinkUp; not once the table was left) and the server's seating named the own seat.
+    bool SeatedOnLink() const;
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
     // Ends the turn countdown: the task off, the count back to the turn's length, the
@@ -380,6 +387,11 @@ private:
     std::deque<platform::WindowMessage> m_heldLobbyOrders;
     // From a connect until the connection's login (or reconnect) frame has gone out.
     bool m_loginFrameDue = false;
+    // See TableLeft().
+    bool m_tableLeft = false;
+    // A new connection begins: its login (or reconnect) frame is due, and its table
+    // is not left.
+    void beginConnection();
     // The main window's own message handling sits on the lobby link (see the constructor).
     bool m_ownWndProc = false;
     // Runs a window procedure; a run-time error in it takes the program's fatal path.
