@@ -82,6 +82,11 @@ void ExitForm::pbCancel_Click() { Unload(); }
 
 void ExitForm::pbCloseMe_Click() {
     Shell& s = m_client.shell;
+    // One leave at a time: the lobby's leave order already runs, and its end stands.
+    if (s.LeaveRunning()) {
+        Unload();
+        return;
+    }
     // The waits of the leave let the lobby's orders in: they are carried out after it.
     s.LeaveHoldingLobbyOrders([this, &s] {
         props::Props& props = m_client.props;

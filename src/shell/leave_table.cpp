@@ -192,6 +192,8 @@ void Shell::LeaveTableWhileConnected() {
 }
 
 void Shell::LeaveForLobby() {
+    // A lost connection's reconnection ends here: nothing of it comes after the leave.
+    EndReconnection();
     LeaveTableWhileConnected();
     // A leave order may come in the middle of a hand: the hand goes with the table, so
     // no prompt that comes after the next connect order can play a tile of it.

@@ -5,6 +5,7 @@
 #include "shell/general.h"
 
 #include <exception>
+#include <utility>
 
 namespace shell {
 
@@ -82,7 +83,14 @@ void Shell::holdingLobbyOrders(const std::function<void()>& work) {
 }
 
 void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
-    holdingLobbyOrders(leave);
+    holdingLobbyOrders([this, &leave] {
+        const struct Running {
+            bool& running;
+            bool before;
+            ~Running() { running = before; }
+        } running{m_leaveRunning, std::exchange(m_leaveRunning, true)};
+        leave();
+    });
     // A leave inside another hold (a leave, or held orders being carried out, among
     // them a leave order) leaves what it held to that hold's end.
     if (m_lobbyOrderHolds > 0) return;
@@ -98,9 +106,50 @@ void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
 
 void Shell::leaveOnLobbyOrder() {
     LeaveHoldingLobbyOrders([this] {
+        awaitSeatingForLeave();
         LeaveForLobby();
         PostToLobby(LobbyMsgLeft);
     });
+}
+
+void Shell::awaitSeatingForLeave() {
+    // A lost connection's reconnection is not waited for: the order ends it.
+    if (g_bOnlooker || Reconnecting()) return;
+    const platform::Services& services = m_client.services();
+    const platform::TcpSocket& socket = *services.gameSocket;
+    const auto underWay = [&] {
+        const int state = socket.State();
+        return state != platform::TcpSocket::Closed && state != platform::TcpSocket::Error && !Reconnecting();
+    };
+    const std::int64_t start = services.clock->milliseconds();
+    while (!m_tableLeft && !SeatedOnLink() && underWay() && services.clock->milliseconds() - start < kSeatingWaitMs)
+        services.pacer->processEvents();
+}
+
+void Shell::connectOnLobbyOrder() {
+    // Whatever a running reconnection was about to do, this is a new entry to the
+    // table: the enter-table request, and the seat the server gives it.
+    EndReconnection();
+    LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
+    if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
+    g_bLinkReady = -1;
+    g_bLoginPending = -1;
+    if (ConnMode == 0) {
+        ResetNetBuffers();
+        platform::TcpSocket& socket = *m_client.services().gameSocket;
+        if (socket.State() != platform::TcpSocket::Closed) socket.Close();
+        ConnectDirectly();
+        m_client.MainForm.TimerBong.setEnabled(true);
+    } else if (ConnMode == 5) {
+        // The handshake sends the login frame at its end.
+        g_vLoginOn = false;
+        ConnectViaProxy();
+    }
+    // The ready button is free again and shows "start"; the countdown is put away.
+    m_client.input.g_bAnNiuLocked[2] = 0;
+    LoadGifResource(rt::CIntText(g_sPicAnNiu[4]), QStringLiteral("GIF"), m_client.MainForm.AnNiu[2]);
+    m_client.MainForm.Time_Img.setVisible(false);
+    m_client.MainForm.Number.setVisible(false);
 }
 
 rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
@@ -130,26 +179,7 @@ rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
         return 0;
 
     case LobbyMsgConnect: // connect order
-        g_bLinkReady = -1;
-        g_bLoginPending = -1;
-        if (ConnMode == 0) {
-            ResetNetBuffers();
-            platform::TcpSocket& socket = *m_client.services().gameSocket;
-            if (socket.State() != platform::TcpSocket::Closed) socket.Close();
-            // Back to the enter-table request after a reconnection's command 28.
-            LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
-            ConnectDirectly();
-            m_client.MainForm.TimerBong.setEnabled(true);
-        } else if (ConnMode == 5) {
-            // The handshake sends the login frame as it stands.
-            g_vLoginOn = false;
-            ConnectViaProxy();
-        }
-        // The ready button is free again and shows "start"; the countdown is put away.
-        m_client.input.g_bAnNiuLocked[2] = 0;
-        LoadGifResource(rt::CIntText(g_sPicAnNiu[4]), QStringLiteral("GIF"), m_client.MainForm.AnNiu[2]);
-        m_client.MainForm.Time_Img.setVisible(false);
-        m_client.MainForm.Number.setVisible(false);
+        connectOnLobbyOrder();
         return 0;
 
     default: return g_lOldWndProc ? g_lOldWndProc(message) : 0;

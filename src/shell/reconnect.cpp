@@ -86,4 +86,14 @@ void Shell::ReconnectServer(protocol::CommandFrame& frame) {
     }
 }
 
+bool Shell::Reconnecting() const { return m_client.frmReconnect.isLoaded(); }
+
+void Shell::EndReconnection() {
+    if (ReconnectForm* retry = m_client.frmReconnect.peek()) retry->Unload();
+    g_bCanRecon = 0;
+    // A proxy attempt waiting for its connection gives up quietly, as when a new
+    // connect takes the socket over.
+    ++m_proxyConnects;
+}
+
 } // namespace shell

@@ -283,6 +283,12 @@ public:
     // One reconnection attempt: rewrites frame (LoginFrame) into the reconnect
     // frame and connects again, directly or through the proxy.
     void ReconnectServer(protocol::CommandFrame& frame);
+    // Whether the hidden reconnection runs (its retry window is loaded).
+    bool Reconnecting() const;
+    // Ends a running reconnection for good (the lobby's order came first): the retry
+    // window and its timers go, an attempt waiting for the proxy stops, and a later
+    // lost connection starts none until the next table's entry allows it.
+    void EndReconnection();
 
     // --- Lobby window link and lobby messages ----------------------------------
     // Window messages between the client and the lobby window, both ways.
@@ -324,6 +330,8 @@ public:
     // Runs a leave (a leave order's or the exit dialog's) to its end, holding the lobby's
     // messages that come while it waits; then carries them out in the order received.
     void LeaveHoldingLobbyOrders(const std::function<void()>& leave);
+    // A leave (the lobby's order or the exit dialog's) runs: one at a time.
+    bool LeaveRunning() const { return m_leaveRunning; }
     // Puts LobbyWndProc in front of the link's messages (keeping the previous
     // handler in g_lOldWndProc) and starts taking them; the unhook puts it back.
     void HookLobbyWndProc();
@@ -379,6 +387,14 @@ private:
     rt::Long obeyLobbyMessage(const platform::WindowMessage& message);
     // The release request's and the leave order's leave, and their answer "left".
     void leaveOnLobbyOrder();
+    // A leave ordered while this connection is still being set up waits, events
+    // running, until the server's seating is taken, the connection fails or 5 s have
+    // passed, so that a leave frame never goes out ahead of the login nor without a seat.
+    void awaitSeatingForLeave();
+    static constexpr std::int64_t kSeatingWaitMs = 5000;
+    // The lobby's connect order: a new connection to the table, logged in anew.
+    void connectOnLobbyOrder();
+    bool m_leaveRunning = false;
     // Runs `work` holding the lobby's messages that come meanwhile.
     void holdingLobbyOrders(const std::function<void()>& work);
     // Holds running (a leave, or held messages being carried out; nested ones

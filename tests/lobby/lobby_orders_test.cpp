@@ -7,6 +7,7 @@
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/frame_builder.h"
+#include "support/scripted_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
 
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 constexpr int kRounds = 4;
+const std::array<QString, 4> kAccounts = {QStringLiteral("demo"), QStringLiteral("bob"), QStringLiteral("carol"),
+                                          QStringLiteral("dave")};
 
 struct Build {
     const char* name;
@@ -47,9 +51,14 @@ protected:
             GTEST_SKIP() << build.name << " programs not built (" << build.client.toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
         ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return server.listen(p); }), 0);
-        // Every login is accepted at once.
+        // Every login is accepted at once and seated, the client at seat 0: a leave
+        // goes out only once the seating is taken.
         server.onFrame = [this](const QByteArray& frame) {
-            if (frame[3] == 18) server.send(frames::FrameBuilder(18).value(3, 1).data());
+            if (frame[3] != 18) return;
+            QByteArray seating;
+            for (const protocol::CommandFrame& f : support::seatingFrames(kAccounts, 0))
+                seating += protocol::frameBytes(f);
+            server.send(seating);
         };
 
         // A runtime folder and a program folder of their own, so that nothing
@@ -168,6 +177,7 @@ protected:
         ASSERT_TRUE(loopback::GameServer::waitFor([&] { return framesOf(16) == leaves; }, kWaitMs)) << transcript();
         const QByteArray& leave = server.frames().back();
         EXPECT_EQ(leave[15], 0);
+        EXPECT_EQ(leave[6] & 0x0F, 1) << "the leave names the seat the server gave";
         ASSERT_TRUE(awaitLine(QStringLiteral("received not playing, or left the table (0x400)")));
     }
 

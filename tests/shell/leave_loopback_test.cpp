@@ -188,6 +188,25 @@ protected:
         ASSERT_TRUE(!during || ran);
     }
 
+    // The lobby's order with the client's own waits (a leave's) running its timers on
+    // virtual time, 10 ms an event turn, as under the real event loop.
+    void orderWithTimersRunning(std::uint32_t msg) {
+        const std::function<void()> turn = platform.pacer.onProcessEvents;
+        const int step = platform.pacer.eventStepMs;
+        bool advancing = false;
+        platform.pacer.eventStepMs = 0;
+        platform.pacer.onProcessEvents = [&] {
+            turn();
+            if (advancing) return;
+            advancing = true;
+            platform.timers.advance(10);
+            advancing = false;
+        };
+        platform.lobby.deliver(msg);
+        platform.pacer.onProcessEvents = turn;
+        platform.pacer.eventStepMs = step;
+    }
+
     // The frames the server received from the client's last login on, by command.
     std::vector<int> commandsSinceLogin() const {
         const std::vector<int> all = sentCommands();
@@ -290,6 +309,155 @@ TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOl
     const std::vector<int> commands = commandsSinceLogin();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdOperation}), 0);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdDiscard}), 0);
+}
+
+// --- The lobby's orders while the connection is lost or not yet seated -----------
+
+struct LostConnectionCase {
+    const char* name;
+    bool inHand;
+    std::uint32_t order;
+    // The game server accepts connections again after the loss.
+    bool serverBack;
+    // Virtual time the connect order's connection waits for its events: past the
+    // reconnection's next attempt or not.
+    int connectionDelayMs;
+};
+
+void PrintTo(const LostConnectionCase& c, std::ostream* os) { *os << c.name; }
+
+class LostConnectionOrder : public LeaveOrderInAHand, public ::testing::WithParamInterface<LostConnectionCase> {};
+
+// The connection drops and the hidden reconnection runs when the lobby's order
+// comes: the order ends it. After a leave nothing connects again, no box shows and
+// the client does not end; after a connect the only login is the enter-table one.
+TEST_P(LostConnectionOrder, EndsTheReconnection) {
+    const LostConnectionCase& c = GetParam();
+    if (c.inHand) {
+        ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    }
+    ASSERT_EQ(client->shell.g_bCanRecon, -1);
+    server.dropClient();
+    ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
+    if (!c.serverBack) server.stopListening();
+    const std::size_t before = server.frames().size();
+    platform.lobby.calls.clear();
+
+    orderWithTimersRunning(c.order);
+    platform.timers.advance(c.connectionDelayMs);
+    // Past the reconnection's last attempt and its box (about 67 s after the loss).
+    tickUntil([] { return false; }, 75 * 20);
+
+    EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
+    EXPECT_TRUE(platform.dialogs.shown.empty()) << platform.dialogs.shown.front().text.toStdString();
+    EXPECT_FALSE(client->frmReconnect.isLoaded());
+    const std::vector<QByteArray> after(server.frames().begin() + static_cast<std::ptrdiff_t>(before),
+                                        server.frames().end());
+    if (c.order == Shell::LobbyMsgConnect) {
+        EXPECT_EQ(server.connectionsAccepted(), 2);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0][3], protocol::CmdEnterTable);
+        return;
+    }
+    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+    EXPECT_TRUE(after.empty());
+    EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
+    EXPECT_EQ(client->MainForm.WindowState(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leave, LostConnectionOrder,
+    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false, 0},
+                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true, 0},
+                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true, 0},
+                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true,
+                                         4500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ConnectThenLeaveCase {
+    const char* name;
+    // Virtual time between the connect order and the leave order.
+    int delayMs;
+    // The server answers the login with the seating.
+    bool seats;
+};
+
+void PrintTo(const ConnectThenLeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectThenLeave : public LeaveOrderInAHand, public ::testing::WithParamInterface<ConnectThenLeaveCase> {};
+
+// The lobby's leave order soon after its connect order: the server gets the login
+// first, then one leave naming the seat it gave; without a seating within 5 s the
+// connection closes without a leave. Either way the lobby hears "left", and the
+// next connect order seats the client again.
+TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
+    const ConnectThenLeaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+    ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                        [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    leaveOrder();
+    ASSERT_TRUE(tickUntil([&] { return socket.State() == platform::TcpSocket::Closed; }, 40));
+    bool seats = c.seats;
+    server.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] != protocol::CmdEnterTable || !seats) return;
+        QByteArray bytes;
+        for (const protocol::CommandFrame& f : support::seatingFrames(kAccounts, kOwnSeat))
+            bytes += protocol::frameBytes(f);
+        server.send(bytes);
+    };
+    const std::size_t before = server.frames().size();
+    platform.lobby.calls.clear();
+
+    platform.lobby.deliver(Shell::LobbyMsgConnect);
+    tickUntil([] { return false; }, c.delayMs / 50);
+    orderWithTimersRunning(Shell::LobbyMsgLeft);
+
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_EQ(platform.lobby.posted().back(), Shell::LobbyMsgLeft);
+    EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
+    tickUntil([] { return false; }, 10);
+    const std::vector<QByteArray> after(server.frames().begin() + static_cast<std::ptrdiff_t>(before),
+                                        server.frames().end());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front()[3], protocol::CmdEnterTable);
+    std::vector<int> leaveSeats;
+    for (const QByteArray& f : after)
+        if (isLeaveFrame(f)) leaveSeats.push_back(f[protocol::frame_offset::kSeatBit] & 0x0F);
+    EXPECT_EQ(leaveSeats, c.seats ? std::vector<int>{kOwnBit} : std::vector<int>{});
+    EXPECT_TRUE(c.seats || after.size() == 1u);
+
+    seats = true;
+    platform.lobby.deliver(Shell::LobbyMsgConnect);
+    EXPECT_TRUE(tickUntil([&] { return client->table.Players[0].SeatBit == kOwnBit; }, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, ConnectThenLeave,
+                         ::testing::Values(ConnectThenLeaveCase{"at_once", 0, true},
+                                           ConnectThenLeaveCase{"after_100ms", 100, true},
+                                           ConnectThenLeaveCase{"after_200ms", 200, true},
+                                           ConnectThenLeaveCase{"after_300ms", 300, true},
+                                           ConnectThenLeaveCase{"no_seating_comes", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The player clicks the exit dialog's leave while the lobby's leave order waits: one
+// leave at a time, so the server gets one leave frame and the order's end stands.
+TEST_F(LeaveOrderInAHand, AnExitDialogClickDuringALeaveOrderSendsNoSecondLeave) {
+    ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    client->frmExit.get().showOverMainWindow();
+    leaveOrder([&] { client->frmExit->pbCloseMe.fireClick(); });
+
+    ASSERT_FALSE(platform.terminator.ended);
+    EXPECT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
+    EXPECT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
+    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    EXPECT_FALSE(client->frmExit.isLoaded());
 }
 
 } // namespace

@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(platform.gameSocket.host, QStringLiteral("127.0.0.9"));
                         EXPECT_EQ(platform.gameSocket.port, 1080);
                         EXPECT_EQ(client.shell.g_lRecvWrite, 0);
-                        // The handshake sends the login frame unchanged.
-                        EXPECT_EQ(client.shell.LoginFrame[3], 28);
+                        // The handshake sends the enter-table request, not the reconnection's frame.
+                        EXPECT_EQ(client.shell.LoginFrame[3], 18);
                         EXPECT_EQ(client.shell.g_bLinkReady, 0);
                         EXPECT_EQ(client.shell.g_bLoginPending, -1);
                     }},
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(platform.gameSocket.closes, 0);
                         EXPECT_EQ(client.shell.g_lRecvWrite, 272);
                         EXPECT_FALSE(client.MainForm.TimerBong.Enabled());
-                        EXPECT_EQ(client.shell.LoginFrame[3], 28);
+                        EXPECT_EQ(client.shell.LoginFrame[3], 18);
                         EXPECT_EQ(client.shell.g_bLinkReady, -1);
                         EXPECT_EQ(client.shell.g_bLoginPending, -1);
                     }}),
@@ -309,6 +309,7 @@ TEST(LobbyLeave, TheLeaveFrameGoesOutBeforeTheWaitAndTheClose) {
         client.shell.HookLobbyWndProc();
         client.shell.g_bReconnected = reconnected ? -1 : 0;
         client.shell.g_bCanRecon = -1;
+        client.table.Players[0].SeatBit = 4;
         platform.gameSocket.state = platform::TcpSocket::Connected;
         std::int64_t sentAt = -1;
         std::int64_t closedAt = -1;

@@ -224,7 +224,8 @@ TEST(ReconnectLoopback, ALossDuringTheLoginTasksPostLeadsToReconnection) {
 
 // A leave order of the lobby that arrives while the login task talks to the lobby
 // waits until the pass is over: the login frame goes out first, then the client
-// leaves (its leave frame follows) and answers "left".
+// leaves and answers "left". This server seats nobody, so the leave closes the
+// connection without a leave frame once 5 s have passed without a seating.
 TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     support::RecordingLobbyWindow lobbyWindow(kTitle);
     ASSERT_TRUE(lobbyWindow.isOpen());
@@ -258,10 +259,9 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
     ASSERT_FALSE(platform.terminator.ended);
     EXPECT_EQ(s.g_bLoginPending, -1);
 
-    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return server.frames().size() == 2; }));
-    EXPECT_EQ(server.frames()[0][3], 18);
-    EXPECT_EQ(server.frames()[1][3], 16);
     ASSERT_TRUE(loopback::GameServer::waitFor([&] { return lobbyWindow.codes().size() == 3; }));
+    ASSERT_EQ(server.frames().size(), 1u);
+    EXPECT_EQ(server.frames()[0][3], 18);
     EXPECT_EQ(lobbyWindow.codes(),
               (std::vector<std::uint32_t>{shell::Shell::LobbyMsgConnect, shell::Shell::LobbyMsgConnected,
                                           shell::Shell::LobbyMsgLeft}));
