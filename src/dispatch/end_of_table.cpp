@@ -67,7 +67,7 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
 
     if (d == 0) {
         announceTakenOff();
-        if (props.Prop_GameDllState > 0) props.ExitProps(0);
+        props.ExitPropsAndClearRound();
         m_client.services().gameSocket->Close();
         // The main window's unload runs the shutdown and ends the program; the
         // lobby window is not restored.
@@ -150,11 +150,12 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
         const bool changeRoom = (s.Msg[layout::kGoldChangeRoom] & ownBit) != 0;
         m_client.frmOtherExit->showNotice(changeRoom ? QStringLiteral("您的金币不够，请更换房间或充值后继续游戏！")
                                                      : QStringLiteral("您的金币不够，请领取低保或充值后继续游戏！"));
-        // A props result still to come: the plug-in exits after it.
-        if (props.Prop_ResultStage == 1)
+        // A props result still to come from a running plug-in: it exits after it. A
+        // round the plug-in dropped out of goes now.
+        if (props.Prop_ResultStage == 1 && props.loaded())
             props.Prop_QuitAfterResult = -1;
-        else if (props.Prop_GameDllState > 0)
-            props.ExitProps(0);
+        else
+            props.ExitPropsAndClearRound();
 
         s.g_vLoginOn = false;
         s.g_bCanRecon = 0;

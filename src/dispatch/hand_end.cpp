@@ -137,11 +137,9 @@ void Dispatcher::drawnHand() {
             score.Show();
         }
         results.SaveRoundRecord(juNum);
-        results.ShowContinueLines();
-        m_client.input.g_bAnNiuLocked[2] = 0;
         shell.StopTurnCountdown();
         shell.g_bTableReady = 0;
-        if (shell.g_bOnlooker == 0) results.StartReadyCountdown();
+        results.OfferNextHand();
     }
     g_bHoldLeave = 0;
 }

@@ -83,7 +83,7 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         props.callPlugin([](props::Plugin& p) { p.rec_state(3, true); });
         return;
     }
-    if (props.Prop_GameDllState > 0) props.ExitProps(0);
+    props.ExitPropsAndClearRound();
     m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！"));
     s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the reconnection"));
 }
@@ -104,7 +104,7 @@ void Dispatcher::OnServerNotice(protocol::CommandRecord&) {
     form.Sysmsg[0].Clear();
     form.Sysmsg[0].AddItem(notice);
     for (int i = 0; i <= 3; ++i) form.Tou[i].setPicture(ui::Picture());
-    if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
+    m_client.props.ExitPropsAndClearRound();
     for (int i = 1; i <= 3; ++i) form.vshow1[i].setVisible(false);
 
     shell::OtherExitForm& dialog = m_client.frmOtherExit.get();

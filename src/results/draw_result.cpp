@@ -38,13 +38,9 @@ void Results::ShowDrawResult() {
     SaveRoundRecord(dispatch.juNum);
     endPropsResult();
 
-    ShowContinueLines();
-    m_client.input.g_bAnNiuLocked[2] = 0;
     shell.StopTurnCountdown();
     shell.g_bTableReady = 0;
-
-    if (shell.g_bOnlooker) return;
-    StartReadyCountdown();
+    OfferNextHand();
 }
 
 } // namespace results

@@ -143,8 +143,6 @@ void Results::ShowResultSheet() {
         score.Show();
     }
 
-    ShowContinueLines();
-    m_client.input.g_bAnNiuLocked[2] = 0;
     // The turn count ends with its plaque: a watcher, who gets no ready countdown,
     // keeps no frozen number beside a seat.
     shell.StopTurnCountdown();
@@ -152,8 +150,7 @@ void Results::ShowResultSheet() {
     m_client.input.g_bReadyClicked = 0;
     shell.g_bTableReady = 0;
     dispatch.g_bHoldLeave = 0;
-
-    if (!shell.g_bOnlooker) StartReadyCountdown();
+    OfferNextHand();
 
     SaveRoundRecord(dispatch.juNum);
     endPropsResult();

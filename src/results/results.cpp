@@ -41,6 +41,14 @@ void Results::StartReadyCountdown() {
     main.Number.ZOrder(0);
 }
 
+void Results::OfferNextHand() {
+    shell::Shell& shell = m_client.shell;
+    if (shell.TableLeft()) return;
+    ShowContinueLines();
+    m_client.input.g_bAnNiuLocked[2] = 0;
+    if (!shell.g_bOnlooker) StartReadyCountdown();
+}
+
 void Results::settlePropsLines(int seat, bool takeColours) {
     props::Props& props = m_client.props;
     if (props.Prop_ScoreText[seat].isEmpty()) return;
@@ -72,7 +80,7 @@ void Results::settlePropsLines(int seat, bool takeColours) {
 void Results::endPropsResult() {
     props::Props& props = m_client.props;
     if (props.Prop_QuitAfterResult == -1) {
-        if (props.Prop_GameDllState > 0) props.ExitProps(0);
+        props.ExitPropsAndClearRound();
         props.Prop_ResultStage = 0;
     } else {
         props.Prop_ResultStage = 2;

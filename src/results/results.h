@@ -57,6 +57,11 @@ public:
     void ShowContinueLines();
     // The 15-second ready countdown on MainForm.Number and its plaque.
     void StartReadyCountdown();
+    // What a hand's sheet offers for the next hand: the continue lines, the ready
+    // button free and, for a player, the ready countdown. Nothing at a table the
+    // client has left (the server's notice, the gold-short end, ...): no next hand
+    // comes there, and its ready would go nowhere.
+    void OfferNextHand();
     // Hides the history and result windows (the player gets ready for the next hand).
     void HideResultWindows();
     // Empties the result and history windows and hides them (leaving the table).

@@ -164,7 +164,7 @@ void Shell::schedulerReceiveTask() {
                 const QString lostLine = QStringLiteral("已经与服务器断开连接，请重新入座！");
                 form.Sysmsg[0].Clear();
                 form.Sysmsg[0].AddItem(lostLine);
-                if (m_client.props.Prop_GameDllState > 0) m_client.props.ExitProps(0);
+                m_client.props.ExitPropsAndClearRound();
                 form.setWindowState(1);
                 RestoreLobbyWindow();
                 ResetTableAfterLeaving();

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -190,14 +191,8 @@ public:
     // newcomer, a player without props sits down once the plug-in has dropped,
     // while the round still runs. Returns when the hand's sheet shows, or at its bound.
     void playBoxRound(bool click, bool newcomer = false) {
-        client.input.g_bAnNiuLocked[2] = -1; // as during a hand
-        receive({propsFrame(protocol::CmdPropsScore)});
         const int sheets = sheetsShown();
-        wonHand(kHandGold);
-        failNow();
-        passes(2);
-        ui::ControlArray<ui::Image>& boxes = client.MainForm.ImgProp;
-        if (click && boxes.exists(2) && boxes[2].Visible() && boxes[2].Enabled()) boxes[2].fireClick();
+        startBoxRound(click);
         if (newcomer) {
             for (int i = 0; i < 20 && client.props.Prop_GameDllState != -1; ++i) passes(1);
             if (client.props.Prop_GameDllState == -1 && client.props.sheetAwaitsBoxes() && sheetsShown() == sheets) {
@@ -207,6 +202,62 @@ public:
         }
         for (int i = 0; i < 400 && sheetsShown() == sheets; ++i) passes(1);
     }
+    // The hand's end and the round up to the moment the member fails, and the click.
+    void startBoxRound(bool click) {
+        client.input.g_bAnNiuLocked[2] = -1; // as during a hand
+        receive({propsFrame(protocol::CmdPropsScore)});
+        wonHand(kHandGold);
+        failNow();
+        passes(2);
+        ui::ControlArray<ui::Image>& boxes = client.MainForm.ImgProp;
+        if (click && boxes.exists(2) && boxes[2].Visible() && boxes[2].Enabled()) boxes[2].fireClick();
+    }
+    // The table ends for the client (exit) once the member has dropped out of the
+    // round, the player's box clicked or not, before the round's sheet. The game
+    // socket is up from then on, so that what goes out after the exit is seen.
+    void boxRoundThenExit(bool click, const std::function<void(PluginAtTheTable&)>& exit) {
+        startBoxRound(click);
+        for (int i = 0; i < 40 && client.props.Prop_GameDllState != -1; ++i) passes(1);
+        if (client.props.Prop_GameDllState != -1 || !client.props.sheetAwaitsBoxes()) return;
+        exitedMidRound = true;
+        platform.gameSocket.state = platform::TcpSocket::Connected;
+        sentBeforeExit = platform.gameSocket.sent.size();
+        exit(*this);
+    }
+    // The gold-short end comes while the plug-in still runs the round, its result
+    // still to come; then the member fails during the choice. The round goes on to
+    // its one sheet at the table the client has left.
+    void goldShortThenDrop() {
+        client.input.g_bAnNiuLocked[2] = -1; // as during a hand
+        receive({propsFrame(protocol::CmdPropsScore)});
+        wonHand(kHandGold);
+        if (client.props.Prop_GameDllState != 2 || !client.props.sheetAwaitsBoxes()) return;
+        exitedMidRound = true;
+        platform.gameSocket.state = platform::TcpSocket::Connected;
+        sentBeforeExit = platform.gameSocket.sent.size();
+        goldShort(*this);
+        failNow();
+        for (int i = 0; i < 400 && sheetsShown() == 0; ++i) passes(1);
+    }
+    // The gold check with the own player short.
+    static void goldShort(PluginAtTheTable& t) {
+        protocol::server::ContinueFields stay;
+        stay.seatBits = static_cast<rt::Byte>(15 - t.client.table.Players[0].SeatBit);
+        t.receive({protocol::server::continueRequest(3, stay)});
+    }
+    // What went to the server from the exit on: the leave frame, if any, first.
+    std::vector<protocol::CommandFrame> sentSinceExit() const {
+        std::vector<protocol::CommandFrame> frames;
+        const QByteArray bytes = platform.gameSocket.sent.mid(sentBeforeExit);
+        for (qsizetype at = 0; at + protocol::kFrameSize <= bytes.size(); at += protocol::kFrameSize) {
+            protocol::CommandFrame frame;
+            std::copy_n(bytes.constData() + at, protocol::kFrameSize, frame.begin());
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+    void tableEndedWithTheRound(int sheets);
+    void expectNothingOfTheTable(int sheets = 0);
     void handStarts() { receive({protocol::server::handStart(client.table.Players[0].SeatBit, {1, 2, 3, 4})}); }
     void roundWentToItsSheet(bool leaving);
     void roundClearedForTheNewcomer();
@@ -248,6 +299,10 @@ public:
     std::function<void()> failNow = [] {};
     // A player without props sat down in the middle of the round.
     bool newcomerSatDown = false;
+    // The table ended for the client while the round waited for its sheet; the
+    // bytes the socket had taken before.
+    bool exitedMidRound = false;
+    qsizetype sentBeforeExit = 0;
 };
 
 struct FailureCase {
@@ -266,6 +321,10 @@ struct FailureCase {
     bool boxRound = false;
     // After the failure, a profile without props arrives while the round still runs.
     bool newcomer = false;
+    // After the failure, the table ends for the client while the round still runs;
+    // with `ends`, the program ends after a message box.
+    bool exits = false;
+    bool ends = false;
 };
 
 // A moment of the treasure-box round at which the member fails: during the choice
@@ -278,6 +337,24 @@ FailureCase boxRound(const char* name, const char* member, bool click, bool leav
 // The same, and then a player without props sits down while the round still runs.
 FailureCase boxRoundNewcomer(const char* name, const char* member, bool click) {
     return {name, member, [click](PluginAtTheTable& t) { t.playBoxRound(click, true); }, 1, true, false, true, true};
+}
+
+// The member fails during the round (during the choice, or at the opening after the
+// click), and then the table ends for the client by `exit`.
+FailureCase boxRoundExit(const char* name, const char* member, bool click, std::function<void(PluginAtTheTable&)> exit,
+                         bool ends = false) {
+    FailureCase c{name, member, [click, exit](PluginAtTheTable& t) { t.boxRoundThenExit(click, exit); }};
+    c.boxes = c.leaves = c.boxRound = c.exits = true;
+    c.ends = ends;
+    return c;
+}
+
+// The gold-short end while the plug-in still runs the round, and then the member
+// fails during the choice: the round's one sheet comes after the end.
+FailureCase goldShortThenDrop(const char* name) {
+    FailureCase c{name, "CheckSendBuff", [](PluginAtTheTable& t) { t.goldShortThenDrop(); }, 1};
+    c.boxes = c.leaves = c.boxRound = c.exits = true;
+    return c;
 }
 
 class FailingMember : public PluginAtTheTable, public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
@@ -305,14 +382,23 @@ TEST_P(FailingMember, TurnsThePlugInOffForTheRun) {
 
     ::testing::internal::CaptureStderr();
     c.call(*this);
-    passes(10);
+    if (!platform.terminator.ended) passes(10);
     const QStringList firstCalls = plugin.callLines();
     EXPECT_EQ(client.props.Prop_GameDllState, -1);
     EXPECT_EQ(sheetsShown(), c.hands);
-    if (c.newcomer)
+    if (c.exits)
+        tableEndedWithTheRound(c.hands);
+    else if (c.newcomer)
         roundClearedForTheNewcomer();
     else if (c.boxRound)
         roundWentToItsSheet(c.leaves);
+
+    EXPECT_EQ(platform.terminator.ended, c.ends);
+    if (c.ends) {
+        const QString err = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        return;
+    }
 
     // Everything again: nothing more reaches the plug-in.
     plugin.clearCalls();
@@ -387,6 +473,35 @@ void PluginAtTheTable::roundWentToItsSheet(bool leaving) {
     passes(40);
     expectNothingOfTheRound();
     EXPECT_EQ(sheetsShown(), leaving ? 0 : 1);
+}
+
+// The table ended for the client (the server's notice, the gold-short end, a
+// refused reconnection) while the round that the member dropped out of waited for
+// its sheet: the round is cleared there and then and never runs on. No sheet, no
+// ready countdown, the ready button locked as during the hand, and nothing goes to
+// the server after the leave frame, also once the round's countdown, effect,
+// flights and pause would have run out. A program that ends does so after its
+// message box, while which the same holds. A round whose result the end waited for
+// (the plug-in still ran) shows its one sheet, then is cleared with the plug-in.
+void PluginAtTheTable::tableEndedWithTheRound(int sheets) {
+    EXPECT_TRUE(exitedMidRound) << "the round was over before the table ended";
+    expectNothingOfTheTable(sheets);
+    if (platform.terminator.ended) return;
+    passes(400); // twenty seconds: past the round's countdown, effect, flights and pause and a ready countdown
+    expectNothingOfTheTable(sheets);
+}
+
+void PluginAtTheTable::expectNothingOfTheTable(int sheets) {
+    EXPECT_EQ(sheetsShown(), sheets);
+    EXPECT_FALSE(client.shell.g_vReadyCountOn);
+    EXPECT_FALSE(client.MainForm.Number.Visible());
+    EXPECT_NE(client.input.g_bAnNiuLocked[2], 0);
+    EXPECT_FALSE(client.props.sheetAwaitsBoxes());
+    expectNothingOfTheRound();
+    const std::vector<protocol::CommandFrame> sent = sentSinceExit();
+    const QByteArray leave = protocol::frameBytes(protocol::leaveFrame(client.table.Players[0].SeatBit));
+    const bool leftWithAFrame = !sent.empty() && protocol::frameBytes(sent.front()) == leave;
+    EXPECT_EQ(sent.size(), leftWithAFrame ? 1u : 0u) << "a frame went out after the table ended";
 }
 
 // A player without props sat down after the member dropped out of the round: the
@@ -472,6 +587,23 @@ const FailureCase kFailureCases[] = {
     boxRound("box_after_the_sheet_leaving", "InitShowNext", true, true),
     boxRoundNewcomer("box_choice_then_newcomer", "CheckSendBuff", false),
     boxRoundNewcomer("box_opening_then_newcomer", "ShowGif", true),
+    boxRoundExit("box_choice_then_server_notice", "CheckSendBuff", false,
+                 [](PluginAtTheTable& t) { t.receive({protocol::server::notice(QStringLiteral("本桌已关闭"))}); }),
+    boxRoundExit("box_choice_then_gold_short", "CheckSendBuff", false, PluginAtTheTable::goldShort),
+    goldShortThenDrop("box_gold_short_then_choice"),
+    // The message box runs events: the opening effect's timer goes on under it.
+    boxRoundExit(
+        "box_opening_then_reconnection_refused", "ShowGif", true,
+        [](PluginAtTheTable& t) {
+            t.platform.dialogs.whileShown = [&t](const fakes::ShownMessage&) {
+                t.passes(400);
+                t.expectNothingOfTheTable();
+            };
+            try {
+                t.receive({protocol::server::reconnectResult(false)});
+            } catch (const platform::ProgramEnded&) {}
+        },
+        true),
     {"stopped", "InitExit",
      [](PluginAtTheTable& t) {
          const PluginHandles plugin(t.folder());
