@@ -460,4 +460,23 @@ TEST_F(LeaveOrderInAHand, AnExitDialogClickDuringALeaveOrderSendsNoSecondLeave) 
     EXPECT_FALSE(client->frmExit.isLoaded());
 }
 
+// The server's notice ends the stay in the middle of the own turn, and the server
+// goes on sending: a turn prompt after the notice times out, yet nothing of the
+// table goes out after the leave frame.
+TEST_F(LeaveOrderInAHand, AfterTheNoticesLeaveNothingOfTheTableGoesOut) {
+    ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    ASSERT_TRUE(server.send(protocol::frameBytes(server::notice(QStringLiteral("本桌已解散")))));
+    ASSERT_TRUE(tickUntil([&] { return client->frmOtherExit.isLoaded(); }, 100));
+    ASSERT_TRUE(server.send(protocol::frameBytes(server::turnPrompt(kOwnBit, protocol::OpPass, 3))));
+    // Past the prompt's countdown and a keep-alive.
+    tickUntil([] { return false; }, 40 * 20);
+    ASSERT_FALSE(platform.terminator.ended);
+    const auto leave = std::find_if(server.frames().begin(), server.frames().end(), isLeaveFrame);
+    ASSERT_NE(leave, server.frames().end());
+    std::vector<int> afterTheLeave;
+    for (auto f = leave + 1; f != server.frames().end(); ++f) afterTheLeave.push_back((*f)[3]);
+    EXPECT_EQ(afterTheLeave, std::vector<int>{});
+    EXPECT_FALSE(client->shell.g_vTurnCountOn);
+}
+
 } // namespace
