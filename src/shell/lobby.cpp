@@ -83,7 +83,7 @@ void Shell::holdingLobbyOrders(const std::function<void()>& work) {
 }
 
 void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
-    holdingLobbyOrders([this, &leave] {
+    runHoldingLobbyOrders([this, &leave] {
         const struct Running {
             bool& running;
             bool before;
@@ -91,7 +91,11 @@ void Shell::LeaveHoldingLobbyOrders(const std::function<void()>& leave) {
         } running{m_leaveRunning, std::exchange(m_leaveRunning, true)};
         leave();
     });
-    // A leave inside another hold (a leave, or held orders being carried out, among
+}
+
+void Shell::runHoldingLobbyOrders(const std::function<void()>& work) {
+    holdingLobbyOrders(work);
+    // Work inside another hold (a leave, or held orders being carried out, among
     // them a leave order) leaves what it held to that hold's end.
     if (m_lobbyOrderHolds > 0) return;
     // What comes while the held orders are carried out waits its turn behind them.
@@ -179,7 +183,9 @@ rt::Long Shell::obeyLobbyMessage(const platform::WindowMessage& message) {
         return 0;
 
     case LobbyMsgConnect: // connect order
-        connectOnLobbyOrder();
+        // Through the proxy it waits for the proxy while events run: a leave ordered
+        // meanwhile waits for the connection it started.
+        runHoldingLobbyOrders([this] { connectOnLobbyOrder(); });
         return 0;
 
     default: return g_lOldWndProc ? g_lOldWndProc(message) : 0;

@@ -397,6 +397,8 @@ private:
     bool m_leaveRunning = false;
     // Runs `work` holding the lobby's messages that come meanwhile.
     void holdingLobbyOrders(const std::function<void()>& work);
+    // The same, then carries out what it held, in the order received.
+    void runHoldingLobbyOrders(const std::function<void()>& work);
     // Holds running (a leave, or held messages being carried out; nested ones
     // counted), and the lobby messages held meanwhile.
     int m_lobbyOrderHolds = 0;

@@ -10,11 +10,13 @@
 #include "support/frame_builder.h"
 #include "support/lobby_window.h"
 #include "support/loopback_client.h"
+#include "support/microsocks.h"
 #include "support/scripted_table.h"
 #include "ui/qt/qt_view.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include <unistd.h>
@@ -189,20 +191,26 @@ protected:
     }
 
     // The lobby's order with the client's own waits (a leave's) running its timers on
-    // virtual time, 10 ms an event turn, as under the real event loop.
-    void orderWithTimersRunning(std::uint32_t msg) {
+    // virtual time, 10 ms an event turn, as under the real event loop. A peer in
+    // another process (a proxy) needs real time to answer: each turn then takes
+    // `realMsPerTurn` of it.
+    void orderWithTimersRunning(std::uint32_t msg, int realMsPerTurn = 0) {
+        withTimersRunning([&] { platform.lobby.deliver(msg); }, realMsPerTurn);
+    }
+    void withTimersRunning(const std::function<void()>& what, int realMsPerTurn) {
         const std::function<void()> turn = platform.pacer.onProcessEvents;
         const int step = platform.pacer.eventStepMs;
         bool advancing = false;
         platform.pacer.eventStepMs = 0;
         platform.pacer.onProcessEvents = [&] {
+            if (realMsPerTurn > 0) QThread::msleep(static_cast<unsigned long>(realMsPerTurn));
             turn();
             if (advancing) return;
             advancing = true;
             platform.timers.advance(10);
             advancing = false;
         };
-        platform.lobby.deliver(msg);
+        what();
         platform.pacer.onProcessEvents = turn;
         platform.pacer.eventStepMs = step;
     }
@@ -386,6 +394,9 @@ struct ConnectThenLeaveCase {
     int delayMs;
     // The server answers the login with the seating.
     bool seats;
+    // The client reaches the server through a SOCKS5 proxy, whose handshake waits
+    // while events run.
+    bool proxy = false;
 };
 
 void PrintTo(const ConnectThenLeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -398,12 +409,20 @@ class ConnectThenLeave : public LeaveOrderInAHand, public ::testing::WithParamIn
 // next connect order seats the client again.
 TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     const ConnectThenLeaveCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+    support::Microsocks proxy;
+    QString line = QStringLiteral("Room$0$");
+    if (c.proxy) {
+        if (support::Microsocks::program().isEmpty()) GTEST_SKIP() << "microsocks is not installed";
+        ASSERT_TRUE(proxy.start(QStringLiteral("user"), QStringLiteral("secret"))) << proxy.error().toStdString();
+        line = QStringLiteral("Room$5$127.0.0.1$%1$user$secret$").arg(proxy.port());
+    }
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), line));
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
     ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
                         [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
     leaveOrder();
-    ASSERT_TRUE(tickUntil([&] { return socket.State() == platform::TcpSocket::Closed; }, 40));
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
+    ASSERT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
     bool seats = c.seats;
     server.onFrame = [&](const QByteArray& frame) {
         if (frame[3] != protocol::CmdEnterTable || !seats) return;
@@ -415,9 +434,28 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     const std::size_t before = server.frames().size();
     platform.lobby.calls.clear();
 
-    platform.lobby.deliver(Shell::LobbyMsgConnect);
-    tickUntil([] { return false; }, c.delayMs / 50);
-    orderWithTimersRunning(Shell::LobbyMsgLeft);
+    if (c.proxy) {
+        // The leave order comes while the connect order waits for the proxy.
+        withTimersRunning(
+            [&] {
+                const std::function<void()> turn = platform.pacer.onProcessEvents;
+                bool ordered = false;
+                platform.pacer.onProcessEvents = [&] {
+                    turn();
+                    if (ordered) return;
+                    ordered = true;
+                    platform.lobby.deliver(Shell::LobbyMsgLeft);
+                };
+                platform.lobby.deliver(Shell::LobbyMsgConnect);
+                platform.pacer.onProcessEvents = turn;
+                ASSERT_TRUE(ordered);
+            },
+            5);
+    } else {
+        platform.lobby.deliver(Shell::LobbyMsgConnect);
+        tickUntil([] { return false; }, c.delayMs / 50);
+        orderWithTimersRunning(Shell::LobbyMsgLeft);
+    }
 
     ASSERT_FALSE(platform.terminator.ended);
     EXPECT_EQ(platform.lobby.posted().back(), Shell::LobbyMsgLeft);
@@ -443,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Leave, ConnectThenLeave,
                                            ConnectThenLeaveCase{"after_100ms", 100, true},
                                            ConnectThenLeaveCase{"after_200ms", 200, true},
                                            ConnectThenLeaveCase{"after_300ms", 300, true},
-                                           ConnectThenLeaveCase{"no_seating_comes", 0, false}),
+                                           ConnectThenLeaveCase{"no_seating_comes", 0, false},
+                                           ConnectThenLeaveCase{"during_the_proxy_connect", 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The player clicks the exit dialog's leave while the lobby's leave order waits: one
