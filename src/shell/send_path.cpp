@@ -27,9 +27,9 @@ void Shell::appendToSendRing(const protocol::CommandFrame& frame) {
 }
 
 void Shell::SendCommand(const protocol::CommandRecord& rec) {
-    using namespace protocol::frame_offset;
     // Nothing more goes to a table the client has left.
     if (m_tableLeft) return;
+    using namespace protocol::frame_offset;
     namespace layout = protocol::layout;
     protocol::CommandFrame frame = protocol::frameFromRecord(rec);
 

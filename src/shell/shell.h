@@ -394,6 +394,7 @@ private:
     static constexpr std::int64_t kSeatingWaitMs = 5000;
     // The lobby's connect order: a new connection to the table, logged in anew.
     void connectOnLobbyOrder();
+    // See LeaveRunning().
     bool m_leaveRunning = false;
     // Runs `work` holding the lobby's messages that come meanwhile.
     void holdingLobbyOrders(const std::function<void()>& work);
