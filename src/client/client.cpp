@@ -5,6 +5,9 @@ Client::Client(const platform::Services& services)
       results(*this), video(*this), onlooker(*this), MainForm(*this),
       frmReconnect([this] { return std::make_unique<shell::ReconnectForm>(*this); }),
       frmOtherExit([this] { return std::make_unique<shell::OtherExitForm>(*this); }),
-      frmExit([this] { return std::make_unique<shell::ExitForm>(*this); }) {}
+      frmExit([this] { return std::make_unique<shell::ExitForm>(*this); }) {
+    // The table window owns every other window the client shows.
+    if (m_services.views) m_services.views->setMainForm(MainForm);
+}
 
 Client::~Client() = default;

@@ -123,6 +123,10 @@ class ViewFactory {
 public:
     virtual ~ViewFactory() = default;
     virtual std::unique_ptr<FormObserver> realise(Form& form) = 0;
+    // The program's main window (the table). The window of every other form belongs
+    // to it: a window manager keeps those above it, and hides them with it while it
+    // is minimised, as the system the client was written for does with owned windows.
+    virtual void setMainForm(const Form& /*form*/) {}
 };
 
 // Runs a nested event loop while a form is shown modally (Show 1).

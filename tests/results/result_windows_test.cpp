@@ -1,6 +1,7 @@
 // The result, history and player-information windows: their design, what their
 // handlers do, and screenshots of a full won-hand sheet and of the history window.
 #include "hand_fixture.h"
+#include "input/input_fixture.h"
 
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
@@ -146,7 +147,7 @@ TEST_F(ResultWindowsTest, LeavingTheTableEmptiesTheRoundWindows) {
 
 // --- Screens ---------------------------------------------------------------------------
 
-class ResultScreenTest : public HandFixture {
+class ResultScreenTest : private input_test::RealViews, public HandFixture {
 protected:
     ResultScreenTest() : HandFixture(&views) {}
 
@@ -198,7 +199,6 @@ protected:
         client.props.Prop_Score[0] = 500;
     }
 
-    ui::qt::QtViewFactory views;
     QString folder = support::screenshotFolder();
 };
 
@@ -248,7 +248,7 @@ TEST_F(ResultScreenTest, HistoryWindowWithSeveralRounds) {
 // The history window under real events through its window: a press on a line of any
 // of the five lists selects that hand in all five, and its body moves the window
 // only while it is dragged with the button held.
-class HistoryWindowInput : public HandFixture {
+class HistoryWindowInput : private input_test::RealViews, public HandFixture {
 protected:
     HistoryWindowInput() : HandFixture(&views) {
         results::HeroForm& hero = client.results.Hero.get();
@@ -263,7 +263,6 @@ protected:
         auto* widget = qobject_cast<QListWidget*>(ui::qt::widgetOf(list));
         return widget->viewport()->mapTo(window, widget->visualItemRect(widget->item(line)).center());
     }
-    ui::qt::QtViewFactory views;
     QWidget* window = nullptr;
 };
 

@@ -1,16 +1,19 @@
 // The keyboard stays where the player types, on a real X server (Xvfb), without
-// and with a window manager: the player clicks into the chat line and types it in
-// pieces with real keys while the windows that the client shows by itself come
-// and go (a quick phrase's bubble, fading out; the player-information pop-up under
-// the resting pointer; the dealer's waiting notice; a hand's sheet). Enter then
-// sends the whole line to the loopback game server. A click on an avatar still
-// takes the keyboard to the chat line for a private line, and a faded bubble
-// leaves no window on screen.
+// and with a window manager (also where the borderless table covers the screen):
+// the player clicks into the chat line and types it in pieces with real keys while
+// the windows that the client shows by itself come and go (a quick phrase's
+// bubble, fading out; the player-information pop-up under the resting pointer; the
+// dealer's waiting notice; a hand's sheet). Each comes above the table, where the
+// player sees it, and Enter then sends the whole line to the loopback game server.
+// A click on an avatar still takes the keyboard to the chat line for a private
+// line, a window the player opens takes the keyboard, and a faded bubble leaves no
+// window on screen.
 #include "chat/chat_forms.h"
 #include "input/dealer_call.h"
 #include "results/result_forms.h"
 #include "results/results.h"
 #include "runtime/gbk.h"
+#include "shell/exit_form.h"
 #include "support/frame_builder.h"
 #include "support/loopback_client.h"
 #include "support/screen.h"
@@ -37,6 +40,8 @@ const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("
                                        QStringLiteral("dave")};
 constexpr int kOwnSeat = 0;
 constexpr int kDealer = 1;
+// The table's leave button, AnNiu(8).
+constexpr int kLeaveButton = 8;
 // How long the X server and the window manager may take to map, focus or deliver.
 constexpr int kSettleMs = 5000;
 
@@ -48,7 +53,9 @@ struct ReceivedChat {
     QString text;
 };
 
-class KeyboardOnX : public ::testing::Test, public support::LoopbackClient, public testing::WithParamInterface<bool> {
+class KeyboardOnX : public ::testing::Test,
+                    public support::LoopbackClient,
+                    public testing::WithParamInterface<xdesktop::Desktop> {
 protected:
     // The child's part: the client on real X windows, typed at through the X server.
     void typeWhileWindowsCome();
@@ -74,8 +81,11 @@ void KeyboardOnX::typeWhileWindowsCome() {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     XServer x(qgetenv("DISPLAY"));
     ASSERT_TRUE(x.connected());
-    ASSERT_EQ(x.windowManagerRuns(), GetParam());
-    const QString desktop = GetParam() ? QStringLiteral("window_manager") : QStringLiteral("bare_x");
+    const xdesktop::Desktop& desktop = GetParam();
+    ASSERT_EQ(x.windowManagerRuns(), desktop.windowManager);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(desktop.width, desktop.height));
+    platform.screen.width = desktop.width;
+    platform.screen.height = desktop.height;
 
     start(QStringLiteral("alice"), QStringLiteral("token"), QStringLiteral("Room$0$"), true);
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
@@ -83,9 +93,26 @@ void KeyboardOnX::typeWhileWindowsCome() {
                         [&] { return client->table.Players[0].SeatBit == bit(kOwnSeat); }));
     ASSERT_TRUE(deliver(support::dealtHand(kDealer, kOwnSeat), [&] { return client->shell.g_bInGame != 0; }));
     shell::MainForm& form = client->MainForm;
-    ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(form)); })) << "the table is not shown";
+    const uint32_t table = nativeWindow(form);
+    ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "the table is not shown";
     // The table that the player asked the lobby for comes with the keyboard.
-    EXPECT_TRUE(settled([&] { return x.focus() == nativeWindow(form); })) << "the table came without the keyboard";
+    EXPECT_TRUE(settled([&] { return x.focus() == table; })) << "the table came without the keyboard";
+
+    // A window that came by itself lies above the table where the player sees it, and
+    // the keyboard stays in the chat line; the screen as the player sees it is kept.
+    const auto seenAboveTable = [&](const ui::Form& over, const QString& what) {
+        const uint32_t id = nativeWindow(over);
+        double share = 0;
+        EXPECT_TRUE(settled([&] {
+            share = x.shareOnScreen(over, form);
+            return x.viewable(id) && x.above(id, table) && share > 0.9;
+        })) << what.toStdString()
+            << " is not seen above the table: " << share << " of it on screen, above it: " << x.above(id, table);
+        EXPECT_TRUE(form.Chat.hasFocus()) << what.toStdString() << " took the focus off the chat line";
+        EXPECT_EQ(x.focus(), table) << what.toStdString() << " took the keyboard";
+        support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                QStringLiteral("keyboard_%1_%2.png").arg(what, QLatin1String(desktop.shot)));
+    };
 
     // The player clicks into the chat line and starts typing.
     x.movePointer(xdesktop::middleOnScreen(form.Chat));
@@ -109,6 +136,7 @@ void KeyboardOnX::typeWhileWindowsCome() {
     const uint32_t bubbleWindow = nativeWindow(bubble);
     ASSERT_TRUE(tickUntil([&] { return bubble.m_iLevel > 0 && x.viewable(bubbleWindow); }))
         << "the bubble is not shown";
+    seenAboveTable(bubble, QStringLiteral("bubble"));
     typePiece(QStringLiteral("03.04."), "a bubble came");
     ASSERT_TRUE(tickUntil([&] { return !bubble.tmrFadeIn.Enabled(); }, 300)) << "the bubble did not fade out";
     EXPECT_TRUE(settled([&] { return !x.viewable(bubbleWindow); })) << "a faded bubble is still on screen";
@@ -119,6 +147,7 @@ void KeyboardOnX::typeWhileWindowsCome() {
     x.movePointer(xdesktop::middleOnScreen(form.Tou[2]));
     ASSERT_TRUE(settled([&] { return details.Visible() && x.viewable(nativeWindow(details)); }))
         << "the player-information pop-up did not come";
+    seenAboveTable(details, QStringLiteral("popup"));
     typePiece(QStringLiteral("07.08."), "the pop-up came");
     x.movePointer(xdesktop::middleOnScreen(form.Pic1) + QPoint(0, 60));
     ASSERT_TRUE(settled([&] { return !details.Visible(); })) << "the pop-up stayed";
@@ -129,12 +158,14 @@ void KeyboardOnX::typeWhileWindowsCome() {
         const input::DealerCallForm* notice = client->input.tishi.peek();
         return notice && notice->Visible() && x.viewable(nativeWindow(*notice));
     })) << "the dealer's waiting notice did not come";
+    seenAboveTable(*client->input.tishi.peek(), QStringLiteral("dealer_notice"));
     typePiece(QStringLiteral("09.10."), "the dealer's notice came");
 
     // A hand's sheet, as a hand's end shows it.
     results::ScoreForm& sheet = client->results.Score();
     sheet.Show();
     ASSERT_TRUE(settled([&] { return x.viewable(nativeWindow(sheet)); }));
+    seenAboveTable(sheet, QStringLiteral("sheet"));
     typePiece(QStringLiteral("11.12"), "the sheet came");
 
     // Enter sends the whole line.
@@ -144,7 +175,7 @@ void KeyboardOnX::typeWhileWindowsCome() {
     EXPECT_EQ(receivedChat()[0].partner, 0);
     QTest::qWait(300);
     support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                            QStringLiteral("keyboard_line_sent_%1.png").arg(desktop));
+                            QStringLiteral("keyboard_line_sent_%1.png").arg(QLatin1String(desktop.shot)));
     sheet.Hide();
 
     // A private line, once the pause after a sent line is over: the pointer rests on an
@@ -162,19 +193,27 @@ void KeyboardOnX::typeWhileWindowsCome() {
     EXPECT_EQ(receivedChat()[1].text,
               QStringLiteral("ALICE对") + client->shell.Users[partnerPos].Nickname + QStringLiteral("说: see you"));
     EXPECT_EQ(receivedChat()[1].partner, client->table.Players[partnerPos].SeatBit);
+
+    // A window that the player opens takes the keyboard: the leave button's dialog.
+    x.movePointer(xdesktop::middleOnScreen(form.AnNiu[kLeaveButton]));
+    x.click();
+    ASSERT_TRUE(settled([&] {
+        const shell::ExitForm* dialog = client->frmExit.peek();
+        return dialog && dialog->Visible() && x.viewable(nativeWindow(*dialog)) && x.focus() == nativeWindow(*dialog);
+    })) << "the leave dialog that the player opened did not take the keyboard";
+    EXPECT_TRUE(x.above(nativeWindow(*client->frmExit.peek()), table));
 }
 
-// With false: the bare X server; with true: a window manager gives the focus.
 TEST_P(KeyboardOnX, TypedLineArrivesWholeWhileWindowsComeByThemselves) {
     if (xdesktop::isChild())
         typeWhileWindowsCome();
     else
-        xdesktop::runCaseOnVirtualDesktop(GetParam(), platform.screen.width, platform.screen.height);
+        xdesktop::runCaseOnVirtualDesktop(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardOnX, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WindowManager" : "BareServer");
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardOnX, testing::ValuesIn(xdesktop::kDesktops),
+                         [](const testing::TestParamInfo<xdesktop::Desktop>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

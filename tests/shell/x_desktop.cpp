@@ -5,9 +5,14 @@
 #include "ui/form.h"
 #include "ui/qt/qt_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +230,44 @@ bool XServer::type(const QString& text) {
 uint32_t nativeWindow(const ui::Form& form) {
     QWidget* w = ui::qt::windowOf(form);
     return w ? static_cast<uint32_t>(w->winId()) : 0;
+}
+
+double XServer::shareOnScreen(const ui::Form& form, const ui::Form& under) const {
+    QWidget* w = ui::qt::windowOf(form);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!w || !w->isVisible() || !screen) return 0;
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QRect seen = at & screen->geometry();
+    if (seen.isEmpty()) return 0;
+    const QImage shown = screen->grabWindow(0, seen.x(), seen.y(), seen.width(), seen.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    QRegion shape = form.region().isEmpty() ? QRegion(w->rect()) : form.region();
+    // The client's other windows that lie above it hide that part of it, as they should.
+    const std::vector<uint32_t> order = stacking();
+    const auto level = [&](const QWidget* window) {
+        return std::find(order.begin(), order.end(), static_cast<uint32_t>(window->internalWinId())) - order.begin();
+    };
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != w && other != ui::qt::windowOf(under) && other->isVisible() && level(other) > level(w) &&
+            level(other) < static_cast<long>(order.size()))
+            shape -= QRect(w->mapFromGlobal(other->mapToGlobal(QPoint(0, 0))), other->size());
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 8;
+    };
+    // Every other pixel each way is enough to tell.
+    long inside = 0, same = 0;
+    for (int y = 0; y < shown.height(); y += 2) {
+        for (int x = 0; x < shown.width(); x += 2) {
+            const QPoint local = QPoint(x, y) + seen.topLeft() - at.topLeft();
+            if (!shape.contains(local) || !own.rect().contains(local)) continue;
+            ++inside;
+            if (near(own.pixel(local), shown.pixel(x, y))) ++same;
+        }
+    }
+    return inside == 0 ? 0 : static_cast<double>(same) / static_cast<double>(inside);
 }
 
 QPoint middleOnScreen(const ui::Control& control) {

@@ -27,11 +27,30 @@ namespace xdesktop {
 // True in the child, which drives the client on the display it was given.
 bool isChild();
 
+// A desktop the cases run on: the X server's screen, with or without the window manager.
+struct Desktop {
+    const char* name; // the case's name
+    const char* shot; // its part of the screenshots' names
+    bool windowManager;
+    int width;
+    int height;
+};
+// The bare server and the window manager at the large layout's screen, and the window
+// manager at a screen that the borderless table covers (a full-screen window to it).
+inline constexpr Desktop kDesktops[] = {
+    {"BareServer", "bare_x", false, 1280, 1024},
+    {"WindowManager", "window_manager", true, 1280, 1024},
+    {"WindowManagerCoveredScreen", "window_manager_1024x768", true, 1024, 768},
+};
+
 // The parent's part: starts an X server of width x height (and, with
 // `withWindowManager`, the window manager), runs the current case again as a
 // child there and fails with the child's output unless it passed. Skips when the
 // X server is not installed or does not start.
 void runCaseOnVirtualDesktop(bool withWindowManager, int width, int height);
+inline void runCaseOnVirtualDesktop(const Desktop& desktop) {
+    runCaseOnVirtualDesktop(desktop.windowManager, desktop.width, desktop.height);
+}
 
 // A connection of the test's own to the X server.
 class XServer {
@@ -55,6 +74,11 @@ public:
     bool keptAbove(xcb_window_t w) const;
     // The window that has the keyboard focus (0 for none or the root).
     xcb_window_t focus() const;
+    // How much of a form's window the player sees over `under` (the table): the share
+    // of its pixels (inside its shape and the screen, outside the client's other windows
+    // stacked above it) that the screen shows as the window paints them. Near 1 when
+    // `under` covers none of it, near 0 when it lies under `under` or is not mapped.
+    double shareOnScreen(const ui::Form& form, const ui::Form& under) const;
 
     // --- A player's input, through the server -----------------------------------------
     // The pointer to a point of the screen.
@@ -79,6 +103,7 @@ private:
 
 // The X window of a form's view; 0 when it has none.
 uint32_t nativeWindow(const ui::Form& form);
+
 // The middle of a windowed control, or of a drawn one inside its form, on the screen.
 QPoint middleOnScreen(const ui::Control& control);
 

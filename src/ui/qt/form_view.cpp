@@ -30,6 +30,12 @@
 
 namespace ui::qt {
 
+// The main form and its window, for the views of the forms whose windows belong to it.
+struct MainWindow {
+    const Form* form = nullptr;
+    QPointer<QWidget> window;
+};
+
 namespace {
 
 class WatchedControl;
@@ -46,6 +52,9 @@ struct Link {
     // The window's own widget, and the move of the window asked for by a press
     // handler: it starts once the pointer is dragged with the button held.
     QWidget* window = nullptr;
+    // The window belongs to the main window: the window manager minimises and
+    // restores it with its owner, which is no change of the form's own state.
+    bool owned = false;
     struct Move {
         bool pressed = false; // a button went down on the window and is still held
         bool asked = false;   // a handler of that press asked to move the window
@@ -433,7 +442,7 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::WindowStateChange && m_link->alive) {
+        if (e->type() == QEvent::WindowStateChange && m_link->alive && !m_link->owned) {
             const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
             if (state != m_link->form->WindowState())
                 dispatch(m_link, [&] { m_link->form->userChangedWindowState(state); });
@@ -544,11 +553,14 @@ public:
 
 class FormView : public FormObserver {
 public:
-    FormView(Form& form, std::function<void(const QString&)> onError) : m_link(std::make_shared<Link>()) {
+    FormView(Form& form, std::function<void(const QString&)> onError, std::shared_ptr<MainWindow> main)
+        : m_link(std::make_shared<Link>()), m_main(std::move(main)) {
         m_link->form = &form;
         m_link->onError = std::move(onError);
         m_window = new FormWidget(m_link);
         m_link->window = m_window;
+        if (m_main->form == &form) m_main->window = m_window;
+        if (owned()) becomeDialog();
         m_containers[nullptr] = m_window;
         buildChildren(nullptr, m_window);
         for (auto what : {Aspect::Style, Aspect::Geometry, Aspect::Text, Aspect::Alpha, Aspect::TopMost, Aspect::Region,
@@ -743,6 +755,13 @@ public:
         if (m_link->move.pressed) m_link->move.asked = true;
     }
 
+    // What the window's next map carries to the window manager: whom the window
+    // belongs to, and whether it takes the keyboard.
+    void beforeMap(bool takeKeyboard) {
+        belongToMainWindow();
+        takeKeyboardWhenShown(m_window, takeKeyboard);
+    }
+
 private:
     // Maps the window in its state; without `takeKeyboard` a window manager gives it
     // no focus either. A window out of sight stays unmapped.
@@ -751,12 +770,33 @@ private:
             m_window->hide();
             return;
         }
-        takeKeyboardWhenShown(m_window, takeKeyboard);
+        beforeMap(takeKeyboard);
         switch (m_link->form->WindowState()) {
         case 1: m_window->showMinimized(); break;
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+    }
+
+    // The window of every form but the main one is a dialog transient for the main
+    // window: a window manager keeps it above its owner (also when the owner covers the
+    // screen and has the keyboard, which makes it a full-screen window to the window
+    // manager) and places it above its owner when it maps without the keyboard. The
+    // X platform writes the owner at each map; without a window manager nothing changes.
+    void belongToMainWindow() {
+        if (!owned()) return;
+        // The main form named after this window was made: its type changes while unmapped.
+        if (m_window->windowType() != Qt::Dialog && m_window->isHidden()) becomeDialog();
+        QWindow* owner = m_main->window ? m_main->window->windowHandle() : nullptr;
+        if (!owner) return;
+        m_window->createWinId();
+        m_window->windowHandle()->setTransientParent(owner);
+    }
+
+    bool owned() const { return m_main->form && m_main->form != m_link->form; }
+    void becomeDialog() {
+        m_link->owned = true;
+        m_window->setWindowFlags((m_window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     }
 
     // A shown form that is wholly transparent, or parked wholly outside every screen,
@@ -1013,6 +1053,7 @@ private:
     }
 
     LinkPtr m_link;
+    std::shared_ptr<MainWindow> m_main;
     QPointer<QWidget> m_window;
     std::map<Control*, QWidget*> m_widgets;
     std::map<Control*, QPointer<QWidget>> m_containers;
@@ -1029,8 +1070,17 @@ FormView* viewOf(const Form& form) { return dynamic_cast<FormView*>(form.view())
 
 } // namespace
 
+QtViewFactory::QtViewFactory() : m_main(std::make_shared<MainWindow>()) {}
+
+QtViewFactory::~QtViewFactory() = default;
+
 std::unique_ptr<FormObserver> QtViewFactory::realise(Form& form) {
-    return std::make_unique<FormView>(form, onUnhandledError);
+    return std::make_unique<FormView>(form, onUnhandledError, m_main);
+}
+
+void QtViewFactory::setMainForm(const Form& form) {
+    m_main->form = &form;
+    m_main->window = windowOf(form);
 }
 
 void QtModalLoop::runModal(Form& form) {
@@ -1039,7 +1089,7 @@ void QtModalLoop::runModal(Form& form) {
         window->hide();
         window->setWindowModality(Qt::ApplicationModal);
         // A modal dialog takes the keyboard, however it came.
-        takeKeyboardWhenShown(window, true);
+        viewOf(form)->beforeMap(true);
         window->show();
         window->activateWindow();
     }

@@ -9,17 +9,29 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QEventLoop;
 class QWidget;
 
 namespace ui::qt {
 
+struct MainWindow;
+
 class QtViewFactory : public ViewFactory {
 public:
+    QtViewFactory();
+    ~QtViewFactory() override;
     std::unique_ptr<FormObserver> realise(Form& form) override;
+    // The windows of the other forms realised here are transient for the main
+    // form's window.
+    void setMainForm(const Form& form) override;
     // Receives a run-time error that an event handler let escape; the event loop goes on.
     std::function<void(const QString& message)> onUnhandledError;
+
+private:
+    // Shared with every view made here: a view may outlive the factory's use of it.
+    std::shared_ptr<MainWindow> m_main;
 };
 
 // Show 1: a nested event loop, the window application-modal, until the form hides or unloads.
