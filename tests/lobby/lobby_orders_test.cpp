@@ -54,11 +54,7 @@ protected:
         // Every login is accepted at once and seated, the client at seat 0: a leave
         // goes out only once the seating is taken.
         server.onFrame = [this](const QByteArray& frame) {
-            if (frame[3] != 18) return;
-            QByteArray seating;
-            for (const protocol::CommandFrame& f : support::seatingFrames(kAccounts, 0))
-                seating += protocol::frameBytes(f);
-            server.send(seating);
+            if (frame[3] == 18) server.send(frames::toBytes(support::seatingFrames(kAccounts, 0)));
         };
 
         // A runtime folder and a program folder of their own, so that nothing

@@ -72,4 +72,10 @@ QByteArray toBytes(const protocol::CommandFrame& frame) {
     return out;
 }
 
+QByteArray toBytes(const std::vector<protocol::CommandFrame>& frames) {
+    QByteArray out;
+    for (const protocol::CommandFrame& f : frames) out += toBytes(f);
+    return out;
+}
+
 } // namespace frames

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace frames {
 
@@ -46,5 +47,7 @@ FrameBuilder chatFrame(int seatBit, const QString& text, int list = 0, int phras
 
 // The 272 bytes of a frame as a QByteArray.
 QByteArray toBytes(const protocol::CommandFrame& frame);
+// Several frames one after the other, as a server sends them in one write.
+QByteArray toBytes(const std::vector<protocol::CommandFrame>& frames);
 
 } // namespace frames

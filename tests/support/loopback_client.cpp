@@ -1,5 +1,7 @@
 #include "support/loopback_client.h"
 
+#include "support/frame_builder.h"
+
 #include "protocol/command_catalogue.h"
 #include "servers/small_port.h"
 #include "support/screen.h"
@@ -40,8 +42,7 @@ bool LoopbackClient::tickUntil(const std::function<bool()>& pred, int maxTicks) 
 }
 
 bool LoopbackClient::deliver(const std::vector<protocol::CommandFrame>& frames, const std::function<bool()>& done) {
-    QByteArray bytes;
-    for (const protocol::CommandFrame& f : frames) bytes += protocol::frameBytes(f);
+    const QByteArray bytes = frames::toBytes(frames);
     const shell::Shell& s = client->shell;
     // Where the client's read position stands once it has taken all of them.
     const rt::Long end = (s.g_lRecvRead + bytes.size()) % protocol::kRingSize;

@@ -18,6 +18,7 @@
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "servers/video_server.h"
+#include "support/frame_builder.h"
 #include "support/loopback_client.h"
 #include "support/screen.h"
 #include "support/scripted_table.h"
@@ -66,12 +67,6 @@ const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("
 constexpr short kLinkRelayFallback = 11, kLinkRelayed = 14, kLinkAnswered = 15;
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
-
-QByteArray bytesOf(const std::vector<protocol::CommandFrame>& frames) {
-    QByteArray bytes;
-    for (const protocol::CommandFrame& f : frames) bytes += protocol::frameBytes(f);
-    return bytes;
-}
 
 // A hand up to its first discard as `own` receives it: the deal, the dealer's draw and discard.
 std::vector<protocol::CommandFrame> handToFirstDiscard(int own) {
@@ -180,11 +175,11 @@ protected:
 
     // The same frames (as each seat receives them) to both clients; waits until alice
     // has taken hers off the ring (bob's shows in what he does).
-    bool sendBoth(const std::function<std::vector<protocol::CommandFrame>(int)>& frames) {
-        const QByteArray forAlice = bytesOf(frames(kAlice));
+    bool sendBoth(const std::function<std::vector<protocol::CommandFrame>(int)>& framesFor) {
+        const QByteArray forAlice = frames::toBytes(framesFor(kAlice));
         const shell::Shell& s = alice.client->shell;
         const rt::Long end = (s.g_lRecvRead + forAlice.size()) % protocol::kRingSize;
-        if (!bobServer.send(bytesOf(frames(kBob))) || !alice.server.send(forAlice)) return false;
+        if (!bobServer.send(frames::toBytes(framesFor(kBob))) || !alice.server.send(forAlice)) return false;
         return waitFor([&] { return s.g_lRecvRead == end; });
     }
 
