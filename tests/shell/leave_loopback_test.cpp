@@ -177,6 +177,11 @@ protected:
     // runs at the first event turn of its wait, once the leave frame is out.
     void leaveOrder(const std::function<void()>& during = {}) {
         platform.lobby.calls.clear();
+        order(Shell::LobbyMsgLeft, during);
+    }
+
+    // A lobby order; `during` runs at the first event turn of its waits.
+    void order(std::uint32_t msg, const std::function<void()>& during) {
         const std::function<void()> turn = platform.pacer.onProcessEvents;
         bool ran = false;
         platform.pacer.onProcessEvents = [&] {
@@ -185,7 +190,7 @@ protected:
             ran = true;
             during();
         };
-        platform.lobby.deliver(Shell::LobbyMsgLeft);
+        platform.lobby.deliver(msg);
         platform.pacer.onProcessEvents = turn;
         ASSERT_TRUE(!during || ran);
     }
@@ -425,32 +430,16 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     ASSERT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
     bool seats = c.seats;
     server.onFrame = [&](const QByteArray& frame) {
-        if (frame[3] != protocol::CmdEnterTable || !seats) return;
-        QByteArray bytes;
-        for (const protocol::CommandFrame& f : support::seatingFrames(kAccounts, kOwnSeat))
-            bytes += protocol::frameBytes(f);
-        server.send(bytes);
+        if (frame[3] == protocol::CmdEnterTable && seats)
+            server.send(frames::toBytes(support::seatingFrames(kAccounts, kOwnSeat)));
     };
     const std::size_t before = server.frames().size();
     platform.lobby.calls.clear();
 
     if (c.proxy) {
         // The leave order comes while the connect order waits for the proxy.
-        withTimersRunning(
-            [&] {
-                const std::function<void()> turn = platform.pacer.onProcessEvents;
-                bool ordered = false;
-                platform.pacer.onProcessEvents = [&] {
-                    turn();
-                    if (ordered) return;
-                    ordered = true;
-                    platform.lobby.deliver(Shell::LobbyMsgLeft);
-                };
-                platform.lobby.deliver(Shell::LobbyMsgConnect);
-                platform.pacer.onProcessEvents = turn;
-                ASSERT_TRUE(ordered);
-            },
-            5);
+        withTimersRunning([&] { order(Shell::LobbyMsgConnect, [&] { platform.lobby.deliver(Shell::LobbyMsgLeft); }); },
+                          5);
     } else {
         platform.lobby.deliver(Shell::LobbyMsgConnect);
         tickUntil([] { return false; }, c.delayMs / 50);
