@@ -117,10 +117,10 @@ void Shell::leaveOnLobbyOrder() {
 }
 
 void Shell::awaitSeatingForLeave() {
-    // A lost connection's reconnection is not waited for: the order ends it.
-    if (g_bOnlooker || Reconnecting()) return;
+    if (g_bOnlooker) return;
     const platform::Services& services = m_client.services();
     const platform::TcpSocket& socket = *services.gameSocket;
+    // A lost connection's reconnection is not waited for: the order ends it.
     const auto underWay = [&] {
         const int state = socket.State();
         return state != platform::TcpSocket::Closed && state != platform::TcpSocket::Error && !Reconnecting();
