@@ -164,7 +164,9 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
     const bool delivered = postToClient({msg, 0, 0});
     addLine(QStringLiteral("%1 %2").arg(delivered ? QStringLiteral("sent") : QStringLiteral("could not send"),
                                         lobbyOrderName(msg)));
-    if (delivered && msg == Shell::LobbyMsgConnect) restoreClientWindow();
+    if (!delivered) return;
+    if (msg == Shell::LobbyMsgConnect) restoreClientWindow();
+    if (msg == Shell::LobbyMsgLeft || msg == Shell::LobbyMsgConnected) m_leaveAsked = true;
 }
 
 bool LobbyWindow::postToClient(const platform::WindowMessage& message) {
@@ -183,16 +185,33 @@ void LobbyWindow::restoreClientWindow() {
 std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent) {
     if (m.msg == platform::kWmSysCommand && m.wParam == platform::kScRestore) {
         addLine(QStringLiteral("restore"));
-        showNormal();
-        raise();
-        activateWindow();
+        showOnScreen();
     } else if (m.msg == platform::kWmSysCommand && m.wParam == platform::kScMinimize) {
         addLine(QStringLiteral("minimise"));
         showMinimized();
     } else {
         addLine(QStringLiteral("received %1").arg(lobbyMessageName(m.msg)));
+        answerToLeave(m.msg);
     }
     return 0;
+}
+
+void LobbyWindow::answerToLeave(std::uint32_t msg) {
+    if (!m_leaveAsked) return;
+    // A release request during a hand or a login is answered without a leave.
+    if (msg == Shell::LobbyMsgPlaying || msg == Shell::LobbyMsgAtTable) m_leaveAsked = false;
+    if (msg != Shell::LobbyMsgLeft) return;
+    m_leaveAsked = false;
+    // The client put its table window down: the player is back in the lobby, which
+    // the client minimised while the table was open.
+    addLine(QStringLiteral("the client left the table: the lobby is shown again"));
+    showOnScreen();
+}
+
+void LobbyWindow::showOnScreen() {
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void LobbyWindow::passOnClientLines(QProcess::ProcessChannel channel, bool ended) {

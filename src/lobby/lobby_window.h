@@ -48,6 +48,11 @@ private:
     void endClient();
     static constexpr int kClientEndMs = 3000;
     void restoreClientWindow();
+    // The window back on the screen, in front, as the client's restore asks.
+    void showOnScreen();
+    // What the client answers to a leave order or a release request: after "left"
+    // the window comes back on the screen.
+    void answerToLeave(std::uint32_t msg);
     void addLine(const QString& line);
     // The client's complete lines so far on one channel (all of it once it ended).
     void passOnClientLines(QProcess::ProcessChannel channel, bool ended = false);
@@ -60,6 +65,9 @@ private:
     QString m_program;
     QString m_commandLine;
     bool m_echo = false;
+    // A leave order or a release request went to the client and its answer has not
+    // come: a "left" then means the player is back in the lobby.
+    bool m_leaveAsked = false;
     QByteArray m_clientOut, m_clientErr;
     QListWidget* m_log = nullptr;
     QList<QPushButton*> m_buttons;

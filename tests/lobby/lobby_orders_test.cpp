@@ -6,6 +6,7 @@
 // release build's (cmake --preset release && cmake --build --preset release).
 #include "servers/game_server.h"
 #include "servers/small_port.h"
+#include "shell/x_desktop.h"
 #include "support/frame_builder.h"
 #include "support/scripted_table.h"
 
@@ -41,12 +42,14 @@ struct Build {
 
 void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 
+const Build kThisBuild{"this_build", QStringLiteral(ORVANE_LOBBY_PROGRAM), QStringLiteral(ORVANE_CLIENT_PROGRAM)};
+
 // The lobby program run with --console: orders go in on its standard input, the
 // lines of its window come out on its standard output.
-class LobbyOrders : public ::testing::TestWithParam<Build> {
+class LobbyRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const Build& build = GetParam();
+    // Starts the lobby of `build`, which starts its client, with Qt's `platform`.
+    void start(const Build& build, const QString& platform) {
         if (!QFileInfo(build.lobby).isExecutable() || !QFileInfo(build.client).isExecutable())
             GTEST_SKIP() << build.name << " programs not built (" << build.client.toStdString() << ")";
         ASSERT_TRUE(dir.isValid());
@@ -66,7 +69,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
         env.insert(QStringLiteral("ORVANE_HOME"), dir.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         lobby.setProcessEnvironment(env);
         lobby.setProcessChannelMode(QProcess::SeparateChannels);
         lobby.start(build.lobby, {QStringLiteral("--console"), QStringLiteral("--client"), build.client,
@@ -175,6 +178,8 @@ protected:
         EXPECT_EQ(leave[15], 0);
         EXPECT_EQ(leave[6] & 0x0F, 1) << "the leave names the seat the server gave";
         ASSERT_TRUE(awaitLine(QStringLiteral("received not playing, or left the table (0x400)")));
+        // The player is back in the lobby: its window comes back on the screen.
+        ASSERT_TRUE(awaitLine(QStringLiteral("the client left the table: the lobby is shown again")));
     }
 
     QTemporaryDir dir;
@@ -186,6 +191,11 @@ protected:
     bool ended = false;
 };
 
+class LobbyOrders : public LobbyRun, public ::testing::WithParamInterface<Build> {
+protected:
+    void SetUp() override { start(GetParam(), QStringLiteral("offscreen")); }
+};
+
 TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
     int logins = 1;
     int leaves = 0;
@@ -193,9 +203,12 @@ TEST_P(LobbyOrders, TheClientAnswersLeavesAndComesBackRoundAfterRound) {
     for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
         SCOPED_TRACE(round);
         // Seated, no hand: the status query is answered "not playing".
+        const int shown = linesEndingWith(QStringLiteral("the lobby is shown again"));
         order("status");
         ASSERT_TRUE(awaitLine(QStringLiteral("sent status query (0x465)")));
         ASSERT_TRUE(awaitLine(QStringLiteral("received not playing, or left the table (0x400)")));
+        EXPECT_EQ(linesEndingWith(QStringLiteral("the lobby is shown again")), shown)
+            << "only a leave brings the lobby back over the table";
 
         // A release request between hands lets the client go.
         order("release");
@@ -235,9 +248,43 @@ TEST_P(LobbyOrders, EndingTheLobbyEndsTheClientInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lobby, LobbyOrders,
-    ::testing::Values(Build{"this_build", QStringLiteral(ORVANE_LOBBY_PROGRAM), QStringLiteral(ORVANE_CLIENT_PROGRAM)},
-                      Build{"release_build", QStringLiteral(ORVANE_RELEASE_BUILD "/src/lobby/orvane-lobby"),
-                            QStringLiteral(ORVANE_RELEASE_BUILD "/src/app/orvane")}),
+    ::testing::Values(kThisBuild, Build{"release_build", QStringLiteral(ORVANE_RELEASE_BUILD "/src/lobby/orvane-lobby"),
+                                        QStringLiteral(ORVANE_RELEASE_BUILD "/src/app/orvane")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On a real desktop: the client puts the lobby window down while its table is
+// open; after the lobby's leave order the player sees the lobby again (and not an
+// empty screen, where only the window manager's keys would bring it back), and a
+// connect order seats the client again.
+class LobbyOnX : public LobbyRun, public ::testing::WithParamInterface<xdesktop::Desktop> {};
+
+TEST_P(LobbyOnX, AfterALeaveTheLobbyWindowIsBackInFront) {
+    if (!xdesktop::isChild()) {
+        xdesktop::runCaseOnVirtualDesktop(GetParam());
+        return;
+    }
+    start(kThisBuild, QStringLiteral("xcb"));
+    if (IsSkipped()) return;
+    xdesktop::XServer x(qgetenv("DISPLAY"));
+    ASSERT_TRUE(x.connected());
+    const QString title = QStringLiteral("Wexo山庄");
+    const auto lobbyInFront = [&] { return x.inFront(x.topLevelTitled(title)); };
+
+    // The client minimises the lobby as its table comes up.
+    loggedInAndAccepted(1);
+    ASSERT_GE(linesEndingWith(QStringLiteral("minimise")), 1) << transcript();
+    // Without a window manager nothing minimises a window: the table only covers it.
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !lobbyInFront(); }, kWaitMs)) << transcript();
+
+    order("leave");
+    left(1);
+    EXPECT_TRUE(loopback::GameServer::waitFor(lobbyInFront, kWaitMs)) << transcript();
+
+    connectOrder(2);
+    EXPECT_FALSE(ended) << transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LobbyOnX, ::testing::ValuesIn(xdesktop::kDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

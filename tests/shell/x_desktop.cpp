@@ -134,6 +134,17 @@ std::vector<uint32_t> XServer::items(xcb_window_t w, const char* property) const
     return out;
 }
 
+QByteArray XServer::text(xcb_window_t w, const char* property) const {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(m_c, 0, w, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    xcb_get_property_reply_t* r = xcb_get_property_reply(m_c, cookie, nullptr);
+    QByteArray out;
+    if (r && r->format == 8)
+        out = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    free(r);
+    return out;
+}
+
 bool XServer::windowManagerRuns() const {
     const std::vector<uint32_t> check = items(m_root, "_NET_SUPPORTING_WM_CHECK");
     return !check.empty() && exists(check[0]);
@@ -168,6 +179,22 @@ xcb_window_t XServer::focus() const {
     const xcb_window_t w = r && r->focus != m_root && r->focus > XCB_INPUT_FOCUS_FOLLOW_KEYBOARD ? r->focus : 0;
     free(r);
     return w;
+}
+
+xcb_window_t XServer::topLevelTitled(const QString& title) const {
+    for (const uint32_t w : stacking())
+        if (QString::fromUtf8(text(w, "_NET_WM_NAME")) == title) return w;
+    return 0;
+}
+
+bool XServer::inFront(xcb_window_t w) const {
+    // A minimised window is unmapped (the window manager marks it iconic as well).
+    constexpr uint32_t kIconicState = 3;
+    const std::vector<uint32_t> state = items(w, "WM_STATE");
+    if (!viewable(w) || (!state.empty() && state[0] == kIconicState)) return false;
+    const std::vector<uint32_t> order = stacking();
+    const auto at = std::find(order.begin(), order.end(), w);
+    return at != order.end() && std::none_of(at + 1, order.end(), [&](uint32_t upper) { return viewable(upper); });
 }
 
 std::optional<uint8_t> XServer::mapState(xcb_window_t w) const {

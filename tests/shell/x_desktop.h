@@ -74,6 +74,11 @@ public:
     bool keptAbove(xcb_window_t w) const;
     // The window that has the keyboard focus (0 for none or the root).
     xcb_window_t focus() const;
+    // The top-level window (of any program) whose title is `title`; 0 when none is.
+    xcb_window_t topLevelTitled(const QString& title) const;
+    // A player sees the window: it is mapped, not minimised, and no mapped top-level
+    // window stands above it.
+    bool inFront(xcb_window_t w) const;
     // How much of a form's window the player sees over `under` (the table): the share
     // of its pixels (inside its shape and the screen, outside the client's other windows
     // stacked above it) that the screen shows as the window paints them. Near 1 when
@@ -93,6 +98,8 @@ private:
     xcb_atom_t atom(const char* name) const;
     // A property of 32-bit items (windows or atoms); empty when the window or property is missing.
     std::vector<uint32_t> items(xcb_window_t w, const char* property) const;
+    // A text property (UTF-8 or Latin-1 bytes as stored); empty when it is missing.
+    QByteArray text(xcb_window_t w, const char* property) const;
     // The window's map state; nothing when there is no such window.
     std::optional<uint8_t> mapState(xcb_window_t w) const;
     void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
