@@ -18,6 +18,8 @@ namespace off = protocol::frame_offset;
 using namespace protocol;
 
 constexpr rt::Integer kBaseStake = 100;
+// value(3) of a continue request that is a gold check (any of 3..255).
+constexpr rt::Integer kGoldCheck = 3;
 
 // The three computer players: account, nickname, title, level, gold, avatar, sex.
 struct ComputerProfile {
@@ -69,6 +71,7 @@ QString frameLogLine(const CommandFrame& f, qint64 msSinceStart) {
 DemoTable::DemoTable(loopback::GameServer& server, DemoOptions options)
     : m_server(server), m_options(std::move(options)),
       m_random(m_options.seed != 0 ? m_options.seed : static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())) {
+    m_gold = m_options.keptGold;
     m_server.onClientConnected = [this] { onConnected(); };
     m_server.onFrame = [this](const QByteArray& bytes) { onFrame(bytes); };
     m_sinceStart.start();
@@ -328,7 +331,9 @@ void DemoTable::seatFour(const QString& account) {
         p.Credit = 100;
         p.LoginCount = 12 + s;
         p.UserId = watchedUserId(s);
-        if (const auto kept = m_gold.find(p.Account); kept != m_gold.end()) p.Gold = kept->second;
+        seat.startingGold = p.Gold;
+        // An account that its last stay left without gold sits down with its starting gold.
+        if (const auto kept = m_gold.find(p.Account); kept != m_gold.end() && kept->second > 0) p.Gold = kept->second;
     }
     m_dealer = m_options.firstDealer >= 0 ? m_options.firstDealer % 4 : m_random.below(4);
     m_handsPlayed = 0;
@@ -414,6 +419,7 @@ void DemoTable::readyFrom(int seat) {
 void DemoTable::dealWhenDue() {
     if (!m_dealPauseOver || m_watcherSheetUp) return;
     m_dealPauseOver = false;
+    topUpComputers();
     // The seat change ends with the new seating (here the seats stay as they were).
     if (seatChanging()) sendSeating();
     startHand();
@@ -718,26 +724,13 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     atWinChat(seat);
     revealHands(seat, winningTile);
 
-    // Amounts: a win on a discard is one unit paid by the discarder, a self-drawn
-    // win three units from each other seat; the dealer's call multiplies what
-    // the dealer wins or pays.
-    std::array<std::int64_t, 4> amounts{};
     const int units = selfDrawn ? 3 : 1;
-    for (int s = 0; s < 4; ++s) {
-        if (s == seat || (!selfDrawn && s != m_discarder)) continue;
-        const bool dealerInvolved = s == m_dealer || seat == m_dealer;
-        const int factor = dealerInvolved ? (selfDrawn ? std::max(1, m_callTou + m_callMo) : m_callTou) : 1;
-        const std::int64_t pay = std::int64_t{kBaseStake} * units * factor;
-        amounts[static_cast<std::size_t>(s)] -= pay;
-        amounts[static_cast<std::size_t>(seat)] += pay;
-    }
+    const std::array<std::int64_t, 4> amounts = settle(seat, selfDrawn);
     propsScore(DEMO_PROPS_HAND_WON);
     for (int s = 0; s < 4; ++s) send(server::handEnd(bit(s), amounts[static_cast<std::size_t>(s)]));
     for (int s = 0; s < 4; ++s) {
         protocol::UserInfo& p = m_seats[static_cast<std::size_t>(s)].profile;
         const std::int64_t change = amounts[static_cast<std::size_t>(s)];
-        // As the client's sheet counts it: gold never below 0.
-        p.Gold = std::max(0.0, p.Gold + static_cast<double>(change));
         if (change > 0) ++p.Wins;
         if (change < 0) ++p.Losses;
         // Rows 2..47 from byte 16: the win type (row 6), the dealer (row 14), the
@@ -765,8 +758,63 @@ void DemoTable::win(int seat, bool selfDrawn, Tile winningTile) {
     // The dealer keeps the deal after a win of its own.
     if (seat != m_dealer) m_dealer = next(m_dealer);
     ++m_handsPlayed;
-    askToContinue();
-    endHand();
+    continueOrSendAway();
+}
+
+// Amounts: a win on a discard is one unit paid by the discarder, a self-drawn win
+// three units from each other seat; the dealer's call multiplies what the dealer
+// wins or pays. Nobody pays more than its gold, so every seat's gold moves by
+// exactly its amount on the sheet.
+std::array<std::int64_t, 4> DemoTable::settle(int winner, bool selfDrawn) {
+    std::array<std::int64_t, 4> amounts{};
+    const int units = selfDrawn ? 3 : 1;
+    for (int s = 0; s < 4; ++s) {
+        if (s == winner || (!selfDrawn && s != m_discarder)) continue;
+        const bool dealerInvolved = s == m_dealer || winner == m_dealer;
+        const int factor = dealerInvolved ? (selfDrawn ? std::max(1, m_callTou + m_callMo) : m_callTou) : 1;
+        const std::int64_t owed = std::int64_t{kBaseStake} * units * factor;
+        const auto gold = static_cast<std::int64_t>(m_seats[static_cast<std::size_t>(s)].profile.Gold);
+        const std::int64_t pay = std::clamp<std::int64_t>(gold, 0, owed);
+        amounts[static_cast<std::size_t>(s)] -= pay;
+        amounts[static_cast<std::size_t>(winner)] += pay;
+    }
+    for (int s = 0; s < 4; ++s)
+        m_seats[static_cast<std::size_t>(s)].profile.Gold += static_cast<double>(amounts[static_cast<std::size_t>(s)]);
+    return amounts;
+}
+
+// The gold check names the seats that stay; the client of a seat it leaves out
+// shows the hand's sheet, says its gold is short and leaves the table.
+void DemoTable::continueOrSendAway() {
+    const int player = m_options.playerSeat;
+    if (m_options.watch || m_seats[static_cast<std::size_t>(player)].profile.Gold > 0) {
+        askToContinue();
+        endHand();
+        return;
+    }
+    server::ContinueFields fields;
+    fields.seatBits = static_cast<rt::Byte>(15 & ~bit(player));
+    send(server::continueRequest(kGoldCheck, fields));
+    report(QStringLiteral("the player has no gold left and is sent away from the table"));
+    ++m_epoch;
+    m_phase = Phase::SentAway;
+}
+
+void DemoTable::topUpComputers() {
+    for (int s = 0; s < 4; ++s) {
+        Seat& seat = m_seats[static_cast<std::size_t>(s)];
+        if (!seat.computer || seat.profile.Gold > 0) continue;
+        const auto change = static_cast<std::int64_t>(seat.startingGold - seat.profile.Gold);
+        seat.profile.Gold = seat.startingGold;
+        // A watcher sees the watched seat in its own place, whose gold the own-gold frame changes.
+        send(m_options.watch && s == m_options.playerSeat ? server::ownGold(change)
+                                                          : server::userGold(change, seat.profile.Account));
+        send(server::chat(bit(s), 0, 0, 0,
+                          QStringLiteral("系统提示: %1的金币用完了，已补回初始金币%2。")
+                              .arg(seat.profile.Nickname)
+                              .arg(seat.startingGold, 0, 'f', 0)));
+        report(QStringLiteral("seat %1 had no gold left and got its starting gold back").arg(s));
+    }
 }
 
 // The plug-in settles a hand only when its score frame came before the hand's end

@@ -3,7 +3,9 @@
 // the round setup, dice, deal and dealer's call, the draws, discards and claims,
 // prompts the player with the claims it can make, ends each hand (won or drawn)
 // with its reveal, amounts and result rows, asks to continue and starts the next
-// hand once everybody is ready, until the player leaves. In watching mode four
+// hand once everybody is ready, until the player leaves. Nobody pays more than its
+// gold: a computer player left without gold gets its starting gold back before the
+// next deal, and the player left without gold is sent away by the gold check. In watching mode four
 // computer players play, and the client that logs in watches seat `playerSeat`.
 //
 // Every frame it sends comes from the command catalogue's builders; every frame
@@ -80,6 +82,9 @@ struct DemoOptions {
     // for its discard until the player leaves, reporting "holding the turn of seat N"
     // (so the client can be measured as it waits mid-hand on another seat).
     bool holdComputerTurns = false;
+    // Gold that earlier stays left to accounts (by account name), as the table keeps
+    // it from one stay to the next: a seat of such an account sits down with it.
+    std::map<QString, double> keptGold;
     // Receives every line the table reports: seating, hand ends, errors (and frames).
     std::function<void(const QString&)> log;
     // Runs `work` once `ms` milliseconds have passed, for every pause of the table;
@@ -114,6 +119,7 @@ public:
         PlayerTurn,  // the player discards (or kongs, or wins)
         PlayerClaim, // the player claims the discard or passes
         ComputerAct, // a computer player is about to act
+        SentAway,    // the player has no gold left: the gold check sent it away
     };
 
     DemoTable(loopback::GameServer& server, DemoOptions options);
@@ -139,6 +145,9 @@ private:
         bool computer = true;
         bool ready = false;
         Hand hand;
+        // The gold of the profile before any stay: a computer player left without
+        // gold gets it back.
+        double startingGold = 0;
     };
     // A claim on the current discard.
     struct Claim {
@@ -171,6 +180,15 @@ private:
     // Whether the next hand comes after the one seat change the table announces.
     bool seatChanging() const;
     void askToContinue();
+    // The hand's payments: a loser pays what it owes, at most its gold; the winner
+    // gets what was paid. Each seat's gold changes by its amount.
+    std::array<std::int64_t, 4> settle(int winner, bool selfDrawn);
+    // After a hand's sheets: the request to continue, or the gold-short end when the
+    // player's own seat has no gold left (the table then waits for a new login).
+    void continueOrSendAway();
+    // Before a deal: each computer player without gold gets its starting gold back,
+    // with a system line to the table.
+    void topUpComputers();
     // The seat names, then the own profile and one profile per seat.
     void sendSeating();
     void startHand();

@@ -212,17 +212,20 @@ TEST_F(DemoTableTest, WonHandPaysTheWinnerAndTheNextHandFollowsTheContinue) {
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
 
+// The gold of a profile frame (command 20).
+double goldOf(const QByteArray& f) {
+    CommandFrame frame;
+    for (int i = 0; i < kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(f[i]);
+    UserInfo user;
+    DecodeUserInfo(user, frame);
+    return user.Gold;
+}
+
 // The gold of the profile frames (command 20) for the four seats, in the order received.
 std::vector<double> profileGold(const std::vector<QByteArray>& frames) {
     std::vector<double> gold;
-    for (const QByteArray& f : frames) {
-        if (commandOf(f) != CmdUserInfo || seatOf(f) == 15) continue;
-        CommandFrame frame;
-        for (int i = 0; i < kFrameSize; ++i) frame[i] = static_cast<rt::Byte>(f[i]);
-        UserInfo user;
-        DecodeUserInfo(user, frame);
-        gold.push_back(user.Gold);
-    }
+    for (const QByteArray& f : frames)
+        if (commandOf(f) == CmdUserInfo && seatOf(f) != 15) gold.push_back(goldOf(f));
     return gold;
 }
 
@@ -662,6 +665,132 @@ TEST_F(DemoTableTest, ChatOfComputerPlayersIsAPhraseAfterTheirPungsAndAtTheirWin
         EXPECT_EQ(valueOf(f[i], 1), 0);
     }
     EXPECT_GT(said, 0);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+// --- Gold ------------------------------------------------------------------------------
+
+// The seats' starting gold: the player's and the three computer players'.
+constexpr std::array<double, 4> kStartingGold{10000, 8600, 25400, 3200};
+
+int seatIndexOf(int seatBit) { return seatBit == 1 ? 0 : seatBit == 2 ? 1 : seatBit == 4 ? 2 : 3; }
+
+// The signed change of a gold frame (command 91 or 92).
+double goldChangeOf(const QByteArray& f) {
+    double amount = 0;
+    for (int i = layout::kGoldAmount + 7; i >= layout::kGoldAmount; --i)
+        amount = amount * 256 + static_cast<unsigned char>(f[i]);
+    return f[layout::kGoldSign] != 0 ? -amount : amount;
+}
+
+// Computer players whose gold cannot cover a loss pay what they have, and the panels
+// (the seating's profiles, each hand's amounts and the gold frames, added up as the
+// client does) equal the table's accounts hand after hand. A computer player left
+// without gold gets its starting gold back before the next deal, with a system line.
+TEST_F(DemoTableTest, SeatsPayAtMostTheirGoldAndTheAmountsKeepThePanelsEqualToTheAccounts) {
+    DemoOptions options;
+    options.seed = 3;
+    options.keptGold = {{"qingzhu", 50}, {"bailu", 80}, {"laozhou", 120}};
+    client.readyAfterHand = false;
+    start(options);
+    std::array<double, 4> gold{};
+    std::array<bool, 4> empty{};
+    int emptiedBySelfDraw = 0, emptiedByDiscard = 0, toppedUp = 0;
+    std::size_t next = 0;
+    for (int hand = 1; hand <= 20; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(waitHands(hand));
+        const std::vector<QByteArray>& f = client.received;
+        for (; next < f.size(); ++next) {
+            const QByteArray& x = f[next];
+            const int command = commandOf(x);
+            if (command == CmdUserInfo && seatOf(x) != 15) {
+                gold[static_cast<std::size_t>(seatIndexOf(seatOf(x)))] = goldOf(x);
+            } else if (command == CmdUserGold) {
+                const QString account = QString::fromLatin1(
+                    x.mid(layout::kGoldAccount, x.indexOf('\0', layout::kGoldAccount) - layout::kGoldAccount));
+                int seat = 1;
+                while (seat < 4 && table->profile(seat).Account != account) ++seat;
+                ASSERT_LT(seat, 4);
+                auto& g = gold[static_cast<std::size_t>(seat)];
+                EXPECT_EQ(g, 0) << "only a seat without gold gets gold";
+                g += goldChangeOf(x);
+                EXPECT_EQ(g, kStartingGold[static_cast<std::size_t>(seat)]);
+                empty[static_cast<std::size_t>(seat)] = false;
+                ++toppedUp;
+                ASSERT_LT(next + 1, f.size());
+                const QByteArray& line = f[next + 1];
+                EXPECT_EQ(commandOf(line), CmdChat);
+                EXPECT_EQ(chatTextOf(line), QStringLiteral("系统提示: %1的金币用完了，已补回初始金币%2。")
+                                                .arg(table->profile(seat).Nickname)
+                                                .arg(kStartingGold[static_cast<std::size_t>(seat)]));
+            } else if (command == CmdRoundSetup) {
+                EXPECT_EQ(empty, (std::array<bool, 4>{})) << "a seat without gold is dealt";
+            } else if (command == CmdHandEnd) {
+                ASSERT_LE(next + 4, f.size());
+                std::int64_t sum = 0;
+                int payers = 0;
+                for (std::size_t k = next; k < next + 4; ++k) sum += amountOf(f[k]), payers += amountOf(f[k]) < 0;
+                EXPECT_EQ(sum, 0);
+                for (std::size_t k = next; k < next + 4; ++k) {
+                    const auto s = static_cast<std::size_t>(seatIndexOf(seatOf(f[k])));
+                    EXPECT_LE(-amountOf(f[k]), gold[s]) << "seat " << s << " pays more than it has";
+                    gold[s] += static_cast<double>(amountOf(f[k]));
+                    if (amountOf(f[k]) < 0 && gold[s] == 0) {
+                        empty[s] = true;
+                        ++(payers > 1 ? emptiedBySelfDraw : emptiedByDiscard);
+                    }
+                }
+                next += 3;
+            }
+        }
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(gold[static_cast<std::size_t>(s)], table->profile(s).Gold) << s;
+        client.send(readyRecord(1));
+    }
+    EXPECT_GT(emptiedBySelfDraw, 0);
+    EXPECT_GT(emptiedByDiscard, 0);
+    EXPECT_GT(toppedUp, 0);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+// The player left without gold: after the hand's amounts comes the gold check that
+// names the three other seats as staying, no request to continue; the table deals
+// no more. A new stay seats the player with its starting gold.
+TEST_F(DemoTableTest, ThePlayerLeftWithoutGoldIsSentAwayByTheGoldCheck) {
+    DemoOptions options;
+    options.seed = 3;
+    options.keptGold = {{"demo", 50}};
+    start(options);
+    const std::vector<QByteArray>& f = client.received;
+    ASSERT_TRUE(GameServer::waitFor(
+        [&] { return !f.empty() && commandOf(f.back()) == CmdContinue && valueOf(f.back(), 3) != ContinueAsk; },
+        20000));
+    EXPECT_EQ(table->phase(), DemoTable::Phase::SentAway);
+    ASSERT_GE(f.size(), 9u);
+    const QByteArray check = f.back();
+    EXPECT_EQ(commandOf(check), CmdContinue);
+    EXPECT_GE(valueOf(check, 3), 3);
+    EXPECT_EQ(seatOf(check), 2 | 4 | 8);
+    const auto handEnd = std::find_if(f.rbegin(), f.rend(),
+                                      [](const QByteArray& x) { return commandOf(x) == CmdHandEnd && seatOf(x) == 1; });
+    ASSERT_NE(handEnd, f.rend());
+    EXPECT_EQ(amountOf(*handEnd), -50) << "the player pays what it has";
+    EXPECT_EQ(table->profile(0).Gold, 0);
+    const std::size_t frames = f.size();
+    GameServer::waitFor([] { return false; }, 300);
+    EXPECT_EQ(f.size(), frames) << "nothing follows the gold check";
+
+    client.socket.disconnectFromHost();
+    ScriptedPlayer again{1};
+    again.autoReady = false;
+    again.connectTo(server.port());
+    ASSERT_TRUE(GameServer::waitFor([&] { return again.socket.state() == QAbstractSocket::ConnectedState; }));
+    again.login();
+    ASSERT_TRUE(GameServer::waitFor([&] { return again.count(CmdUserInfo) == 5; }));
+    const auto own = std::find_if(again.received.begin(), again.received.end(),
+                                  [](const QByteArray& x) { return commandOf(x) == CmdUserInfo && seatOf(x) == 15; });
+    ASSERT_NE(own, again.received.end());
+    EXPECT_EQ(goldOf(*own), kStartingGold[0]);
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
 

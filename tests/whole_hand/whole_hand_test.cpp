@@ -198,4 +198,68 @@ TEST_F(WholeHand, WatcherFollowsAComputerTableHandAfterHand) {
         EXPECT_TRUE(command == protocol::CmdEnterTable || command == protocol::CmdKeepAlive) << command;
 }
 
+// Gold at the demo table as the client shows it: the computer players can cover
+// none of their losses, and after every hand each panel's gold is the table's
+// account. A computer player left without gold gets its starting gold back before
+// the next deal: its panel shows it, and the system box says so.
+TEST_F(WholeHand, PanelsKeepToTheAccountsAndAComputerPlayerWithoutGoldGetsItBack) {
+    demotable::DemoOptions options;
+    options.seed = 3;
+    options.turnSeconds = 1;
+    options.keptGold = {{"qingzhu", 50}, {"bailu", 80}, {"laozhou", 120}};
+    startDemo(options);
+    readyAtDemo();
+    bool toppedUp = false;
+    for (int hand = 1; hand <= 3 && !toppedUp; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == hand; }, 20000));
+        ASSERT_TRUE(tickUntil([&] { return resultSheetShown(*client); }, 400));
+        // The seat whose gold ran out, and where the client shows it.
+        int emptied = -1, shownAt = -1;
+        for (int seat = 0; seat < 4; ++seat) {
+            const int p = client->table.viewOfSeat(static_cast<rt::Byte>(1 << seat));
+            EXPECT_EQ(client->shell.Users[p].Gold, table->profile(seat).Gold) << seat;
+            if (table->profile(seat).Gold == 0) emptied = seat, shownAt = p;
+        }
+        if (emptied < 0) continue;
+        ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bHandRunning == -1; }, 2000));
+        const protocol::UserInfo& user = client->shell.Users[shownAt];
+        EXPECT_EQ(client->MainForm.Cash[shownAt].Caption(), QStringLiteral("%1金币").arg(user.Gold));
+        EXPECT_EQ(user.Gold, table->profile(emptied).Gold);
+        EXPECT_GT(user.Gold, 1000);
+        const auto& box = client->MainForm.Sysmsg;
+        const QString line =
+            QStringLiteral("系统提示: %1的金币用完了，已补回初始金币%2。").arg(user.Nickname).arg(user.Gold);
+        EXPECT_TRUE(box[0].items().contains(line) || box[1].items().contains(line));
+        toppedUp = true;
+    }
+    EXPECT_TRUE(toppedUp) << "no computer player ran out of gold";
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+// The player starts with 50 gold and lets every turn run out: the first hand it
+// pays in takes all it has. The client shows that hand's sheet with the gold paid
+// (its panel at 0, as the table's account), names itself short of gold and leaves
+// the table with the notice, never to reconnect.
+TEST_F(WholeHand, ThePlayerWhoseLossTakesItsLastGoldMeetsTheGoldShortEnd) {
+    demotable::DemoOptions options;
+    options.seed = 3;
+    options.turnSeconds = 1;
+    options.keptGold = {{"demo", 50}};
+    startDemo(options);
+    readyAtDemo();
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::SentAway; }, 20000));
+    ASSERT_TRUE(tickUntil(
+        [&] { return client->frmOtherExit.peek() != nullptr && client->frmOtherExit.peek()->Visible(); }, 400));
+    EXPECT_EQ(client->frmOtherExit.peek()->Label1.Caption(),
+              QStringLiteral("您的金币不够，请领取低保或充值后继续游戏！"));
+    EXPECT_EQ(client->MainForm.Sysmsg[0].items(), QStringList{QStringLiteral("demo金币不够，退出游戏！")});
+    EXPECT_TRUE(resultSheetShown(*client));
+    EXPECT_EQ(client->shell.Users[0].Gold, 0);
+    EXPECT_EQ(table->profile(0).Gold, 0);
+    EXPECT_EQ(client->shell.g_bCanRecon, 0);
+    EXPECT_EQ(client->shell.g_bGameOver, -1);
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
 } // namespace
