@@ -144,6 +144,7 @@ enum ContinueKind : rt::Integer {
     ContinueReady = 1, // client to server: ready for the next hand
     ContinuePlayersLeft = 1,
     ContinueNextTable = 2, // the next table is set up; carries the reconnect id
+    ContinueGoldCheck = 3, // server to client: the gold check (so is any higher value)
 };
 
 // value(3) of CmdEnterTable's result.

@@ -18,8 +18,6 @@ namespace off = protocol::frame_offset;
 using namespace protocol;
 
 constexpr rt::Integer kBaseStake = 100;
-// value(3) of a continue request that is a gold check (any of 3..255).
-constexpr rt::Integer kGoldCheck = 3;
 
 // The three computer players: account, nickname, title, level, gold, avatar, sex.
 struct ComputerProfile {
@@ -794,7 +792,7 @@ void DemoTable::continueOrSendAway() {
     }
     server::ContinueFields fields;
     fields.seatBits = static_cast<rt::Byte>(15 & ~bit(player));
-    send(server::continueRequest(kGoldCheck, fields));
+    send(server::continueRequest(ContinueGoldCheck, fields));
     report(QStringLiteral("the player has no gold left and is sent away from the table"));
     ++m_epoch;
     m_phase = Phase::SentAway;
