@@ -11,7 +11,10 @@ namespace dispatch {
 namespace layout = protocol::layout;
 
 void Dispatcher::endWatching() {
-    m_client.services().dialogs->messageBox(QStringLiteral("有用户退出，旁观结束！"));
+    // A lobby order carried out while the box is up stands: no end after it.
+    if (!m_client.shell.TableStaysThrough(
+            [&] { m_client.services().dialogs->messageBox(QStringLiteral("有用户退出，旁观结束！")); }))
+        return;
     m_client.services().terminator->end(0);
 }
 
@@ -151,11 +154,11 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
         m_client.frmOtherExit->showNotice(changeRoom ? QStringLiteral("您的金币不够，请更换房间或充值后继续游戏！")
                                                      : QStringLiteral("您的金币不够，请领取低保或充值后继续游戏！"));
         // A props result still to come from a running plug-in: it exits after it. A
-        // round the plug-in dropped out of goes now.
+        // round the plug-in dropped out of goes now, with the sheet its hand still owes.
         if (props.Prop_ResultStage == 1 && props.loaded())
             props.Prop_QuitAfterResult = -1;
         else
-            props.ExitPropsAndClearRound();
+            props.ExitPropsShowingOwedSheet();
 
         s.g_vLoginOn = false;
         s.g_bCanRecon = 0;

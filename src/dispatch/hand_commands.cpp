@@ -130,14 +130,15 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
     g_bShowPrevResult = -1;
     juNum = rt::addInt(juNum, 1);
     table.ResetTableDisplay();
-    table.StartHandDisplay();
+    // The animations let events run: a table left meanwhile ends the hand start there.
+    if (!table.StartHandDisplay()) return;
 
     int dealer = -1;
     for (int p = 0; p <= 3; ++p) {
         if (table.Players[p].SeatBit != rec.SeatBit) continue;
         dealer = p;
         table.Players[p].IsDealer = -1;
-        table.RollDice(rec.value);
+        if (!table.RollDice(rec.value)) return;
         const WallBreak wall = wallBreak(p, rec.value);
         table.g_iWallHead = wall.head;
         table.g_iWallTail = wall.tail;
@@ -145,7 +146,11 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
         break;
     }
     if (dealer < 0) {
-        m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"), platform::Dialogs::Ok);
+        if (!shell.TableStaysThrough([&] {
+                m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"),
+                                                        platform::Dialogs::Ok);
+            }))
+            return;
         shell.RestoreLobbyAndEnd(QStringLiteral("the hand could not start: a player has left"));
     }
 

@@ -84,7 +84,9 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         return;
     }
     props.ExitPropsAndClearRound();
-    m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！"));
+    if (!s.TableStaysThrough(
+            [&] { m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！")); }))
+        return;
     s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the reconnection"));
 }
 

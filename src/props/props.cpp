@@ -121,12 +121,16 @@ void Props::ExitProps(rt::Integer how) {
 }
 
 void Props::ExitForTheRun() {
+    ExitPropsShowingOwedSheet();
+    Prop_GameDllState = -1;
+}
+
+void Props::ExitPropsShowingOwedSheet() {
     // A hand that ended before the plug-in stopped (its settlement or its box round
     // still under way) still gets its sheet, once, without the props lines.
     const bool sheetOwed = Prop_PumpOn && (Prop_ResultPending || sheetAwaitsBoxes());
     // The round stops here: its countdown, effect and flights would show the sheet again.
     ExitPropsAndClearRound();
-    Prop_GameDllState = -1;
     if (!sheetOwed) return;
     Prop_ResultPending = 0;
     showSheet();

@@ -208,6 +208,10 @@ public:
     // Stops a running plug-in at the table (ExitProps(0)); one that has already
     // dropped leaves its treasure-box round cleared all the same.
     void ExitPropsAndClearRound();
+    // The same, and the hand that ended before the plug-in stopped (its settlement
+    // or its box round still under way) gets its sheet and gold there and then, once,
+    // without the props lines.
+    void ExitPropsShowingOwedSheet();
     // Empties Prop_Score, Prop_ScoreText and Prop_ScoreType for a new settlement.
     void clearScores();
     // Loads (once) and initialises the plug-in; true when it was started.

@@ -43,7 +43,7 @@ void Results::StartReadyCountdown() {
 
 void Results::OfferNextHand() {
     shell::Shell& shell = m_client.shell;
-    if (shell.TableLeft()) return;
+    if (shell.TableLeft() || shell.g_bGameOver) return;
     ShowContinueLines();
     m_client.input.g_bAnNiuLocked[2] = 0;
     if (!shell.g_bOnlooker) StartReadyCountdown();

@@ -59,8 +59,9 @@ public:
     void StartReadyCountdown();
     // What a hand's sheet offers for the next hand: the continue lines, the ready
     // button free and, for a player, the ready countdown. Nothing at a table the
-    // client has left (the server's notice, the gold-short end, ...): no next hand
-    // comes there, and its ready would go nowhere.
+    // client has left (the server's notice, the gold-short end, ...) or whose game is
+    // over for it (the gold-short end's sheet before its leave): no next hand comes
+    // there, and its ready would go nowhere.
     void OfferNextHand();
     // Hides the history and result windows (the player gets ready for the next hand).
     void HideResultWindows();

@@ -54,6 +54,17 @@ void Shell::WaitSeconds(float seconds) {
     while (elapsed() <= seconds) m_client.services().pacer->processEvents();
 }
 
+bool Shell::TableStaysThrough(const std::function<void()>& wait) {
+    const bool leftBefore = m_tableLeft;
+    const std::uint64_t connection = m_connectionsBegun;
+    wait();
+    return m_connectionsBegun == connection && m_tableLeft == leftBefore;
+}
+
+bool Shell::WaitAtTable(float seconds) {
+    return TableStaysThrough([&] { WaitSeconds(seconds); });
+}
+
 rt::Long Shell::MinPositiveWealth() const {
     rt::Long smallest = 0;
     for (rt::Long w : g_lSeatWealth)

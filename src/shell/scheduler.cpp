@@ -61,6 +61,7 @@ bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFra
 bool Shell::SeatedOnLink() const { return GameLinkUp() && m_client.table.Players[0].SeatBit != 0; }
 
 void Shell::beginConnection() {
+    ++m_connectionsBegun;
     m_loginFrameDue = true;
     m_tableLeft = false;
 }

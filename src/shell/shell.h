@@ -81,6 +81,14 @@ public:
     // Lets pending events run, again and again, until more than seconds have passed
     // on the monotonic clock.
     void WaitSeconds(float seconds);
+    // A frame's handler waits with events running (an animation's pause, a message
+    // box), and meanwhile the lobby's orders or the exit dialog may leave its table, and
+    // a connect order begin the next one. Runs `wait` and tells whether the handler's
+    // table is still there: no leave and no new connection came during it. A handler
+    // whose table went stops quietly: nothing of that table shows, ends or goes out.
+    [[nodiscard]] bool TableStaysThrough(const std::function<void()>& wait);
+    // TableStaysThrough(WaitSeconds(seconds)).
+    [[nodiscard]] bool WaitAtTable(float seconds);
     // The smallest positive value of g_lSeatWealth, 0 when none is positive.
     rt::Long MinPositiveWealth() const;
 
@@ -408,6 +416,8 @@ private:
     bool m_loginFrameDue = false;
     // See TableLeft().
     bool m_tableLeft = false;
+    // The connections begun so far (see TableStaysThrough).
+    std::uint64_t m_connectionsBegun = 0;
     // A new connection begins: its login (or reconnect) frame is due, and its table
     // is not left.
     void beginConnection();

@@ -69,9 +69,13 @@ void Table::JiePai(rt::Byte seatBit, rt::Byte mode, Values& values) {
         g_bDrawFromHead = -1;
     } catch (const rt::RuntimeError&) {
         const platform::Services& services = m_client.services();
-        services.dialogs->messageBox(QStringLiteral("error jiepai") + QString::number(pos), platform::Dialogs::Ok,
-                                     platform::Dialogs::NoIcon, QString());
-        m_client.shell.RestoreLobbyAndEnd();
+        shell::Shell& shell = m_client.shell;
+        if (!shell.TableStaysThrough([&] {
+                services.dialogs->messageBox(QStringLiteral("error jiepai") + QString::number(pos),
+                                             platform::Dialogs::Ok, platform::Dialogs::NoIcon, QString());
+            }))
+            return;
+        shell.RestoreLobbyAndEnd();
     }
 }
 

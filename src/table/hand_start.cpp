@@ -29,7 +29,7 @@ void Table::playEffect(int entry) {
 
 int Table::randomBelow(int n) { return static_cast<int>(m_client.services().random->next() * n); }
 
-void Table::StartHandDisplay() {
+bool Table::StartHandDisplay() {
     shell::Shell& shell = m_client.shell;
     try {
         playEffect(kSoundShuffle);
@@ -46,7 +46,7 @@ void Table::StartHandDisplay() {
                 tile.setPicture(f.MJ_Image[source].picture());
                 tile.setVisible(true);
             }
-            shell.WaitSeconds(0.01f);
+            if (!shell.WaitAtTable(0.01f)) return false;
         }
 
         shell.g_lLobbyHwnd = shell.FindLobbyWindow();
@@ -62,9 +62,10 @@ void Table::StartHandDisplay() {
         g_iHiddenWallImage.fill(0);
         g_byHiddenWallCount = 0;
     } catch (const rt::RuntimeError&) { shell.RestoreLobbyAndEnd(); }
+    return true;
 }
 
-void Table::RollDice(Values& dice) {
+bool Table::RollDice(Values& dice) {
     shell::MainForm& f = form();
     shell::Shell& shell = m_client.shell;
     f.Label3.setCaption(QString());
@@ -82,6 +83,11 @@ void Table::RollDice(Values& dice) {
     const auto face = [&](rt::Integer value) -> const ui::Picture& {
         return f.SZ_Image[std::clamp<int>(value, 1, 6) - 1].picture();
     };
+    const auto hideDice = [&] {
+        die0.setVisible(false);
+        die1.setVisible(false);
+    };
+    // False once the table was left during the roll; its dice go with it.
     const auto roll = [&](rt::Integer first, rt::Integer second) {
         const int n = randomBelow(5) + 20;
         for (int j = 0; j <= n; ++j) {
@@ -91,18 +97,18 @@ void Table::RollDice(Values& dice) {
                 die0.setPicture(face(first));
                 die1.setPicture(face(second));
             }
-            shell.WaitSeconds(0.002f);
+            if (!shell.WaitAtTable(0.002f)) {
+                hideDice();
+                return false;
+            }
         }
-    };
-    const auto hideDice = [&] {
-        die0.setVisible(false);
-        die1.setVisible(false);
+        return true;
     };
 
     for (int i : {0, 1})
         if (dice[i] == 0) dice[i] = 1;
     showDice();
-    roll(dice[0], dice[1]);
+    if (!roll(dice[0], dice[1])) return false;
     shell.SleepSeconds(0.6f);
     hideDice();
 
@@ -111,9 +117,10 @@ void Table::RollDice(Values& dice) {
     showDice();
     for (int i : {2, 3})
         if (dice[i] == 0) dice[i] = 1;
-    roll(dice[2], dice[3]);
+    if (!roll(dice[2], dice[3])) return false;
     shell.SleepSeconds(0.6f);
     hideDice();
+    return true;
 }
 
 void Table::ShowSeatDraw(rt::Integer ownSeatIndex) {

@@ -229,9 +229,12 @@ public:
     // --- Start of a hand (hand_start.cpp) -------------------------------------------------
     // Shuffle sound, the wall face down growing on all sides, the lobby told, the per-hand
     // lists emptied. A run-time error restores the lobby window and ends the program.
-    void StartHandDisplay();
+    // Its pauses let events run: false, at once, when the table was left meanwhile
+    // (Shell::TableStaysThrough).
+    bool StartHandDisplay();
     // The two dice rolls of the hand start; a 0 in dice becomes 1 in the caller's array.
-    void RollDice(Values& dice);
+    // False, at once, when the table was left during a roll.
+    bool RollDice(Values& dice);
     // The seat-wind draw: four backs, one turned to the own seat's wind.
     void ShowSeatDraw(rt::Integer ownSeatIndex);
     // The compass turned to the own seat (a seat bit of 0 counts as seat 1).

@@ -340,10 +340,11 @@ FailureCase boxRoundNewcomer(const char* name, const char* member, bool click) {
 }
 
 // The member fails during the round (during the choice, or at the opening after the
-// click), and then the table ends for the client by `exit`.
+// click), and then the table ends for the client by `exit`, showing the hand's
+// sheet `hands` times.
 FailureCase boxRoundExit(const char* name, const char* member, bool click, std::function<void(PluginAtTheTable&)> exit,
-                         bool ends = false) {
-    FailureCase c{name, member, [click, exit](PluginAtTheTable& t) { t.boxRoundThenExit(click, exit); }};
+                         bool ends = false, int hands = 0) {
+    FailureCase c{name, member, [click, exit](PluginAtTheTable& t) { t.boxRoundThenExit(click, exit); }, hands};
     c.boxes = c.leaves = c.boxRound = c.exits = true;
     c.ends = ends;
     return c;
@@ -477,12 +478,14 @@ void PluginAtTheTable::roundWentToItsSheet(bool leaving) {
 
 // The table ended for the client (the server's notice, the gold-short end, a
 // refused reconnection) while the round that the member dropped out of waited for
-// its sheet: the round is cleared there and then and never runs on. No sheet, no
+// its sheet: the round is cleared there and then and never runs on. No sheet (the
+// gold-short end shows the hand's one sheet, as with the plug-in running), no
 // ready countdown, the ready button locked as during the hand, and nothing goes to
 // the server after the leave frame, also once the round's countdown, effect,
 // flights and pause would have run out. A program that ends does so after its
 // message box, while which the same holds. A round whose result the end waited for
 // (the plug-in still ran) shows its one sheet, then is cleared with the plug-in.
+// The hand's gold comes with its sheet, once.
 void PluginAtTheTable::tableEndedWithTheRound(int sheets) {
     EXPECT_TRUE(exitedMidRound) << "the round was over before the table ended";
     expectNothingOfTheTable(sheets);
@@ -493,6 +496,10 @@ void PluginAtTheTable::tableEndedWithTheRound(int sheets) {
 
 void PluginAtTheTable::expectNothingOfTheTable(int sheets) {
     EXPECT_EQ(sheetsShown(), sheets);
+    // The hand's gold, as its sheet gives it, added once; none without a sheet.
+    const double handGold = sheets == 0 ? 0 : client.table.g_dHandGold[0];
+    if (sheets != 0) EXPECT_GE(handGold, kHandGold);
+    EXPECT_EQ(client.shell.Users[0].Gold, 1000 + handGold);
     EXPECT_FALSE(client.shell.g_vReadyCountOn);
     EXPECT_FALSE(client.MainForm.Number.Visible());
     EXPECT_NE(client.input.g_bAnNiuLocked[2], 0);
@@ -589,7 +596,8 @@ const FailureCase kFailureCases[] = {
     boxRoundNewcomer("box_opening_then_newcomer", "ShowGif", true),
     boxRoundExit("box_choice_then_server_notice", "CheckSendBuff", false,
                  [](PluginAtTheTable& t) { t.receive({protocol::server::notice(QStringLiteral("本桌已关闭"))}); }),
-    boxRoundExit("box_choice_then_gold_short", "CheckSendBuff", false, PluginAtTheTable::goldShort),
+    // As with the plug-in running, the gold-short end shows the hand's sheet.
+    boxRoundExit("box_choice_then_gold_short", "CheckSendBuff", false, PluginAtTheTable::goldShort, false, 1),
     goldShortThenDrop("box_gold_short_then_choice"),
     // The message box runs events: the opening effect's timer goes on under it.
     boxRoundExit(

@@ -182,16 +182,7 @@ protected:
 
     // A lobby order; `during` runs at the first event turn of its waits.
     void order(std::uint32_t msg, const std::function<void()>& during) {
-        const std::function<void()> turn = platform.pacer.onProcessEvents;
-        bool ran = false;
-        platform.pacer.onProcessEvents = [&] {
-            turn();
-            if (ran || !during) return;
-            ran = true;
-            during();
-        };
-        platform.lobby.deliver(msg);
-        platform.pacer.onProcessEvents = turn;
+        const bool ran = atFirstEventTurn([&] { platform.lobby.deliver(msg); }, during);
         ASSERT_TRUE(!during || ran);
     }
 

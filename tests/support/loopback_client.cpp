@@ -50,6 +50,21 @@ bool LoopbackClient::deliver(const std::vector<protocol::CommandFrame>& frames, 
     return tickUntil([&] { return !platform.terminator.ended && s.g_lRecvRead == end && done(); });
 }
 
+bool LoopbackClient::atFirstEventTurn(const std::function<void()>& what, const std::function<void()>& during,
+                                      const std::function<bool()>& when) {
+    const std::function<void()> turn = platform.pacer.onProcessEvents;
+    bool ran = false;
+    platform.pacer.onProcessEvents = [&] {
+        turn();
+        if (ran || !during || (when && !when())) return;
+        ran = true;
+        during();
+    };
+    what();
+    platform.pacer.onProcessEvents = turn;
+    return ran;
+}
+
 std::vector<int> LoopbackClient::sentCommands() const {
     std::vector<int> out;
     for (const QByteArray& f : server.frames()) out.push_back(static_cast<unsigned char>(f[3]));

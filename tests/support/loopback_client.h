@@ -52,6 +52,13 @@ public:
     // its ring and `done` holds, the program not ended.
     bool deliver(const std::vector<protocol::CommandFrame>& frames, const std::function<bool()>& done);
 
+    // Runs `what`; `during` runs once, at the first turn of the client's own event
+    // waits within it (a leave's, an animation's) at which `when` holds (any turn
+    // without it), as a lobby order or a click comes while the client waits. True
+    // when it ran.
+    bool atFirstEventTurn(const std::function<void()>& what, const std::function<void()>& during,
+                          const std::function<bool()>& when = {});
+
     // The command of every frame the server received, in order; how many were `command`.
     std::vector<int> sentCommands() const;
     int sent(int command) const;
