@@ -111,6 +111,11 @@ public:
     // Sends `said` as the local player's line with rec (command 19) through the send
     // path: to the partner when isPrivate, else to the table. The private chat ends.
     void SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said);
+    // The chat box's MaxLength: besides a private prefix, the box takes no more text than
+    // its line carries after its head (see lineHead), so the send path's cut at 100
+    // characters never drops any; a box that a longer head left too long keeps what the
+    // line carries. Run whenever the own nickname, the private prefix or the box changes.
+    void FitChatLimit();
     // Enter with sending open: closes sending for 800 ms, empties the box and sends
     // what it held; a blank box sends nothing and ends the private chat.
     void SendTypedLine();
@@ -194,6 +199,9 @@ public:
     SpeakBoxForm* findSpeakBox(const QString& tag) const;
 
 private:
+    // What the local player's line puts in front of the text said: the own nickname and
+    // "说道: ", or, private, the nickname and the prefix without its "你" ("对" & partner & "说: ").
+    QString lineHead(bool isPrivate) const;
     // The selected phrase of `entries` (list 1 or 2) sent, and a list-2 phrase spoken.
     void speakPhrase(int list, const ui::ListBox& entries);
 

@@ -9,6 +9,8 @@
 #include "runtime/strings.h"
 #include "ui/window_effects.h"
 
+#include <algorithm>
+
 namespace chat {
 namespace {
 
@@ -32,17 +34,33 @@ bool Chat::IsBlankLine(const QString& boxText) const {
     return text.isEmpty() || (!g_sPrivatePrefix.isEmpty() && text == rt::Trim(g_sPrivatePrefix));
 }
 
+QString Chat::lineHead(bool isPrivate) const {
+    const QString& nickname = m_client.shell.Users[0].Nickname;
+    return isPrivate ? nickname + g_sPrivatePrefix.mid(1) : nickname + QStringLiteral("说道: ");
+}
+
 void Chat::SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said) {
     shell::Shell& s = m_client.shell;
-    if (isPrivate) {
-        rec.value[1] = g_iPrivateTarget;
-        // "对" & partner & "说: ": the prefix without its "你".
-        s.g_sChatText = s.Users[0].Nickname + g_sPrivatePrefix.mid(1) + said;
-    } else {
-        s.g_sChatText = s.Users[0].Nickname + QStringLiteral("说道: ") + said;
-    }
+    if (isPrivate) rec.value[1] = g_iPrivateTarget;
+    s.g_sChatText = lineHead(isPrivate) + said;
     g_sPrivatePrefix.clear();
     s.SendCommand(rec);
+}
+
+void Chat::FitChatLimit() {
+    ui::TextBox& box = m_client.MainForm.Chat;
+    const bool isPrivate = IsPrivateLine(box.Text());
+    // Lengths count as the send path's cut counts them. A private box holds its prefix
+    // besides what the line carries.
+    const auto room = protocol::layout::kChatMaxChars - lineHead(isPrivate).size();
+    const int limit = static_cast<int>(room + (isPrivate ? g_sPrivatePrefix.size() : 0));
+    box.setMaxLength(limit);
+    if (box.Text().size() <= limit) return;
+    // A longer head (a prefix put in front, the nickname come) leaves less room: the box
+    // keeps what its line carries, so it shows what will be sent.
+    const int caret = box.SelStart();
+    box.setText(box.Text().left(limit));
+    box.setSelStart(std::min(caret, limit));
 }
 
 void Chat::SendTypedLine() {

@@ -16,7 +16,7 @@ constexpr int kKeyF6 = 117;
 } // namespace
 
 void MainForm::wireChat() {
-    Chat.setMaxLength(100);
+    m_client.chat.FitChatLimit();
     Chat.KeyPress = [this](int& key) { Chat_KeyPress(key); };
     Chat.Change = [this] { Chat_Change(); };
     Chat.KeyDown = [this](int& key, int shift) { Chat_KeyDown(key, shift); };
@@ -43,7 +43,11 @@ void MainForm::Chat_KeyPress(int& KeyAscii) {
     if (KeyAscii == kKeyBackspace && !chat.g_sPrivatePrefix.isEmpty()) chat.KeepTextForBackspace();
 }
 
-void MainForm::Chat_Change() { m_client.chat.DropPrefix(); }
+void MainForm::Chat_Change() {
+    chat::Chat& chat = m_client.chat;
+    chat.DropPrefix();
+    chat.FitChatLimit();
+}
 
 void MainForm::Chat_KeyDown(int KeyCode, int /*Shift*/) {
     // F1 is the boss key, which tells the plug-in itself at its place.

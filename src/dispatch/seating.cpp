@@ -169,6 +169,8 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
     }
     protocol::UserInfo& user = s.Users[pos];
     protocol::DecodeUserInfo(user, msg);
+    // The own nickname heads every chat line the player sends.
+    if (pos == 0) m_client.chat.FitChatLimit();
     UpdatePropsUser(pos);
     clearTableWhenAllReady();
 

@@ -251,13 +251,6 @@ TEST_F(ChatRealInput, TypedLineAndEnterQueueTheChatFrame) {
     EXPECT_TRUE(box()->text().isEmpty());
 }
 
-TEST_F(ChatRealInput, TheBoxTakesAtMost100Characters) {
-    ASSERT_NE(box(), nullptr);
-    form.Chat.SetFocus();
-    QTest::keyClicks(box(), QString(120, u'x'));
-    EXPECT_EQ(form.Chat.Text().size(), 100);
-}
-
 TEST_F(ChatRealInput, BackspaceRightAfterThePrefixMakesTheLinePublic) {
     ASSERT_NE(box(), nullptr);
     form.Tou_Click(1);

@@ -88,7 +88,7 @@ void LoopbackClient::saveWith(const QString& name, std::initializer_list<const u
     ASSERT_TRUE(saveScreenshot(windowWith(client->MainForm, over), name)) << name.toStdString();
 }
 
-void LoopbackClient::startDemo(demotable::DemoOptions options, bool show, const QString& rest) {
+void LoopbackClient::startDemo(demotable::DemoOptions options, bool show, const QString& rest, const QString& account) {
     // A played table waits on the client at every turn; a watched one plays by
     // itself and keeps the test's pauses, so it does not outrun the client's ring.
     if (!options.watch) {
@@ -105,7 +105,7 @@ void LoopbackClient::startDemo(demotable::DemoOptions options, bool show, const 
         start(QStringLiteral("watcher"), QStringLiteral("token"),
               QStringLiteral("演示桌$%1").arg(qint64(demotable::watchedUserId(options.playerSeat))), show);
     else
-        start(QStringLiteral("demo"), QStringLiteral("token"), rest, show);
+        start(account, QStringLiteral("token"), rest, show);
 }
 
 void LoopbackClient::readyAtDemo() {

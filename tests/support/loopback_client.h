@@ -71,10 +71,10 @@ public:
 
     // The demo table on the server, its pauses at 0 (a watched table's as given),
     // its error lines collected;
-    // the client logs in there as "demo" (`rest` is its lobby line after the port),
-    // or watches when the table is a watched one.
-    void startDemo(demotable::DemoOptions options, bool show = false,
-                   const QString& rest = QStringLiteral("演示桌$0$"));
+    // the client logs in there as `account` (also its nickname there; `rest` is its
+    // lobby line after the port), or watches when the table is a watched one.
+    void startDemo(demotable::DemoOptions options, bool show = false, const QString& rest = QStringLiteral("演示桌$0$"),
+                   const QString& account = QStringLiteral("demo"));
     // Seated with the three computer players; the ready countdown (which a person
     // would cut short with the start button) runs out and readies the player.
     void readyAtDemo();

@@ -1,11 +1,14 @@
 // Chat at the demo table over loopback: lines typed into the real chat box reach
 // the server as chat frames and come back into the history and the two-line box
-// as the table passes them on; a computer player's quick phrase shows its bubble
-// and speaks its voice on the client, which reads the installed phrase lists.
+// as the table passes them on; the box takes no more than its line carries; a
+// computer player's quick phrase shows its bubble and speaks its voice on the
+// client, which reads the installed phrase lists.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
+#include "runtime/gbk.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
+#include "support/peers/scripted_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,6 +74,62 @@ TEST_F(DemoChat, TypedLinesReachTheTableAndComeBackIntoTheHistory) {
     save(QStringLiteral("demo_chat_lines.png"));
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
+
+// The own nickname (the account the client logs in with) sets how much of the
+// 100-character line is left for the typed text, public or private.
+class DemoChatLimit : public DemoChat, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The text of every chat frame the table received, in order.
+    QStringList receivedLines() const {
+        QStringList lines;
+        for (const QByteArray& f : server.frames())
+            if (demotable::commandOf(f) == protocol::CmdChat)
+                lines << gbk::decode(
+                    QByteArrayView(f).sliced(protocol::layout::kChatText, 2 * protocol::layout::kChatMaxChars));
+        return lines;
+    }
+};
+
+TEST_P(DemoChatLimit, TypingPastWhatTheLineCarriesAddsNothingAndTheTableGetsAllTheBoxTook) {
+    const QString nickname = QString::fromLatin1(GetParam());
+    demotable::DemoOptions options;
+    options.seed = 3;
+    startDemo(options, true, QStringLiteral("演示桌$0$"), nickname);
+    ASSERT_TRUE(tickUntil([&] { return table->phase() == demotable::DemoTable::Phase::AwaitReady; }, 200));
+    ASSERT_TRUE(tickUntil([&] { return !client->shell.Users[1].Nickname.isEmpty(); }, 200));
+    ASSERT_NE(chatBox(), nullptr);
+    shell::MainForm& form = client->MainForm;
+    QString typed;
+    for (int i = 0; i < 120; ++i) typed += QChar(u'0' + i % 10);
+
+    // A public line, sent by Enter: the box takes what the line carries after the
+    // head, and the table gets every character of it.
+    const QString publicHead = nickname + QStringLiteral("说道: ");
+    QTest::keyClicks(chatBox(), typed);
+    const QString publicText = form.Chat.Text();
+    EXPECT_EQ(publicText.toStdString(), typed.left(100 - publicHead.size()).toStdString());
+    QTest::keyClick(chatBox(), Qt::Key_Return);
+    ASSERT_TRUE(tickUntil([&] { return receivedLines().size() == 1; }, 100));
+    EXPECT_EQ(receivedLines()[0].toStdString(), (publicHead + publicText).toStdString());
+
+    // A private line to the left player, its prefix put in front of a full box,
+    // sent by the send button.
+    QTest::keyClicks(chatBox(), typed);
+    form.Tou_Click(1);
+    const QString prefix = QStringLiteral("你对%1说: ").arg(client->shell.Users[1].Nickname);
+    const QString privateHead = nickname + prefix.mid(1);
+    QTest::keyClicks(chatBox(), typed);
+    ASSERT_TRUE(form.Chat.Text().startsWith(prefix));
+    const QString privateText = form.Chat.Text().mid(prefix.size());
+    EXPECT_EQ(privateText.toStdString(), typed.left(100 - privateHead.size()).toStdString());
+    QTest::mouseClick(ui::qt::widgetOf(form.Pic1), Qt::LeftButton, {}, form.AnNiu[0].pixelRect().center());
+    ASSERT_TRUE(tickUntil([&] { return receivedLines().size() == 2; }, 100));
+    EXPECT_EQ(receivedLines()[1].toStdString(), (privateHead + privateText).toStdString());
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nicknames, DemoChatLimit, ::testing::Values("a", "demo", "twelve_chars"),
+                         [](const auto& info) { return std::to_string(std::strlen(info.param)) + "_characters"; });
 
 TEST_F(DemoChat, AComputerPlayersPhraseShowsItsBubbleAndSpeaks) {
     demotable::DemoOptions options;
