@@ -285,7 +285,7 @@ public:
     void ReconnectServer(protocol::CommandFrame& frame);
     // Whether the hidden reconnection runs (its retry window is loaded).
     bool Reconnecting() const;
-    // Ends a running reconnection for good (the lobby's order came first): the retry
+    // Ends a running reconnection for good (a leave or the lobby's order came first): the retry
     // window and its timers go, an attempt waiting for the proxy stops, and a later
     // lost connection starts none until the next table's entry allows it.
     void EndReconnection();
@@ -340,11 +340,13 @@ public:
     // --- Leaving the table and shutdown ---------------------------------------
     // Says goodbye to the server and stops what runs while seated at a table.
     void LeaveTable();
-    // The leave frame only while connected, with the receive watchdog stopped first.
+    // A running reconnection ended, then the leave frame only while connected, with the
+    // receive watchdog stopped first.
     void LeaveTableWhileConnected();
     // Closes the socket and returns the table to its empty state.
     void ResetTableToIdle();
-    // The table after a leave: not ready, idle, and its hand data and display reset.
+    // The table after a leave: a running reconnection ended, the table not ready, idle,
+    // and its hand data and display reset.
     void ResetTableAfterLeaving();
     // Leaving on the lobby's word (its release request or leave order): the leave frame
     // while connected, then the table after a leave, so nothing of the hand it left

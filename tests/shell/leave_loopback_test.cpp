@@ -326,24 +326,45 @@ TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOl
 
 // --- The lobby's orders while the connection is lost or not yet seated -----------
 
+// Not a lobby order: the player's leave through the exit dialog.
+constexpr std::uint32_t kExitDialogLeave = 0;
+
 struct LostConnectionCase {
     const char* name;
     bool inHand;
+    // A lobby order, or kExitDialogLeave.
     std::uint32_t order;
-    // The game server accepts connections again after the loss.
+    // The game server accepts connections again after the loss (with the give-up box
+    // up: while the box shows).
     bool serverBack;
     // Virtual time the connect order's connection waits for its events: past the
     // reconnection's next attempt or not.
-    int connectionDelayMs;
+    int connectionDelayMs = 0;
+    // The order comes while the box of the failed reconnection ("重连失败") is up.
+    bool boxUp = false;
 };
 
 void PrintTo(const LostConnectionCase& c, std::ostream* os) { *os << c.name; }
 
-class LostConnectionOrder : public LeaveOrderInAHand, public ::testing::WithParamInterface<LostConnectionCase> {};
+class LostConnectionOrder : public LeaveOrderInAHand, public ::testing::WithParamInterface<LostConnectionCase> {
+protected:
+    // The order or the exit dialog's leave (what the lobby heard before is forgotten).
+    void give(const LostConnectionCase& c) {
+        platform.lobby.calls.clear();
+        if (c.order != kExitDialogLeave) {
+            platform.lobby.deliver(c.order);
+            return;
+        }
+        client->shell.ShowExitDialog();
+        client->frmExit->pbCloseMe.fireClick();
+    }
+};
 
-// The connection drops and the hidden reconnection runs when the lobby's order
-// comes: the order ends it. After a leave nothing connects again, no box shows and
-// the client does not end; after a connect the only login is the enter-table one.
+// The connection drops and the hidden reconnection runs, or has given up and its box
+// is up, when the player leaves or the lobby's order comes: the leave or the order
+// ends the reconnection. After a leave nothing connects again, no box shows and the
+// client does not end; after a connect the only login is the enter-table one, and
+// its seating stands.
 TEST_P(LostConnectionOrder, EndsTheReconnection) {
     const LostConnectionCase& c = GetParam();
     if (c.inHand) {
@@ -355,29 +376,52 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
                             [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
     }
     ASSERT_EQ(client->shell.g_bCanRecon, -1);
+    server.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] == protocol::CmdEnterTable)
+            server.send(frames::toBytes(support::seatingFrames(kAccounts, kOwnSeat)));
+    };
     server.dropClient();
     ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
-    if (!c.serverBack) server.stopListening();
+    const quint16 port = server.port();
+    if (!c.serverBack || c.boxUp) server.stopListening();
     const std::size_t before = server.frames().size();
-    platform.lobby.calls.clear();
 
-    orderWithTimersRunning(c.order);
-    platform.timers.advance(c.connectionDelayMs);
+    if (c.boxUp) {
+        bool given = false;
+        platform.dialogs.whileShown = [&](const fakes::ShownMessage&) {
+            if (given) return;
+            given = true;
+            if (c.serverBack) ASSERT_TRUE(server.listen(port));
+            give(c);
+        };
+        // The attempts fail for about 64 s; the box comes up at the next tick.
+        ASSERT_TRUE(tickUntil([&] { return given; }, 70 * 20));
+        ASSERT_EQ(platform.dialogs.shown.size(), 1u);
+    } else {
+        withTimersRunning([&] { give(c); }, 0);
+        platform.timers.advance(c.connectionDelayMs);
+    }
     // Past the reconnection's last attempt and its box (about 67 s after the loss).
     tickUntil([] { return false; }, 75 * 20);
 
     EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
-    EXPECT_TRUE(platform.dialogs.shown.empty()) << platform.dialogs.shown.front().text.toStdString();
+    EXPECT_EQ(platform.dialogs.shown.size(), c.boxUp ? 1u : 0u);
     EXPECT_FALSE(client->frmReconnect.isLoaded());
     const std::vector<QByteArray> after(server.frames().begin() + static_cast<std::ptrdiff_t>(before),
                                         server.frames().end());
     if (c.order == Shell::LobbyMsgConnect) {
         EXPECT_EQ(server.connectionsAccepted(), 2);
-        ASSERT_EQ(after.size(), 1u);
+        ASSERT_FALSE(after.empty());
         EXPECT_EQ(after[0][3], protocol::CmdEnterTable);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [](const QByteArray& f) { return f[3] == protocol::CmdReconnect; }),
+                  0);
+        EXPECT_EQ(client->table.Players[0].SeatBit, kOwnBit);
+        EXPECT_EQ(socket.State(), platform::TcpSocket::Connected);
         return;
     }
-    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    EXPECT_EQ(platform.lobby.posted(), c.order == kExitDialogLeave ? std::vector<std::uint32_t>{}
+                                                                   : std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
     EXPECT_EQ(server.connectionsAccepted(), 1);
     EXPECT_TRUE(after.empty());
     EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
@@ -386,11 +430,15 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leave, LostConnectionOrder,
-    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false, 0},
-                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true, 0},
-                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true, 0},
-                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true,
-                                         4500}),
+    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false},
+                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true},
+                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true},
+                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true, 4500},
+                      LostConnectionCase{"exit_dialog_server_away", true, kExitDialogLeave, false},
+                      LostConnectionCase{"exit_dialog_server_back", true, kExitDialogLeave, true},
+                      LostConnectionCase{"leave_order_box_up", true, Shell::LobbyMsgLeft, false, 0, true},
+                      LostConnectionCase{"connect_order_box_up_server_back", true, Shell::LobbyMsgConnect, true, 0,
+                                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ConnectThenLeaveCase {
