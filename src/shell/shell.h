@@ -193,7 +193,8 @@ public:
     rt::Long GameServerPort = 0;
     // The enter-table request (command 18), sent raw once the socket is up.
     protocol::CommandFrame LoginFrame;
-    // -1 from sending the login frame until the enter-table result.
+    // -1 from sending the login (or reconnect) frame until the enter-table result or
+    // the accepted reconnection.
     rt::Integer g_bLoginPending = 0;
     // The proxy's user and password (fields 9 and 10) with their lengths.
     struct ProxyCredentialsRecord {

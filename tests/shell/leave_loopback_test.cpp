@@ -441,6 +441,47 @@ INSTANTIATE_TEST_SUITE_P(
                                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class ReleaseAfterReconnection : public LeaveOrderInAHand, public ::testing::WithParamInterface<bool> {};
+
+// After the server accepted the reconnection, the lobby's release request is answered
+// as at any table: in the middle of a hand "playing", between hands a leave naming
+// the seat and "left"; never "still logging in".
+TEST_P(ReleaseAfterReconnection, IsAnsweredAsAtAnyTable) {
+    const bool inHand = GetParam();
+    if (inHand) {
+        ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    }
+    server.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] == protocol::CmdReconnect) server.send(protocol::frameBytes(server::reconnectResult(true)));
+    };
+    server.dropClient();
+    ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
+    ASSERT_TRUE(tickUntil([&] { return client->shell.g_bReconnected == -1 && !client->frmReconnect.isLoaded(); }, 200));
+    ASSERT_EQ(client->dispatch.g_bHandRunning != 0, inHand);
+    platform.lobby.calls.clear();
+
+    platform.lobby.deliver(Shell::LobbyMsgConnected);
+
+    ASSERT_FALSE(platform.terminator.ended);
+    if (inHand) {
+        EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgPlaying});
+        EXPECT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 0);
+        return;
+    }
+    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
+    ASSERT_TRUE(isLeaveFrame(server.frames().back()));
+    EXPECT_EQ(server.frames().back()[protocol::frame_offset::kSeatBit] & 0x0F, kOwnBit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, ReleaseAfterReconnection, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "in_a_hand" : "between_hands"; });
+
 struct ConnectThenLeaveCase {
     const char* name;
     // Virtual time between the connect order and the leave order.
