@@ -180,6 +180,10 @@ void Shell::ResetTableAfterLeaving() {
     EndReconnection();
     g_bTableReady = 0;
     ResetTableToIdle();
+    DropHand();
+}
+
+void Shell::DropHand() {
     m_client.table.ResetHandData();
     // Leaving in the middle of a hand closes its windows.
     m_client.input.CloseHandWindows();

@@ -134,6 +134,8 @@ void Shell::connectOnLobbyOrder() {
     // Whatever a running reconnection was about to do, this is a new entry to the
     // table: the enter-table request, and the seat the server gives it.
     EndReconnection();
+    // The hand of the connection replaced goes with it: no prompt on the new one plays a tile of it.
+    DropHand();
     LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
     if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
     g_bLinkReady = -1;

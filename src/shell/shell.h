@@ -349,6 +349,9 @@ public:
     // The table after a leave: a running reconnection ended, the table not ready, idle,
     // and its hand data and display reset.
     void ResetTableAfterLeaving();
+    // The hand of a table left, or of the connection a connect order replaces, goes:
+    // its data (the hand no longer runs), its windows and its display.
+    void DropHand();
     // Leaving on the lobby's word (its release request or leave order): the leave frame
     // while connected, then the table after a leave, so nothing of the hand it left
     // (its data, its windows, its display) reaches the next seating.

@@ -304,12 +304,16 @@ INSTANTIATE_TEST_SUITE_P(Leave, LeaveOrderWait,
                                            OrdersDuringTheWait{"second_leave_order", secondLeaveOrder, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// After a leave order and the next connect order, a turn prompt that still names the
-// old hand's seat (or the cleared own seat) times out without a move: the hand left
+class StalePrompt : public LeaveOrderInAHand, public ::testing::WithParamInterface<bool> {};
+
+// After the next connect order (with or without a leave order before it, in the
+// middle of a hand), a turn prompt that still names the old hand's seat (or the
+// cleared own seat) before the seating times out without a move: the hand left
 // behind has no tile to play.
-TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOldHand) {
+TEST_P(StalePrompt, AfterTheNextConnectPlaysNothingOfTheOldHand) {
+    const bool leaveFirst = GetParam();
     ASSERT_NO_FATAL_FAILURE(seatInAHand());
-    leaveOrder();
+    if (leaveFirst) leaveOrder();
     platform.lobby.deliver(Shell::LobbyMsgConnect);
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 2; }, 40));
 
@@ -323,6 +327,9 @@ TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOl
     EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdOperation}), 0);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdDiscard}), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Leave, StalePrompt, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "leave_then_connect" : "connect_alone"; });
 
 // --- The lobby's orders while the connection is lost or not yet seated -----------
 
