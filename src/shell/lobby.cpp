@@ -125,9 +125,16 @@ void Shell::awaitSeatingForLeave() {
         const int state = socket.State();
         return state != platform::TcpSocket::Closed && state != platform::TcpSocket::Error && !Reconnecting();
     };
-    const std::int64_t start = services.clock->milliseconds();
-    while (!m_tableLeft && !SeatedOnLink() && underWay() && services.clock->milliseconds() - start < kSeatingWaitMs)
+    // The 5 s count while no whole frame waits in the receive ring: a seating that has
+    // arrived is taken before the wait gives up, however slowly the scheduler runs.
+    std::int64_t counted = 0;
+    std::int64_t last = services.clock->milliseconds();
+    while (!m_tableLeft && !SeatedOnLink() && underWay() && counted < kSeatingWaitMs) {
         services.pacer->processEvents();
+        const std::int64_t now = services.clock->milliseconds();
+        if (!FrameWaiting()) counted += now - last;
+        last = now;
+    }
 }
 
 void Shell::connectOnLobbyOrder() {

@@ -170,6 +170,8 @@ public:
     // Whether a leave frame can go out: the link carries this connection's game frames
     // (GameLinkUp; not once the table was left) and the server's seating named the own seat.
     bool SeatedOnLink() const;
+    // Whether a whole frame waits in the receive ring for the scheduler to take it.
+    bool FrameWaiting() const;
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
     // Ends the turn countdown: the task off, the count back to the turn's length, the
@@ -395,7 +397,8 @@ private:
     void leaveOnLobbyOrder();
     // A leave ordered while this connection is still being set up waits, events
     // running, until the server's seating is taken, the connection fails or 5 s have
-    // passed, so that a leave frame never goes out ahead of the login nor without a seat.
+    // passed without a whole frame waiting in the receive ring, so that a leave frame
+    // never goes out ahead of the login nor without a seat.
     void awaitSeatingForLeave();
     static constexpr std::int64_t kSeatingWaitMs = 5000;
     // The lobby's connect order: a new connection to the table, logged in anew.

@@ -220,6 +220,20 @@ protected:
         platform.pacer.eventStepMs = step;
     }
 
+public:
+    // The server sends the frames, and they wait whole in the client's receive ring
+    // (events run here without the client's own waits or timers).
+    void sendIntoTheRing(const std::vector<protocol::CommandFrame>& frames) {
+        const shell::Shell& s = client->shell;
+        const rt::Long arrived =
+            (s.g_lRecvWrite + static_cast<rt::Long>(frames.size()) * protocol::kFrameSize) % protocol::kRingSize;
+        ASSERT_TRUE(server.send(frames::toBytes(frames)));
+        for (int i = 0; i < 500 && s.g_lRecvWrite != arrived; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(s.g_lRecvWrite, arrived);
+    }
+
+protected:
     // The frames the server received from the client's last login on, by command.
     std::vector<int> commandsSinceLogin() const {
         const std::vector<int> all = sentCommands();
@@ -287,13 +301,8 @@ const auto secondLeaveOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.delive
 // The old table goes on while the leave frame travels: seat 2 discards and the own
 // turn is prompted; both frames reach the client's receive ring, then the connect order.
 const auto oldHandFramesThenConnectOrder = [](LeaveOrderInAHand& t) {
-    const shell::Shell& s = t.client->shell;
-    const rt::Long arrived = (s.g_lRecvWrite + 2 * protocol::kFrameSize) % protocol::kRingSize;
-    ASSERT_TRUE(t.server.send(protocol::frameBytes(server::discard(4, 0x43)) +
-                              protocol::frameBytes(server::turnPrompt(kOwnBit, protocol::OpPass, 8))));
-    for (int i = 0; i < 500 && s.g_lRecvWrite != arrived; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(s.g_lRecvWrite, arrived);
+    ASSERT_NO_FATAL_FAILURE(
+        t.sendIntoTheRing({server::discard(4, 0x43), server::turnPrompt(kOwnBit, protocol::OpPass, 8)}));
     connectOrder(t);
 };
 
@@ -498,6 +507,9 @@ struct ConnectThenLeaveCase {
     // The client reaches the server through a SOCKS5 proxy, whose handshake waits
     // while events run.
     bool proxy = false;
+    // Above 0: the seating reaches the client's receive ring this long after the leave
+    // order (a client under load), not at once on the login.
+    int seatingAfterMs = 0;
 };
 
 void PrintTo(const ConnectThenLeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -524,7 +536,7 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     leaveOrder();
     ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
     ASSERT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
-    bool seats = c.seats;
+    bool seats = c.seats && c.seatingAfterMs == 0;
     server.onFrame = [&](const QByteArray& frame) {
         if (frame[3] == protocol::CmdEnterTable && seats)
             server.send(frames::toBytes(support::seatingFrames(kAccounts, kOwnSeat)));
@@ -539,7 +551,18 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     } else {
         platform.lobby.deliver(Shell::LobbyMsgConnect);
         tickUntil([] { return false; }, c.delayMs / 50);
+        const std::function<void()> turn = platform.pacer.onProcessEvents;
+        const std::int64_t ordered = platform.clock.milliseconds();
+        bool arrived = c.seatingAfterMs == 0;
+        platform.pacer.onProcessEvents = [&] {
+            turn();
+            if (arrived || platform.clock.milliseconds() - ordered < c.seatingAfterMs) return;
+            arrived = true;
+            sendIntoTheRing(support::seatingFrames(kAccounts, kOwnSeat));
+        };
         orderWithTimersRunning(Shell::LobbyMsgLeft);
+        platform.pacer.onProcessEvents = turn;
+        ASSERT_TRUE(arrived);
     }
 
     ASSERT_FALSE(platform.terminator.ended);
@@ -567,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(Leave, ConnectThenLeave,
                                            ConnectThenLeaveCase{"after_200ms", 200, true},
                                            ConnectThenLeaveCase{"after_300ms", 300, true},
                                            ConnectThenLeaveCase{"no_seating_comes", 0, false},
+                                           ConnectThenLeaveCase{"seating_in_the_ring_as_5s_pass", 0, true, false, 4950},
                                            ConnectThenLeaveCase{"during_the_proxy_connect", 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
