@@ -76,6 +76,8 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         form.Sysmsg[0].AddItem(QStringLiteral("正在重连服务器，请等待...！"));
         s.g_bInGame = -1;
         s.g_bReconnected = -1;
+        // The reconnect frame's login is over, as with the enter-table result.
+        s.g_bLoginPending = 0;
         s.g_vSendOn = true;
         // A snapshot series cut short by the drop is abandoned: the series the server
         // sends now starts afresh whatever seat it begins with.

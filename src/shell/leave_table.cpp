@@ -176,8 +176,14 @@ void Shell::ShowExitDialog() {
 }
 
 void Shell::ResetTableAfterLeaving() {
+    // Whatever leaves the table ends a running reconnection: nothing of it comes after.
+    EndReconnection();
     g_bTableReady = 0;
     ResetTableToIdle();
+    DropHand();
+}
+
+void Shell::DropHand() {
     m_client.table.ResetHandData();
     // Leaving in the middle of a hand closes its windows.
     m_client.input.CloseHandWindows();
@@ -185,6 +191,8 @@ void Shell::ResetTableAfterLeaving() {
 }
 
 void Shell::LeaveTableWhileConnected() {
+    // A running reconnection ends before the leave's waits, in which its attempts would go on.
+    EndReconnection();
     if (m_client.services().gameSocket->State() != platform::TcpSocket::Connected) return;
     g_vWatchdogOn = false;
     g_vWatchdogTicks = 0;
@@ -192,8 +200,6 @@ void Shell::LeaveTableWhileConnected() {
 }
 
 void Shell::LeaveForLobby() {
-    // A lost connection's reconnection ends here: nothing of it comes after the leave.
-    EndReconnection();
     LeaveTableWhileConnected();
     // A leave order may come in the middle of a hand: the hand goes with the table, so
     // no prompt that comes after the next connect order can play a tile of it.

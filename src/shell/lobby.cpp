@@ -125,15 +125,24 @@ void Shell::awaitSeatingForLeave() {
         const int state = socket.State();
         return state != platform::TcpSocket::Closed && state != platform::TcpSocket::Error && !Reconnecting();
     };
-    const std::int64_t start = services.clock->milliseconds();
-    while (!m_tableLeft && !SeatedOnLink() && underWay() && services.clock->milliseconds() - start < kSeatingWaitMs)
+    // The 5 s count while no whole frame waits in the receive ring: a seating that has
+    // arrived is taken before the wait gives up, however slowly the scheduler runs.
+    std::int64_t counted = 0;
+    std::int64_t last = services.clock->milliseconds();
+    while (!m_tableLeft && !SeatedOnLink() && underWay() && counted < kSeatingWaitMs) {
         services.pacer->processEvents();
+        const std::int64_t now = services.clock->milliseconds();
+        if (!FrameWaiting()) counted += now - last;
+        last = now;
+    }
 }
 
 void Shell::connectOnLobbyOrder() {
     // Whatever a running reconnection was about to do, this is a new entry to the
     // table: the enter-table request, and the seat the server gives it.
     EndReconnection();
+    // The hand of the connection replaced goes with it: no prompt on the new one plays a tile of it.
+    DropHand();
     LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
     if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
     g_bLinkReady = -1;

@@ -59,6 +59,8 @@ void ReconnectForm::TimerCount_Timer() {
         return;
     }
     services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
+    // A leave or a lobby order while the box was up ended the reconnection: its result stands.
+    if (!isLoaded()) return;
     shell.RestoreLobbyAndEnd(
         QStringLiteral("the connection to the game server was lost and every reconnection failed"));
 }

@@ -58,6 +58,10 @@ void MainForm::TimerKeepAlive_Timer() {
 
 bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFrameDue && !m_tableLeft; }
 
+bool Shell::FrameWaiting() const {
+    return protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize;
+}
+
 bool Shell::SeatedOnLink() const { return GameLinkUp() && m_client.table.Players[0].SeatBit != 0; }
 
 void Shell::beginConnection() {
@@ -176,7 +180,7 @@ void Shell::schedulerReceiveTask() {
                 IdleTicks = 0;
             }
         }
-        if (protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize) {
+        if (FrameWaiting()) {
             const rt::Long readIndex = g_lRecvRead;
             ReceiveFrame(ReceiveRing);
             if (d.g_bHoldLeave && info.cmd == protocol::CmdUserLeft) {
@@ -190,7 +194,7 @@ void Shell::schedulerReceiveTask() {
                 d.DispatchCommand(info);
             }
         }
-        g_vRecvTicks = protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize ? 1 : 0;
+        g_vRecvTicks = FrameWaiting() ? 1 : 0;
     }
     if (g_vRecvTicks >= 2) g_vRecvTicks = 0;
 }

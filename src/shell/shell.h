@@ -178,6 +178,8 @@ public:
     // Whether a leave frame can go out: the link carries this connection's game frames
     // (GameLinkUp; not once the table was left) and the server's seating named the own seat.
     bool SeatedOnLink() const;
+    // Whether a whole frame waits in the receive ring for the scheduler to take it.
+    bool FrameWaiting() const;
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
     // Ends the turn countdown: the task off, the count back to the turn's length, the
@@ -201,7 +203,8 @@ public:
     rt::Long GameServerPort = 0;
     // The enter-table request (command 18), sent raw once the socket is up.
     protocol::CommandFrame LoginFrame;
-    // -1 from sending the login frame until the enter-table result.
+    // -1 from sending the login (or reconnect) frame until the enter-table result or
+    // the accepted reconnection.
     rt::Integer g_bLoginPending = 0;
     // The proxy's user and password (fields 9 and 10) with their lengths.
     struct ProxyCredentialsRecord {
@@ -293,7 +296,7 @@ public:
     void ReconnectServer(protocol::CommandFrame& frame);
     // Whether the hidden reconnection runs (its retry window is loaded).
     bool Reconnecting() const;
-    // Ends a running reconnection for good (the lobby's order came first): the retry
+    // Ends a running reconnection for good (a leave or the lobby's order came first): the retry
     // window and its timers go, an attempt waiting for the proxy stops, and a later
     // lost connection starts none until the next table's entry allows it.
     void EndReconnection();
@@ -348,12 +351,17 @@ public:
     // --- Leaving the table and shutdown ---------------------------------------
     // Says goodbye to the server and stops what runs while seated at a table.
     void LeaveTable();
-    // The leave frame only while connected, with the receive watchdog stopped first.
+    // A running reconnection ended, then the leave frame only while connected, with the
+    // receive watchdog stopped first.
     void LeaveTableWhileConnected();
     // Closes the socket and returns the table to its empty state.
     void ResetTableToIdle();
-    // The table after a leave: not ready, idle, and its hand data and display reset.
+    // The table after a leave: a running reconnection ended, the table not ready, idle,
+    // and its hand data and display reset.
     void ResetTableAfterLeaving();
+    // The hand of a table left, or of the connection a connect order replaces, goes:
+    // its data (the hand no longer runs), its windows and its display.
+    void DropHand();
     // Leaving on the lobby's word (its release request or leave order): the leave frame
     // while connected, then the table after a leave, so nothing of the hand it left
     // (its data, its windows, its display) reaches the next seating.
@@ -397,7 +405,8 @@ private:
     void leaveOnLobbyOrder();
     // A leave ordered while this connection is still being set up waits, events
     // running, until the server's seating is taken, the connection fails or 5 s have
-    // passed, so that a leave frame never goes out ahead of the login nor without a seat.
+    // passed without a whole frame waiting in the receive ring, so that a leave frame
+    // never goes out ahead of the login nor without a seat.
     void awaitSeatingForLeave();
     static constexpr std::int64_t kSeatingWaitMs = 5000;
     // The lobby's connect order: a new connection to the table, logged in anew.

@@ -211,6 +211,20 @@ protected:
         platform.pacer.eventStepMs = step;
     }
 
+public:
+    // The server sends the frames, and they wait whole in the client's receive ring
+    // (events run here without the client's own waits or timers).
+    void sendIntoTheRing(const std::vector<protocol::CommandFrame>& frames) {
+        const shell::Shell& s = client->shell;
+        const rt::Long arrived =
+            (s.g_lRecvWrite + static_cast<rt::Long>(frames.size()) * protocol::kFrameSize) % protocol::kRingSize;
+        ASSERT_TRUE(server.send(frames::toBytes(frames)));
+        for (int i = 0; i < 500 && s.g_lRecvWrite != arrived; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(s.g_lRecvWrite, arrived);
+    }
+
+protected:
     // The frames the server received from the client's last login on, by command.
     std::vector<int> commandsSinceLogin() const {
         const std::vector<int> all = sentCommands();
@@ -278,13 +292,8 @@ const auto secondLeaveOrder = [](LeaveOrderInAHand& t) { t.platform.lobby.delive
 // The old table goes on while the leave frame travels: seat 2 discards and the own
 // turn is prompted; both frames reach the client's receive ring, then the connect order.
 const auto oldHandFramesThenConnectOrder = [](LeaveOrderInAHand& t) {
-    const shell::Shell& s = t.client->shell;
-    const rt::Long arrived = (s.g_lRecvWrite + 2 * protocol::kFrameSize) % protocol::kRingSize;
-    ASSERT_TRUE(t.server.send(protocol::frameBytes(server::discard(4, 0x43)) +
-                              protocol::frameBytes(server::turnPrompt(kOwnBit, protocol::OpPass, 8))));
-    for (int i = 0; i < 500 && s.g_lRecvWrite != arrived; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(s.g_lRecvWrite, arrived);
+    ASSERT_NO_FATAL_FAILURE(
+        t.sendIntoTheRing({server::discard(4, 0x43), server::turnPrompt(kOwnBit, protocol::OpPass, 8)}));
     connectOrder(t);
 };
 
@@ -295,12 +304,16 @@ INSTANTIATE_TEST_SUITE_P(Leave, LeaveOrderWait,
                                            OrdersDuringTheWait{"second_leave_order", secondLeaveOrder, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// After a leave order and the next connect order, a turn prompt that still names the
-// old hand's seat (or the cleared own seat) times out without a move: the hand left
+class StalePrompt : public LeaveOrderInAHand, public ::testing::WithParamInterface<bool> {};
+
+// After the next connect order (with or without a leave order before it, in the
+// middle of a hand), a turn prompt that still names the old hand's seat (or the
+// cleared own seat) before the seating times out without a move: the hand left
 // behind has no tile to play.
-TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOldHand) {
+TEST_P(StalePrompt, AfterTheNextConnectPlaysNothingOfTheOldHand) {
+    const bool leaveFirst = GetParam();
     ASSERT_NO_FATAL_FAILURE(seatInAHand());
-    leaveOrder();
+    if (leaveFirst) leaveOrder();
     platform.lobby.deliver(Shell::LobbyMsgConnect);
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 2; }, 40));
 
@@ -315,26 +328,50 @@ TEST_F(LeaveOrderInAHand, AStaleTurnPromptAfterTheNextConnectPlaysNothingOfTheOl
     EXPECT_EQ(std::count(commands.begin(), commands.end(), int{protocol::CmdDiscard}), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Leave, StalePrompt, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "leave_then_connect" : "connect_alone"; });
+
 // --- The lobby's orders while the connection is lost or not yet seated -----------
+
+// Not a lobby order: the player's leave through the exit dialog.
+constexpr std::uint32_t kExitDialogLeave = 0;
 
 struct LostConnectionCase {
     const char* name;
     bool inHand;
+    // A lobby order, or kExitDialogLeave.
     std::uint32_t order;
-    // The game server accepts connections again after the loss.
+    // The game server accepts connections again after the loss (with the give-up box
+    // up: while the box shows).
     bool serverBack;
     // Virtual time the connect order's connection waits for its events: past the
     // reconnection's next attempt or not.
-    int connectionDelayMs;
+    int connectionDelayMs = 0;
+    // The order comes while the box of the failed reconnection ("重连失败") is up.
+    bool boxUp = false;
 };
 
 void PrintTo(const LostConnectionCase& c, std::ostream* os) { *os << c.name; }
 
-class LostConnectionOrder : public LeaveOrderInAHand, public ::testing::WithParamInterface<LostConnectionCase> {};
+class LostConnectionOrder : public LeaveOrderInAHand, public ::testing::WithParamInterface<LostConnectionCase> {
+protected:
+    // The order or the exit dialog's leave (what the lobby heard before is forgotten).
+    void give(const LostConnectionCase& c) {
+        platform.lobby.calls.clear();
+        if (c.order != kExitDialogLeave) {
+            platform.lobby.deliver(c.order);
+            return;
+        }
+        client->shell.ShowExitDialog();
+        client->frmExit->pbCloseMe.fireClick();
+    }
+};
 
-// The connection drops and the hidden reconnection runs when the lobby's order
-// comes: the order ends it. After a leave nothing connects again, no box shows and
-// the client does not end; after a connect the only login is the enter-table one.
+// The connection drops and the hidden reconnection runs, or has given up and its box
+// is up, when the player leaves or the lobby's order comes: the leave or the order
+// ends the reconnection. After a leave nothing connects again, no box shows and the
+// client does not end; after a connect the only login is the enter-table one, and
+// its seating stands.
 TEST_P(LostConnectionOrder, EndsTheReconnection) {
     const LostConnectionCase& c = GetParam();
     if (c.inHand) {
@@ -346,29 +383,52 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
                             [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
     }
     ASSERT_EQ(client->shell.g_bCanRecon, -1);
+    server.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] == protocol::CmdEnterTable)
+            server.send(frames::toBytes(support::seatingFrames(kAccounts, kOwnSeat)));
+    };
     server.dropClient();
     ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
-    if (!c.serverBack) server.stopListening();
+    const quint16 port = server.port();
+    if (!c.serverBack || c.boxUp) server.stopListening();
     const std::size_t before = server.frames().size();
-    platform.lobby.calls.clear();
 
-    orderWithTimersRunning(c.order);
-    platform.timers.advance(c.connectionDelayMs);
+    if (c.boxUp) {
+        bool given = false;
+        platform.dialogs.whileShown = [&](const fakes::ShownMessage&) {
+            if (given) return;
+            given = true;
+            if (c.serverBack) ASSERT_TRUE(server.listen(port));
+            give(c);
+        };
+        // The attempts fail for about 64 s; the box comes up at the next tick.
+        ASSERT_TRUE(tickUntil([&] { return given; }, 70 * 20));
+        ASSERT_EQ(platform.dialogs.shown.size(), 1u);
+    } else {
+        withTimersRunning([&] { give(c); }, 0);
+        platform.timers.advance(c.connectionDelayMs);
+    }
     // Past the reconnection's last attempt and its box (about 67 s after the loss).
     tickUntil([] { return false; }, 75 * 20);
 
     EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
-    EXPECT_TRUE(platform.dialogs.shown.empty()) << platform.dialogs.shown.front().text.toStdString();
+    EXPECT_EQ(platform.dialogs.shown.size(), c.boxUp ? 1u : 0u);
     EXPECT_FALSE(client->frmReconnect.isLoaded());
     const std::vector<QByteArray> after(server.frames().begin() + static_cast<std::ptrdiff_t>(before),
                                         server.frames().end());
     if (c.order == Shell::LobbyMsgConnect) {
         EXPECT_EQ(server.connectionsAccepted(), 2);
-        ASSERT_EQ(after.size(), 1u);
+        ASSERT_FALSE(after.empty());
         EXPECT_EQ(after[0][3], protocol::CmdEnterTable);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [](const QByteArray& f) { return f[3] == protocol::CmdReconnect; }),
+                  0);
+        EXPECT_EQ(client->table.Players[0].SeatBit, kOwnBit);
+        EXPECT_EQ(socket.State(), platform::TcpSocket::Connected);
         return;
     }
-    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    EXPECT_EQ(platform.lobby.posted(), c.order == kExitDialogLeave ? std::vector<std::uint32_t>{}
+                                                                   : std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
     EXPECT_EQ(server.connectionsAccepted(), 1);
     EXPECT_TRUE(after.empty());
     EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
@@ -377,12 +437,57 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leave, LostConnectionOrder,
-    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false, 0},
-                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true, 0},
-                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true, 0},
-                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true,
-                                         4500}),
+    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false},
+                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true},
+                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true},
+                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true, 4500},
+                      LostConnectionCase{"exit_dialog_server_away", true, kExitDialogLeave, false},
+                      LostConnectionCase{"exit_dialog_server_back", true, kExitDialogLeave, true},
+                      LostConnectionCase{"leave_order_box_up", true, Shell::LobbyMsgLeft, false, 0, true},
+                      LostConnectionCase{"connect_order_box_up_server_back", true, Shell::LobbyMsgConnect, true, 0,
+                                         true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class ReleaseAfterReconnection : public LeaveOrderInAHand, public ::testing::WithParamInterface<bool> {};
+
+// After the server accepted the reconnection, the lobby's release request is answered
+// as at any table: in the middle of a hand "playing", between hands a leave naming
+// the seat and "left"; never "still logging in".
+TEST_P(ReleaseAfterReconnection, IsAnsweredAsAtAnyTable) {
+    const bool inHand = GetParam();
+    if (inHand) {
+        ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    }
+    server.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] == protocol::CmdReconnect) server.send(protocol::frameBytes(server::reconnectResult(true)));
+    };
+    server.dropClient();
+    ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
+    ASSERT_TRUE(tickUntil([&] { return client->shell.g_bReconnected == -1 && !client->frmReconnect.isLoaded(); }, 200));
+    ASSERT_EQ(client->dispatch.g_bHandRunning != 0, inHand);
+    platform.lobby.calls.clear();
+
+    platform.lobby.deliver(Shell::LobbyMsgConnected);
+
+    ASSERT_FALSE(platform.terminator.ended);
+    if (inHand) {
+        EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgPlaying});
+        EXPECT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 0);
+        return;
+    }
+    EXPECT_EQ(platform.lobby.posted(), std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
+    ASSERT_TRUE(isLeaveFrame(server.frames().back()));
+    EXPECT_EQ(server.frames().back()[protocol::frame_offset::kSeatBit] & 0x0F, kOwnBit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, ReleaseAfterReconnection, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "in_a_hand" : "between_hands"; });
 
 struct ConnectThenLeaveCase {
     const char* name;
@@ -393,6 +498,9 @@ struct ConnectThenLeaveCase {
     // The client reaches the server through a SOCKS5 proxy, whose handshake waits
     // while events run.
     bool proxy = false;
+    // Above 0: the seating reaches the client's receive ring this long after the leave
+    // order (a client under load), not at once on the login.
+    int seatingAfterMs = 0;
 };
 
 void PrintTo(const ConnectThenLeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -419,7 +527,7 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     leaveOrder();
     ASSERT_TRUE(loopback::GameServer::waitFor([&] { return !server.hasClient(); }));
     ASSERT_EQ(std::count_if(server.frames().begin(), server.frames().end(), isLeaveFrame), 1);
-    bool seats = c.seats;
+    bool seats = c.seats && c.seatingAfterMs == 0;
     server.onFrame = [&](const QByteArray& frame) {
         if (frame[3] == protocol::CmdEnterTable && seats)
             server.send(frames::toBytes(support::seatingFrames(kAccounts, kOwnSeat)));
@@ -434,7 +542,18 @@ TEST_P(ConnectThenLeave, TheLeaveFollowsTheSeating) {
     } else {
         platform.lobby.deliver(Shell::LobbyMsgConnect);
         tickUntil([] { return false; }, c.delayMs / 50);
+        const std::function<void()> turn = platform.pacer.onProcessEvents;
+        const std::int64_t ordered = platform.clock.milliseconds();
+        bool arrived = c.seatingAfterMs == 0;
+        platform.pacer.onProcessEvents = [&] {
+            turn();
+            if (arrived || platform.clock.milliseconds() - ordered < c.seatingAfterMs) return;
+            arrived = true;
+            sendIntoTheRing(support::seatingFrames(kAccounts, kOwnSeat));
+        };
         orderWithTimersRunning(Shell::LobbyMsgLeft);
+        platform.pacer.onProcessEvents = turn;
+        ASSERT_TRUE(arrived);
     }
 
     ASSERT_FALSE(platform.terminator.ended);
@@ -462,6 +581,7 @@ INSTANTIATE_TEST_SUITE_P(Leave, ConnectThenLeave,
                                            ConnectThenLeaveCase{"after_200ms", 200, true},
                                            ConnectThenLeaveCase{"after_300ms", 300, true},
                                            ConnectThenLeaveCase{"no_seating_comes", 0, false},
+                                           ConnectThenLeaveCase{"seating_in_the_ring_as_5s_pass", 0, true, false, 4950},
                                            ConnectThenLeaveCase{"during_the_proxy_connect", 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 #include "servers/game_server.h"
 #include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/laid_out_table.h"
 #include "support/peers/scripted_proxy.h"
 #include "support/real_socket_platform.h"
 
@@ -271,9 +272,8 @@ TEST(ProxyWait, AConnectOrderedWhileTheRefusalIsShownKeepsItsSocket) {
     client.shell.ConnMode = 5;
     client.shell.ProxyHost = QStringLiteral("127.0.0.1");
     client.shell.ProxyPort = 1080;
-    // The ready button that the connect order sets, as start-up leaves it.
-    client.shell.BuildImageIdTables();
-    client.MainForm.AnNiu.Load(2);
+    // The table (the ready button that the connect order sets among it) as start-up leaves it.
+    support::layOutTable(client);
     client.shell.HookLobbyWndProc();
     int stateWhileShown = -1;
     platform.dialogs.whileShown = [&](const fakes::ShownMessage&) {
