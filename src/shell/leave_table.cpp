@@ -178,6 +178,9 @@ void Shell::ShowExitDialog() {
 void Shell::ResetTableAfterLeaving() {
     // Whatever leaves the table ends a running reconnection: nothing of it comes after.
     EndReconnection();
+    // Left also when the connection was already lost and no leave frame could go out:
+    // a handler waiting with events running stops when its wait returns.
+    m_tableLeft = true;
     g_bTableReady = 0;
     ResetTableToIdle();
     DropHand();

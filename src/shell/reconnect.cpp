@@ -58,6 +58,8 @@ void ReconnectForm::TimerCount_Timer() {
         shell.ReconnectServer(shell.LoginFrame);
         return;
     }
+    // The box is modal and its loop runs the timers: no second box over it.
+    TimerCount.setEnabled(false);
     services.dialogs->messageBox(QStringLiteral("重连失败，请检查您的网络！"), platform::Dialogs::Ok);
     // A leave or a lobby order while the box was up ended the reconnection: its result stands.
     if (!isLoaded()) return;

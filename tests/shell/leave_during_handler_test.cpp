@@ -36,6 +36,8 @@ struct LeaveCase {
     // A connect order follows the leave at once: the next table's login is all
     // that goes out after the leave frame.
     bool connects = false;
+    // The connection was lost just before the leave: no leave frame can go out.
+    bool connectionLost = false;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -51,8 +53,8 @@ TEST_P(LeaveDuringTheHandStart, StopsTheHandStartQuietly) {
     const LeaveCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
     ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
-    ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
-                        [&] { return client->table.Players[0].SeatBit != 0; }));
+    ASSERT_TRUE(
+        deliver(support::seatingFrames(kAccounts, kOwnSeat), [&] { return client->table.Players[0].SeatBit != 0; }));
 
     // The round setup and the hand start, the rest of the deal not sent.
     const std::vector<protocol::CommandFrame> hand = support::dealtHand(kOwnSeat, kOwnSeat);
@@ -76,11 +78,13 @@ TEST_P(LeaveDuringTheHandStart, StopsTheHandStartQuietly) {
     EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
     EXPECT_TRUE(platform.dialogs.shown.empty()) << platform.dialogs.shown.front().text.toStdString();
     const std::vector<QByteArray>& frames = server.frames();
-    ASSERT_EQ(std::count_if(frames.begin(), frames.end(), isLeaveFrame), 1);
-    std::vector<int> afterTheLeave;
-    for (auto f = std::find_if(frames.begin(), frames.end(), isLeaveFrame) + 1; f != frames.end(); ++f)
-        afterTheLeave.push_back((*f)[3]);
-    EXPECT_EQ(afterTheLeave, c.connects ? std::vector<int>{protocol::CmdEnterTable} : std::vector<int>{});
+    ASSERT_EQ(std::count_if(frames.begin(), frames.end(), isLeaveFrame), c.connectionLost ? 0 : 1);
+    if (!c.connectionLost) {
+        std::vector<int> afterTheLeave;
+        for (auto f = std::find_if(frames.begin(), frames.end(), isLeaveFrame) + 1; f != frames.end(); ++f)
+            afterTheLeave.push_back((*f)[3]);
+        EXPECT_EQ(afterTheLeave, c.connects ? std::vector<int>{protocol::CmdEnterTable} : std::vector<int>{});
+    }
     EXPECT_EQ(socket.State(), c.connects ? platform::TcpSocket::Connected : platform::TcpSocket::Closed);
 
     // Nothing of the hand on the table: no wall, no dice, no compass or dealer.
@@ -102,20 +106,25 @@ const auto exitDialogLeave = [](support::LoopbackClient& t) {
     t.client->shell.ShowExitDialog();
     t.client->frmExit->pbCloseMe.fireClick();
 };
+const auto lostConnectionThenLeaveOrder = [](support::LoopbackClient& t) {
+    t.socket.Close();
+    t.platform.lobby.deliver(Shell::LobbyMsgLeft);
+};
 const auto leaveThenConnectOrder = [](support::LoopbackClient& t) {
     t.platform.lobby.deliver(Shell::LobbyMsgLeft);
     t.platform.lobby.deliver(Shell::LobbyMsgConnect);
 };
 
-INSTANTIATE_TEST_SUITE_P(Leave, LeaveDuringTheHandStart,
-                         ::testing::Values(LeaveCase{"leave_order_wall", duringTheWall, leaveOrder},
-                                           LeaveCase{"exit_dialog_wall", duringTheWall, exitDialogLeave},
-                                           LeaveCase{"leave_then_connect_order_wall", duringTheWall,
-                                                     leaveThenConnectOrder, true},
-                                           LeaveCase{"leave_order_dice", duringTheDice, leaveOrder},
-                                           LeaveCase{"exit_dialog_dice", duringTheDice, exitDialogLeave},
-                                           LeaveCase{"leave_then_connect_order_dice", duringTheDice,
-                                                     leaveThenConnectOrder, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Leave, LeaveDuringTheHandStart,
+    ::testing::Values(LeaveCase{"leave_order_wall", duringTheWall, leaveOrder},
+                      LeaveCase{"exit_dialog_wall", duringTheWall, exitDialogLeave},
+                      LeaveCase{"leave_then_connect_order_wall", duringTheWall, leaveThenConnectOrder, true},
+                      LeaveCase{"lost_connection_then_leave_order_wall", duringTheWall, lostConnectionThenLeaveOrder,
+                                false, true},
+                      LeaveCase{"leave_order_dice", duringTheDice, leaveOrder},
+                      LeaveCase{"exit_dialog_dice", duringTheDice, exitDialogLeave},
+                      LeaveCase{"leave_then_connect_order_dice", duringTheDice, leaveThenConnectOrder, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

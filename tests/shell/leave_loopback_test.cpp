@@ -435,6 +435,32 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
     EXPECT_EQ(client->MainForm.WindowState(), 1);
 }
 
+// The box of the failed reconnection is modal: the player may leave it up for a
+// while, and the retry window's timer must not put a second box over it. Its OK
+// ends the client, as every reconnection failed.
+TEST_F(LeaveOrderInAHand, TheFailedReconnectionsBoxShowsOnceHoweverLongItIsUp) {
+    ASSERT_NO_FATAL_FAILURE(seatInAHand());
+    server.dropClient();
+    ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
+    server.stopListening();
+    int boxesUp = 0;
+    int mostUp = 0;
+    platform.dialogs.whileShown = [&](const fakes::ShownMessage&) {
+        mostUp = std::max(mostUp, ++boxesUp);
+        // Ten seconds with the box up.
+        tickUntil([] { return false; }, 10 * 20);
+        --boxesUp;
+    };
+    try {
+        // The attempts fail for about 64 s; the box comes up at the next tick.
+        tickUntil([&] { return platform.terminator.ended; }, 90 * 20);
+    } catch (const platform::ProgramEnded&) {}
+    EXPECT_EQ(mostUp, 1);
+    EXPECT_EQ(platform.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(platform.terminator.ended);
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Leave, LostConnectionOrder,
     ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false},
