@@ -173,6 +173,18 @@ protected:
         ASSERT_EQ(client->table.Players[0].SeatBit, kOwnBit);
     }
 
+    // Seated in the middle of a hand, or between hands.
+    void seat(bool inHand) {
+        if (inHand) {
+            ASSERT_NO_FATAL_FAILURE(seatInAHand());
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
+        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
+        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
+                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
+    }
+
     // The lobby's leave order (what the lobby heard before is forgotten); `during`
     // runs at the first event turn of its wait, once the leave frame is out.
     void leaveOrder(const std::function<void()>& during = {}) {
@@ -374,14 +386,7 @@ protected:
 // its seating stands.
 TEST_P(LostConnectionOrder, EndsTheReconnection) {
     const LostConnectionCase& c = GetParam();
-    if (c.inHand) {
-        ASSERT_NO_FATAL_FAILURE(seatInAHand());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
-        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
-        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
-                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(seat(c.inHand));
     ASSERT_EQ(client->shell.g_bCanRecon, -1);
     server.onFrame = [&](const QByteArray& frame) {
         if (frame[3] == protocol::CmdEnterTable)
@@ -481,14 +486,7 @@ class ReleaseAfterReconnection : public LeaveOrderInAHand, public ::testing::Wit
 // the seat and "left"; never "still logging in".
 TEST_P(ReleaseAfterReconnection, IsAnsweredAsAtAnyTable) {
     const bool inHand = GetParam();
-    if (inHand) {
-        ASSERT_NO_FATAL_FAILURE(seatInAHand());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("tok"), QStringLiteral("Room$0$")));
-        ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdEnterTable) == 1; }));
-        ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
-                            [&] { return client->table.Players[0].SeatBit == kOwnBit; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(seat(inHand));
     server.onFrame = [&](const QByteArray& frame) {
         if (frame[3] == protocol::CmdReconnect) server.send(protocol::frameBytes(server::reconnectResult(true)));
     };
