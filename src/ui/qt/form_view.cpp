@@ -600,7 +600,7 @@ public:
             if (form.Visible())
                 showWindow(PlayerInput::handling());
             else
-                m_window->hide();
+                hideWindow();
             break;
         case Aspect::WindowState:
             if (form.Visible()) showWindow(PlayerInput::handling());
@@ -619,6 +619,8 @@ public:
             const bool active = m_window->isActiveWindow();
             m_window->setWindowFlag(Qt::FramelessWindowHint, form.BorderStyle() == 0);
             m_window->setWindowFlag(Qt::WindowStaysOnTopHint, form.topMost());
+            // WM_HINTS input False: no window manager gives it the focus, and a click on it activates nothing.
+            m_window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, form.refusesKeyboard());
             if (shown) showWindow(active);
             if (shown && active) m_window->activateWindow();
             m_window->update();
@@ -645,12 +647,12 @@ public:
         case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
         case Aspect::Front:
             m_window->raise();
-            m_window->activateWindow();
+            if (!form.refusesKeyboard()) m_window->activateWindow();
             break;
         case Aspect::Raise: m_window->raise(); break;
         case Aspect::Focus:
             m_window->raise();
-            m_window->activateWindow();
+            if (!form.refusesKeyboard()) m_window->activateWindow();
             if (Control* active = form.ActiveControl())
                 if (QWidget* w = widgetOf(*active)) w->setFocus();
             break;
@@ -688,7 +690,8 @@ public:
         case Aspect::ZOrder: restack(c.Container()); break;
         case Aspect::Focus:
             // A control given the focus takes the keyboard to its window.
-            if (m_window->isVisible() && !m_window->isActiveWindow()) m_window->activateWindow();
+            if (m_window->isVisible() && !m_window->isActiveWindow() && !m_link->form->refusesKeyboard())
+                m_window->activateWindow();
             w->setFocus(Qt::OtherFocusReason);
             break;
         case Aspect::Container: {
@@ -759,7 +762,7 @@ public:
     // belongs to, and whether it takes the keyboard.
     void beforeMap(bool takeKeyboard) {
         belongToMainWindow();
-        takeKeyboardWhenShown(m_window, takeKeyboard);
+        takeKeyboardWhenShown(m_window, takeKeyboard && !m_link->form->refusesKeyboard());
     }
 
 private:
@@ -776,6 +779,17 @@ private:
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+    }
+
+    // Unmaps the window. A window of the main window's that had the keyboard gives it
+    // back to the main window, as an owned window closing does on the system the client
+    // was written for: not to whatever window a window manager's focus order names next,
+    // nor to the root without a window manager.
+    void hideWindow() {
+        const bool hadKeyboard = owned() && m_window->isActiveWindow();
+        m_window->hide();
+        QWidget* main = m_main->window;
+        if (hadKeyboard && main && main->isVisible() && !main->isMinimized()) main->activateWindow();
     }
 
     // The window of every form but the main one is a dialog transient for the main
