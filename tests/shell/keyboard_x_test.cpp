@@ -306,7 +306,7 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
     for (const Closing& closing : closings) {
         for (const NoInput& noInput : noInputs) {
             const QString name =
-                QStringLiteral("%1_over_%2").arg(QLatin1String(noInput.what), QLatin1String(closing.what));
+                QStringLiteral("%1_closed_with_%2").arg(QLatin1String(closing.what), QLatin1String(noInput.what));
             SCOPED_TRACE(name.toStdString());
             // The waiting notice lies over the leave dialog's buttons: the player cannot reach them.
             if (closing.button == kLeaveButton && QLatin1String(noInput.what) == QLatin1String("wait_box")) continue;
@@ -349,10 +349,11 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
                 << "the chat line holds \"" << form.Chat.Text().toStdString() << '"';
             EXPECT_FALSE(x.tookFocus(upWindow)) << noInput.what << " took the keyboard";
             // One picture per closing window, each with another window without input.
-            if (&noInput - noInputs == (&closing - closings) % std::size(noInputs))
-                support::saveScreenshot(
-                    QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                    QStringLiteral("keyboard_closed_%1_%2.png").arg(name, QLatin1String(desktop.shot)));
+            if (&noInput - noInputs == (&closing - closings) % std::size(noInputs)) {
+                QTest::qWait(200);
+                support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                        QStringLiteral("keyboard_%1_%2.png").arg(name, QLatin1String(desktop.shot)));
+            }
             noInput.takeDown(*up);
         }
     }

@@ -5,6 +5,7 @@
 #include "ui/qt/input_codes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 namespace ui::qt {
 
@@ -132,6 +135,45 @@ private:
 void takeKeyboardWhenShown(QWidget* window, bool take) {
     window->setAttribute(Qt::WA_ShowWithoutActivating, !take);
     if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !take);
+}
+
+// A window that refuses the keyboard leaves WM_TAKE_FOCUS out of its protocols. Qt's X
+// platform names it for every window, whatever its input hint, and a window manager
+// that looks for a window to give the keyboard to (openbox, when the window with the
+// keyboard closes) offers it to a window naming it; Qt ignores the offer and the
+// keyboard is left with no window. The platform writes the protocols anew whenever it
+// makes the window anew (a stays-on-top change does), so this follows each map; a
+// window manager reads the changed list. Nothing to do on other platforms.
+void refuseFocusOffers(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    QWindow* handle = window->windowHandle();
+    if (!x11 || !handle || !handle->handle()) return;
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (!r) return;
+    std::vector<xcb_atom_t> kept;
+    if (r->format == 32) {
+        const auto* named = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        std::copy_if(named, named + xcb_get_property_value_length(r) / 4, std::back_inserter(kept),
+                     [&](xcb_atom_t a) { return a != takeFocus; });
+    }
+    const bool named = r->format == 32 && kept.size() * 4 != static_cast<size_t>(xcb_get_property_value_length(r));
+    free(r);
+    if (!named) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, protocols, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(kept.size()),
+                        kept.data());
+    xcb_flush(c);
 }
 
 // Runs a model call from a Qt event; false when the view went away meanwhile.
@@ -779,6 +821,7 @@ private:
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+        if (m_link->form->refusesKeyboard()) refuseFocusOffers(m_window);
     }
 
     // Unmaps the window. A window of the main window's that had the keyboard gives it
