@@ -7,7 +7,8 @@
 // player sees it, and Enter then sends the whole line to the loopback game server.
 // A click on an avatar still takes the keyboard to the chat line for a private
 // line, a window the player opens takes the keyboard, and a faded bubble leaves no
-// window on screen.
+// window on screen. A window the player closes while such a window is up gives the
+// keyboard back to the table, never to the window that takes no input.
 #include "chat/chat_forms.h"
 #include "input/dealer_call.h"
 #include "results/result_forms.h"

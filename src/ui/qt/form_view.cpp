@@ -5,6 +5,7 @@
 #include "ui/qt/input_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <unordered_map>
 
@@ -145,10 +146,13 @@ void takeKeyboardWhenShown(QWidget* window, bool take) {
 // makes the window anew (a stays-on-top change does), so this follows each map; a
 // window manager reads the changed list. Nothing to do on other platforms.
 void refuseFocusOffers(QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Other platforms may answer for X too (the offscreen one does) without a connection.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     QWindow* handle = window->windowHandle();
-    if (!x11 || !handle || !handle->handle()) return;
-    xcb_connection_t* c = x11->connection();
+    if (!c || !handle || !handle->handle()) return;
     const auto atom = [c](const char* name) {
         xcb_intern_atom_reply_t* r =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
@@ -162,15 +166,12 @@ void refuseFocusOffers(QWidget* window) {
     xcb_get_property_reply_t* r =
         xcb_get_property_reply(c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 64), nullptr);
     if (!r) return;
+    const int count = r->format == 32 ? xcb_get_property_value_length(r) / 4 : 0;
+    const auto* named = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
     std::vector<xcb_atom_t> kept;
-    if (r->format == 32) {
-        const auto* named = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-        std::copy_if(named, named + xcb_get_property_value_length(r) / 4, std::back_inserter(kept),
-                     [&](xcb_atom_t a) { return a != takeFocus; });
-    }
-    const bool named = r->format == 32 && kept.size() * 4 != static_cast<size_t>(xcb_get_property_value_length(r));
+    std::copy_if(named, named + count, std::back_inserter(kept), [&](xcb_atom_t a) { return a != takeFocus; });
     free(r);
-    if (!named) return;
+    if (static_cast<int>(kept.size()) == count) return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, protocols, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(kept.size()),
                         kept.data());
     xcb_flush(c);
