@@ -26,6 +26,8 @@ constexpr double kShown[4][2] = {{1500, 8550}, {1050, 3000}, {6150, 1050}, {1140
 SpeakBoxForm::SpeakBoxForm(const ui::Toolkit& toolkit, Client& client)
     : ui::Form(toolkit, QStringLiteral("frmSpeakBox")), m_client(client) {
     setCaption(QStringLiteral("speakbox"));
+    // A bubble takes no keys: the keyboard stays where the player types.
+    setRefusesKeyboard(true);
     setBackColor(kBubbleBackground);
     for (int i = 0; i < 4; ++i) {
         imgSpeakBox[i].setVisible(false);

@@ -48,6 +48,8 @@ void Dispatcher::OnDealerCall(protocol::CommandRecord& rec) {
     in.g_bCallOpen = pos == 0 ? -1 : 0;
     input::DealerCallForm& tishi = in.tishi.get();
     ui::SetTopMost(tishi, -1);
+    // Another seat's call only asks the player to wait: the notice takes no keys.
+    tishi.setRefusesKeyboard(pos != 0);
     tishi.Show();
     if (pos != 0) {
         tishi.Label1.setVisible(true);

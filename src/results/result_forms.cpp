@@ -198,6 +198,8 @@ InformationForm::InformationForm(Client& client)
       Label9(*this, QStringLiteral("Label9")), Inf(*this, QStringLiteral("Inf"), {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
     setCaption(QStringLiteral("Form1"));
     setBorderStyle(0);
+    // The pop-up takes no keys: the keyboard stays where the player types.
+    setRefusesKeyboard(true);
     Move(0, 0, 3300, 4950);
     setPicture(design("information"));
 

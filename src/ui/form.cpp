@@ -137,6 +137,12 @@ void Form::userMoved(double left, double top) {
     m_top = top;
 }
 
+void Form::setRefusesKeyboard(bool refuses) {
+    if (m_refusesKeyboard == refuses) return;
+    m_refusesKeyboard = refuses;
+    formChanged(Aspect::Style);
+}
+
 void Form::setBorderStyle(int v) {
     m_borderStyle = v;
     formChanged(Aspect::Style);

@@ -112,6 +112,12 @@ public:
     int zOrderRequest() const { return m_zOrderRequest; }
 
     // --- Keyboard focus ------------------------------------------------------------------
+    // A window that takes no keys (a bubble, a pop-up, a waiting notice) refuses the
+    // keyboard focus: it never takes it, shown or clicked, nor when another window closes
+    // and a window manager looks for one to give the keyboard to. The keyboard stays with
+    // the table. Set by the form's owner, before the window shows.
+    bool refusesKeyboard() const { return m_refusesKeyboard; }
+    void setRefusesKeyboard(bool refuses);
     // Activates the window (brings it to the front with the keyboard focus); the
     // active control keeps its focus. Error 5 when the form is hidden or disabled.
     void SetFocus();
@@ -212,6 +218,7 @@ private:
     int m_mousePointer = kPointerDefault;
     int m_alpha = 255;
     bool m_topMost = false;
+    bool m_refusesKeyboard = false;
     QRegion m_region;
     int m_systemMoves = 0;
     int m_focusRequests = 0;

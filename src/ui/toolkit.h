@@ -75,7 +75,7 @@ enum class Aspect {
     Pointer,   // MousePointer, MouseIcon
     MouseTransparent,
     ToolTip,
-    Style,   // Stretch, Alignment, Locked, MaxLength, ScaleMode, ...
+    Style, // Stretch, Alignment, Locked, MaxLength, ScaleMode, a form's border and whether it refuses the keyboard, ...
     Surface, // drawing on a picture box or a form
     Container,
     WindowState,

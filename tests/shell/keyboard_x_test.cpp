@@ -7,7 +7,8 @@
 // player sees it, and Enter then sends the whole line to the loopback game server.
 // A click on an avatar still takes the keyboard to the chat line for a private
 // line, a window the player opens takes the keyboard, and a faded bubble leaves no
-// window on screen.
+// window on screen. A window the player closes while such a window is up gives the
+// keyboard back to the table, never to the window that takes no input.
 #include "chat/chat_forms.h"
 #include "input/dealer_call.h"
 #include "results/result_forms.h"
@@ -18,6 +19,7 @@
 #include "support/loopback_client.h"
 #include "support/screen.h"
 #include "support/scripted_table.h"
+#include "ui/qt/qt_view.h"
 #include "x_desktop.h"
 
 #include <QGuiApplication>
@@ -40,7 +42,11 @@ const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("
                                        QStringLiteral("dave")};
 constexpr int kOwnSeat = 0;
 constexpr int kDealer = 1;
-// The table's leave button, AnNiu(8).
+// The table buttons AnNiu(i) that open the chat history, the sound settings, the
+// hand's sheet and the leave dialog.
+constexpr int kHistoryButton = 1;
+constexpr int kSettingsButton = 3;
+constexpr int kSheetButton = 5;
 constexpr int kLeaveButton = 8;
 // How long the X server and the window manager may take to map, focus or deliver.
 constexpr int kSettleMs = 5000;
@@ -57,8 +63,13 @@ class KeyboardOnX : public ::testing::Test,
                     public support::LoopbackClient,
                     public testing::WithParamInterface<xdesktop::Desktop> {
 protected:
-    // The child's part: the client on real X windows, typed at through the X server.
+    // The child's parts: the client on real X windows, typed at through the X server.
     void typeWhileWindowsCome();
+    void closeWhileNoInputWindowsAreUp();
+
+    // The client on the desktop of the case, seated and dealt a hand, its table shown
+    // with the keyboard.
+    void dealOnDesktop(XServer& x);
 
     bool settled(const std::function<bool()>& done) { return QTest::qWaitFor(done, kSettleMs); }
 
@@ -77,9 +88,8 @@ protected:
     }
 };
 
-void KeyboardOnX::typeWhileWindowsCome() {
+void KeyboardOnX::dealOnDesktop(XServer& x) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    XServer x(qgetenv("DISPLAY"));
     ASSERT_TRUE(x.connected());
     const xdesktop::Desktop& desktop = GetParam();
     ASSERT_EQ(x.windowManagerRuns(), desktop.windowManager);
@@ -92,11 +102,18 @@ void KeyboardOnX::typeWhileWindowsCome() {
     ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
                         [&] { return client->table.Players[0].SeatBit == bit(kOwnSeat); }));
     ASSERT_TRUE(deliver(support::dealtHand(kDealer, kOwnSeat), [&] { return client->shell.g_bInGame != 0; }));
-    shell::MainForm& form = client->MainForm;
-    const uint32_t table = nativeWindow(form);
+    const uint32_t table = nativeWindow(client->MainForm);
     ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "the table is not shown";
     // The table that the player asked the lobby for comes with the keyboard.
     EXPECT_TRUE(settled([&] { return x.focus() == table; })) << "the table came without the keyboard";
+}
+
+void KeyboardOnX::typeWhileWindowsCome() {
+    XServer x(qgetenv("DISPLAY"));
+    ASSERT_NO_FATAL_FAILURE(dealOnDesktop(x));
+    const xdesktop::Desktop& desktop = GetParam();
+    shell::MainForm& form = client->MainForm;
+    const uint32_t table = nativeWindow(form);
 
     // A window that came by itself lies above the table where the player sees it, and
     // the keyboard stays in the chat line; the screen as the player sees it is kept.
@@ -202,6 +219,152 @@ void KeyboardOnX::typeWhileWindowsCome() {
         return dialog && dialog->Visible() && x.viewable(nativeWindow(*dialog)) && x.focus() == nativeWindow(*dialog);
     })) << "the leave dialog that the player opened did not take the keyboard";
     EXPECT_TRUE(x.above(nativeWindow(*client->frmExit.peek()), table));
+}
+
+// The player closes a window with a click while a window that takes no input (a
+// bubble, the player-information pop-up, the dealer's waiting notice) is up: the
+// keyboard goes back to the table, whatever the window manager's focus order says,
+// and keys typed then reach the chat line. Each window the player closes meets each
+// window without input that can be up with it.
+void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
+    XServer x(qgetenv("DISPLAY"));
+    ASSERT_NO_FATAL_FAILURE(dealOnDesktop(x));
+    const xdesktop::Desktop& desktop = GetParam();
+    shell::MainForm& form = client->MainForm;
+    const uint32_t table = nativeWindow(form);
+    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")})
+        client->chat.huifu().List1.AddItem(phrase);
+
+    struct Closing {
+        const char* what;
+        int button;                             // the table button that opens it
+        std::function<ui::Form*()> shown;       // the window, once open
+        std::function<ui::Control&()> closeBox; // what the player clicks to close it
+    };
+    const Closing closings[] = {
+        {"history", kHistoryButton, [&]() -> ui::Form* { return client->chat.Talk.peek(); },
+         [&]() -> ui::Control& { return client->chat.Talk.peek()->Label1; }},
+        {"sound_settings", kSettingsButton, [&]() -> ui::Form* { return client->chat.VosSet.peek(); },
+         [&]() -> ui::Control& { return client->chat.VosSet.peek()->Command1[1]; }},
+        {"sheet", kSheetButton, [&]() -> ui::Form* { return client->results.Score.peek(); },
+         [&]() -> ui::Control& { return client->results.Score.peek()->Image1[1]; }},
+        {"leave_dialog", kLeaveButton, [&]() -> ui::Form* { return client->frmExit.peek(); },
+         [&]() -> ui::Control& { return client->frmExit.peek()->pbCancel; }},
+    };
+
+    struct NoInput {
+        const char* what;
+        std::function<ui::Form*()> bringUp; // as the game brings it; the window once it is up
+        std::function<void(ui::Form&)> takeDown;
+    };
+    results::InformationForm& details = client->results.Information();
+    const NoInput noInputs[] = {
+        {"bubble",
+         [&]() -> ui::Form* {
+             server.send(frames::chatFrame(bit(1), QStringLiteral("BOB说道: 快点吧"), 1, 2).data());
+             chat::SpeakBoxForm* bubble = nullptr;
+             if (!tickUntil([&] {
+                     const auto boxes = client->chat.openSpeakBoxes();
+                     bubble = boxes.empty() ? nullptr : boxes.front();
+                     return bubble && bubble->m_iLevel > 0 && x.viewable(nativeWindow(*bubble));
+                 }))
+                 return nullptr;
+             // It stays up, half faded in, until the case is over.
+             bubble->tmrFadeIn.setEnabled(false);
+             return bubble;
+         },
+         [](ui::Form& bubble) { bubble.Unload(); }},
+        {"popup",
+         [&]() -> ui::Form* {
+             x.movePointer(xdesktop::middleOnScreen(form.Tou[1]));
+             return settled([&] { return details.Visible() && x.viewable(nativeWindow(details)); }) ? &details
+                                                                                                    : nullptr;
+         },
+         [&](ui::Form&) {
+             x.movePointer(xdesktop::middleOnScreen(form.Pic1) + QPoint(0, 60));
+             EXPECT_TRUE(settled([&] { return !details.Visible(); })) << "the pop-up stayed";
+         }},
+        {"wait_box",
+         [&]() -> ui::Form* {
+             server.send(frames::toBytes(server::dealerCall(bit(kDealer), 0, 0)));
+             input::DealerCallForm* notice = nullptr;
+             return tickUntil([&] {
+                 notice = client->input.tishi.peek();
+                 return notice && notice->Visible() && x.viewable(nativeWindow(*notice));
+             })
+                        ? notice
+                        : nullptr;
+         },
+         [&](ui::Form& notice) {
+             notice.Unload();
+             // The next hand's dealer calls anew.
+             client->dispatch.g_iCallStep = 0;
+         }},
+    };
+
+    QString typed;
+    int shot = 0;
+    for (const Closing& closing : closings) {
+        for (const NoInput& noInput : noInputs) {
+            const QString name =
+                QStringLiteral("%1_closed_with_%2").arg(QLatin1String(closing.what), QLatin1String(noInput.what));
+            SCOPED_TRACE(name.toStdString());
+            // The waiting notice lies over the leave dialog's buttons: the player cannot reach them.
+            if (closing.button == kLeaveButton && QLatin1String(noInput.what) == QLatin1String("wait_box")) continue;
+            // The player opens the window with its table button: it takes the keyboard.
+            x.movePointer(xdesktop::middleOnScreen(form.AnNiu[closing.button]));
+            x.click();
+            ui::Form* open = nullptr;
+            ASSERT_TRUE(settled([&] {
+                open = closing.shown();
+                return open && open->Visible() && x.focusWithin(nativeWindow(*open));
+            })) << "the table button did not open the window with the keyboard";
+            const uint32_t openWindow = nativeWindow(*open);
+
+            // Then a window without input comes by itself, and the player closes the window.
+            ui::Form* up = noInput.bringUp();
+            ASSERT_NE(up, nullptr) << noInput.what << " did not come";
+            const uint32_t upWindow = nativeWindow(*up);
+            x.watchFocus(upWindow);
+            x.movePointer(xdesktop::middleOnScreen(closing.closeBox()));
+            x.click();
+            ASSERT_TRUE(settled([&] { return !x.viewable(openWindow); })) << "the click did not close the window";
+            EXPECT_TRUE(settled([&] { return x.focusWithin(table); }))
+                << "the keyboard is not back on the table but on " << x.focus() << ", " << noInput.what << " is "
+                << upWindow;
+            QTest::qWait(200);
+            EXPECT_TRUE(x.viewable(upWindow)) << noInput.what << " went with the window";
+            EXPECT_TRUE(x.focusWithin(table));
+            EXPECT_FALSE(x.tookFocus(upWindow)) << noInput.what << " took the keyboard";
+
+            // A click into the chat line (the table button's click left the table's own
+            // surface with the focus), and the keys typed arrive there.
+            x.movePointer(xdesktop::middleOnScreen(form.Chat));
+            x.click();
+            ASSERT_TRUE(settled([&] { return ui::qt::widgetOf(form.Chat)->hasFocus(); }))
+                << "the click did not reach the chat line";
+            const QString piece = QStringLiteral("%1.").arg(shot++);
+            typed += piece;
+            ASSERT_TRUE(x.type(piece));
+            EXPECT_TRUE(settled([&] { return form.Chat.Text() == typed; }))
+                << "the chat line holds \"" << form.Chat.Text().toStdString() << '"';
+            EXPECT_FALSE(x.tookFocus(upWindow)) << noInput.what << " took the keyboard";
+            // One picture per closing window, each with another window without input.
+            if (&noInput - noInputs == (&closing - closings) % std::size(noInputs)) {
+                QTest::qWait(200);
+                support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                        QStringLiteral("keyboard_%1_%2.png").arg(name, QLatin1String(desktop.shot)));
+            }
+            noInput.takeDown(*up);
+        }
+    }
+}
+
+TEST_P(KeyboardOnX, KeyboardBackOnTheTableWhenTheClosedWindowLeavesOnlyNoInputWindows) {
+    if (xdesktop::isChild())
+        closeWhileNoInputWindowsAreUp();
+    else
+        xdesktop::runCaseOnVirtualDesktop(GetParam());
 }
 
 TEST_P(KeyboardOnX, TypedLineArrivesWholeWhileWindowsComeByThemselves) {

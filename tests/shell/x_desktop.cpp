@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xtest.h>
 
@@ -197,6 +198,41 @@ bool XServer::inFront(xcb_window_t w) const {
     return at != order.end() && std::none_of(at + 1, order.end(), [&](uint32_t upper) { return viewable(upper); });
 }
 
+bool XServer::focusWithin(xcb_window_t w) const {
+    xcb_window_t at = focus();
+    // Up the tree from the focus window; a window's parent chain ends at the root.
+    for (int depth = 0; at != 0 && at != m_root && depth < 64; ++depth) {
+        if (at == w) return true;
+        xcb_query_tree_reply_t* r = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, at), nullptr);
+        at = r ? r->parent : 0;
+        free(r);
+    }
+    return false;
+}
+
+void XServer::watchFocus(xcb_window_t w) {
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
+    std::erase(m_focused, w);
+    xcb_flush(m_c);
+}
+
+bool XServer::tookFocus(xcb_window_t w) {
+    // A round trip: every event the server sent before it is read now.
+    free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+        if ((e->response_type & 0x7f) == XCB_FOCUS_IN) {
+            const auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(e);
+            const bool own = in->detail != XCB_NOTIFY_DETAIL_POINTER && in->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT &&
+                             in->detail != XCB_NOTIFY_DETAIL_NONE;
+            const bool grab = in->mode == XCB_NOTIFY_MODE_GRAB || in->mode == XCB_NOTIFY_MODE_UNGRAB;
+            if (own && !grab) m_focused.push_back(in->event);
+        }
+        free(e);
+    }
+    return std::find(m_focused.begin(), m_focused.end(), w) != m_focused.end();
+}
+
 std::optional<uint8_t> XServer::mapState(xcb_window_t w) const {
     xcb_get_window_attributes_reply_t* r =
         xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
@@ -254,9 +290,21 @@ bool XServer::type(const QString& text) {
 
 // --- The client's windows ------------------------------------------------------------------
 
+namespace {
+
+// The X window a top-level widget shows in now. The X platform makes a new one under the
+// same widget when the window's stays-on-top flag changes; the widget's own id is then
+// that of the window gone.
+uint32_t currentWindow(QWidget* w) {
+    if (QWindow* handle = w->windowHandle(); handle && handle->handle()) return static_cast<uint32_t>(handle->winId());
+    return static_cast<uint32_t>(w->winId());
+}
+
+} // namespace
+
 uint32_t nativeWindow(const ui::Form& form) {
     QWidget* w = ui::qt::windowOf(form);
-    return w ? static_cast<uint32_t>(w->winId()) : 0;
+    return w ? currentWindow(w) : 0;
 }
 
 double XServer::shareOnScreen(const ui::Form& form, const ui::Form& under) const {
@@ -274,7 +322,7 @@ double XServer::shareOnScreen(const ui::Form& form, const ui::Form& under) const
     // The client's other windows that lie above it hide that part of it, as they should.
     const std::vector<uint32_t> order = stacking();
     const auto level = [&](const QWidget* window) {
-        return std::find(order.begin(), order.end(), static_cast<uint32_t>(window->internalWinId())) - order.begin();
+        return std::find(order.begin(), order.end(), currentWindow(const_cast<QWidget*>(window))) - order.begin();
     };
     for (QWidget* other : QApplication::topLevelWidgets())
         if (other != w && other != ui::qt::windowOf(under) && other->isVisible() && level(other) > level(w) &&

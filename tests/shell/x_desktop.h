@@ -79,6 +79,13 @@ public:
     // A player sees the window: it is mapped, not minimised, and no mapped top-level
     // window stands above it.
     bool inFront(xcb_window_t w) const;
+    // Whether the keyboard focus is on `w` or on a window inside it.
+    bool focusWithin(xcb_window_t w) const;
+    // From now on the server tells this connection each time `w` gets the keyboard focus.
+    void watchFocus(xcb_window_t w);
+    // Whether a watched window got the keyboard focus since it was watched (the pointer
+    // resting on it while the focus is the root's does not count).
+    bool tookFocus(xcb_window_t w);
     // How much of a form's window the player sees over `under` (the table): the share
     // of its pixels (inside its shape and the screen, outside the client's other windows
     // stacked above it) that the screen shows as the window paints them. Near 1 when
@@ -106,6 +113,8 @@ private:
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
+    // The watched windows that got the focus, as the server's events have told so far.
+    std::vector<xcb_window_t> m_focused;
 };
 
 // The X window of a form's view; 0 when it has none.

@@ -5,6 +5,8 @@
 #include "ui/qt/input_codes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 #include <QApplication>
@@ -27,6 +29,8 @@
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 namespace ui::qt {
 
@@ -132,6 +136,45 @@ private:
 void takeKeyboardWhenShown(QWidget* window, bool take) {
     window->setAttribute(Qt::WA_ShowWithoutActivating, !take);
     if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !take);
+}
+
+// A window that refuses the keyboard leaves WM_TAKE_FOCUS out of its protocols. Qt's X
+// platform names it for every window, whatever its input hint, and a window manager
+// that looks for a window to give the keyboard to (openbox, when the window with the
+// keyboard closes) offers it to a window naming it; Qt ignores the offer and the
+// keyboard is left with no window. The platform writes the protocols anew whenever it
+// makes the window anew (a stays-on-top change does), so this follows each map; a
+// window manager reads the changed list. Nothing to do on other platforms.
+void refuseFocusOffers(QWidget* window) {
+    // Other platforms may answer for X too (the offscreen one does) without a connection.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    QWindow* handle = window->windowHandle();
+    if (!c || !handle || !handle->handle()) return;
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (!r) return;
+    const int count = r->format == 32 ? xcb_get_property_value_length(r) / 4 : 0;
+    const auto* named = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    std::vector<xcb_atom_t> kept;
+    std::copy_if(named, named + count, std::back_inserter(kept), [&](xcb_atom_t a) { return a != takeFocus; });
+    free(r);
+    if (static_cast<int>(kept.size()) == count) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, protocols, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(kept.size()),
+                        kept.data());
+    xcb_flush(c);
 }
 
 // Runs a model call from a Qt event; false when the view went away meanwhile.
@@ -600,7 +643,7 @@ public:
             if (form.Visible())
                 showWindow(PlayerInput::handling());
             else
-                m_window->hide();
+                hideWindow();
             break;
         case Aspect::WindowState:
             if (form.Visible()) showWindow(PlayerInput::handling());
@@ -619,6 +662,8 @@ public:
             const bool active = m_window->isActiveWindow();
             m_window->setWindowFlag(Qt::FramelessWindowHint, form.BorderStyle() == 0);
             m_window->setWindowFlag(Qt::WindowStaysOnTopHint, form.topMost());
+            // WM_HINTS input False: no window manager gives it the focus, and a click on it activates nothing.
+            m_window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, form.refusesKeyboard());
             if (shown) showWindow(active);
             if (shown && active) m_window->activateWindow();
             m_window->update();
@@ -645,12 +690,12 @@ public:
         case Aspect::Enabled: m_window->setEnabled(form.Enabled()); break;
         case Aspect::Front:
             m_window->raise();
-            m_window->activateWindow();
+            if (!form.refusesKeyboard()) m_window->activateWindow();
             break;
         case Aspect::Raise: m_window->raise(); break;
         case Aspect::Focus:
             m_window->raise();
-            m_window->activateWindow();
+            if (!form.refusesKeyboard()) m_window->activateWindow();
             if (Control* active = form.ActiveControl())
                 if (QWidget* w = widgetOf(*active)) w->setFocus();
             break;
@@ -688,7 +733,8 @@ public:
         case Aspect::ZOrder: restack(c.Container()); break;
         case Aspect::Focus:
             // A control given the focus takes the keyboard to its window.
-            if (m_window->isVisible() && !m_window->isActiveWindow()) m_window->activateWindow();
+            if (m_window->isVisible() && !m_window->isActiveWindow() && !m_link->form->refusesKeyboard())
+                m_window->activateWindow();
             w->setFocus(Qt::OtherFocusReason);
             break;
         case Aspect::Container: {
@@ -759,7 +805,7 @@ public:
     // belongs to, and whether it takes the keyboard.
     void beforeMap(bool takeKeyboard) {
         belongToMainWindow();
-        takeKeyboardWhenShown(m_window, takeKeyboard);
+        takeKeyboardWhenShown(m_window, takeKeyboard && !m_link->form->refusesKeyboard());
     }
 
 private:
@@ -776,6 +822,18 @@ private:
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
+        if (m_link->form->refusesKeyboard()) refuseFocusOffers(m_window);
+    }
+
+    // Unmaps the window. A window of the main window's that had the keyboard gives it
+    // back to the main window, as an owned window closing does on the system the client
+    // was written for: not to whatever window a window manager's focus order names next,
+    // nor to the root without a window manager.
+    void hideWindow() {
+        const bool hadKeyboard = owned() && m_window->isActiveWindow();
+        m_window->hide();
+        QWidget* main = m_main->window;
+        if (hadKeyboard && main && main->isVisible() && !main->isMinimized()) main->activateWindow();
     }
 
     // The window of every form but the main one is a dialog transient for the main
