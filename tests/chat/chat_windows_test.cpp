@@ -7,6 +7,7 @@
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QTest>
 
@@ -294,6 +295,28 @@ TEST_F(ChatWindowsReal, ADoubleClickOnAPhraseSendsIt) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].v[3], 3);
     EXPECT_EQ(frames[0].text, QStringLiteral("小明说道: 再见"));
+}
+
+// The history wraps a long line into rows as wide as its list, counting characters
+// (a wide one as two narrow ones); in this font a row of narrow characters (capital
+// letters here; digits where the fonts are hinted to whole pixels) comes out a little
+// wider than the list and still shows to its last character: two rows that differ
+// only in their last characters look different.
+TEST_F(ChatWindowsReal, AWrappedHistoryRowShowsToItsLastCharacter) {
+    ui::ListBox& history = chat.Talk().Text1;
+    auto* list = qobject_cast<QListWidget*>(ui::qt::widgetOf(history));
+    ASSERT_NE(list, nullptr);
+    const auto rowEndingWith = [&](const QString& end) {
+        history.Clear();
+        QString row;
+        for (int i = 0; row.size() + end.size() < 44; ++i) row += QChar(u'A' + i % 26);
+        chat.AddHistoryLines(row + end, 44);
+        EXPECT_EQ(history.ListCount(), 1) << "the row is as wide as the history wraps";
+        EXPECT_GT(QFontMetrics(list->font()).horizontalAdvance(list->item(0)->text()), list->viewport()->width())
+            << "the row is wider than the list in this font";
+        return list->viewport()->grab(list->visualItemRect(list->item(0)) & list->viewport()->rect()).toImage();
+    };
+    EXPECT_NE(rowEndingWith(QStringLiteral("XYZ")), rowEndingWith(QStringLiteral("QRS")));
 }
 
 class ChatWindowsScreen : public support::ScreenTest {};

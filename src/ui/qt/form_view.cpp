@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWidget>
@@ -592,6 +594,25 @@ public:
         size.setHeight(QFontInfo(option.font).pixelSize());
         return size;
     }
+
+    // The client wraps its lines to a list's width by counting characters (a wide one
+    // as two narrow ones); in this font a row of narrow characters can come out a little
+    // wider than the list. Such a row is drawn a little narrower, so that it shows to its
+    // last character instead of ending in an ellipsis that hides what was written.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem fitted(option);
+        const QWidget* list = option.widget;
+        const QStyle* style = list ? list->style() : QApplication::style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, list) + 1);
+        const int room = option.rect.width() - margins;
+        const int needed = QFontMetrics(option.font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        if (room > 0 && needed > room) fitted.font.setStretch(std::max(kNarrowestStretch, 100 * room / needed));
+        QStyledItemDelegate::paint(painter, fitted, index);
+    }
+
+private:
+    // Narrower than this would be hard to read: such a row is cut as before.
+    static constexpr int kNarrowestStretch = 75;
 };
 
 class FormView : public FormObserver {
