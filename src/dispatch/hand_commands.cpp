@@ -146,11 +146,7 @@ void Dispatcher::OnHandStart(protocol::CommandRecord& rec) {
         break;
     }
     if (dealer < 0) {
-        if (!shell.TableStaysThrough([&] {
-                m_client.services().dialogs->messageBox(QStringLiteral("有玩家退出，游戏结束！"),
-                                                        platform::Dialogs::Ok);
-            }))
-            return;
+        if (!shell.BoxAtTable(QStringLiteral("有玩家退出，游戏结束！"))) return;
         shell.RestoreLobbyAndEnd(QStringLiteral("the hand could not start: a player has left"));
     }
 

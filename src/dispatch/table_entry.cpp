@@ -86,9 +86,7 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         return;
     }
     props.ExitPropsAndClearRound();
-    if (!s.TableStaysThrough(
-            [&] { m_client.services().dialogs->messageBox(QStringLiteral("重连服务器失败，退出后请重新入座！")); }))
-        return;
+    if (!s.BoxAtTable(QStringLiteral("重连服务器失败，退出后请重新入座！"))) return;
     s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the reconnection"));
 }
 

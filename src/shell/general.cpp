@@ -65,6 +65,10 @@ bool Shell::WaitAtTable(float seconds) {
     return TableStaysThrough([&] { WaitSeconds(seconds); });
 }
 
+bool Shell::BoxAtTable(const QString& text) {
+    return TableStaysThrough([&] { m_client.services().dialogs->messageBox(text); });
+}
+
 rt::Long Shell::MinPositiveWealth() const {
     rt::Long smallest = 0;
     for (rt::Long w : g_lSeatWealth)

@@ -83,12 +83,13 @@ public:
     void WaitSeconds(float seconds);
     // A frame's handler waits with events running (an animation's pause, a message
     // box), and meanwhile the lobby's orders or the exit dialog may leave its table, and
-    // a connect order begin the next one. Runs `wait` and tells whether the handler's
-    // table is still there: no leave and no new connection came during it. A handler
+    // a connect order begin the next one. These wait and tell whether the handler's
+    // table is still there: no leave and no new connection came meanwhile. A handler
     // whose table went stops quietly: nothing of that table shows, ends or goes out.
-    [[nodiscard]] bool TableStaysThrough(const std::function<void()>& wait);
-    // TableStaysThrough(WaitSeconds(seconds)).
+    // WaitSeconds(seconds) at the table.
     [[nodiscard]] bool WaitAtTable(float seconds);
+    // A message box (OK only) at the table, such as the one before a handler's end.
+    [[nodiscard]] bool BoxAtTable(const QString& text);
     // The smallest positive value of g_lSeatWealth, 0 when none is positive.
     rt::Long MinPositiveWealth() const;
 
@@ -427,6 +428,8 @@ private:
     bool m_tableLeft = false;
     // The connections begun so far (see TableStaysThrough).
     std::uint64_t m_connectionsBegun = 0;
+    // Runs `wait` (see WaitAtTable): true when no leave and no new connection came during it.
+    bool TableStaysThrough(const std::function<void()>& wait);
     // A new connection begins: its login (or reconnect) frame is due, and its table
     // is not left.
     void beginConnection();

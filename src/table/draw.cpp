@@ -68,13 +68,8 @@ void Table::JiePai(rt::Byte seatBit, rt::Byte mode, Values& values) {
             drawForOtherSeat(pos, mode, fromTail);
         g_bDrawFromHead = -1;
     } catch (const rt::RuntimeError&) {
-        const platform::Services& services = m_client.services();
         shell::Shell& shell = m_client.shell;
-        if (!shell.TableStaysThrough([&] {
-                services.dialogs->messageBox(QStringLiteral("error jiepai") + QString::number(pos),
-                                             platform::Dialogs::Ok, platform::Dialogs::NoIcon, QString());
-            }))
-            return;
+        if (!shell.BoxAtTable(QStringLiteral("error jiepai") + QString::number(pos))) return;
         shell.RestoreLobbyAndEnd();
     }
 }

@@ -230,7 +230,7 @@ public:
     // Shuffle sound, the wall face down growing on all sides, the lobby told, the per-hand
     // lists emptied. A run-time error restores the lobby window and ends the program.
     // Its pauses let events run: false, at once, when the table was left meanwhile
-    // (Shell::TableStaysThrough).
+    // (Shell::WaitAtTable).
     bool StartHandDisplay();
     // The two dice rolls of the hand start; a 0 in dice becomes 1 in the caller's array.
     // False, at once, when the table was left during a roll.

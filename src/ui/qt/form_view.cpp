@@ -162,8 +162,9 @@ void refuseFocusOffers(QWidget* window) {
         free(r);
         return a;
     };
-    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-    const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
+    // Interned once: the program keeps its one X connection, and bubbles map often.
+    static const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    static const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
     const auto id = static_cast<xcb_window_t>(handle->winId());
     xcb_get_property_reply_t* r =
         xcb_get_property_reply(c, xcb_get_property(c, 0, id, protocols, XCB_ATOM_ATOM, 0, 64), nullptr);
