@@ -62,7 +62,11 @@ bool Shell::FrameWaiting() const {
     return protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize;
 }
 
-bool Shell::SeatedOnLink() const { return GameLinkUp() && m_client.table.Players[0].SeatBit != 0; }
+bool Shell::SeatedOnLink() const {
+    // A reconnection keeps the seat of the lost connection, but the server has it back
+    // only once it accepted the reconnect frame.
+    return GameLinkUp() && !g_bLoginPending && m_client.table.Players[0].SeatBit != 0;
+}
 
 void Shell::beginConnection() {
     ++m_connectionsBegun;

@@ -177,7 +177,8 @@ public:
     // table is acted on, and no frame goes out on that connection.
     bool TableLeft() const { return m_tableLeft; }
     // Whether a leave frame can go out: the link carries this connection's game frames
-    // (GameLinkUp; not once the table was left) and the server's seating named the own seat.
+    // (GameLinkUp; not once the table was left), the server answered its login (or
+    // accepted its reconnection) and named the own seat.
     bool SeatedOnLink() const;
     // Whether a whole frame waits in the receive ring for the scheduler to take it.
     bool FrameWaiting() const;

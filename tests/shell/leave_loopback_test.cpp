@@ -51,7 +51,8 @@ TEST(LeaveLoopback, TheExitDialogSaysGoodbyeToTheServerAndRestoresTheLobby) {
 
     ASSERT_TRUE(loop.tickUntil([&] { return server.frames().size() == 1; }, 200));
     EXPECT_EQ(server.frames()[0][3], 18);
-    // Seated: the four seat names, alice on the seat of bit 2.
+    // Seated: the login answered, then the four seat names, alice on the seat of bit 2.
+    server.send(protocol::frameBytes(server::enterTableResult(protocol::EnterAccepted)));
     const char* names[4] = {"bob", "alice", "carol", "dave"};
     for (int i = 0; i < 4; ++i)
         server.send(frames::FrameBuilder(3).seatBit(1 << i).text(16, QString::fromLatin1(names[i])).data());
@@ -361,6 +362,9 @@ struct LostConnectionCase {
     int connectionDelayMs = 0;
     // The order comes while the box of the failed reconnection ("重连失败") is up.
     bool boxUp = false;
+    // The order comes once the server is back and has the reconnect frame, which it
+    // has not answered: the reconnection's login is still pending.
+    bool unanswered = false;
 };
 
 void PrintTo(const LostConnectionCase& c, std::ostream* os) { *os << c.name; }
@@ -396,6 +400,9 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
     ASSERT_TRUE(tickUntil([&] { return client->frmReconnect.isLoaded(); }, 40));
     const quint16 port = server.port();
     if (!c.serverBack || c.boxUp) server.stopListening();
+    if (c.unanswered)
+        ASSERT_TRUE(tickUntil(
+            [&] { return !server.frames().empty() && server.frames().back()[3] == protocol::CmdReconnect; }, 200));
     const std::size_t before = server.frames().size();
 
     if (c.boxUp) {
@@ -434,7 +441,7 @@ TEST_P(LostConnectionOrder, EndsTheReconnection) {
     }
     EXPECT_EQ(platform.lobby.posted(), c.order == kExitDialogLeave ? std::vector<std::uint32_t>{}
                                                                    : std::vector<std::uint32_t>{Shell::LobbyMsgLeft});
-    EXPECT_EQ(server.connectionsAccepted(), 1);
+    EXPECT_EQ(server.connectionsAccepted(), c.unanswered ? 2 : 1);
     EXPECT_TRUE(after.empty());
     EXPECT_EQ(socket.State(), platform::TcpSocket::Closed);
     EXPECT_EQ(client->MainForm.WindowState(), 1);
@@ -468,15 +475,17 @@ TEST_F(LeaveOrderInAHand, TheFailedReconnectionsBoxShowsOnceHoweverLongItIsUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leave, LostConnectionOrder,
-    ::testing::Values(LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false},
-                      LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true},
-                      LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true},
-                      LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true, 4500},
-                      LostConnectionCase{"exit_dialog_server_away", true, kExitDialogLeave, false},
-                      LostConnectionCase{"exit_dialog_server_back", true, kExitDialogLeave, true},
-                      LostConnectionCase{"leave_order_box_up", true, Shell::LobbyMsgLeft, false, 0, true},
-                      LostConnectionCase{"connect_order_box_up_server_back", true, Shell::LobbyMsgConnect, true, 0,
-                                         true}),
+    ::testing::Values(
+        LostConnectionCase{"leave_order_server_away", true, Shell::LobbyMsgLeft, false},
+        LostConnectionCase{"leave_order_server_back", true, Shell::LobbyMsgLeft, true},
+        LostConnectionCase{"release_request_server_back", false, Shell::LobbyMsgConnected, true},
+        LostConnectionCase{"connect_up_after_the_next_attempt", true, Shell::LobbyMsgConnect, true, 4500},
+        LostConnectionCase{"exit_dialog_server_away", true, kExitDialogLeave, false},
+        LostConnectionCase{"exit_dialog_server_back", true, kExitDialogLeave, true},
+        LostConnectionCase{"leave_order_box_up", true, Shell::LobbyMsgLeft, false, 0, true},
+        LostConnectionCase{"connect_order_box_up_server_back", true, Shell::LobbyMsgConnect, true, 0, true},
+        LostConnectionCase{"exit_dialog_reconnection_unanswered", true, kExitDialogLeave, true, 0, false, true},
+        LostConnectionCase{"leave_order_reconnection_unanswered", true, Shell::LobbyMsgLeft, true, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ReleaseAfterReconnection : public LeaveOrderInAHand, public ::testing::WithParamInterface<bool> {};
