@@ -43,10 +43,11 @@ const std::array<QString, 4> kAccounts{QStringLiteral("alice"), QStringLiteral("
 constexpr int kOwnSeat = 0;
 constexpr int kDealer = 1;
 // The table buttons AnNiu(i) that open the chat history, the sound settings, the
-// hand's sheet and the leave dialog.
+// hand's sheet, the results history and the leave dialog.
 constexpr int kHistoryButton = 1;
 constexpr int kSettingsButton = 3;
 constexpr int kSheetButton = 5;
+constexpr int kResultsHistoryButton = 6;
 constexpr int kLeaveButton = 8;
 // How long the X server and the window manager may take to map, focus or deliver.
 constexpr int kSettleMs = 5000;
@@ -67,9 +68,14 @@ protected:
     void typeWhileWindowsCome();
     void closeWhileNoInputWindowsAreUp();
 
+    void typeOnAfterClosingWindows();
+
     // The client on the desktop of the case, seated and dealt a hand, its table shown
     // with the keyboard.
     void dealOnDesktop(XServer& x);
+    // The quick phrase of another seat (by default the next one) brings its bubble, which
+    // stays up half faded in until the case takes it down; null when it did not come.
+    chat::SpeakBoxForm* bringUpBubble(XServer& x, int seat = 1);
 
     bool settled(const std::function<bool()>& done) { return QTest::qWaitFor(done, kSettleMs); }
 
@@ -106,6 +112,22 @@ void KeyboardOnX::dealOnDesktop(XServer& x) {
     ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "the table is not shown";
     // The table that the player asked the lobby for comes with the keyboard.
     EXPECT_TRUE(settled([&] { return x.focus() == table; })) << "the table came without the keyboard";
+}
+
+chat::SpeakBoxForm* KeyboardOnX::bringUpBubble(XServer& x, int seat) {
+    server.send(frames::chatFrame(bit(seat),
+                                  kAccounts[static_cast<std::size_t>(seat)].toUpper() + QStringLiteral("说道: 快点吧"),
+                                  1, 2)
+                    .data());
+    chat::SpeakBoxForm* bubble = nullptr;
+    if (!tickUntil([&] {
+            const auto boxes = client->chat.openSpeakBoxes();
+            bubble = boxes.empty() ? nullptr : boxes.front();
+            return bubble && bubble->m_iLevel > 0 && x.viewable(nativeWindow(*bubble));
+        }))
+        return nullptr;
+    bubble->tmrFadeIn.setEnabled(false);
+    return bubble;
 }
 
 void KeyboardOnX::typeWhileWindowsCome() {
@@ -259,21 +281,7 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
     };
     results::InformationForm& details = client->results.Information();
     const NoInput noInputs[] = {
-        {"bubble",
-         [&]() -> ui::Form* {
-             server.send(frames::chatFrame(bit(1), QStringLiteral("BOB说道: 快点吧"), 1, 2).data());
-             chat::SpeakBoxForm* bubble = nullptr;
-             if (!tickUntil([&] {
-                     const auto boxes = client->chat.openSpeakBoxes();
-                     bubble = boxes.empty() ? nullptr : boxes.front();
-                     return bubble && bubble->m_iLevel > 0 && x.viewable(nativeWindow(*bubble));
-                 }))
-                 return nullptr;
-             // It stays up, half faded in, until the case is over.
-             bubble->tmrFadeIn.setEnabled(false);
-             return bubble;
-         },
-         [](ui::Form& bubble) { bubble.Unload(); }},
+        {"bubble", [&] { return bringUpBubble(x); }, [](ui::Form& bubble) { bubble.Unload(); }},
         {"popup",
          [&]() -> ui::Form* {
              x.movePointer(xdesktop::middleOnScreen(form.Tou[1]));
@@ -358,6 +366,180 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
             noInput.takeDown(*up);
         }
     }
+}
+
+// The player types in the chat line, opens a window with its table button, clicks
+// into it and closes it, and types on without a click: the table button's click left
+// the keyboard in the chat line, and the closed window gives it back there, so every
+// key arrives and Enter sends the whole line. Each way of closing meets nothing else
+// up, a bubble, and a sheet that the table showed meanwhile. A click on the bare
+// table still takes the keyboard to the table.
+void KeyboardOnX::typeOnAfterClosingWindows() {
+    XServer x(qgetenv("DISPLAY"));
+    ASSERT_NO_FATAL_FAILURE(dealOnDesktop(x));
+    const xdesktop::Desktop& desktop = GetParam();
+    shell::MainForm& form = client->MainForm;
+    const uint32_t table = nativeWindow(form);
+    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")})
+        client->chat.huifu().List1.AddItem(phrase);
+
+    // Where the player clicks a control that the window also up may partly cover: a point
+    // of it that the other window's shape leaves free (its middle when there is none).
+    const auto uncovered = [](const ui::Control& c, const ui::Form* over) {
+        const QPoint middle = xdesktop::middleOnScreen(c);
+        QWidget* overWindow = over ? ui::qt::windowOf(*over) : nullptr;
+        if (!overWindow) return middle;
+        const QRegion covered = overWindow->mask().isEmpty()
+                                    ? QRegion(overWindow->frameGeometry())
+                                    : overWindow->mask().translated(overWindow->mapToGlobal(QPoint(0, 0)));
+        const QSize size = c.pixelRect().size();
+        const QRect area(middle - QPoint(size.width() / 2, size.height() / 2), size);
+        for (int i = 1; i < 8; ++i)
+            for (int j = 1; j < 8; ++j) {
+                const QPoint p(area.left() + area.width() * i / 8, area.top() + area.height() * j / 8);
+                if (!covered.contains(p)) return p;
+            }
+        return middle;
+    };
+    // Set while a window is up besides the one the player works in.
+    ui::Form* alsoShown = nullptr;
+    const auto clickOn = [&](ui::Control& c) {
+        x.movePointer(uncovered(c, alsoShown));
+        x.click();
+    };
+    // Each way the player closes a window that a table button opened. A sheet that the
+    // table shows meanwhile comes over the middle of the table, where it covers the
+    // history's strip and the dialogs' buttons: the player then closes the history by
+    // its button or the window manager.
+    struct Closing {
+        const char* what;
+        ui::Control& opener;                  // the table's button that opens it
+        std::function<ui::Form*()> shown;     // the window, once open
+        std::function<ui::Control&()> inside; // where the player clicks into it
+        std::function<void(ui::Form&)> close; // how the player closes it
+        bool byWindowManager = false;
+        bool underASheet = false; // can be closed with a sheet over the table
+    };
+    const auto history = [&]() -> ui::Form* { return client->chat.Talk.peek(); };
+    const auto historyList = [&]() -> ui::Control& { return client->chat.Talk.peek()->Text1; };
+    const Closing closings[] = {
+        {"history_by_its_strip", form.AnNiu[kHistoryButton], history, historyList,
+         [&](ui::Form&) { clickOn(client->chat.Talk.peek()->Label1); }},
+        {"history_by_its_button", form.AnNiu[kHistoryButton], history, historyList,
+         [&](ui::Form&) { clickOn(form.AnNiu[kHistoryButton]); }, false, true},
+        {"history_by_the_window_manager", form.AnNiu[kHistoryButton], history, historyList,
+         [&](ui::Form& open) { ASSERT_TRUE(x.closeByWindowManager(nativeWindow(open))); }, true, true},
+        {"sound_settings_by_cancel", form.AnNiu[kSettingsButton],
+         [&]() -> ui::Form* { return client->chat.VosSet.peek(); },
+         [&]() -> ui::Control& { return client->chat.VosSet.peek()->Image1[0]; },
+         [&](ui::Form&) { clickOn(client->chat.VosSet.peek()->Command1[1]); }},
+        {"leave_dialog_by_cancel", form.AnNiu[kLeaveButton], [&]() -> ui::Form* { return client->frmExit.peek(); },
+         [&]() -> ui::Control& { return client->frmExit.peek()->Label1; },
+         [&](ui::Form&) { clickOn(client->frmExit.peek()->pbCancel); }},
+        {"sheet_by_its_close", form.AnNiu[kSheetButton], [&]() -> ui::Form* { return client->results.Score.peek(); },
+         [&]() -> ui::Control& { return client->results.Score.peek()->State[0]; },
+         [&](ui::Form&) { clickOn(client->results.Score.peek()->Image1[1]); }},
+        {"results_history_by_its_close", form.AnNiu[kResultsHistoryButton],
+         [&]() -> ui::Form* { return client->results.Hero.peek(); },
+         [&]() -> ui::Control& { return client->results.Hero.peek()->Num; },
+         [&](ui::Form&) { clickOn(client->results.Hero.peek()->Image1); }},
+        {"quick_phrases_by_its_strip", form.imgword1, [&]() -> ui::Form* { return client->chat.huifu.peek(); },
+         [&]() -> ui::Control& { return client->chat.huifu.peek()->List1; },
+         [&](ui::Form&) { clickOn(client->chat.huifu.peek()->Label1); }},
+    };
+
+    struct AlsoUp {
+        const char* what;
+        std::function<ui::Form*()> bringUp; // as the game brings it; the window once it is up
+        std::function<void(ui::Form&)> takeDown;
+    };
+    results::ScoreForm& sheet = client->results.Score();
+    const AlsoUp alsoUps[] = {
+        {"nothing_else", [] { return nullptr; }, [](ui::Form&) {}},
+        // The player across: the bubble of the next seat would lie over the results history's close.
+        {"a_bubble", [&] { return bringUpBubble(x, 2); }, [](ui::Form& bubble) { bubble.Unload(); }},
+        {"a_sheet_shown_meanwhile",
+         [&]() -> ui::Form* {
+             sheet.Show();
+             return settled([&] { return x.viewable(nativeWindow(sheet)); }) ? &sheet : nullptr;
+         },
+         [](ui::Form& shown) { shown.Hide(); }},
+    };
+
+    std::size_t lines = 0;
+    int piece = 0;
+    for (const Closing& closing : closings) {
+        for (const AlsoUp& alsoUp : alsoUps) {
+            const QString name =
+                QStringLiteral("%1_with_%2").arg(QLatin1String(closing.what), QLatin1String(alsoUp.what));
+            SCOPED_TRACE(name.toStdString());
+            if (closing.byWindowManager && !desktop.windowManager) continue;
+            if (!closing.underASheet && &alsoUp == &alsoUps[2]) continue;
+
+            // The player clicks into the chat line and types.
+            clickOn(form.Chat);
+            ASSERT_TRUE(settled([&] { return form.Chat.hasFocus() && ui::qt::widgetOf(form.Chat)->hasFocus(); }))
+                << "the click did not reach the chat line";
+            const QString before = QStringLiteral("%1.").arg(piece++);
+            ASSERT_TRUE(x.type(before));
+            ASSERT_TRUE(settled([&] { return form.Chat.Text() == before; }));
+
+            // Opens the window with its table button and clicks into it.
+            clickOn(closing.opener);
+            ui::Form* open = nullptr;
+            ASSERT_TRUE(settled([&] {
+                open = closing.shown();
+                return open && open->Visible() && x.focusWithin(nativeWindow(*open));
+            })) << "the table button did not open the window with the keyboard";
+            const uint32_t openWindow = nativeWindow(*open);
+            ui::Form* up = alsoUp.bringUp();
+            alsoShown = up;
+            if (&alsoUp != &alsoUps[0]) ASSERT_NE(up, nullptr) << alsoUp.what << " did not come";
+            clickOn(closing.inside());
+            ASSERT_TRUE(settled([&] { return x.focusWithin(openWindow); })) << "the click into it moved the keyboard";
+
+            // Closes it and types on at once, without a click.
+            closing.close(*open);
+            ASSERT_TRUE(settled([&] { return !x.viewable(openWindow); })) << "the window did not close";
+            ASSERT_TRUE(settled([&] { return x.focusWithin(table); })) << "the keyboard is not back on the table";
+            const QString after = QStringLiteral("%1.").arg(piece++);
+            ASSERT_TRUE(x.type(after));
+            EXPECT_TRUE(settled([&] { return form.Chat.Text() == before + after; }))
+                << "the chat line holds \"" << form.Chat.Text().toStdString() << "\", not \""
+                << (before + after).toStdString() << '"';
+            if (up) {
+                QTest::qWait(200);
+                support::saveScreenshot(
+                    QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                    QStringLiteral("keyboard_typed_on_%1_%2.png").arg(name, QLatin1String(desktop.shot)));
+            }
+
+            // Enter sends both pieces as one line.
+            ASSERT_TRUE(x.type(QStringLiteral("\n")));
+            ASSERT_TRUE(tickUntil([&] { return receivedChat().size() == lines + 1; })) << "no line went out";
+            EXPECT_EQ(receivedChat()[lines++].text, QStringLiteral("ALICE说道: ") + before + after);
+            if (up) alsoUp.takeDown(*up);
+            alsoShown = nullptr;
+            // The pause after a sent line.
+            ASSERT_TRUE(tickUntil([&] { return client->chat.g_bChatAllowed != 0 && form.Chat.Text().isEmpty(); }));
+        }
+    }
+
+    // A click on the bare table takes the keyboard to it: keys then leave the chat line alone.
+    x.movePointer(xdesktop::middleOnScreen(form.Pic1) + QPoint(0, 60));
+    x.click();
+    EXPECT_TRUE(settled([&] { return form.Pic1.hasFocus() && ui::qt::widgetOf(form.Pic1)->hasFocus(); }))
+        << "the click on the bare table did not take the keyboard";
+    ASSERT_TRUE(x.type(QStringLiteral("z")));
+    QTest::qWait(200);
+    EXPECT_TRUE(form.Chat.Text().isEmpty());
+}
+
+TEST_P(KeyboardOnX, KeysTypedAfterClosingAWindowReachTheChatLine) {
+    if (xdesktop::isChild())
+        typeOnAfterClosingWindows();
+    else
+        xdesktop::runCaseOnVirtualDesktop(GetParam());
 }
 
 TEST_P(KeyboardOnX, KeyboardBackOnTheTableWhenTheClosedWindowLeavesOnlyNoInputWindows) {

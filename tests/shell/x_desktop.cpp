@@ -247,15 +247,27 @@ void XServer::fake(uint8_t type, uint8_t detail, int x, int y) {
                         static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
 }
 
+// A player's pointer comes to rest before a click, and a click takes a moment: the
+// client (in this process) takes each event before the next one comes. Events that come
+// at once can reach a window in another order under a window manager's click grab, and a
+// text box then reads the move as a drag that selects its text.
 void XServer::movePointer(QPoint global) {
     fake(XCB_MOTION_NOTIFY, 0, global.x(), global.y());
-    xcb_flush(m_c);
+    settle();
 }
 
 void XServer::click() {
     fake(XCB_BUTTON_PRESS, 1);
+    settle();
     fake(XCB_BUTTON_RELEASE, 1);
-    xcb_flush(m_c);
+    settle();
+}
+
+void XServer::settle() {
+    constexpr int kEventMs = 30;
+    // A round trip: the server has taken the input before the client is given time for it.
+    free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    QTest::qWait(kEventMs);
 }
 
 bool XServer::type(const QString& text) {
@@ -286,6 +298,22 @@ bool XServer::type(const QString& text) {
     free(map);
     xcb_flush(m_c);
     return known;
+}
+
+bool XServer::closeByWindowManager(xcb_window_t w) {
+    if (!windowManagerRuns()) return false;
+    constexpr uint32_t kSourceIsPager = 2;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = kSourceIsPager;
+    xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_c);
+    return true;
 }
 
 // --- The client's windows ------------------------------------------------------------------

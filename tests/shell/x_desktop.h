@@ -100,6 +100,9 @@ public:
     // Each character typed as its key (digits, lower-case letters, '.', ' ', '\n' for
     // Enter); false when the keyboard has no key for one of them.
     bool type(const QString& text);
+    // Asks the window manager to close `w`, as its close button or key does (it then
+    // sends the window the delete request); false when no window manager runs.
+    bool closeByWindowManager(xcb_window_t w);
 
 private:
     xcb_atom_t atom(const char* name) const;
@@ -110,6 +113,8 @@ private:
     // The window's map state; nothing when there is no such window.
     std::optional<uint8_t> mapState(xcb_window_t w) const;
     void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+    // Sends what was faked and gives the client time to take it.
+    void settle();
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;

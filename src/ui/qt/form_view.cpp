@@ -267,7 +267,13 @@ public:
         : QWidget(parent), m_link(std::move(link)), m_self(m_link, container), m_container(container) {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(container && container->kind() == Control::Kind::Frame ? Qt::NoFocus : Qt::ClickFocus);
+        // A click takes the keyboard only where it lands on the bare surface (see
+        // mousePressEvent): a picture or label drawn on it, a button or a tile, leaves it
+        // where it is, so the keyboard stays where the player types (in a window where
+        // nothing has it yet, such a click gives it to the surface). A frame never takes
+        // it; the form's own surface is also reached with Tab.
+        m_clickFocus = !container || container->kind() != Control::Kind::Frame;
+        setFocusPolicy(container ? Qt::NoFocus : Qt::TabFocus);
     }
 
     Control* container() const { return m_container; }
@@ -309,6 +315,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         m_captureSet = true;
         m_capture = hit(e->position().toPoint());
+        if (m_clickFocus && !hasFocus() && (!m_capture || !window()->focusWidget())) setFocus(Qt::MouseFocusReason);
+        if (m_self.gone()) return;
         m_doubleClick = false;
         movePressed(m_link, e);
         send(m_capture, Mouse::Down, buttonCode(e->button()), e);
@@ -471,6 +479,7 @@ private:
     }
 
     Control* m_container;
+    bool m_clickFocus = false;
     Control* m_capture = nullptr;
     bool m_captureSet = false;
     bool m_doubleClick = false;
@@ -480,7 +489,6 @@ private:
 class FormWidget : public ContainerWidget {
 public:
     explicit FormWidget(LinkPtr link) : ContainerWidget(std::move(link), nullptr, nullptr) {
-        setFocusPolicy(Qt::StrongFocus);
         // The table's tooltips show under the pointer whichever window has the focus
         // (the lobby's, often).
         setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -853,9 +861,9 @@ private:
     // nor to the root without a window manager.
     void hideWindow() {
         const bool hadKeyboard = owned() && m_window->isActiveWindow();
-        m_window->hide();
         QWidget* main = m_main->window;
         if (hadKeyboard && main && main->isVisible() && !main->isMinimized()) main->activateWindow();
+        m_window->hide();
     }
 
     // The window of every form but the main one is a dialog transient for the main
