@@ -110,4 +110,9 @@ void Results::ClearRoundWindows() {
     score.setVisible(false);
 }
 
+void Results::HidePlayerInformation() {
+    // A pop-up never loaded is not up: asking would only load it.
+    if (InformationForm* info = Information.peek()) info->setVisible(false);
+}
+
 } // namespace results

@@ -67,6 +67,9 @@ public:
     void HideResultWindows();
     // Empties the result and history windows and hides them (leaving the table).
     void ClearRoundWindows();
+    // Takes the player-information pop-up away with the table it shows a player of:
+    // only the pointer on an avatar of the next table brings it back.
+    void HidePlayerInformation();
 
 private:
     // The seat's props lines into its column (with their colours and cut when

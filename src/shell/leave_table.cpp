@@ -128,6 +128,7 @@ void Shell::ResetTableToIdle() {
     }
     for (protocol::UserInfo& user : Users) clearTableProfile(user);
     m_client.results.ClearRoundWindows();
+    m_client.results.HidePlayerInformation();
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 
     // Bubbles and the chat history of the last table.

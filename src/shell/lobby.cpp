@@ -143,6 +143,8 @@ void Shell::connectOnLobbyOrder() {
     EndReconnection();
     // The hand of the connection replaced goes with it: no prompt on the new one plays a tile of it.
     DropHand();
+    // So does the pop-up over a seat of the table it replaces.
+    m_client.results.HidePlayerInformation();
     LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
     if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
     g_bLinkReady = -1;

@@ -1,8 +1,9 @@
 // Hover help: the doubling plaques' tooltips and the player-information pop-up
-// (filled, placed by position and screen size, kept while shown), and a screenshot
-// of the pop-up over the table.
+// (filled, placed by position and screen size, kept while shown, gone with the
+// table left), and a screenshot of the pop-up over the table.
 #include "input_fixture.h"
 
+#include "shell/exit_form.h"
 #include "support/screen.h"
 #include "ui/qt/qt_view.h"
 
@@ -123,6 +124,47 @@ TEST_F(PlayerInfo, PopUpKeepsTheFirstPlayerAndEmptySeatsShowNothing) {
     form.Tou_MouseMove(4, 0, 0, 0, 0);
     EXPECT_FALSE(info().Visible());
 }
+
+// What takes the client away from the table the pop-up shows a player of: a leave
+// (the lobby's order, the player's own through the leave dialog) or the lobby's
+// connect order to another table.
+struct TableGoes {
+    const char* name;
+    std::function<void(Client&, fakes::FakePlatform&)> go;
+};
+
+void PrintTo(const TableGoes& c, std::ostream* os) { *os << c.name; }
+
+class PlayerInfoWithTheTable : public PlayerInfo, public testing::WithParamInterface<TableGoes> {};
+
+TEST_P(PlayerInfoWithTheTable, PopUpGoesAndOnlyANewHoverBringsItBack) {
+    form.Tou[2].fireMouseMove(0, 0, 1, 1);
+    ASSERT_TRUE(info().Visible());
+
+    GetParam().go(client, platform);
+    EXPECT_FALSE(info().Visible()) << "the pop-up stayed up after the table went";
+
+    // The next table's player at that seat, under the pointer.
+    seat(client.shell.Users[2], "新来的", 1, "苏州", 10);
+    form.Tou[2].fireMouseMove(0, 0, 1, 1);
+    EXPECT_TRUE(info().Visible());
+    EXPECT_EQ(info().Inf[0].Caption(), QStringLiteral("新来的"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, PlayerInfoWithTheTable,
+                         testing::Values(TableGoes{"leave_order",
+                                                   [](Client&, fakes::FakePlatform& platform) {
+                                                       platform.lobby.deliver(shell::Shell::LobbyMsgLeft);
+                                                   }},
+                                         TableGoes{"leave_dialog",
+                                                   [](Client& client, fakes::FakePlatform&) {
+                                                       client.frmExit.get().pbCloseMe_Click();
+                                                   }},
+                                         TableGoes{"connect_order",
+                                                   [](Client&, fakes::FakePlatform& platform) {
+                                                       platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SmallScreenPlayerInfo : public PlayerInfo {
 protected:

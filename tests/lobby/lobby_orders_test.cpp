@@ -4,18 +4,25 @@
 // client must answer each, leave and come back as the lobby says, and never
 // crash. Run with this build's programs and, when it has been built, with the
 // release build's (cmake --preset release && cmake --build --preset release).
+#include "client/client.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "shell/x_desktop.h"
+#include "support/fakes.h"
 #include "support/frame_builder.h"
+#include "support/screen.h"
 #include "support/scripted_table.h"
+#include "ui/toolkit.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -255,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
 // On a real desktop: the client puts the lobby window down while its table is
 // open; after the lobby's leave order the player sees the lobby again (and not an
 // empty screen, where only the window manager's keys would bring it back), and a
-// connect order seats the client again.
+// connect order seats the client again, without the player-information pop-up of the
+// table left.
 class LobbyOnX : public LobbyRun, public ::testing::WithParamInterface<xdesktop::Desktop> {};
 
 TEST_P(LobbyOnX, AfterALeaveTheLobbyWindowIsBackInFront) {
@@ -281,6 +289,75 @@ TEST_P(LobbyOnX, AfterALeaveTheLobbyWindowIsBackInFront) {
     EXPECT_TRUE(loopback::GameServer::waitFor(lobbyInFront, kWaitMs)) << transcript();
 
     connectOrder(2);
+    EXPECT_FALSE(ended) << transcript();
+}
+
+// Where the client's own layout puts the middle of the avatar at display position
+// `pos` on the desktop's screen: a client on fakes laid out at that screen size, its
+// table window at the screen's top left corner, as the lobby's client opens it.
+QPoint avatarOnScreen(const xdesktop::Desktop& desktop, int pos) {
+    fakes::FakePlatform platform;
+    platform.screen.width = desktop.width;
+    platform.screen.height = desktop.height;
+    platform.lobby.windows.insert(QStringLiteral("Wexo山庄"));
+    Client client(platform.services());
+    client.shell.Command = support::sampleCommandLine(QStringLiteral("demo"));
+    shell::MainForm& form = client.MainForm;
+    form.Show();
+    const QPoint table(static_cast<int>(form.Left() / ui::kTwipsPerPixel),
+                       static_cast<int>(form.Top() / ui::kTwipsPerPixel));
+    return table + form.Pic1.pixelRect().topLeft() + form.Tou[pos].pixelRect().center();
+}
+
+// The player-information pop-up goes with the table the lobby's leave order took away:
+// with the pointer still resting where an avatar was, the connect order's new table
+// comes up without it, and the pointer brought to an avatar there shows it again.
+TEST_P(LobbyOnX, ThePlayerInformationGoesWithTheTableLeft) {
+    if (!xdesktop::isChild()) {
+        xdesktop::runCaseOnVirtualDesktop(GetParam());
+        return;
+    }
+    start(kThisBuild, QStringLiteral("xcb"));
+    if (IsSkipped()) return;
+    xdesktop::XServer x(qgetenv("DISPLAY"));
+    ASSERT_TRUE(x.connected());
+    // The pop-up's window carries its form's caption.
+    const auto popUpShown = [&] { return x.inFront(x.topLevelTitled(QStringLiteral("Form1"))); };
+    const auto popUpMapped = [&] { return x.viewable(x.topLevelTitled(QStringLiteral("Form1"))); };
+    const auto save = [&](const char* when) {
+        support::saveScreenshot(
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+            QStringLiteral("lobby_pop_up_%1_%2.png").arg(QLatin1String(when), QLatin1String(GetParam().shot)));
+    };
+    // The pointer comes to rest on the avatar of the player across the table from the
+    // felt below it, again after a while until the pop-up shows: the seating may still
+    // be on its way. It rests on the felt a moment first, or the client would take the
+    // two moves as one and the second, to where the pointer already was, as none.
+    const QPoint avatar = avatarOnScreen(GetParam(), 2);
+    const auto restOnAvatar = [&] {
+        for (int tries = 0; tries < 10; ++tries) {
+            x.movePointer(avatar + QPoint(0, 200));
+            QTest::qWait(200);
+            x.movePointer(avatar);
+            if (loopback::GameServer::waitFor(popUpShown, 1000)) return true;
+        }
+        return false;
+    };
+
+    loggedInAndAccepted(1);
+    ASSERT_TRUE(restOnAvatar()) << "the avatar showed no pop-up";
+    save("hovered");
+
+    order("leave");
+    left(1);
+    EXPECT_FALSE(popUpMapped()) << "the pop-up stayed after the leave";
+    connectOrder(2);
+    // The new table comes under the resting pointer; the pop-up stays away.
+    EXPECT_FALSE(loopback::GameServer::waitFor(popUpMapped, 1500)) << "the old pop-up came back over the new table";
+    save("connected");
+
+    EXPECT_TRUE(restOnAvatar()) << "an avatar of the new table showed no pop-up";
+    save("hovered_again");
     EXPECT_FALSE(ended) << transcript();
 }
 
