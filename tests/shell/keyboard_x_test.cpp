@@ -70,8 +70,8 @@ protected:
 
     void typeOnAfterClosingWindows();
 
-    // The client on the desktop of the case, seated and dealt a hand, its table shown
-    // with the keyboard.
+    // The client on the desktop of the case, seated and dealt a hand, its quick phrases
+    // loaded, its table shown with the keyboard.
     void dealOnDesktop(XServer& x);
     // The quick phrase of another seat (by default the next one) brings its bubble, which
     // stays up half faded in until the case takes it down; null when it did not come.
@@ -108,6 +108,9 @@ void KeyboardOnX::dealOnDesktop(XServer& x) {
     ASSERT_TRUE(deliver(support::seatingFrames(kAccounts, kOwnSeat),
                         [&] { return client->table.Players[0].SeatBit == bit(kOwnSeat); }));
     ASSERT_TRUE(deliver(support::dealtHand(kDealer, kOwnSeat), [&] { return client->shell.g_bInGame != 0; }));
+    // The quick phrases that the other seats' phrase frames name.
+    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")})
+        client->chat.huifu().List1.AddItem(phrase);
     const uint32_t table = nativeWindow(client->MainForm);
     ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "the table is not shown";
     // The table that the player asked the lobby for comes with the keyboard.
@@ -167,8 +170,6 @@ void KeyboardOnX::typeWhileWindowsCome() {
     typePiece(QStringLiteral("01.02."), "the click");
 
     // Another seat's quick phrase: its bubble comes, then fades out and is parked.
-    chat::HuifuForm& phrases = client->chat.huifu();
-    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")}) phrases.List1.AddItem(phrase);
     server.send(frames::chatFrame(bit(1), QStringLiteral("BOB说道: 快点吧"), 1, 2).data());
     ASSERT_TRUE(tickUntil([&] { return !client->chat.openSpeakBoxes().empty(); }));
     const chat::SpeakBoxForm& bubble = *client->chat.openSpeakBoxes().front();
@@ -254,8 +255,6 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
     const xdesktop::Desktop& desktop = GetParam();
     shell::MainForm& form = client->MainForm;
     const uint32_t table = nativeWindow(form);
-    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")})
-        client->chat.huifu().List1.AddItem(phrase);
 
     struct Closing {
         const char* what;
@@ -380,8 +379,6 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
     const xdesktop::Desktop& desktop = GetParam();
     shell::MainForm& form = client->MainForm;
     const uint32_t table = nativeWindow(form);
-    for (const QString& phrase : {QStringLiteral("你好"), QStringLiteral("快点吧")})
-        client->chat.huifu().List1.AddItem(phrase);
 
     // Where the player clicks a control that the window also up may partly cover: a point
     // of it that the other window's shape leaves free (its middle when there is none).
