@@ -858,7 +858,10 @@ private:
     // Unmaps the window. A window of the main window's that had the keyboard gives it
     // back to the main window, as an owned window closing does on the system the client
     // was written for: not to whatever window a window manager's focus order names next,
-    // nor to the root without a window manager.
+    // nor to the root without a window manager. The main window is asked for before the
+    // unmap, so a window manager does not first fall back to the next window of its focus
+    // order (a sheet that came meanwhile). Inside the main window the keyboard goes back
+    // to the control that had it.
     void hideWindow() {
         const bool hadKeyboard = owned() && m_window->isActiveWindow();
         QWidget* main = m_main->window;
