@@ -128,13 +128,8 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         watcherFrame(frame);
         return;
     }
+    if (!fromPlayer(frame)) return;
     const int playerSeat = m_options.playerSeat;
-    if (frame[off::kSeatBit] != bit(playerSeat)) {
-        reject(
-            QStringLiteral("names seat bit %1, the player sits at %2").arg(frame[off::kSeatBit]).arg(bit(playerSeat)),
-            command);
-        return;
-    }
     switch (command) {
     case CmdChat: chatFrom(frame); return;
     case CmdKeepAlive: return; // allowed at any time at the table
@@ -178,6 +173,21 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         return;
     default: reject(QStringLiteral("is not a frame a client sends at the table"), command);
     }
+}
+
+bool DemoTable::fromPlayer(const CommandFrame& frame) {
+    const int command = frame[off::kCmdLow];
+    const int seatBit = frame[off::kSeatBit];
+    const rt::Byte playerBit = bit(m_options.playerSeat);
+    if (seatBit == playerBit) {
+        // A props message is the plug-in's frame, with the seat bit the plug-in keeps:
+        // it tells nothing of the client's own seat bits.
+        if (command != CmdPropsMessage) m_seatBitsCleared = false;
+        return true;
+    }
+    if (seatBit == 0 && m_seatBitsCleared && (command == CmdChat || command == CmdKeepAlive)) return true;
+    reject(QStringLiteral("names seat bit %1, the player sits at %2").arg(seatBit).arg(playerBit), command);
+    return false;
 }
 
 void DemoTable::playerTurnFrame(const CommandFrame& frame) {
@@ -286,6 +296,8 @@ void DemoTable::login(const CommandFrame& frame) {
     // series locks the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
     sendSeating();
+    // The client names no seat until it has taken this seating.
+    m_seatBitsCleared = true;
     report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
     endHand();
 }
@@ -406,6 +418,8 @@ void DemoTable::watcherFrame(const CommandFrame& frame) {
 
 void DemoTable::readyFrom(int seat) {
     m_seats[static_cast<std::size_t>(seat)].ready = true;
+    // The player's client clears its seat bits at its ready for a seat change, until the new seating.
+    if (!computer(seat) && seatChanging()) m_seatBitsCleared = true;
     send(server::playerReady(m_seats[static_cast<std::size_t>(seat)].profile.Account));
     if (!std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; })) return;
     later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {

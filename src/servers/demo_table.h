@@ -218,6 +218,12 @@ private:
     // (after a leave, a reconnection) finds it as it was left.
     void keepAccounts();
 
+    // Whether a frame of the player's names its seat. Until its client takes a
+    // seating (after the login, and from its ready for a seat change) the client
+    // sends with seat bit 0: a chat line or keep-alive is the player's then. A
+    // frame that names another seat is refused (an error line).
+    bool fromPlayer(const protocol::CommandFrame& frame);
+
     // The player's frames in each phase.
     void playerTurnFrame(const protocol::CommandFrame& frame);
     void playerClaimFrame(const protocol::CommandFrame& frame);
@@ -267,6 +273,9 @@ private:
     bool m_watcherSheetUp = false;
     // A props score frame went out and the plug-in's settlement of its hand has not come.
     bool m_propsSettlementDue = false;
+    // The player's client has cleared its seat bits and not yet taken the seating
+    // that names them again (no frame with its seat bit has come since).
+    bool m_seatBitsCleared = false;
     // Each account's gold as its last stay left it, by account name.
     std::map<QString, double> m_gold;
     HandOutcome m_lastOutcome = HandOutcome::None;

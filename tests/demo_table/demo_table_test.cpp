@@ -2,8 +2,9 @@
 // client's time-out play does: it readies, calls 5 头 5 摸 when it deals, passes
 // every claim and discards its drawn tile. Whole hands, won and drawn, the next
 // hand after the continue, and the error lines for frames the protocol does not
-// allow at that moment. Chat: a line passed back to the table rebuilt from what
-// was checked, and the computer players' phrases.
+// allow at that moment (and the keep-alive the client sends before it has taken
+// the seating, which it may send). Chat: a line passed back to the table rebuilt
+// from what was checked, and the computer players' phrases.
 #include "protocol/command_catalogue.h"
 #include "protocol/user_info.h"
 #include "servers/demo_props.h"
@@ -395,6 +396,25 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
     ASSERT_TRUE(GameServer::waitFor([&] { return table->hand(0).concealed.size() == 13u; }));
     EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 3);
     EXPECT_EQ(errorLines.size(), table->errors().size());
+}
+
+// A keep-alive that the client sends before it has taken the seating names seat
+// bit 0, as the client knows no seat of its own yet: the table takes it without an
+// error line. Once a frame with the player's seat bit has come, seat bit 0 is
+// refused again.
+TEST_F(DemoTableTest, AKeepAliveBeforeTheSeatingIsTakenAsThePlayers) {
+    DemoOptions options;
+    options.seed = 11;
+    client.autoReady = false;
+    start(options);
+    client.send(keepAliveRecord(0));
+    ASSERT_TRUE(GameServer::waitFor([&] { return server.frames().size() == 2 && client.count(CmdUserInfo) == 5; }));
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+
+    client.send(readyRecord(1));
+    client.send(keepAliveRecord(0));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 1; }));
+    EXPECT_EQ(errorLines[0].toStdString(), "error: command 24 names seat bit 0, the player sits at 1");
 }
 
 // The verbose log names each frame from the client by the protocol's catalogue,
