@@ -128,29 +128,12 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         watcherFrame(frame);
         return;
     }
-    const int playerSeat = m_options.playerSeat;
-    if (frame[off::kSeatBit] != bit(playerSeat)) {
-        reject(
-            QStringLiteral("names seat bit %1, the player sits at %2").arg(frame[off::kSeatBit]).arg(bit(playerSeat)),
-            command);
-        return;
-    }
+    if (!fromPlayer(frame)) return;
     switch (command) {
     case CmdChat: chatFrom(frame); return;
     case CmdKeepAlive: return; // allowed at any time at the table
     case CmdPropsMessage: propsFrom(frame); return;
-    case CmdContinue:
-        if (valueOf(frame, 3) == ContinueLeave) {
-            report(QStringLiteral("the player left the table"));
-            ++m_epoch;
-            m_phase = Phase::AwaitLogin;
-        } else if (valueOf(frame, 3) == ContinueReady && m_phase == Phase::AwaitReady &&
-                   !m_seats[static_cast<std::size_t>(playerSeat)].ready) {
-            readyFrom(playerSeat);
-        } else {
-            reject(QStringLiteral("(continue %1) is not due now").arg(valueOf(frame, 3)), command);
-        }
-        return;
+    case CmdContinue: continueFrom(frame); return;
     case CmdDealerCall: {
         const int tou = valueOf(frame, 1), mo = valueOf(frame, 3);
         if (m_phase != Phase::AwaitCall) {
@@ -178,6 +161,42 @@ void DemoTable::onFrame(const QByteArray& bytes) {
         return;
     default: reject(QStringLiteral("is not a frame a client sends at the table"), command);
     }
+}
+
+bool DemoTable::fromPlayer(const CommandFrame& frame) {
+    const int command = frame[off::kCmdLow];
+    const int seatBit = frame[off::kSeatBit];
+    const rt::Byte playerBit = bit(m_options.playerSeat);
+    if (seatBit == playerBit) {
+        // A props message is the plug-in's frame, with the seat bit the plug-in keeps:
+        // it tells nothing of the client's own seat bits.
+        if (command != CmdPropsMessage) m_seatBitsCleared = false;
+        return true;
+    }
+    if (seatBit == 0 && m_seatBitsCleared && (command == CmdChat || command == CmdKeepAlive)) return true;
+    reject(QStringLiteral("names seat bit %1, the player sits at %2").arg(seatBit).arg(playerBit), command);
+    return false;
+}
+
+void DemoTable::continueFrom(const CommandFrame& frame) {
+    const int kind = valueOf(frame, 3);
+    const int player = m_options.playerSeat;
+    if (kind == ContinueLeave) {
+        report(QStringLiteral("the player left the table"));
+        ++m_epoch;
+        m_phase = Phase::AwaitLogin;
+        return;
+    }
+    // A ready sent before the client took the gold check that followed the request to continue.
+    if (kind == ContinueReady && m_phase == Phase::SentAway) {
+        if (m_options.logFrames) report(QStringLiteral("a ready after the gold check, ignored"));
+        return;
+    }
+    if (kind != ContinueReady || m_phase != Phase::AwaitReady || m_seats[static_cast<std::size_t>(player)].ready) {
+        reject(QStringLiteral("(continue %1) is not due now").arg(kind), CmdContinue);
+        return;
+    }
+    readyFrom(player);
 }
 
 void DemoTable::playerTurnFrame(const CommandFrame& frame) {
@@ -286,6 +305,8 @@ void DemoTable::login(const CommandFrame& frame) {
     // series locks the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
     sendSeating();
+    // The client names no seat until it has taken this seating.
+    m_seatBitsCleared = true;
     report(QStringLiteral("seated %1 at seat %2 with three computer players").arg(account).arg(player));
     endHand();
 }
@@ -406,6 +427,8 @@ void DemoTable::watcherFrame(const CommandFrame& frame) {
 
 void DemoTable::readyFrom(int seat) {
     m_seats[static_cast<std::size_t>(seat)].ready = true;
+    // The player's client clears its seat bits at its ready for a seat change, until the new seating.
+    if (!computer(seat) && seatChanging()) m_seatBitsCleared = true;
     send(server::playerReady(m_seats[static_cast<std::size_t>(seat)].profile.Account));
     if (!std::all_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.ready; })) return;
     later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
@@ -781,17 +804,24 @@ std::array<std::int64_t, 4> DemoTable::settle(int winner, bool selfDrawn) {
     return amounts;
 }
 
-// The gold check names the seats that stay; the client of a seat it leaves out
-// shows the hand's sheet, says its gold is short and leaves the table.
 void DemoTable::continueOrSendAway() {
-    const int player = m_options.playerSeat;
-    if (m_options.watch || m_seats[static_cast<std::size_t>(player)].profile.Gold > 0) {
-        askToContinue();
-        endHand();
+    if (playerOutOfGold()) {
+        sendAway();
         return;
     }
+    askToContinue();
+    endHand();
+}
+
+bool DemoTable::playerOutOfGold() const {
+    return !m_options.watch && m_seats[static_cast<std::size_t>(m_options.playerSeat)].profile.Gold <= 0;
+}
+
+// The gold check names the seats that stay; the client of a seat it leaves out
+// shows the hand's sheet, says its gold is short and leaves the table.
+void DemoTable::sendAway() {
     server::ContinueFields fields;
-    fields.seatBits = static_cast<rt::Byte>(15 & ~bit(player));
+    fields.seatBits = static_cast<rt::Byte>(15 & ~bit(m_options.playerSeat));
     send(server::continueRequest(ContinueGoldCheck, fields));
     report(QStringLiteral("the player has no gold left and is sent away from the table"));
     ++m_epoch;
@@ -830,31 +860,48 @@ void DemoTable::propsScore(int outcome) {
 // The coin changes the plug-in gave the client's sheet, so that the table's
 // accounts and the player's panels agree from hand to hand. One settlement a
 // hand, after its score frame and before the next hand; a change beyond what the
-// demo's items give is refused whole.
+// demo's items give is refused whole. A settlement that leaves the player without
+// gold meets the gold check before the next deal; one that comes after the gold
+// check (the plug-in settled before its client took the check) is not booked.
 void DemoTable::propsFrom(const CommandFrame& frame) {
     if (valueOf(frame, 0) != DEMO_PROPS_SETTLEMENT) return; // the greeting
+    if (m_phase == Phase::SentAway) {
+        if (m_options.logFrames) report(QStringLiteral("a props settlement after the gold check, not booked"));
+        return;
+    }
     if (!m_propsSettlementDue) {
         reject(QStringLiteral("settles props while no hand's props settlement is open"), CmdPropsMessage);
         return;
     }
+    const std::optional<std::array<std::int32_t, 4>> changes = settlementOf(frame);
+    if (!changes) return;
+    m_propsSettlementDue = false;
+    bookSettlement(*changes);
+    if (playerOutOfGold()) sendAway();
+}
+
+std::optional<std::array<std::int32_t, 4>> DemoTable::settlementOf(const CommandFrame& frame) {
     std::array<std::int32_t, 4> changes{};
     for (int s = 0; s < 4; ++s) {
         const int at = DEMO_PROPS_AMOUNTS + 4 * s;
-        changes[static_cast<std::size_t>(s)] =
+        const auto change =
             static_cast<std::int32_t>(std::uint32_t{frame[at]} << 24 | std::uint32_t{frame[at + 1]} << 16 |
                                       std::uint32_t{frame[at + 2]} << 8 | std::uint32_t{frame[at + 3]});
-        if (std::abs(changes[static_cast<std::size_t>(s)]) > DEMO_PROPS_LARGEST_AMOUNT) {
+        if (std::abs(std::int64_t{change}) > DEMO_PROPS_LARGEST_AMOUNT) {
             reject(QStringLiteral("settles a props change of %1 for seat %2, beyond ±%3: refused")
-                       .arg(changes[static_cast<std::size_t>(s)])
+                       .arg(change)
                        .arg(s)
                        .arg(DEMO_PROPS_LARGEST_AMOUNT),
                    CmdPropsMessage);
-            return;
+            return std::nullopt;
         }
+        changes[static_cast<std::size_t>(s)] = change;
     }
-    m_propsSettlementDue = false;
-    // A profile carries no gold below 0 (the demo's one loss, 20, meets only a seat
-    // that has less).
+    return changes;
+}
+
+// A profile carries no gold below 0.
+void DemoTable::bookSettlement(const std::array<std::int32_t, 4>& changes) {
     for (int s = 0; s < 4; ++s) {
         double& gold = m_seats[static_cast<std::size_t>(s)].profile.Gold;
         gold = std::max(0.0, gold + changes[static_cast<std::size_t>(s)]);
@@ -870,8 +917,7 @@ void DemoTable::drawnHand() {
     m_lastWinner = -1;
     report(QStringLiteral("hand %1 drawn: the wall is exhausted").arg(m_handsPlayed + 1));
     ++m_handsPlayed;
-    askToContinue();
-    endHand();
+    continueOrSendAway();
 }
 
 } // namespace demotable

@@ -5,7 +5,8 @@
 // with its reveal, amounts and result rows, asks to continue and starts the next
 // hand once everybody is ready, until the player leaves. Nobody pays more than its
 // gold: a computer player left without gold gets its starting gold back before the
-// next deal, and the player left without gold is sent away by the gold check. In watching mode four
+// next deal, and the player left without gold (by a hand or by a props settlement)
+// is sent away by the gold check before the next deal. In watching mode four
 // computer players play, and the client that logs in watches seat `playerSeat`.
 //
 // Every frame it sends comes from the command catalogue's builders; every frame
@@ -183,9 +184,14 @@ private:
     // The hand's payments: a loser pays what it owes, at most its gold; the winner
     // gets what was paid. Each seat's gold changes by its amount.
     std::array<std::int64_t, 4> settle(int winner, bool selfDrawn);
-    // After a hand's sheets: the request to continue, or the gold-short end when the
-    // player's own seat has no gold left (the table then waits for a new login).
+    // After a hand's sheets (won or drawn): the request to continue, or the gold-short
+    // end when the player's own seat has no gold left.
     void continueOrSendAway();
+    // Whether the player's own seat has no gold left (a watched table has no player).
+    bool playerOutOfGold() const;
+    // The gold-short end: the gold check names the three other seats as staying, and
+    // the table waits for a new login. Nothing of this stay is booked after it.
+    void sendAway();
     // Before a deal: each computer player without gold gets its starting gold back,
     // with a system line to the table.
     void topUpComputers();
@@ -212,11 +218,25 @@ private:
     // The props score frame of the hand that ends, when props are on; it opens the
     // hand's props settlement.
     void propsScore(int outcome);
-    // The plug-in's props message: a hand's settlement goes into the accounts.
+    // The plug-in's props message: a hand's settlement goes into the accounts, and
+    // the gold check follows when it leaves the player without gold.
     void propsFrom(const protocol::CommandFrame& frame);
+    // A settlement's coin change of each seat; none (an error line) when a change is
+    // beyond what the demo's items give.
+    std::optional<std::array<std::int32_t, 4>> settlementOf(const protocol::CommandFrame& frame);
+    // Each seat's gold moves by its change, never below 0.
+    void bookSettlement(const std::array<std::int32_t, 4>& changes);
     // The seated accounts' gold kept for the run, so a new stay at the table
     // (after a leave, a reconnection) finds it as it was left.
     void keepAccounts();
+
+    // Whether a frame of the player's names its seat. Until its client takes a
+    // seating (after the login, and from its ready for a seat change) the client
+    // sends with seat bit 0: a chat line or keep-alive is the player's then. A
+    // frame that names another seat is refused (an error line).
+    bool fromPlayer(const protocol::CommandFrame& frame);
+    // The continue frame: the player's ready, or its leave.
+    void continueFrom(const protocol::CommandFrame& frame);
 
     // The player's frames in each phase.
     void playerTurnFrame(const protocol::CommandFrame& frame);
@@ -267,6 +287,9 @@ private:
     bool m_watcherSheetUp = false;
     // A props score frame went out and the plug-in's settlement of its hand has not come.
     bool m_propsSettlementDue = false;
+    // The player's client has cleared its seat bits and not yet taken the seating
+    // that names them again (no frame with its seat bit has come since).
+    bool m_seatBitsCleared = false;
     // Each account's gold as its last stay left it, by account name.
     std::map<QString, double> m_gold;
     HandOutcome m_lastOutcome = HandOutcome::None;

@@ -2,8 +2,11 @@
 // client's time-out play does: it readies, calls 5 头 5 摸 when it deals, passes
 // every claim and discards its drawn tile. Whole hands, won and drawn, the next
 // hand after the continue, and the error lines for frames the protocol does not
-// allow at that moment. Chat: a line passed back to the table rebuilt from what
-// was checked, and the computer players' phrases.
+// allow at that moment (and the keep-alive the client sends before it has taken
+// the seating, which it may send). Chat: a line passed back to the table rebuilt
+// from what was checked, and the computer players' phrases. Gold: nobody pays more
+// than it has, props settlements in the accounts, and the gold check whatever
+// moved the player's gold.
 #include "protocol/command_catalogue.h"
 #include "protocol/user_info.h"
 #include "servers/demo_props.h"
@@ -253,6 +256,27 @@ TEST_F(DemoTableTest, AccountsKeepTheirGoldFromOneStayToTheNext) {
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
 
+// The demo plug-in's props message (its greeting or a hand's settlement, each
+// seat's coin change by seat index), as the player's client sends it on.
+CommandFrame propsMessage(int kind, std::array<std::int32_t, 4> changes = {}) {
+    CommandFrame f{};
+    f[off::kCmdLow] = CmdPropsMessage;
+    f[off::kSeatBit] = 1;
+    f[off::kValues + 1] = static_cast<rt::Byte>(kind);
+    for (int s = 0; s < 4; ++s)
+        for (int i = 0; i < 4; ++i)
+            f[DEMO_PROPS_AMOUNTS + 4 * s + i] =
+                static_cast<rt::Byte>(static_cast<std::uint32_t>(changes[static_cast<std::size_t>(s)]) >> (24 - 8 * i));
+    return f;
+}
+
+// The four seats' gold at the table.
+std::array<double, 4> tableGold(const DemoTable& table) {
+    std::array<double, 4> g{};
+    for (int s = 0; s < 4; ++s) g[static_cast<std::size_t>(s)] = table.profile(s).Gold;
+    return g;
+}
+
 // The plug-in's settlement of a hand (a props message after the hand's props
 // score) goes into the accounts once; one that is not due, or that gives more
 // than the demo's items can, is refused whole and changes nothing.
@@ -261,22 +285,7 @@ TEST_F(DemoTableTest, PropsSettlementGoesIntoTheAccountsOnceAHand) {
     options.seed = 3;
     options.props = true;
     client.readyAfterHand = false;
-    const auto propsMessage = [](int kind, std::array<std::int32_t, 4> changes) {
-        CommandFrame f{};
-        f[off::kCmdLow] = CmdPropsMessage;
-        f[off::kSeatBit] = 1;
-        f[off::kValues + 1] = static_cast<rt::Byte>(kind);
-        for (int s = 0; s < 4; ++s)
-            for (int i = 0; i < 4; ++i)
-                f[DEMO_PROPS_AMOUNTS + 4 * s + i] = static_cast<rt::Byte>(
-                    static_cast<std::uint32_t>(changes[static_cast<std::size_t>(s)]) >> (24 - 8 * i));
-        return f;
-    };
-    const auto gold = [&] {
-        std::array<double, 4> g{};
-        for (int s = 0; s < 4; ++s) g[static_cast<std::size_t>(s)] = table->profile(s).Gold;
-        return g;
-    };
+    const auto gold = [&] { return tableGold(*table); };
     start(options);
     ASSERT_TRUE(GameServer::waitFor([&] { return table->phase() == DemoTable::Phase::AwaitReady; }));
     // Before any hand: the greeting passes, a settlement is not due.
@@ -395,6 +404,25 @@ TEST_F(DemoTableTest, WrongFramesAreReportedAndIgnored) {
     ASSERT_TRUE(GameServer::waitFor([&] { return table->hand(0).concealed.size() == 13u; }));
     EXPECT_EQ(table->errors().size(), std::size(beforeHand) + 3);
     EXPECT_EQ(errorLines.size(), table->errors().size());
+}
+
+// A keep-alive that the client sends before it has taken the seating names seat
+// bit 0, as the client knows no seat of its own yet: the table takes it without an
+// error line. Once a frame with the player's seat bit has come, seat bit 0 is
+// refused again.
+TEST_F(DemoTableTest, AKeepAliveBeforeTheSeatingIsTakenAsThePlayers) {
+    DemoOptions options;
+    options.seed = 11;
+    client.autoReady = false;
+    start(options);
+    client.send(keepAliveRecord(0));
+    ASSERT_TRUE(GameServer::waitFor([&] { return server.frames().size() == 2 && client.count(CmdUserInfo) == 5; }));
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+
+    client.send(readyRecord(1));
+    client.send(keepAliveRecord(0));
+    ASSERT_TRUE(GameServer::waitFor([&] { return errorLines.size() == 1; }));
+    EXPECT_EQ(errorLines[0].toStdString(), "error: command 24 names seat bit 0, the player sits at 1");
 }
 
 // The verbose log names each frame from the client by the protocol's catalogue,
@@ -755,10 +783,17 @@ TEST_F(DemoTableTest, SeatsPayAtMostTheirGoldAndTheAmountsKeepThePanelsEqualToTh
 
 // The player left without gold: after the hand's amounts comes the gold check that
 // names the three other seats as staying, no request to continue; the table deals
-// no more. A new stay seats the player with its starting gold.
-TEST_F(DemoTableTest, ThePlayerLeftWithoutGoldIsSentAwayByTheGoldCheck) {
+// no more. A new stay seats the player with its starting gold. With props on, the
+// plug-in's settlement of that hand comes after the gold check (the plug-in
+// settled before its client took the check, as the demo plug-in's gold card does):
+// it is not booked for any seat.
+class DemoTableGoldCheck : public DemoTableTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DemoTableGoldCheck, ThePlayerLeftWithoutGoldIsSentAwayByTheGoldCheck) {
+    const bool props = GetParam();
     DemoOptions options;
     options.seed = 3;
+    options.props = props;
     options.keptGold = {{"demo", 50}};
     start(options);
     const std::vector<QByteArray>& f = client.received;
@@ -776,6 +811,13 @@ TEST_F(DemoTableTest, ThePlayerLeftWithoutGoldIsSentAwayByTheGoldCheck) {
     ASSERT_NE(handEnd, f.rend());
     EXPECT_EQ(amountOf(*handEnd), -50) << "the player pays what it has";
     EXPECT_EQ(table->profile(0).Gold, 0);
+    const std::array<double, 4> leftByTheHand = tableGold(*table);
+    if (props) {
+        const std::size_t received = server.frames().size();
+        client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {50, 30, 0, -20}));
+        ASSERT_TRUE(GameServer::waitFor([&] { return server.frames().size() == received + 1; }));
+        EXPECT_EQ(tableGold(*table), leftByTheHand);
+    }
     const std::size_t frames = f.size();
     GameServer::waitFor([] { return false; }, 300);
     EXPECT_EQ(f.size(), frames) << "nothing follows the gold check";
@@ -791,7 +833,65 @@ TEST_F(DemoTableTest, ThePlayerLeftWithoutGoldIsSentAwayByTheGoldCheck) {
                                   [](const QByteArray& x) { return commandOf(x) == CmdUserInfo && seatOf(x) == 15; });
     ASSERT_NE(own, again.received.end());
     EXPECT_EQ(goldOf(*own), kStartingGold[0]);
+    std::array<double, 4> seated = leftByTheHand;
+    seated[0] = kStartingGold[0];
+    EXPECT_EQ(tableGold(*table), seated) << "the computer players keep what the hand left them";
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoTable, DemoTableGoldCheck, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "props" : "no_props"; });
+
+// Props settlements that take from the player's seat hand after hand, in won or in
+// drawn hands: the settlement that leaves the seat without gold brings the gold
+// check at once, so no hand is dealt to the player at 0. A ready that the client
+// sent before it took the check deals nothing and is no error.
+struct HostileCase {
+    const char* name;
+    bool computersWin;
+    // The player's gold at the start: a settlement, not a hand's loss, takes its last.
+    double gold;
+};
+
+class DemoTableHostileSettlements : public DemoTableTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(DemoTableHostileSettlements, NoHandIsDealtToThePlayerAtZeroGold) {
+    DemoOptions options;
+    options.seed = 3;
+    options.props = true;
+    options.computersWin = GetParam().computersWin;
+    options.keptGold = {{"demo", GetParam().gold}};
+    client.readyAfterHand = false;
+    start(options);
+    const std::vector<QByteArray>& f = client.received;
+    bool emptiedBySettlement = false;
+    for (int hand = 1; hand <= 12 && !emptiedBySettlement; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(waitHands(hand));
+        ASSERT_NE(table->phase(), DemoTable::Phase::SentAway) << "the hand itself took the last gold";
+        const double before = table->profile(0).Gold;
+        client.send(propsMessage(DEMO_PROPS_SETTLEMENT, {-1000, 500, 0, 0}));
+        ASSERT_TRUE(GameServer::waitFor([&] { return table->profile(0).Gold != before || !errorLines.empty(); }));
+        ASSERT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+        emptiedBySettlement = table->profile(0).Gold == 0;
+        if (!emptiedBySettlement) client.send(readyRecord(1));
+    }
+    ASSERT_TRUE(emptiedBySettlement);
+    ASSERT_EQ(table->phase(), DemoTable::Phase::SentAway) << "the player would be dealt a hand at 0 gold";
+    const QByteArray check = f.back();
+    EXPECT_EQ(commandOf(check), CmdContinue);
+    EXPECT_GE(valueOf(check, 3), 3);
+    EXPECT_EQ(seatOf(check), 2 | 4 | 8);
+
+    const std::size_t frames = f.size();
+    client.send(readyRecord(1));
+    GameServer::waitFor([] { return false; }, 300);
+    EXPECT_EQ(f.size(), frames) << "nothing follows the gold check";
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoTable, DemoTableHostileSettlements,
+                         testing::Values(HostileCase{"won_hands", true, 4500}, HostileCase{"drawn_hands", false, 2500}),
+                         [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 } // namespace

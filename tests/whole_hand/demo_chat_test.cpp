@@ -1,8 +1,8 @@
 // Chat at the demo table over loopback: lines typed into the real chat box reach
 // the server as chat frames and come back into the history and the two-line box
-// as the table passes them on; the box takes no more than its line carries; a
-// computer player's quick phrase shows its bubble and speaks its voice on the
-// client, which reads the installed phrase lists.
+// as the table passes them on, also when said during the seat change; the box
+// takes no more than its line carries; a computer player's quick phrase shows its
+// bubble and speaks its voice on the client, which reads the installed phrase lists.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
@@ -130,6 +130,54 @@ TEST_P(DemoChatLimit, TypingPastWhatTheLineCarriesAddsNothingAndTheTableGetsAllT
 
 INSTANTIATE_TEST_SUITE_P(Nicknames, DemoChatLimit, ::testing::Values("a", "demo", "twelve_chars"),
                          [](const auto& info) { return std::to_string(std::strlen(info.param)) + "_characters"; });
+
+// A line said during the seat change, typed or a quick phrase: the client has
+// cleared its seat bits until the new seating and sends the line with seat bit 0.
+// The table takes it as the player's, and it comes back into the history and the
+// two-line box like any line.
+class DemoChatSeatChange : public DemoChat, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoChatSeatChange, ALineSaidWhileTheSeatBitsAreClearedComesBack) {
+    const bool phrase = GetParam();
+    demotable::DemoOptions options;
+    options.seed = 5;
+    options.turnSeconds = 1; // the client plays by itself
+    options.computersWin = false;
+    options.seatShuffle = true;
+    startDemo(options, true);
+    readyAtDemo();
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    // The ready countdown readies the client, which starts the seat change.
+    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
+    ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+
+    QString said;
+    if (phrase) {
+        client->MainForm.imgword2_Click();
+        ui::ListBox& phrases = client->chat.huifu().List2;
+        ASSERT_GT(phrases.ListCount(), 0);
+        phrases.setListIndex(0);
+        said = phrases.Text();
+        phrases.fireDblClick();
+    } else {
+        said = QStringLiteral("hello all");
+        typeLine(said);
+    }
+    const QString line = QStringLiteral("你说道: ") + said;
+    const auto heard = [&] {
+        const QStringList box = client->MainForm.Sysmsg[0].items() + client->MainForm.Sysmsg[1].items();
+        return history().join(QString()).remove(u' ').contains(QString(line).remove(u' ')) && box.contains(line);
+    };
+    ASSERT_TRUE(tickUntil(heard, 200)) << history().join(u'\n').toStdString();
+    const auto chat = std::find_if(server.frames().rbegin(), server.frames().rend(),
+                                   [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdChat; });
+    ASSERT_NE(chat, server.frames().rend());
+    EXPECT_EQ(demotable::seatOf(*chat), 0) << "the line went out while the seat bits were cleared";
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DemoChatSeatChange, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "quick_phrase" : "typed_line"; });
 
 TEST_F(DemoChat, AComputerPlayersPhraseShowsItsBubbleAndSpeaks) {
     demotable::DemoOptions options;
