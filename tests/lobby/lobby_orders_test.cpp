@@ -264,15 +264,23 @@ INSTANTIATE_TEST_SUITE_P(
 // empty screen, where only the window manager's keys would bring it back), and a
 // connect order seats the client again, without the player-information pop-up of the
 // table left.
-class LobbyOnX : public LobbyRun, public ::testing::WithParamInterface<xdesktop::Desktop> {};
+class LobbyOnX : public LobbyRun, public ::testing::WithParamInterface<xdesktop::Desktop> {
+protected:
+    // Runs the case again as a child on the case's virtual desktop; in that child,
+    // starts the lobby and its client there. True when the case goes on here (the
+    // child, with the lobby started).
+    bool startedOnDesktop() {
+        if (!xdesktop::isChild()) {
+            xdesktop::runCaseOnVirtualDesktop(GetParam());
+            return false;
+        }
+        start(kThisBuild, QStringLiteral("xcb"));
+        return !IsSkipped();
+    }
+};
 
 TEST_P(LobbyOnX, AfterALeaveTheLobbyWindowIsBackInFront) {
-    if (!xdesktop::isChild()) {
-        xdesktop::runCaseOnVirtualDesktop(GetParam());
-        return;
-    }
-    start(kThisBuild, QStringLiteral("xcb"));
-    if (IsSkipped()) return;
+    if (!startedOnDesktop()) return;
     xdesktop::XServer x(qgetenv("DISPLAY"));
     ASSERT_TRUE(x.connected());
     const QString title = QStringLiteral("Wexo山庄");
@@ -313,12 +321,7 @@ QPoint avatarOnScreen(const xdesktop::Desktop& desktop, int pos) {
 // with the pointer still resting where an avatar was, the connect order's new table
 // comes up without it, and the pointer brought to an avatar there shows it again.
 TEST_P(LobbyOnX, ThePlayerInformationGoesWithTheTableLeft) {
-    if (!xdesktop::isChild()) {
-        xdesktop::runCaseOnVirtualDesktop(GetParam());
-        return;
-    }
-    start(kThisBuild, QStringLiteral("xcb"));
-    if (IsSkipped()) return;
+    if (!startedOnDesktop()) return;
     xdesktop::XServer x(qgetenv("DISPLAY"));
     ASSERT_TRUE(x.connected());
     // The pop-up's window carries its form's caption.

@@ -54,6 +54,13 @@ constexpr int kSettleMs = 5000;
 
 rt::Byte bit(int seat) { return static_cast<rt::Byte>(1 << seat); }
 
+// A window that the game brings up by itself while the player works in another.
+struct ComingWindow {
+    const char* what;
+    std::function<ui::Form*()> bringUp; // as the game brings it; the window once it is up
+    std::function<void(ui::Form&)> takeDown;
+};
+
 // A chat frame the server received: the value naming a private partner, and the line.
 struct ReceivedChat {
     int partner = 0;
@@ -73,6 +80,9 @@ protected:
     // The client on the desktop of the case, seated and dealt a hand, its quick phrases
     // loaded, its table shown with the keyboard.
     void dealOnDesktop(XServer& x);
+    // The player clicks a button of the table that opens a window, which comes with the
+    // keyboard: the window then; null when it did not come so.
+    ui::Form* openWithItsButton(XServer& x, ui::Control& button, const std::function<ui::Form*()>& window);
     // The quick phrase of another seat (by default the next one) brings its bubble, which
     // stays up half faded in until the case takes it down; null when it did not come.
     chat::SpeakBoxForm* bringUpBubble(XServer& x, int seat = 1);
@@ -115,6 +125,18 @@ void KeyboardOnX::dealOnDesktop(XServer& x) {
     ASSERT_TRUE(settled([&] { return x.viewable(table); })) << "the table is not shown";
     // The table that the player asked the lobby for comes with the keyboard.
     EXPECT_TRUE(settled([&] { return x.focus() == table; })) << "the table came without the keyboard";
+}
+
+ui::Form* KeyboardOnX::openWithItsButton(XServer& x, ui::Control& button, const std::function<ui::Form*()>& window) {
+    x.movePointer(xdesktop::middleOnScreen(button));
+    x.click();
+    ui::Form* open = nullptr;
+    return settled([&] {
+        open = window();
+        return open && open->Visible() && x.focusWithin(nativeWindow(*open));
+    })
+               ? open
+               : nullptr;
 }
 
 chat::SpeakBoxForm* KeyboardOnX::bringUpBubble(XServer& x, int seat) {
@@ -273,13 +295,8 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
          [&]() -> ui::Control& { return client->frmExit.peek()->pbCancel; }},
     };
 
-    struct NoInput {
-        const char* what;
-        std::function<ui::Form*()> bringUp; // as the game brings it; the window once it is up
-        std::function<void(ui::Form&)> takeDown;
-    };
     results::InformationForm& details = client->results.Information();
-    const NoInput noInputs[] = {
+    const ComingWindow noInputs[] = {
         {"bubble", [&] { return bringUpBubble(x); }, [](ui::Form& bubble) { bubble.Unload(); }},
         {"popup",
          [&]() -> ui::Form* {
@@ -312,20 +329,15 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
     QString typed;
     int shot = 0;
     for (const Closing& closing : closings) {
-        for (const NoInput& noInput : noInputs) {
+        for (const ComingWindow& noInput : noInputs) {
             const QString name =
                 QStringLiteral("%1_closed_with_%2").arg(QLatin1String(closing.what), QLatin1String(noInput.what));
             SCOPED_TRACE(name.toStdString());
             // The waiting notice lies over the leave dialog's buttons: the player cannot reach them.
             if (closing.button == kLeaveButton && QLatin1String(noInput.what) == QLatin1String("wait_box")) continue;
             // The player opens the window with its table button: it takes the keyboard.
-            x.movePointer(xdesktop::middleOnScreen(form.AnNiu[closing.button]));
-            x.click();
-            ui::Form* open = nullptr;
-            ASSERT_TRUE(settled([&] {
-                open = closing.shown();
-                return open && open->Visible() && x.focusWithin(nativeWindow(*open));
-            })) << "the table button did not open the window with the keyboard";
+            ui::Form* open = openWithItsButton(x, form.AnNiu[closing.button], closing.shown);
+            ASSERT_NE(open, nullptr) << "the table button did not open the window with the keyboard";
             const uint32_t openWindow = nativeWindow(*open);
 
             // Then a window without input comes by itself, and the player closes the window.
@@ -445,13 +457,8 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
          [&](ui::Form&) { clickOn(client->chat.huifu.peek()->Label1); }},
     };
 
-    struct AlsoUp {
-        const char* what;
-        std::function<ui::Form*()> bringUp; // as the game brings it; the window once it is up
-        std::function<void(ui::Form&)> takeDown;
-    };
     results::ScoreForm& sheet = client->results.Score();
-    const AlsoUp alsoUps[] = {
+    const ComingWindow alsoUps[] = {
         {"nothing_else", [] { return nullptr; }, [](ui::Form&) {}},
         // The player across: the bubble of the next seat would lie over the results history's close.
         {"a_bubble", [&] { return bringUpBubble(x, 2); }, [](ui::Form& bubble) { bubble.Unload(); }},
@@ -466,7 +473,7 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
     std::size_t lines = 0;
     int piece = 0;
     for (const Closing& closing : closings) {
-        for (const AlsoUp& alsoUp : alsoUps) {
+        for (const ComingWindow& alsoUp : alsoUps) {
             const QString name =
                 QStringLiteral("%1_with_%2").arg(QLatin1String(closing.what), QLatin1String(alsoUp.what));
             SCOPED_TRACE(name.toStdString());
@@ -482,12 +489,8 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
             ASSERT_TRUE(settled([&] { return form.Chat.Text() == before; }));
 
             // Opens the window with its table button and clicks into it.
-            clickOn(closing.opener);
-            ui::Form* open = nullptr;
-            ASSERT_TRUE(settled([&] {
-                open = closing.shown();
-                return open && open->Visible() && x.focusWithin(nativeWindow(*open));
-            })) << "the table button did not open the window with the keyboard";
+            ui::Form* open = openWithItsButton(x, closing.opener, closing.shown);
+            ASSERT_NE(open, nullptr) << "the table button did not open the window with the keyboard";
             const uint32_t openWindow = nativeWindow(*open);
             ui::Form* up = alsoUp.bringUp();
             alsoShown = up;
