@@ -469,6 +469,8 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
          },
          [](ui::Form& shown) { shown.Hide(); }},
     };
+    const ComingWindow& nothingElse = alsoUps[0];
+    const ComingWindow& aSheet = alsoUps[2];
 
     std::size_t lines = 0;
     int piece = 0;
@@ -478,7 +480,7 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
                 QStringLiteral("%1_with_%2").arg(QLatin1String(closing.what), QLatin1String(alsoUp.what));
             SCOPED_TRACE(name.toStdString());
             if (closing.byWindowManager && !desktop.windowManager) continue;
-            if (!closing.underASheet && &alsoUp == &alsoUps[2]) continue;
+            if (!closing.underASheet && &alsoUp == &aSheet) continue;
 
             // The player clicks into the chat line and types.
             clickOn(form.Chat);
@@ -494,7 +496,7 @@ void KeyboardOnX::typeOnAfterClosingWindows() {
             const uint32_t openWindow = nativeWindow(*open);
             ui::Form* up = alsoUp.bringUp();
             alsoShown = up;
-            if (&alsoUp != &alsoUps[0]) ASSERT_NE(up, nullptr) << alsoUp.what << " did not come";
+            if (&alsoUp != &nothingElse) ASSERT_NE(up, nullptr) << alsoUp.what << " did not come";
             clickOn(closing.inside());
             ASSERT_TRUE(settled([&] { return x.focusWithin(openWindow); })) << "the click into it moved the keyboard";
 
