@@ -32,10 +32,12 @@ void writeFile(const QString& path, const QString& text) {
     file.write(gbk::encode(text));
 }
 
-QString readFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? gbk::decode(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QString readFile(const QString& path) { return gbk::decode(readBytes(path)); }
 
 // Every file and folder under `folder`, relative to it, sorted.
 QStringList contents(const QString& folder) {
@@ -128,7 +130,7 @@ TEST_F(PlayerFiles, InstalledClientWritesOnlyInThePlayersFolder) {
     EXPECT_EQ(contents(own), kPlayersFiles);
     EXPECT_TRUE(player.photoSaved);
     EXPECT_TRUE(readFile(own + QStringLiteral("/info.qx")).contains(QStringLiteral("甲")));
-    EXPECT_EQ(readFile(own + QStringLiteral("/photo/2008119530.bmp")), QStringLiteral("frame of 甲"));
+    EXPECT_EQ(readBytes(own + QStringLiteral("/photo/2008119530.bmp")), QStringLiteral("frame of 甲").toUtf8());
     EXPECT_TRUE(readFile(own + QStringLiteral("/vidiosetting.ini")).contains(QStringLiteral("vidiovalue=1")));
     EXPECT_EQ(contents(installed.path), installed.shipped);
     EXPECT_FALSE(QFile::exists(installed.under("home"))) << "HOME is not used when XDG_DATA_HOME names the folder";
