@@ -19,7 +19,7 @@ namespace {
 // replace (which waits for the disk) does not set the pace.
 class MemoryFolder : public platform::ProgramFolder {
 public:
-    QString path() const override { return m_dir.path(); }
+    QString installedFolder() const override { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir{QDir(QStringLiteral("/dev/shm")).exists()

@@ -76,7 +76,8 @@ HuifuForm::HuifuForm(Client& client)
 void HuifuForm::Form_Load() {
     ui::MakeDialogTranslucent(*this);
     const platform::ProgramFolder* folder = m_client.services().programFolder;
-    const QString path = folder ? folder->resolve(QStringLiteral("chat.ini")) : QString();
+    // A chat.ini of the player's own (edited phrases) wins over the installed one.
+    const QString path = folder ? folder->readPath(QStringLiteral("chat.ini")) : QString();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     shell::classIniFile ini;
     ini.INIFileName(path);

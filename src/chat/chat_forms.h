@@ -33,8 +33,8 @@ private:
 // Entry k - 1 of a list is phrase number k.
 class HuifuForm : public ui::Form {
 public:
-    // The phrases come from "chat.ini" in the program folder, read when the window
-    // loads (without a program folder the lists stay empty).
+    // The phrases come from "chat.ini", the player's own or else the installed one,
+    // read when the window loads (without a program folder the lists stay empty).
     explicit HuifuForm(Client& client);
     ui::ListBox List1;
     ui::ListBox List2;

@@ -250,7 +250,7 @@ void Chat::SwitchLoopMusic() {
 void Chat::ChooseDialectVoices() {
     for (int i = 0; i < 4; ++i) m_client.shell.Users[i].VoiceGroup = QStringLiteral("27");
     const platform::ProgramFolder* folder = m_client.services().programFolder;
-    g_sVoiceFolder = folder ? folder->resolve(QStringLiteral("..\\common\\pelloramj\\")) : QString();
+    g_sVoiceFolder = folder ? folder->installedPath(QStringLiteral("..\\common\\pelloramj\\")) : QString();
 }
 
 void Chat::SilenceForBossKey() {

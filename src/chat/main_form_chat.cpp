@@ -65,7 +65,7 @@ void MainForm::Lbchat_Click() {
     chat::Chat& chat = m_client.chat;
     // The click sounds whatever the effects switch says.
     if (const platform::ProgramFolder* folder = m_client.services().programFolder)
-        chat.PlaySoundFile(folder->resolve(QStringLiteral("1.wav")), 0);
+        chat.PlaySoundFile(folder->installedPath(QStringLiteral("1.wav")), 0);
     chat.ToggleTalk();
 }
 

@@ -40,8 +40,8 @@ void Chat::InitSoundFiles() {
     static const char* const kEffects[] = {"majiang.wav", "dapai.wav", "qupai.wav",
                                            "xipai.wav",   "zhise.wav", "tishi.wav"};
     for (int i = 0; i < 6; ++i)
-        g_sSoundFile[i + 1] = folder->resolve(QStringLiteral("..\\common\\music\\") + kEffects[i]);
-    g_sVoiceFolder = folder->resolve(QStringLiteral("..\\common\\pelloramj\\"));
+        g_sSoundFile[i + 1] = folder->installedPath(QStringLiteral("..\\common\\music\\") + kEffects[i]);
+    g_sVoiceFolder = folder->installedPath(QStringLiteral("..\\common\\pelloramj\\"));
 }
 
 void Chat::InitDirectSound() {

@@ -109,14 +109,33 @@ public:
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 };
 
-// The program folder: the executable's folder, or $ORVANE_HOME when set.
+// The program folder, split in two where the player cannot write it. The
+// installed folder holds what the client reads and starts (sounds, the shipped
+// quick phrases, plug-ins, programs); the player's folder takes what the client
+// writes (the round history, photos, the video setting) and the files the player
+// keeps (an edited chat.ini). Run from a build folder, or with $ORVANE_HOME set,
+// both are one folder. Paths are given the Windows way ("\photo\x.bmp",
+// "vidiosetting.ini") and come back with "/" separators.
 class ProgramFolder {
 public:
+    // The empty file that the install puts beside the installed client: with it
+    // the client is installed whoever runs it (root can write any folder).
+    static constexpr char kInstalledMarker[] = "orvane.installed";
+
     virtual ~ProgramFolder() = default;
-    virtual QString path() const = 0;
-    // A path the client writes the Windows way ("\photo\x.bmp", "vidiosetting.ini")
-    // resolved against the program folder with "/" separators.
-    QString resolve(const QString& windowsPath) const;
+    virtual QString installedFolder() const = 0;
+    // Empty when the client is installed and the player's folder cannot be used:
+    // then nothing is written.
+    virtual QString playerFolder() const { return installedFolder(); }
+
+    // A file or folder of the installation only: plug-ins, programs, sounds.
+    QString installedPath(const QString& windowsPath) const;
+    // A file or folder of the player's own that the client writes and reads back;
+    // empty when there is no player's folder.
+    QString playerPath(const QString& windowsPath) const;
+    // A file the client only reads: the player's copy when there is one, else the
+    // installed one.
+    QString readPath(const QString& windowsPath) const;
 };
 
 // A TCP connection shaped like the socket control the client was written for:

@@ -1,14 +1,33 @@
 #include "platform/platform.h"
 
+#include <QFileInfo>
+
 namespace platform {
 
-QString ProgramFolder::resolve(const QString& windowsPath) const {
+namespace {
+
+// windowsPath under base, with "/" separators; base itself for an empty path.
+QString under(const QString& base, const QString& windowsPath) {
     QString relative = windowsPath;
     relative.replace(u'\\', u'/');
     while (relative.startsWith(u'/')) relative.remove(0, 1);
-    const QString base = path();
     if (relative.isEmpty()) return base;
     return base.endsWith(u'/') ? base + relative : base + u'/' + relative;
+}
+
+} // namespace
+
+QString ProgramFolder::installedPath(const QString& windowsPath) const { return under(installedFolder(), windowsPath); }
+
+QString ProgramFolder::playerPath(const QString& windowsPath) const {
+    const QString folder = playerFolder();
+    return folder.isEmpty() ? QString() : under(folder, windowsPath);
+}
+
+QString ProgramFolder::readPath(const QString& windowsPath) const {
+    const QString own = playerPath(windowsPath);
+    if (!own.isEmpty() && QFileInfo::exists(own)) return own;
+    return installedPath(windowsPath);
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
-// The props plug-in library, loaded from one fixed path under the program
-// folder (<program folder>/plugin/tools/libpluvet.so): never through the current
+// The props plug-in library, loaded from one fixed path under the installed
+// folder (<installed folder>/plugin/tools/libpluvet.so): never through the current
 // directory or the library search path, and nothing is registered or started.
 // Its one factory makes the plug-in object after a version check.
 #pragma once
@@ -14,7 +14,7 @@ class PropsLibrary {
 public:
     enum class Outcome { Loaded, Absent, LoadFailed, NoFactory, WrongVersion, NoObject };
 
-    // The plug-in's path in `programFolder`.
+    // The plug-in's path in `programFolder` (the installed folder).
     static QString pathIn(const QString& programFolder);
 
     // Loads the library at `path` (an absolute path) and makes its object.

@@ -1,19 +1,44 @@
-// The program folder: $ORVANE_HOME when set, else the executable's folder.
+// The program folder of the running client. $ORVANE_HOME, when set, is one folder
+// for everything. Otherwise the executable's folder is the installed folder; run
+// from a build folder it takes the player's files too. Installed (the marker file
+// beside the executable, or a folder the user cannot write), the player's files go
+// to the player's own data folder instead.
 #pragma once
 
 #include "platform/platform.h"
 
+#include <sys/types.h>
+
 namespace platform {
+
+// The player's own data folder: $XDG_DATA_HOME/orvane, else $HOME/.local/share/orvane;
+// a variable that is not an absolute path counts as unset. Empty when neither names one.
+QString playerDataFolder(const QString& xdgDataHome, const QString& home);
+
+// Makes `path` with mode 0700 when it is missing (missing folders above it too, 0700
+// as well). An existing one must be a real folder, not a symbolic link, owned by
+// `uid`; a wrong mode of it is set to 0700. False, with the path and the reason in
+// `error`, when the folder cannot be used.
+bool preparePlayerFolder(const QString& path, uid_t uid, QString* error = nullptr);
 
 class QtProgramFolder : public ProgramFolder {
 public:
-    // Decided once, here: an absolute path, so later changes of the current
-    // directory move nothing.
+    // Decided once, here, from the environment: absolute paths, so later changes of
+    // the current directory move nothing. An installed client whose player's folder
+    // cannot be used says so in one line on standard error and saves nothing.
     QtProgramFolder();
-    QString path() const override { return m_path; }
+    // The same for a client whose executable lies in `executableFolder`.
+    explicit QtProgramFolder(const QString& executableFolder);
+
+    QString installedFolder() const override { return m_installed; }
+    QString playerFolder() const override { return m_player; }
+    // Whether the player's files are kept apart from the installed folder.
+    bool installed() const { return m_isInstalled; }
 
 private:
-    QString m_path;
+    QString m_installed;
+    QString m_player;
+    bool m_isInstalled = false;
 };
 
 } // namespace platform

@@ -48,7 +48,7 @@ bool Props::callPlugin(const std::function<void(Plugin&)>& call) {
 }
 
 bool Props::createPlugin() {
-    const QString path = platform::PropsLibrary::pathIn(m_client.services().programFolder->path());
+    const QString path = platform::PropsLibrary::pathIn(m_client.services().programFolder->installedFolder());
     platform::PropsLibrary library(path);
     if (PluvetObject* object = library.takeObject()) {
         Prop_Obj = std::make_unique<LoadedPlugin>(object);

@@ -1,6 +1,6 @@
 // Hand results and round history: the result sheets of a won or drawn hand with the
 // scoring breakdown, the history of the hands played at the table, the history file
-// "info.qx" in the program folder, and the result, history and player-information
+// "info.qx" in the player's folder, and the result, history and player-information
 // windows.
 #pragma once
 
@@ -43,7 +43,7 @@ public:
     // The drawn-hand sheet of the props path.
     void ShowDrawResult();
 
-    // The history file: the program folder's "info.qx"; empty without a program folder.
+    // The history file: "info.qx" in the player's folder; empty without one.
     QString RoundHistoryFile() const;
     // Writes the result window as hand juNum into the history file.
     void SaveRoundRecord(rt::Integer juNum);

@@ -104,7 +104,7 @@ std::optional<int> lineCount(const QString& text) {
 
 QString Results::RoundHistoryFile() const {
     const platform::ProgramFolder* folder = m_client.services().programFolder;
-    return folder ? folder->resolve(QStringLiteral("\\info.qx")) : QString();
+    return folder ? folder->playerPath(QStringLiteral("\\info.qx")) : QString();
 }
 
 void Results::SaveRoundRecord(rt::Integer juNum) {

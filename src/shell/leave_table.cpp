@@ -146,8 +146,8 @@ void Shell::ResetTableToIdle() {
 
     // The rounds of the last table are not kept; no file is no error.
     if (const platform::ProgramFolder* folder = m_client.services().programFolder) {
-        const QString history = folder->resolve(QStringLiteral("\\info.qx"));
-        if (QFile::exists(history)) QFile::remove(history);
+        const QString history = folder->playerPath(QStringLiteral("\\info.qx"));
+        if (!history.isEmpty() && QFile::exists(history)) QFile::remove(history);
     }
 
     g_bTableReady = 0;

@@ -288,12 +288,16 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
 }
 
 void Shell::ReadVideoSetting() {
-    const QString path = m_client.services().programFolder->resolve(QStringLiteral("\\vidiosetting.ini"));
-    g_oIniFile.INIFileName(path);
+    // The player's own setting wins over an installed one; a missing one is made in the player's folder.
+    const platform::ProgramFolder& folder = *m_client.services().programFolder;
+    const QString file = QStringLiteral("\\vidiosetting.ini");
+    const QString path = folder.readPath(file);
     bool videoOn = true;
     if (m_client.MainForm.Is_File_Exist(path, QStringLiteral("vidiosetting.ini"))) {
+        g_oIniFile.INIFileName(path);
         videoOn = rt::CDblText(g_oIniFile.GetIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"))) != 0;
     } else {
+        g_oIniFile.INIFileName(folder.playerPath(file));
         g_oIniFile.WriteIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"), QStringLiteral("1"));
     }
     // Without the video library's controls the run goes on as with video off.

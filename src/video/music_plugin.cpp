@@ -25,7 +25,7 @@ void VideoChat::StartMusicPlugin() {
     const platform::Services& services = m_client.services();
     if (services.lobby && services.lobby->post(kMusicPluginWindow, {kMusicPluginShow, 0, 0})) return;
     m_client.chat.StopSound();
-    const QString program = services.programFolder->resolve(kMusicPluginFile);
+    const QString program = services.programFolder->installedPath(kMusicPluginFile);
     const QString line =
         m_client.shell.Users[0].Account + u'$' + m_client.MainForm.m_sLobbyToken + u'$' + kOperatorWebHost + u'$';
     // A program that is there but does not start counts as missing: the installation is broken.

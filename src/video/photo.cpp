@@ -14,10 +14,10 @@ namespace {
 // How many names a photo tries before it gives up (all of them taken in one second).
 constexpr int kMaxPhotoNames = 1000;
 
-// The photo folder of the program folder, made when missing; empty when it cannot be.
+// The photo folder in the player's folder, made when missing; empty when it cannot be.
 QString photoFolder(Client& client) {
-    const QString folder = client.services().programFolder->resolve(QStringLiteral("\\photo"));
-    return QDir().mkpath(folder) ? folder : QString();
+    const QString folder = client.services().programFolder->playerPath(QStringLiteral("\\photo"));
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
 }
 
 } // namespace

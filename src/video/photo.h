@@ -1,5 +1,5 @@
 // Photos of the video panes: a pane's last frame written unchanged into the
-// program folder's photo folder, under a name made of the date and time.
+// photo folder in the player's folder, under a name made of the date and time.
 #pragma once
 
 #include <QByteArray>

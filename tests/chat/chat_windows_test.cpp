@@ -175,7 +175,7 @@ TEST_F(ChatWindows, PhraseButtonsOpenSwitchAndClose) {
 
 TEST_F(ChatWindows, TheClickAreaOpensAndClosesTheHistoryWithAClickEvenWithSoundOff) {
     chat.g_bSoundOn = 0;
-    const QString click = platform.programFolder.resolve(QStringLiteral("1.wav"));
+    const QString click = platform.programFolder.installedPath(QStringLiteral("1.wav"));
     form.Lbchat.fireClick();
     EXPECT_TRUE(chat.Talk().Visible());
     EXPECT_EQ(chat.Talk().Top(), form.Top() + form.Pic1.Top() + 0.66 * form.Pic1.Height());

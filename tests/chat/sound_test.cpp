@@ -12,7 +12,7 @@ protected:
     Sound() { chat.InitSoundFiles(); }
 
     QString music(const char* name) const {
-        return platform.programFolder.resolve(QStringLiteral("..\\common\\music\\") + QLatin1String(name));
+        return platform.programFolder.installedPath(QStringLiteral("..\\common\\music\\") + QLatin1String(name));
     }
     const QStringList& log() const { return platform.audio.log; }
 
@@ -28,7 +28,7 @@ TEST_F(Sound, EffectTableAndVoiceFolderLieUnderCommonBesideTheProgramFolder) {
     for (int entry = 1; entry <= 6; ++entry) EXPECT_EQ(chat.g_sSoundFile[entry], music(names[entry - 1]));
     EXPECT_TRUE(chat.g_sSoundFile[0].isEmpty());
     EXPECT_TRUE(chat.g_sSoundFile[7].isEmpty());
-    EXPECT_EQ(chat.g_sVoiceFolder, platform.programFolder.resolve(QStringLiteral("..\\common\\pelloramj\\")));
+    EXPECT_EQ(chat.g_sVoiceFolder, platform.programFolder.installedPath(QStringLiteral("..\\common\\pelloramj\\")));
     EXPECT_TRUE(chat.g_sVoiceFolder.endsWith(u'/'));
 }
 

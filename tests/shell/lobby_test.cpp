@@ -396,7 +396,7 @@ TEST_F(LobbyLeaveReset, TheTableComesBackEmptyAndTheProfilesKeepWhatTheNextTable
     };
     client.props.Prop_Obj = std::make_unique<Plugin>();
     client.props.Prop_GameDllState = 1;
-    const QString history = platform.programFolder.resolve(QStringLiteral("\\info.qx"));
+    const QString history = platform.programFolder.playerPath(QStringLiteral("\\info.qx"));
     {
         QFile file(history);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -22,7 +22,7 @@ namespace {
 // The program's folder in the build, where the build puts our sound files.
 class BuildProgramFolder : public platform::ProgramFolder {
 public:
-    QString path() const override { return QStringLiteral(ORVANE_PROGRAM_DIR); }
+    QString installedFolder() const override { return QStringLiteral(ORVANE_PROGRAM_DIR); }
 };
 
 // Writes a 16-bit mono sine at the server's rate.

@@ -12,7 +12,7 @@ namespace {
 
 class BuildProgramFolder : public platform::ProgramFolder {
 public:
-    QString path() const override { return QStringLiteral(ORVANE_PROGRAM_DIR); }
+    QString installedFolder() const override { return QStringLiteral(ORVANE_PROGRAM_DIR); }
 };
 
 bool playable(const QString& path) {
@@ -39,7 +39,7 @@ protected:
 TEST_F(SoundFiles, TheEffectsAndTheHistoryClickArePlayable) {
     for (int entry = 1; entry <= 6; ++entry)
         EXPECT_TRUE(playable(client.chat.g_sSoundFile[entry])) << client.chat.g_sSoundFile[entry].toStdString();
-    EXPECT_TRUE(playable(folder.resolve(QStringLiteral("\\1.wav"))));
+    EXPECT_TRUE(playable(folder.installedPath(QStringLiteral("\\1.wav"))));
 }
 
 TEST_F(SoundFiles, EveryVoiceTheSeatingGivesHasItsFiles) {

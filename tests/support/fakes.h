@@ -159,10 +159,13 @@ public:
     std::vector<std::pair<QString, QStringList>> programs;
 };
 
-// A program folder in a fresh temporary folder.
+// A program folder in a fresh temporary folder, installed and the player's at once
+// (as in a build folder).
 class FakeProgramFolder : public platform::ProgramFolder {
 public:
-    QString path() const override { return dir.path(); }
+    QString installedFolder() const override { return dir.path(); }
+    // The one folder.
+    QString path() const { return dir.path(); }
     QTemporaryDir dir;
 };
 

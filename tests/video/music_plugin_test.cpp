@@ -23,7 +23,7 @@ const QString kMissingText = QStringLiteral("您的大厅安装不完整，请�
 class NestedProgramFolder : public platform::ProgramFolder {
 public:
     NestedProgramFolder() { QDir(root.path()).mkpath(QStringLiteral("lobby/client")); }
-    QString path() const override { return root.path() + QStringLiteral("/lobby/client"); }
+    QString installedFolder() const override { return root.path() + QStringLiteral("/lobby/client"); }
     QString pluginFolder() const { return root.path() + QStringLiteral("/plugin"); }
     QTemporaryDir root;
 };

@@ -1,0 +1,216 @@
+// The player's files of an installed client: the round history, a photo and the
+// video setting go to the player's own folder and nothing is written in the
+// installed folder; a chat.ini of the player's own wins over the installed one; two
+// players keep their own files; $ORVANE_HOME and a build folder keep one folder.
+#include "client/client.h"
+#include "platform/qt_program_folder.h"
+#include "runtime/gbk.h"
+#include "support/fakes.h"
+#include "support/scoped_variable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::QtProgramFolder;
+using support::ScopedVariable;
+
+const QString kSixFields = QStringLiteral("alice$tok123$127.0.0.1$2000$Room one$0$");
+
+void writeFile(const QString& path, const QString& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(gbk::encode(text));
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readFile(const QString& path) { return gbk::decode(readBytes(path)); }
+
+// Every file and folder under `folder`, relative to it, sorted.
+QStringList contents(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// An installed program folder (the install's marker and the shipped quick phrases)
+// and room for the players' homes. Where the tests do not run as root the installed
+// folder is read-only as a package leaves it.
+class InstalledFolder {
+public:
+    InstalledFolder() {
+        EXPECT_TRUE(QDir().mkpath(path));
+        writeFile(path + u'/' + QString::fromLatin1(platform::ProgramFolder::kInstalledMarker), QString());
+        writeFile(path + QStringLiteral("/chat.ini"), QStringLiteral("[Phrase1]\r\nnum=1\r\n1=装好的话\r\n"));
+        ::chmod(QFile::encodeName(path).constData(), 0555);
+    }
+    ~InstalledFolder() { ::chmod(QFile::encodeName(path).constData(), 0755); }
+    QString under(const char* relative) const { return root.path() + u'/' + QLatin1String(relative); }
+
+    QTemporaryDir root;
+    const QString path = root.path() + QStringLiteral("/usr/lib/orvane");
+    const QStringList shipped = {QStringLiteral("chat.ini"), QStringLiteral("orvane.installed")};
+};
+
+// One player's client: the program folder decided under that player's environment,
+// the rest of the platform fakes.
+class Player {
+public:
+    Player(const QString& executableFolder, std::optional<QByteArray> orvaneHome, std::optional<QByteArray> xdgDataHome,
+           std::optional<QByteArray> home)
+        : folder(decide(executableFolder, orvaneHome, xdgDataHome, home)) {}
+
+    // Starts, saves a hand in the history, takes a photo of the own pane and opens
+    // the quick phrases: everything the client writes, and the phrases it reads.
+    void play(const QString& name) {
+        client.shell.Command = kSixFields;
+        ASSERT_NO_THROW(client.MainForm.Load());
+        client.dispatch.RoundNames[0] = {name, QStringLiteral("3")};
+        client.results.SaveRoundRecord(1);
+        client.video.g_byLocalFrame = QByteArray("frame of ") + name.toUtf8();
+        photoSaved = client.video.SavePanePhoto(0);
+        phrases = client.chat.huifu().List1.items();
+    }
+
+    QtProgramFolder folder;
+    fakes::FakePlatform platform;
+    Client client{withFolder(platform.services(), folder)};
+    bool photoSaved = false;
+    QStringList phrases;
+
+private:
+    static QtProgramFolder decide(const QString& executableFolder, const std::optional<QByteArray>& orvaneHome,
+                                  const std::optional<QByteArray>& xdgDataHome, const std::optional<QByteArray>& home) {
+        const ScopedVariable a("ORVANE_HOME", orvaneHome), b("XDG_DATA_HOME", xdgDataHome), c("HOME", home);
+        return QtProgramFolder(executableFolder);
+    }
+    static platform::Services withFolder(platform::Services services, platform::ProgramFolder& folder) {
+        services.programFolder = &folder;
+        return services;
+    }
+};
+
+// What the player's folder holds after play("…"): the history, the photo and the
+// video setting made at start-up.
+const QStringList kPlayersFiles = {QStringLiteral("info.qx"), QStringLiteral("photo"),
+                                   QStringLiteral("photo/2008119530.bmp"), QStringLiteral("vidiosetting.ini")};
+
+class PlayerFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(installed.root.isValid()); }
+    static void atPhotoTime(Player& player) {
+        player.platform.clock.setLocalDateTime(QDateTime(QDate(2008, 1, 1), QTime(9, 5, 30)));
+    }
+    InstalledFolder installed;
+};
+
+TEST_F(PlayerFiles, InstalledClientWritesOnlyInThePlayersFolder) {
+    Player player(installed.path, std::nullopt, installed.under("xdg").toLocal8Bit(),
+                  installed.under("home").toLocal8Bit());
+    atPhotoTime(player);
+    player.play(QStringLiteral("甲"));
+
+    const QString own = installed.under("xdg/orvane");
+    EXPECT_EQ(contents(own), kPlayersFiles);
+    EXPECT_TRUE(player.photoSaved);
+    EXPECT_TRUE(readFile(own + QStringLiteral("/info.qx")).contains(QStringLiteral("甲")));
+    EXPECT_EQ(readBytes(own + QStringLiteral("/photo/2008119530.bmp")), QStringLiteral("frame of 甲").toUtf8());
+    EXPECT_TRUE(readFile(own + QStringLiteral("/vidiosetting.ini")).contains(QStringLiteral("vidiovalue=1")));
+    EXPECT_EQ(contents(installed.path), installed.shipped);
+    EXPECT_FALSE(QFile::exists(installed.under("home"))) << "HOME is not used when XDG_DATA_HOME names the folder";
+    // The installed quick phrases, since this player has none of their own.
+    EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
+
+    // The table's reset after leaving drops the history from the player's folder.
+    player.client.shell.ResetTableToIdle();
+    EXPECT_FALSE(QFile::exists(own + QStringLiteral("/info.qx")));
+}
+
+// Two players of one installation: each has a history and phrases of their own, and
+// the one who edited chat.ini hears their own phrases while the other hears the shipped.
+TEST_F(PlayerFiles, TwoPlayersKeepTheirOwnFiles) {
+    ASSERT_TRUE(QDir().mkpath(installed.under("ann/.local/share/orvane")));
+    writeFile(installed.under("ann/.local/share/orvane/chat.ini"),
+              QStringLiteral("[Phrase1]\r\nnum=1\r\n1=安的话\r\n"));
+    Player ann(installed.path, std::nullopt, std::nullopt, installed.under("ann").toLocal8Bit());
+    Player bo(installed.path, std::nullopt, std::nullopt, installed.under("bo").toLocal8Bit());
+    ann.play(QStringLiteral("安"));
+    bo.play(QStringLiteral("博"));
+
+    EXPECT_EQ(ann.phrases, QStringList{QStringLiteral("安的话")});
+    EXPECT_EQ(bo.phrases, QStringList{QStringLiteral("装好的话")});
+    const QString annHistory = readFile(installed.under("ann/.local/share/orvane/info.qx"));
+    const QString boHistory = readFile(installed.under("bo/.local/share/orvane/info.qx"));
+    EXPECT_TRUE(annHistory.contains(QStringLiteral("安")) && !annHistory.contains(QStringLiteral("博")));
+    EXPECT_TRUE(boHistory.contains(QStringLiteral("博")) && !boHistory.contains(QStringLiteral("安")));
+    EXPECT_EQ(contents(installed.path), installed.shipped);
+}
+
+// $ORVANE_HOME takes everything, installed or not; a build folder (no marker) keeps
+// the player's files beside the program as before.
+TEST_F(PlayerFiles, OneFolderForEverythingWithTheHomeVariableOrInABuildFolder) {
+    const QString one = installed.under("one");
+    const QString build = installed.under("build");
+    ASSERT_TRUE(QDir().mkpath(one));
+    ASSERT_TRUE(QDir().mkpath(build));
+    const struct {
+        const char* name;
+        QString executableFolder;
+        std::optional<QByteArray> orvaneHome;
+        QString folder;
+    } cases[] = {
+        {"ORVANE_HOME", installed.path, one.toLocal8Bit(), one},
+        {"build folder", build, std::nullopt, build},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(c.executableFolder, c.orvaneHome, installed.under("xdg").toLocal8Bit(),
+                      installed.under("home").toLocal8Bit());
+        atPhotoTime(player);
+        player.play(QStringLiteral("甲"));
+        EXPECT_EQ(contents(c.folder), kPlayersFiles);
+        EXPECT_FALSE(QFile::exists(installed.under("xdg")));
+        EXPECT_FALSE(QFile::exists(installed.under("home")));
+        EXPECT_EQ(contents(installed.path), installed.shipped);
+        QDir(c.folder).removeRecursively();
+        QDir().mkpath(c.folder);
+    }
+}
+
+// Installed without a folder of the player's own: the table is played, nothing is
+// saved anywhere, and the photo says it was not saved.
+TEST_F(PlayerFiles, WithoutAPlayersFolderNothingIsSavedAndPlayGoesOn) {
+    testing::internal::CaptureStderr();
+    Player player(installed.path, std::nullopt, std::nullopt, std::nullopt);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no folder of the player's own"), std::string::npos) << said;
+    player.play(QStringLiteral("甲"));
+    EXPECT_FALSE(player.photoSaved);
+    const shell::MainForm& form = player.client.MainForm;
+    EXPECT_TRUE(form.Sysmsg[0].List(0) == QStringLiteral("照相失败,照片没有保存。") ||
+                form.Sysmsg[1].List(0) == QStringLiteral("照相失败,照片没有保存。"));
+    EXPECT_EQ(player.client.shell.g_bVideoOn, -1) << "no setting file: video stays on";
+    EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
+    EXPECT_EQ(contents(installed.path), installed.shipped);
+    EXPECT_EQ(contents(installed.root.path()),
+              QStringList(
+                  {"usr", "usr/lib", "usr/lib/orvane", "usr/lib/orvane/chat.ini", "usr/lib/orvane/orvane.installed"}));
+}
+
+} // namespace
