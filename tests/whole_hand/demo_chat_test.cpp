@@ -1,6 +1,7 @@
 // Chat at the demo table over loopback: lines typed into the real chat box reach
 // the server as chat frames and come back into the history and the two-line box
-// as the table passes them on, also when said during the seat change; the box
+// as the table passes them on, also when said during the seat change; a whisper
+// said during the seat change waits in the box until the new seating; the box
 // takes no more than its line carries; a computer player's quick phrase shows its
 // bubble and speaks its voice on the client, which reads the installed phrase lists.
 #include "client/client.h"
@@ -186,6 +187,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoChatSeatChange, ::testing::Values(false, tru
 // quick phrase alike.
 enum class Sender { Enter, SendButton, Phrase };
 
+const char* senderName(Sender sender) {
+    switch (sender) {
+    case Sender::Enter: return "enter";
+    case Sender::SendButton: return "send_button";
+    case Sender::Phrase: return "quick_phrase";
+    }
+    return "";
+}
+
+void PrintTo(Sender sender, std::ostream* os) { *os << senderName(sender); }
+
 class DemoWhisperSeatChange : public DemoChat, public ::testing::WithParamInterface<Sender> {
 protected:
     void send(Sender sender) {
@@ -260,14 +272,8 @@ TEST_P(DemoWhisperSeatChange, IsKeptInTheBoxUntilTheNewSeatingThenReachesThePart
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, DemoWhisperSeatChange,
-                         ::testing::Values(Sender::Enter, Sender::SendButton, Sender::Phrase), [](const auto& info) {
-                             switch (info.param) {
-                             case Sender::Enter: return "enter";
-                             case Sender::SendButton: return "send_button";
-                             case Sender::Phrase: return "quick_phrase";
-                             }
-                             return "";
-                         });
+                         ::testing::Values(Sender::Enter, Sender::SendButton, Sender::Phrase),
+                         [](const auto& info) { return senderName(info.param); });
 
 TEST_F(DemoChat, AComputerPlayersPhraseShowsItsBubbleAndSpeaks) {
     demotable::DemoOptions options;
