@@ -94,9 +94,11 @@ public:
     // -1 while the local player may send a typed line: 0 for 800 ms after an Enter.
     rt::Integer g_bChatAllowed = 0;
     // The private-chat prefix "你对" & nickname & "说: " that an avatar click puts at the
-    // front of the chat box ("" when none), and the partner's seat bit.
+    // front of the chat box ("" when none), and the partner: the account of the player
+    // whose avatar was clicked ("" after the prefix was erased). The partner is a player,
+    // not a seat: a private line goes with the seat bit the partner has when it is sent.
     QString g_sPrivatePrefix;
-    rt::Integer g_iPrivateTarget = 0;
+    QString g_sPrivatePartner;
     // The box's text when Backspace was pressed with a prefix set, and whether that
     // Backspace was in or right after the prefix (the next change drops the prefix).
     QString g_sChatSnapshot;
@@ -108,8 +110,13 @@ public:
     bool IsPrivateLine(const QString& boxText) const;
     // Whether the box holds nothing to send: blanks, or the prefix and blanks.
     bool IsBlankLine(const QString& boxText) const;
+    // Whether a private line must wait: the seat bits are cleared (the seat change,
+    // until the next seating) or the partner no longer sits at the table. Then the
+    // system box says why, and the sender sends nothing and leaves the box as it is.
+    bool HoldPrivateLine();
     // Sends `said` as the local player's line with rec (command 19) through the send
-    // path: to the partner when isPrivate, else to the table. The private chat ends.
+    // path: to the partner's seat now when isPrivate (HoldPrivateLine said it may go),
+    // else to the table. The private chat ends.
     void SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said);
     // The chat box's MaxLength: besides a private prefix, the box takes no more text than
     // its line carries after its head (see lineHead), so the send path's cut at 100
@@ -117,7 +124,8 @@ public:
     // line carries. Run whenever the own nickname, the private prefix or the box changes.
     void FitChatLimit();
     // Enter with sending open: closes sending for 800 ms, empties the box and sends
-    // what it held; a blank box sends nothing and ends the private chat.
+    // what it held; a blank box sends nothing and ends the private chat; a private line
+    // that must wait stays in the box.
     void SendTypedLine();
     // The table's send button: the box's line, unless it is blank; a watching client sends nothing.
     void SendButtonLine();
@@ -143,7 +151,8 @@ public:
     // The phrase buttons: open the window on list 1 or 2, switch lists, or close it.
     void TogglePhrases(int list);
     // Sends the selected phrase of list 1 or 2 (a list-2 phrase also in the own voice),
-    // then hides the phrase window and gives the chat box the focus.
+    // then hides the phrase window and gives the chat box the focus. A private phrase
+    // that must wait is neither sent nor spoken.
     void SendPhrase(int list);
 
     // --- Sound settings ------------------------------------------------------------
@@ -204,6 +213,8 @@ private:
     QString lineHead(bool isPrivate) const;
     // The selected phrase of `entries` (list 1 or 2) sent, and a list-2 phrase spoken.
     void speakPhrase(int list, const ui::ListBox& entries);
+    // The partner's seat bit now: 0 while the seat bits are cleared or the partner is gone.
+    rt::Byte partnerSeatBit() const;
 
     platform::Audio* audio() const;
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kHistoryLimit = 100;
 const QString kTooFast = QStringLiteral("（发送消息太快！）");
+const QString kPartnerGone = QStringLiteral("对方已不在本桌，悄悄话没有发出！");
+const QString kSeatsUnknown = QStringLiteral("座位正在调整，悄悄话没有发出，请稍后再发！");
 
 void scrollToEnd(ui::ListBox& list) {
     if (list.ListCount() > 0) list.setTopIndex(list.ListCount() - 1);
@@ -39,9 +41,22 @@ QString Chat::lineHead(bool isPrivate) const {
     return isPrivate ? nickname + g_sPrivatePrefix.mid(1) : nickname + QStringLiteral("说道: ");
 }
 
+rt::Byte Chat::partnerSeatBit() const {
+    const table::Table& t = m_client.table;
+    const int pos = t.viewOfPlayer(g_sPrivatePartner);
+    if (pos == 0 || t.Players[0].SeatBit == 0) return 0;
+    return t.Players[pos].SeatBit;
+}
+
+bool Chat::HoldPrivateLine() {
+    if (partnerSeatBit() != 0) return false;
+    AddSystemMessage(m_client.table.viewOfPlayer(g_sPrivatePartner) == 0 ? kPartnerGone : kSeatsUnknown);
+    return true;
+}
+
 void Chat::SendChatLine(protocol::CommandRecord rec, bool isPrivate, const QString& said) {
     shell::Shell& s = m_client.shell;
-    if (isPrivate) rec.value[1] = g_iPrivateTarget;
+    if (isPrivate) rec.value[1] = partnerSeatBit();
     s.g_sChatText = lineHead(isPrivate) + said;
     g_sPrivatePrefix.clear();
     s.SendCommand(rec);
@@ -69,12 +84,14 @@ void Chat::SendTypedLine() {
     form.TimerChat.setEnabled(true);
     const protocol::CommandRecord rec = protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0);
     const QString text = form.Chat.Text();
-    form.Chat.setText(QString());
     if (IsBlankLine(text)) {
+        form.Chat.setText(QString());
         g_sPrivatePrefix.clear();
         return;
     }
     const bool isPrivate = IsPrivateLine(text);
+    if (isPrivate && HoldPrivateLine()) return;
+    form.Chat.setText(QString());
     SendChatLine(rec, isPrivate, isPrivate ? text.mid(g_sPrivatePrefix.size()) : text);
 }
 
@@ -85,6 +102,7 @@ void Chat::SendButtonLine() {
     const QString text = form.Chat.Text();
     if (IsBlankLine(text)) return;
     const bool isPrivate = IsPrivateLine(text);
+    if (isPrivate && HoldPrivateLine()) return;
     form.Chat.setText(QString());
     SendChatLine(protocol::chatRecord(m_client.table.Players[0].SeatBit, 0, 0), isPrivate,
                  isPrivate ? text.mid(g_sPrivatePrefix.size()) : text);
@@ -120,7 +138,7 @@ void Chat::DropPrefix() {
     ui::TextBox& box = m_client.MainForm.Chat;
     const QString rest = g_sChatSnapshot.mid(g_sPrivatePrefix.size());
     g_sPrivatePrefix.clear();
-    g_iPrivateTarget = 0;
+    g_sPrivatePartner.clear();
     box.setText(rest);
     box.setSelStart(static_cast<int>(rest.size()));
 }
@@ -133,7 +151,7 @@ void Chat::StartPrivateChat(int pos) {
     ui::TextBox& box = m_client.MainForm.Chat;
     const QString prefix = QStringLiteral("你对") + partner + QStringLiteral("说: ");
     QString rest = box.Text();
-    g_iPrivateTarget = m_client.table.Players[pos].SeatBit;
+    g_sPrivatePartner = m_client.table.Players[pos].Name;
     // Another partner's prefix is swapped for this one; the typed text stays.
     if (rest.startsWith(g_sPrivatePrefix)) rest.remove(0, g_sPrivatePrefix.size());
     g_sPrivatePrefix = prefix;
@@ -177,13 +195,18 @@ void Chat::speakPhrase(int list, const ui::ListBox& entries) {
     using rt::skipOnError;
     const int number = entries.ListIndex() + 1;
     shell::MainForm& form = m_client.MainForm;
+    bool held = false;
     skipOnError([&] {
         const protocol::CommandRecord rec = protocol::chatRecord(
             m_client.table.Players[0].SeatBit, static_cast<rt::Integer>(list), 0, static_cast<rt::Integer>(number));
         const bool isPrivate = IsPrivateLine(form.Chat.Text());
+        held = isPrivate && HoldPrivateLine();
+        if (held) return;
         form.Chat.setText(QString());
         SendChatLine(rec, isPrivate, entries.Text());
     });
+    // Nothing was said: no voice says it.
+    if (held) return;
     if (list == 2) {
         // The own voice speaks the phrase whatever the effects switch says.
         skipOnError([&] { StopSound(); });

@@ -58,7 +58,7 @@ void Dispatcher::StartSeatShuffleDisplay() {
 
 void Dispatcher::StartPendingSeatShuffle() {
     if (!g_bShufflePending || !g_bSeatShuffle) return;
-    for (table::Player& p : m_client.table.Players) p.SeatBit = 0;
+    m_client.table.ClearSeatBitsForSeatChange();
     StartSeatShuffleDisplay();
     g_bShufflePending = 0;
 }

@@ -113,7 +113,8 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     shell::Shell& s = m_client.shell;
     shell::MainForm& form = m_client.MainForm;
     props::Props& props = m_client.props;
-    const rt::Byte ownBit = m_client.table.Players[0].SeatBit;
+    // The seat change clears the own seat bit, not the seat the line names.
+    const rt::Byte ownBit = m_client.table.OwnSeatShown();
     const int shortOfGold = 15 - (rec.SeatBit & 0x0F);
 
     g_bHandRunning = 0;
@@ -127,7 +128,7 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
     for (int t = 0; t <= 3 && shortOfGold != 0; ++t) {
         const int b = shell::PowerOfTwo(t);
         if ((shortOfGold & b) == b && b != ownBit)
-            names += s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral("，");
+            names += s.Users[m_client.table.shownViewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral("，");
     }
     if (!names.isEmpty()) names = QStringLiteral("玩家") + names.chopped(1);
     QString own;

@@ -109,7 +109,7 @@ void Dispatcher::OnUserLeft(protocol::CommandRecord&) {
         props.callPlugin([](props::Plugin& p) { p.Ainit(QStringLiteral("newqxp") + QStringLiteral(".xml")); });
     }
 
-    for (int q = 0; q <= 3; ++q) t.Players[q].SeatBit = 0;
+    t.ForgetSeating();
 
     // Without the video library (or with one of another version) there are no links to end.
     for (int i = 1; i <= 3; ++i)

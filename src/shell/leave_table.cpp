@@ -124,8 +124,8 @@ void Shell::ResetTableToIdle() {
     for (int i = 0; i <= 3; ++i) {
         table::Player& player = m_client.table.Players[i];
         if (i > 0 || g_bOnlooker != 0) player.Name.clear();
-        player.SeatBit = 0;
     }
+    m_client.table.ForgetSeating();
     for (protocol::UserInfo& user : Users) clearTableProfile(user);
     m_client.results.ClearRoundWindows();
     m_client.results.HidePlayerInformation();

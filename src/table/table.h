@@ -288,6 +288,23 @@ public:
     // The display position of a seat bit: (own seat index + 4 - its index) And 3.
     int viewOfSeat(rt::Byte seatBit) const;
 
+    // --- Who sits where (seats.cpp) ---------------------------------------------------------
+    // The seat change: every seat bit is cleared until the next seating (what the client
+    // sends meanwhile carries seat bit 0); the own seat is kept for what the table shows.
+    void ClearSeatBitsForSeatChange();
+    // Every seat bit goes and nothing of the seating is kept: the table is left, or a
+    // seat emptied and the table is seated anew.
+    void ForgetSeating();
+    // The own seat bit for what the table shows: Players(0).SeatBit, or while the seat
+    // change has cleared it, the seat held before the change; 0 when neither is known.
+    rt::Byte OwnSeatShown() const;
+    // The display position of a seat bit as the table shows it: viewOfSeat counted
+    // from OwnSeatShown.
+    int shownViewOfSeat(rt::Byte seatBit) const;
+    // The display position (1..3) of the player of `account` at the table; 0 when
+    // nobody of that account sits at another seat.
+    int viewOfPlayer(const QString& account) const;
+
     // The last discard as play left it when a snapshot series began. A series begun
     // again (after one cut short) keeps what the first found: the table was reset since.
     struct OpenDiscard {
@@ -380,6 +397,9 @@ private:
     // Lying sizes of all four views (reveal.cpp).
     void setLyingTileSizes();
     void showRevealedHands();
+
+    // The own seat bit that the last seat change cleared; read only while Players(0)'s is 0.
+    rt::Byte m_ownSeatBeforeChange = 0;
 
     Client& m_client;
 };

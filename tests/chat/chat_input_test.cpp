@@ -23,7 +23,9 @@ protected:
         s.Users[1].Nickname = QStringLiteral("阿强");
         s.Users[2].Nickname = QStringLiteral("老王");
         client.table.Players[1].SeatBit = kLeftSeat;
+        client.table.Players[1].Name = QStringLiteral("aqiang");
         client.table.Players[2].SeatBit = 1;
+        client.table.Players[2].Name = QStringLiteral("laowang");
         s.g_bInGame = -1;
     }
 
@@ -143,10 +145,10 @@ TEST_F(ChatInput, AvatarClicksSwapThePrefixAndKeepTheTypedText) {
     form.Chat.setText(QStringLiteral("hello"));
     form.Tou_Click(1);
     EXPECT_EQ(form.Chat.Text(), QStringLiteral("你对阿强说: hello"));
-    EXPECT_EQ(chat.g_iPrivateTarget, kLeftSeat);
+    EXPECT_EQ(chat.g_sPrivatePartner, QStringLiteral("aqiang"));
     form.Tou_Click(2);
     EXPECT_EQ(form.Chat.Text(), QStringLiteral("你对老王说: hello"));
-    EXPECT_EQ(chat.g_iPrivateTarget, 1);
+    EXPECT_EQ(chat.g_sPrivatePartner, QStringLiteral("laowang"));
     EXPECT_EQ(form.Chat.SelStart(), form.Chat.Text().size());
 }
 
@@ -183,7 +185,7 @@ TEST_F(ChatInput, BackspaceIntoThePrefixRemovesItWholeAndKeepsTheRest) {
     EXPECT_EQ(form.Chat.Text(), QStringLiteral("ab"));
     EXPECT_EQ(form.Chat.SelStart(), 2);
     EXPECT_TRUE(chat.g_sPrivatePrefix.isEmpty());
-    EXPECT_EQ(chat.g_iPrivateTarget, 0);
+    EXPECT_TRUE(chat.g_sPrivatePartner.isEmpty());
 }
 
 TEST_F(ChatInput, AnyKeyDropsTheOldestLinesAbove100) {

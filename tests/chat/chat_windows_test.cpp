@@ -37,6 +37,7 @@ protected:
         s.Users[0].VoiceKind = 3;
         s.Users[1].Nickname = QStringLiteral("阿强");
         client.table.Players[1].SeatBit = kLeftSeat;
+        client.table.Players[1].Name = QStringLiteral("aqiang");
         s.g_bInGame = -1;
         chat::HuifuForm& phrases = chat.huifu();
         for (const char* p : {"你好", "快点吧", "再见"}) phrases.List1.AddItem(QString::fromUtf8(p));

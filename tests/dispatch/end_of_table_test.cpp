@@ -188,6 +188,8 @@ struct GoldCase {
     QString line;
     std::optional<QString> dialog; // none: the table is not left
     bool scoreShown;
+    // The check comes during the seat change, the seat bits cleared by the ready.
+    bool seatChange = false;
 };
 
 class GoldCheck : public EndOfTableFixture, public ::testing::TestWithParam<GoldCase> {};
@@ -209,6 +211,11 @@ TEST_P(GoldCheck, NamesTheShortAndLeavesWhenTheOwnPlayerIsShort) {
     s.g_lSeatWealth[2] = 40;
     client.dispatch.g_bShufflePending = -1;
     f.LblShuffle.setVisible(true);
+    if (c.seatChange) {
+        client.dispatch.g_bSeatShuffle = -1;
+        client.dispatch.StartPendingSeatShuffle();
+        ASSERT_EQ(client.table.Players[0].SeatBit, 0);
+    }
 
     // Every value from 3 up is the gold check.
     EXPECT_EQ(receive(3 + c.stay * 16, c.stay, c.byte11), !c.watching);
@@ -276,7 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("me") + kShortLine, kAllowance, false},
                       GoldCase{"own player short with a props result pending", 15 - 4, 0, false, false, 1, 0,
                                QStringLiteral("me") + kShortLine, kAllowance, true},
-                      GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true}),
+                      GoldCase{"watching, nobody short", 15, 0, false, true, 0, 0, kShortLine, std::nullopt, true},
+                      // The seat change clears the own seat bit, not the seat the line names.
+                      GoldCase{"others short during the seat change", 15 - 2 - 8, 0, false, false, 0, 0,
+                               QStringLiteral("玩家甲，丙") + kShortLine, std::nullopt, true, true},
+                      GoldCase{"own player and another short during the seat change, to change room", 15 - 4 - 2, 4,
+                               false, false, 0, 0, QStringLiteral("玩家甲，me") + kShortLine, kChangeRoom, true, true},
+                      GoldCase{"own player alone short during the seat change", 15 - 4, 8, false, false, 0, 0,
+                               QStringLiteral("me") + kShortLine, kAllowance, true, true}),
     [](const testing::TestParamInfo<GoldCase>& info) { return support::caseName(info.param.name); });
 
 } // namespace

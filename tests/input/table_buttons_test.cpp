@@ -230,11 +230,14 @@ TEST_F(TableButtons, SendButtonSendsPublicAndPrivateLinesAndRefusesEmptyOnes) {
         {"private", prefix + QStringLiteral("你好"), prefix, true, QStringLiteral("阿丽对小王说: 你好"), 8},
         {"prefix typed away", QStringLiteral("大家好"), prefix, true, QStringLiteral("阿丽说道: 大家好"), 0},
     };
+    // 小王 sits on the seat of bit 8.
+    client.table.Players[3].SeatBit = 8;
+    client.table.Players[3].Name = QStringLiteral("xiaowang");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         client.shell.g_lSendRead = client.shell.g_lSendWrite;
         client.chat.g_sPrivatePrefix = c.prefix;
-        client.chat.g_iPrivateTarget = 8;
+        client.chat.g_sPrivatePartner = QStringLiteral("xiaowang");
         form.Chat.setText(c.box);
         // Sent text leaves the shell's chat line through the send path; watch it there.
         form.AnNiu[0].fireClick();
@@ -256,7 +259,7 @@ TEST_F(TableButtons, SendButtonSendsPublicAndPrivateLinesAndRefusesEmptyOnes) {
         EXPECT_EQ(gbk::decode(text), c.line);
         EXPECT_TRUE(form.Chat.Text().isEmpty());
         EXPECT_TRUE(client.chat.g_sPrivatePrefix.isEmpty());
-        EXPECT_EQ(client.chat.g_iPrivateTarget, 8);
+        EXPECT_EQ(client.chat.g_sPrivatePartner, QStringLiteral("xiaowang"));
     }
 }
 

@@ -1,6 +1,7 @@
 // Chat at the demo table over loopback: lines typed into the real chat box reach
 // the server as chat frames and come back into the history and the two-line box
-// as the table passes them on, also when said during the seat change; the box
+// as the table passes them on, also when said during the seat change; a whisper
+// said during the seat change waits in the box until the new seating; the box
 // takes no more than its line carries; a computer player's quick phrase shows its
 // bubble and speaks its voice on the client, which reads the installed phrase lists.
 #include "client/client.h"
@@ -178,6 +179,101 @@ TEST_P(DemoChatSeatChange, ALineSaidWhileTheSeatBitsAreClearedComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DemoChatSeatChange, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "quick_phrase" : "typed_line"; });
+
+// A whisper begun during the seat change: the client's seat bits are cleared, so the
+// line would name no partner and the table would pass it on to everybody. It is not
+// sent: it stays in the box with its prefix and the system box says why. After the new
+// seating the same box goes to the partner's seat alone. Enter, the send button and a
+// quick phrase alike.
+enum class Sender { Enter, SendButton, Phrase };
+
+const char* senderName(Sender sender) {
+    switch (sender) {
+    case Sender::Enter: return "enter";
+    case Sender::SendButton: return "send_button";
+    case Sender::Phrase: return "quick_phrase";
+    }
+    return "";
+}
+
+void PrintTo(Sender sender, std::ostream* os) { *os << senderName(sender); }
+
+class DemoWhisperSeatChange : public DemoChat, public ::testing::WithParamInterface<Sender> {
+protected:
+    void send(Sender sender) {
+        shell::MainForm& form = client->MainForm;
+        switch (sender) {
+        case Sender::Enter: QTest::keyClick(chatBox(), Qt::Key_Return); return;
+        case Sender::SendButton:
+            QTest::mouseClick(ui::qt::widgetOf(form.Pic1), Qt::LeftButton, {}, form.AnNiu[0].pixelRect().center());
+            return;
+        case Sender::Phrase: {
+            form.imgword1_Click();
+            ui::ListBox& phrases = client->chat.huifu().List1;
+            phrases.setListIndex(0);
+            phrases.fireDblClick();
+            return;
+        }
+        }
+    }
+};
+
+TEST_P(DemoWhisperSeatChange, IsKeptInTheBoxUntilTheNewSeatingThenReachesThePartner) {
+    const Sender sender = GetParam();
+    demotable::DemoOptions options;
+    options.seed = 5;
+    options.turnSeconds = 1; // the client plays by itself
+    options.computersWin = false;
+    options.seatShuffle = true;
+    startDemo(options, true);
+    readyAtDemo();
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    // The ready countdown readies the client, which starts the seat change.
+    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
+    ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+
+    shell::MainForm& form = client->MainForm;
+    const QString partner = client->shell.Users[1].Nickname;
+    const QString partnerAccount = client->table.Players[1].Name;
+    form.Tou_Click(1);
+    const QString prefix = QStringLiteral("你对%1说: ").arg(partner);
+    if (sender != Sender::Phrase) QTest::keyClicks(chatBox(), QStringLiteral("psst"));
+    const QString box = form.Chat.Text();
+    ASSERT_EQ(box, sender == Sender::Phrase ? prefix : prefix + QStringLiteral("psst"));
+    const rt::Long queuedBefore = client->shell.g_lSendWrite;
+    send(sender);
+    ASSERT_EQ(client->table.Players[0].SeatBit, 0) << "the new seating came before the line was sent";
+    EXPECT_EQ(client->shell.g_lSendWrite, queuedBefore) << "the line was queued";
+    tickUntil([] { return false; }, 4);
+    EXPECT_EQ(sent(protocol::CmdChat), 0);
+    EXPECT_EQ(form.Chat.Text(), box);
+    EXPECT_EQ(newestBoxLine(), QStringLiteral("座位正在调整，悄悄话没有发出，请稍后再发！"));
+    save(QStringLiteral("demo_whisper_kept_in_the_seat_change.png"));
+
+    // Seated again (the 800 ms pause of the Enter over): the box goes to the partner.
+    ASSERT_TRUE(tickUntil([&] { return client->table.Players[0].SeatBit != 0; }, 200));
+    tickUntil([] { return false; }, 20);
+    send(sender);
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdChat) == 1; }, 100));
+    const auto chat = std::find_if(server.frames().begin(), server.frames().end(),
+                                   [](const QByteArray& f) { return demotable::commandOf(f) == protocol::CmdChat; });
+    int partnerBit = 0;
+    for (int s = 0; s < 4; ++s)
+        if (table->profile(s).Account == partnerAccount) partnerBit = 1 << s;
+    ASSERT_NE(partnerBit, 0);
+    EXPECT_EQ(demotable::valueOf(*chat, 1), partnerBit);
+    EXPECT_EQ(demotable::seatOf(*chat), client->table.Players[0].SeatBit);
+    const QString said = sender == Sender::Phrase ? client->chat.huifu().List1.List(0) : QStringLiteral("psst");
+    ASSERT_TRUE(tickUntil(
+        [&] { return history().join(QString()).remove(u' ').contains(QString(prefix + said).remove(u' ')); }, 100))
+        << history().join(u'\n').toStdString();
+    EXPECT_TRUE(form.Chat.Text().isEmpty());
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, DemoWhisperSeatChange,
+                         ::testing::Values(Sender::Enter, Sender::SendButton, Sender::Phrase),
+                         [](const auto& info) { return senderName(info.param); });
 
 TEST_F(DemoChat, AComputerPlayersPhraseShowsItsBubbleAndSpeaks) {
     demotable::DemoOptions options;

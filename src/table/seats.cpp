@@ -1,0 +1,33 @@
+// Who sits where: the seat bits through the seat change, and the display position
+// of a player known by account.
+#include "table/table.h"
+
+#include "client/client.h"
+#include "shell/general.h"
+
+namespace table {
+
+void Table::ClearSeatBitsForSeatChange() {
+    if (Players[0].SeatBit != 0) m_ownSeatBeforeChange = Players[0].SeatBit;
+    for (Player& p : Players) p.SeatBit = 0;
+}
+
+void Table::ForgetSeating() {
+    m_ownSeatBeforeChange = 0;
+    for (Player& p : Players) p.SeatBit = 0;
+}
+
+rt::Byte Table::OwnSeatShown() const { return Players[0].SeatBit != 0 ? Players[0].SeatBit : m_ownSeatBeforeChange; }
+
+int Table::shownViewOfSeat(rt::Byte seatBit) const {
+    return (shell::SeatBitIndex(OwnSeatShown()) + 4 - shell::SeatBitIndex(seatBit)) & 3;
+}
+
+int Table::viewOfPlayer(const QString& account) const {
+    if (account.isEmpty()) return 0;
+    for (int p = 1; p <= 3; ++p)
+        if (Players[p].Name == account) return p;
+    return 0;
+}
+
+} // namespace table
