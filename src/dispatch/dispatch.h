@@ -132,7 +132,6 @@ public:
     // The video and props steps of a user-information frame.
     void ResetRemotePanes();
     void AssignVideoSlot(rt::Integer pos);
-    void SetUpOwnCamera();
     void UpdatePropsOwnUser();
     void UpdatePropsUser(rt::Integer pos);
     // Gives every seated user a voice, distinct within each sex.

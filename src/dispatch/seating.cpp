@@ -162,7 +162,7 @@ void Dispatcher::OnUserInfo(protocol::CommandRecord& rec) {
     }
 
     t.Players[pos].Name = account;
-    if (pos == 0 && m_client.video.g_bCameraOn == 0 && s.g_bOnlooker == 0) SetUpOwnCamera();
+    if (pos == 0 && m_client.video.g_bCameraOn == 0 && s.g_bOnlooker == 0) m_client.video.SetUpOwnCamera();
     if (msg[layout::kProfileReady] == 1) {
         form.OK[pos].setVisible(true);
         form.OK[pos].ZOrder(0);
@@ -310,22 +310,6 @@ void Dispatcher::AssignVideoSlot(rt::Integer pos) {
         if (p2p.UserID(channel) != name && p2p.state(j) < 1) channel = j;
     }
     if (p2p.state(channel) < 10 && p2p.UserCount() >= channel) p2p.Connect(channel, name);
-}
-
-void Dispatcher::SetUpOwnCamera() {
-    shell::MainForm& form = m_client.MainForm;
-    video::VideoChat& video = m_client.video;
-    if (video.StartOwnCapture() == 0) {
-        video.g_bCameraOn = -1;
-        form.PicLocal[0].setVisible(true);
-        form.ocumo1.setVisible(true);
-        form.ocumo1.ZOrder(0);
-    } else {
-        video.g_bCameraOn = 0;
-        form.ocumo1.setVisible(false);
-    }
-    if (video.g_bCameraOn == 0)
-        m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "client/client.h"
 #include "runtime/strings.h"
 
+#include <algorithm>
+
 namespace results {
 
 QString amountText(double value) { return rt::CStr(value); }
@@ -69,9 +71,13 @@ void Results::settlePropsLines(int seat, bool takeColours) {
         column.AddItem(item);
     }
     column.AddItem(QString());
-    m_client.table.g_dHandGold[seat] += props.Prop_Score[seat];
-    m_client.shell.Users[seat].Gold += props.Prop_Score[seat];
-    m_client.dispatch.g_dSessionGold[seat] += props.Prop_Score[seat];
+    // A settlement takes the seat's gold no lower than 0, as the table books it: the
+    // panel and both totals take at most what the seat has; the lines stay the plug-in's.
+    protocol::UserInfo& user = m_client.shell.Users[seat];
+    const double change = std::max(props.Prop_Score[seat], -std::max(user.Gold, 0.0));
+    m_client.table.g_dHandGold[seat] += change;
+    user.Gold += change;
+    m_client.dispatch.g_dSessionGold[seat] += change;
     props.Prop_Score[seat] = 0;
     props.Prop_ScoreText[seat].clear();
     for (auto& row : props.Prop_ScoreType) row.fill(QString());

@@ -89,7 +89,7 @@ void Shell::LeaveTable() {
     video.g_bCameraOn = 0;
     video.g_iLocalVideoTicks = 0;
     video.g_bLocalVideoPending = 0;
-    video.g_bVideoFlags.fill(false);
+    video.ResetVideoFlags();
     form.WebBrowser2.setVisible(false);
 }
 

@@ -180,10 +180,37 @@ void VideoChat::StartLocalCamera() {
         g_bCameraOn = -1;
         g_bLocalVideoPending = -1;
         g_iLocalVideoTicks = 0;
+        m_noCameraTold = false;
         return;
     }
     g_bCameraOn = 0;
+    tellNoCamera();
+}
+
+void VideoChat::SetUpOwnCamera() {
+    shell::MainForm& form = m_client.MainForm;
+    if (StartOwnCapture() == 0) {
+        g_bCameraOn = -1;
+        m_noCameraTold = false;
+        form.PicLocal[0].setVisible(true);
+        form.ocumo1.setVisible(true);
+        form.ocumo1.ZOrder(0);
+        return;
+    }
+    g_bCameraOn = 0;
+    form.ocumo1.setVisible(false);
+    tellNoCamera();
+}
+
+void VideoChat::tellNoCamera() {
+    if (m_noCameraTold) return;
+    m_noCameraTold = true;
     m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
+}
+
+void VideoChat::ResetVideoFlags() {
+    g_bVideoFlags.fill(false);
+    m_noCameraTold = false;
 }
 
 void VideoChat::LoginVideoServer() {
@@ -248,6 +275,7 @@ void VideoChat::StopVideoChat() {
     if (g_bVideoFlags[4]) return;
     g_bVideoFlags[4] = true;
     g_bVideoFlags[1] = g_bVideoFlags[2] = g_bVideoFlags[3] = false;
+    m_noCameraTold = false;
     if (m_client.shell.g_bVideoOn == 0) return;
     shell::MainForm& form = m_client.MainForm;
     for (rt::Integer k = 1; k <= 3; ++k) {

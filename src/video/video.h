@@ -104,6 +104,12 @@ public:
     void LoginVideoServer();
     // Starts the own camera once per hand (from the first deal frame).
     void StartLocalCamera();
+    // The own profile's camera: set up over the own avatar and started even with
+    // video off, shown at once when it captures.
+    void SetUpOwnCamera();
+    // The hand's once-flags cleared (leaving the table): camera, login and links
+    // start again, and a camera that fails to start is told again.
+    void ResetVideoFlags();
     // Shows (cameraOn, hide 0) or hides (hide != 0) the own camera pane.
     void SetLocalVideo(rt::Integer cameraOn, rt::Integer hide);
     // Ends the hand's video chat.
@@ -207,8 +213,15 @@ private:
     void showRemotePane(rt::Integer k);
     // The one-shot refresh timer of pane k (Timer_Vshow1..3).
     ui::Timer& refreshTimer(rt::Integer k);
+    // The own camera did not start: the system box says so once for the steps that
+    // start it in one seating or hand (the profile's set-up, then the hand's camera
+    // step), again only after the hand's video chat ended or the table was left.
+    void tellNoCamera();
 
     Client& m_client;
+    // The player was told that the own camera did not start, and no start or end
+    // of the hand's video chat came since.
+    bool m_noCameraTold = false;
 };
 
 } // namespace video

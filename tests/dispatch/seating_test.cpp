@@ -44,8 +44,14 @@ protected:
     // The server's seating for an own account at seat ownIndex: the own profile
     // (seat byte 15), four seat names, then four profiles with seat bits.
     void seatAt(int ownIndex) {
+        ownProfileAt(ownIndex);
+        seatsAfterOwnProfile(ownIndex);
+    }
+    void ownProfileAt(int ownIndex) {
         client.table.Players[0].Name = kAccounts[ownIndex];
         ASSERT_TRUE(dispatch(server::userInfo(15, profile(ownIndex))));
+    }
+    void seatsAfterOwnProfile(int ownIndex) {
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(dispatch(server::seatName(static_cast<rt::Byte>(1 << i), kAccounts[i])));
         for (int i = 0; i < 4; ++i)
@@ -261,6 +267,59 @@ TEST_F(Seating, OwnProfileWithoutCameraShowsTheCameraLine) {
     EXPECT_EQ(lines(0), QStringList{QStringLiteral("two")});
     EXPECT_EQ(lines(1), QStringList{QStringLiteral("您没有视频设备或您的视频源正在使用。")});
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
+}
+
+// With video on, the own profile sets the camera up and the hand's camera step
+// tries it again in the same frame: one failed start, told once. A later hand's
+// start and the next seating's start are told again, once each.
+TEST_F(Seating, AFailedCameraStartIsToldOnceAtEachStart) {
+    const QString noCamera = QStringLiteral("您没有视频设备或您的视频源正在使用。");
+    client.shell.g_bVideoOn = -1;
+    auto owned = std::make_unique<fakes::RecordingCamera>();
+    fakes::RecordingCamera& camera = *owned;
+    camera.startResult = 1;
+    client.video.ocumo1 = std::move(owned);
+    const auto told = [&] { return lines(0).count(noCamera) + lines(1).count(noCamera); };
+    const auto starts = [&] { return camera.calls.count(QStringLiteral("StartCapture")); };
+    // The two lines the enter-table result leaves.
+    const auto freshBox = [&] {
+        for (int i = 0; i < 2; ++i) {
+            client.MainForm.Sysmsg[i].Clear();
+            client.MainForm.Sysmsg[i].AddItem(QStringLiteral("line %1").arg(i));
+        }
+    };
+
+    freshBox();
+    ownProfileAt(0);
+    EXPECT_EQ(starts(), 2);
+    EXPECT_EQ(told(), 1) << lines(0).join(u'|').toStdString() << " / " << lines(1).join(u'|').toStdString();
+    // The seats' profiles that follow start nothing more.
+    seatsAfterOwnProfile(0);
+    EXPECT_EQ(starts(), 2);
+    EXPECT_EQ(told(), 1);
+
+    const auto deal = [&] {
+        ASSERT_TRUE(dispatch(server::dealFour(client.table.Players[0].SeatBit, {0x11, 0x12, 0x13, 0x14})));
+    };
+    // The first deal: the hand's camera step ran at the seating.
+    deal();
+    EXPECT_EQ(starts(), 2);
+
+    // The hand's end ends its video chat; the next hand's deal starts the camera again.
+    client.video.StopVideoChat();
+    freshBox();
+    deal();
+    EXPECT_EQ(starts(), 3);
+    EXPECT_EQ(told(), 1);
+
+    // That hand ends too; the seat change seats the player again.
+    client.video.StopVideoChat();
+    freshBox();
+    ownProfileAt(0);
+    EXPECT_EQ(starts(), 5);
+    EXPECT_EQ(told(), 1) << lines(0).join(u'|').toStdString() << " / " << lines(1).join(u'|').toStdString();
+    seatsAfterOwnProfile(0);
+    EXPECT_EQ(told(), 1);
 }
 
 TEST_F(Seating, OwnProfileStartsAWorkingCameraOverTheAvatar) {

@@ -2,15 +2,20 @@
 // greeting in the system box, its frame at the server, the seats' pictures, its
 // lines on the sheet; started with the value 2, the treasure-box round at the
 // end of the hand. The demo plug-in there over two hands: the gold its items and
-// boxes give reaches the table's accounts.
+// boxes give reaches the table's accounts. Settlements that take more than a seat
+// has: the panels stay at 0 and equal the table's accounts.
 #include "client/client.h"
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
 #include "results/results.h"
+#include "servers/demo_props.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -208,5 +213,100 @@ TEST_F(PropsAtTheDemoTable, TheDemoPlugInsGoldAddsUpFromHandToHandInBoxMode) {
     EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
     EXPECT_FALSE(platform.terminator.ended);
 }
+
+// A props settlement that takes more than a seat has. The plug-in gives the seat at
+// `pos` the coin change and tells the demo table the same change, as a plug-in
+// does; every account starts with kKeptGold. The client books at most the seat's
+// gold: its panel, the hand's and the session's totals stay at 0 or above and the
+// panels equal the table's accounts; the props line keeps the plug-in's text. The
+// own seat left at 0 meets the gold-short end.
+struct FloorCase {
+    const char* name;
+    bool won; // a hand the computer players win, else a drawn one (no gold moves)
+    int pos;
+    int change;
+};
+
+constexpr double kKeptGold = 300;
+
+class PropsSettlementFloor : public PropsAtTheDemoTable, public ::testing::WithParamInterface<FloorCase> {};
+
+TEST_P(PropsSettlementFloor, TakesTheSeatsGoldNoLowerThanZeroAsTheTableDoes) {
+    const FloorCase& c = GetParam();
+    demotable::DemoOptions options;
+    options.computersWin = c.won;
+    options.keptGold = {{"demo", kKeptGold}, {"qingzhu", kKeptGold}, {"bailu", kKeptGold}, {"laozhou", kKeptGold}};
+    startWithPlugin(0, ORVANE_TEST_PLUGIN_WORKING, options);
+    ASSERT_TRUE(tickUntil([&] { return client->props.Prop_GameDllState == 1; }, 400));
+    const props_test::PluginHandles plugin(platform.programFolder.path());
+    ASSERT_TRUE(plugin.loaded());
+    // The own seat settles nothing of its own when another seat is the case's.
+    if (c.pos != 0) plugin.setSeat(0, 0, "我", "鲜花");
+    const QByteArray name = QStringLiteral("座位%1").arg(c.pos).toUtf8();
+    plugin.setSeat(c.pos, c.change, name.constData(), "");
+    readyAtDemo();
+    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+    ASSERT_EQ(table->lastOutcome(), c.won ? demotable::HandOutcome::Won : demotable::HandOutcome::Drawn);
+    ASSERT_TRUE(tickUntil([&] { return sheetShown(*client); }, 400));
+
+    // The plug-in's settlement at the table, by seat index.
+    const auto seatOf = [&](int pos) {
+        const int bit = client->table.Players[pos].SeatBit;
+        return bit == 1 ? 0 : bit == 2 ? 1 : bit == 4 ? 2 : 3;
+    };
+    std::array<std::uint8_t, protocol::kFrameSize> frame{};
+    frame[protocol::frame_offset::kCmdLow] = protocol::CmdPropsMessage;
+    frame[protocol::frame_offset::kSeatBit] = static_cast<std::uint8_t>(client->table.Players[0].SeatBit);
+    frame[protocol::frame_offset::kValues + 1] = DEMO_PROPS_SETTLEMENT;
+    const auto change = static_cast<std::uint32_t>(c.change);
+    for (int i = 0; i < 4; ++i)
+        frame[static_cast<std::size_t>(DEMO_PROPS_AMOUNTS + 4 * seatOf(c.pos) + i)] =
+            static_cast<std::uint8_t>(change >> (24 - 8 * i));
+    const int messages = sent(protocol::CmdPropsMessage);
+    plugin.push(2, nullptr, frame.data(), frame.size(), nullptr, 0);
+    ASSERT_TRUE(tickUntil([&] { return sent(protocol::CmdPropsMessage) == messages + 1; }, 40));
+    const bool ownEmptied = table->profile(seatOf(0)).Gold == 0;
+    if (ownEmptied) ASSERT_TRUE(tickUntil([&] { return client->shell.g_bGameOver == -1; }, 40));
+    tickUntil([] { return false; }, 4);
+
+    const results::ScoreForm& score = client->results.Score.get();
+    const QString picture = QStringLiteral("props_floor_%1.png").arg(QString::fromLatin1(c.name));
+    if (ownEmptied)
+        saveWith(picture, {&score, client->frmOtherExit.peek()});
+    else
+        saveWith(picture, {&score});
+    // The gold-short end takes the other seats off the table: only the own panel stays.
+    for (int pos = 0; pos < (ownEmptied ? 1 : 4); ++pos) {
+        SCOPED_TRACE(pos);
+        const double gold = table->profile(seatOf(pos)).Gold;
+        EXPECT_EQ(client->shell.Users[pos].Gold, gold);
+        EXPECT_EQ(client->MainForm.Cash[pos].Caption(), results::amountText(gold) + QStringLiteral("金币"));
+        // The hand's total (the sheet's box line) and the session's, the props change in them.
+        const QString hand = results::amountText(gold - kKeptGold) + QStringLiteral("金币");
+        EXPECT_EQ(score.State[pos + 4].List(0), QStringLiteral("最终分：") + hand);
+        EXPECT_EQ(client->dispatch.g_dSessionGold[pos], gold - kKeptGold);
+        EXPECT_EQ(client->results.Hero->sumScore[pos].Caption(), hand);
+    }
+    // The sheet's props line is the plug-in's own.
+    const QString line = QStringLiteral("测试金币 %1%2").arg(c.change > 0 ? "+" : "").arg(c.change);
+    const QStringList lines = columnLines(score.State[c.pos]);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line); }))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(table->phase() == demotable::DemoTable::Phase::SentAway, ownEmptied);
+    if (ownEmptied) EXPECT_TRUE(client->MainForm.Sysmsg[0].List(0).endsWith(QStringLiteral("金币不够，退出游戏！")));
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+    EXPECT_FALSE(platform.terminator.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Props, PropsSettlementFloor,
+                         ::testing::Values(FloorCase{"own_seat_more_than_it_has", false, 0, -800},
+                                           FloorCase{"own_seat_all_it_has", false, 0, -300},
+                                           FloorCase{"own_seat_gains", false, 0, 50},
+                                           FloorCase{"other_seat_more_than_it_has", false, 1, -800},
+                                           FloorCase{"other_seat_all_it_has", false, 3, -300},
+                                           // A won hand moves gold first: whatever it left, 1000 is more.
+                                           FloorCase{"own_seat_more_after_a_won_hand", true, 0, -1000},
+                                           FloorCase{"other_seat_more_after_a_won_hand", true, 2, -1000}),
+                         [](const ::testing::TestParamInfo<FloorCase>& info) { return std::string(info.param.name); });
 
 } // namespace

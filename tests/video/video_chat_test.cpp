@@ -249,7 +249,7 @@ TEST_F(VideoChat, OwnCameraWithVideoOffShowsAndSendsNothing) {
     client.shell.g_bVideoOn = 0;
     video.ocumo1 = std::move(hostedCamera);
     slot(1, QStringLiteral("ann"), 15);
-    client.dispatch.SetUpOwnCamera();
+    client.video.SetUpOwnCamera();
     qunsetenv(OcumoShow::kCameraVariable);
     ASSERT_EQ(video.g_bCameraOn, -1);
     platform.timers.advance(2000);
@@ -272,7 +272,7 @@ TEST(VideoChatWithoutTheLibrary, FindsNoCamera) {
     services.videoLibrary = nullptr;
     Client client(services);
     support::layOutTable(client);
-    client.dispatch.SetUpOwnCamera();
+    client.video.SetUpOwnCamera();
     EXPECT_EQ(client.video.g_bCameraOn, 0);
     EXPECT_FALSE(client.MainForm.ocumo1.Visible());
     EXPECT_FALSE(platform.terminator.ended);

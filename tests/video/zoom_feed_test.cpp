@@ -128,7 +128,7 @@ TEST_F(ZoomFeed, NoFrameOrNoWindowFeedsNothing) {
 // every frame while the window is visible; nothing is sent.
 TEST_F(ZoomFeed, OwnFramesReachTheOwnWindowWhileItIsVisible) {
     client.shell.g_bVideoOn = 0;
-    client.dispatch.SetUpOwnCamera();
+    client.video.SetUpOwnCamera();
     ASSERT_EQ(video.g_bCameraOn, -1);
     video.ToggleZoomWindow(0);
     window(0)->vshow1.setVisible(false);

@@ -39,7 +39,7 @@ protected:
         client = std::make_unique<Client>(services);
         client->shell.BuildImageIdTables();
         client->MainForm.Move(0, 0, 15600, 11940);
-        client->dispatch.SetUpOwnCamera();
+        client->video.SetUpOwnCamera();
     }
     ~ZoomQtWindow() override {
         if (client->video.g_bCameraOn) client->MainForm.ocumo1->StopCapture();
@@ -96,7 +96,7 @@ protected:
         open();
         frameLargeScreen();
         show(QStringLiteral("demo$token$127.0.0.1$2000$Room$3$"));
-        client->dispatch.SetUpOwnCamera();
+        client->video.SetUpOwnCamera();
         ASSERT_EQ(client->video.g_bCameraOn, -1);
     }
     void TearDown() override {

@@ -26,6 +26,7 @@ enum { LOG_SIZE = 16384, TEXT_SIZE = 256 };
 /* One seat of the settlement. */
 typedef struct Seat {
     double amount;
+    char text[TEXT_SIZE]; /* the sheet lines, joined by "|" */
     char name[TEXT_SIZE];
     char items[TEXT_SIZE];
 } Seat;
@@ -124,13 +125,18 @@ static int get_score_info(PluvetObject* o, PluvetScore* score, int16_t* ready) {
     log_call("GetScoreInfo");
     FAIL_IF_ASKED(p, "GetScoreInfo");
     if (!p->score_ready) return PLUVET_OK;
-    /* Each sheet line ends in its colour (eight digits). */
-    score->texts[0] = "测试道具 鲜花x1"
-                      "00000255"
-                      "|测试金币 +20"
-                      "00008000";
+    /* Each sheet line ends in its colour (eight digits). The own seat's lines name
+     * a flower and its coins; another seat has a coin line once a test named it. */
     for (int seat = 0; seat < 4; ++seat) {
-        score->amounts[seat] = p->seats[seat].amount;
+        Seat* s = &p->seats[seat];
+        if (seat == 0)
+            snprintf(s->text, TEXT_SIZE, "测试道具 鲜花x100000255|测试金币 %+g00008000", s->amount);
+        else if (s->name[0])
+            snprintf(s->text, TEXT_SIZE, "测试金币 %+g00008000", s->amount);
+        else
+            s->text[0] = '\0';
+        score->texts[seat] = s->text;
+        score->amounts[seat] = s->amount;
         score->types[0][seat] = p->seats[seat].name;
         score->types[1][seat] = p->seats[seat].items;
     }
