@@ -287,6 +287,7 @@ protected:
 };
 
 TEST_P(ServerEndThenConnectOrder, TheNextTableIsSeatedAndDealtWithoutAWindowOfTheOldOne) {
+    seatAgain();
     dealHand();
     oldTableWindowsUp();
     ASSERT_FALSE(HasFatalFailure());
@@ -297,8 +298,12 @@ TEST_P(ServerEndThenConnectOrder, TheNextTableIsSeatedAndDealtWithoutAWindowOfTh
 
     // The lobby's connect order; a while passes with the scheduler running, long
     // enough for a box round left to run out and bring its sheet.
-    platform.lobby.deliver(Shell::LobbyMsgConnect);
-    for (int t = 0; t < 300; ++t) platform.timers.advance(kTickMs);
+    try {
+        platform.lobby.deliver(Shell::LobbyMsgConnect);
+        for (int t = 0; t < 300; ++t) platform.timers.advance(kTickMs);
+    } catch (const platform::ProgramEnded&) {
+        FAIL() << "the program ended after the connect order: " << platform.terminator.reason.toStdString();
+    }
     EXPECT_EQ(tableWindowsUp(), std::vector<std::string>{});
 
     ASSERT_TRUE(dispatch(server::enterTableResult(EnterAccepted, 8)));
