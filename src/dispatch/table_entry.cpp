@@ -28,7 +28,8 @@ void Dispatcher::OnEnterTable(protocol::CommandRecord& rec) {
     g_bHandSinceLogin = 0;
     g_dSessionGold.fill(0);
     form.TimerKeepAlive.setEnabled(true);
-    if (shell::OtherExitForm* dialog = m_client.frmOtherExit.peek()) dialog->Unload();
+    // A new entry: nothing of the table before it stays on screen.
+    s.CloseOldTableWindows();
     juNum = 0;
     s.g_bAwaitFirstReady = -1;
     s.g_bLoginPending = 0;

@@ -99,21 +99,26 @@ void Results::HideResultWindows() {
 }
 
 void Results::ClearRoundWindows() {
-    HeroForm& hero = Hero.get();
-    ScoreForm& score = Score.get();
-    hero.Num.Clear();
-    for (int i = 0; i < 4; ++i) {
-        hero.Tou[i].setPicture(ui::Picture());
-        hero.ID[i].setCaption(QString());
-        hero.Grade[i].Clear();
-        hero.sumScore[i].setCaption(QString());
-        score.Tou[i].setPicture(ui::Picture());
-        score.ID[i].setCaption(QString());
-        score.State[i].Clear();
-        score.State[i + 4].Clear();
+    // A window never loaded holds nothing of a table: asking would only load it.
+    if (HeroForm* hero = Hero.peek()) {
+        hero->Num.Clear();
+        for (int i = 0; i < 4; ++i) {
+            hero->Tou[i].setPicture(ui::Picture());
+            hero->ID[i].setCaption(QString());
+            hero->Grade[i].Clear();
+            hero->sumScore[i].setCaption(QString());
+        }
+        hero->setVisible(false);
     }
-    hero.setVisible(false);
-    score.setVisible(false);
+    if (ScoreForm* score = Score.peek()) {
+        for (int i = 0; i < 4; ++i) {
+            score->Tou[i].setPicture(ui::Picture());
+            score->ID[i].setCaption(QString());
+            score->State[i].Clear();
+            score->State[i + 4].Clear();
+        }
+        score->setVisible(false);
+    }
 }
 
 void Results::HidePlayerInformation() {

@@ -127,8 +127,7 @@ void Shell::ResetTableToIdle() {
     }
     m_client.table.ForgetSeating();
     for (protocol::UserInfo& user : Users) clearTableProfile(user);
-    m_client.results.ClearRoundWindows();
-    m_client.results.HidePlayerInformation();
+    CloseOldTableWindows();
     forLoaded(form.OK, 0, 3, [](ui::Image& ready) { ready.setVisible(false); });
 
     // Bubbles and the chat history of the last table.
@@ -156,9 +155,6 @@ void Shell::ResetTableToIdle() {
     // The main window goes to the task bar; the lobby takes the screen.
     form.setWindowState(1);
 
-    // Nothing of a box round stays, whether the plug-in still runs or dropped out of it.
-    m_client.props.ExitPropsAndClearRound();
-
     form.lbwealth.setCaption(QStringLiteral("0"));
     form.lbwealth.setVisible(false);
     form.Imgwealth.setVisible(false);
@@ -166,6 +162,17 @@ void Shell::ResetTableToIdle() {
 
     forLoaded(form.PicLocal, 0, 3, [](ui::PictureBox& strip) { strip.setVisible(false); });
     forLoaded(form.ImgKuang, 1, 3, [](ui::Image& frame) { frame.setVisible(false); });
+}
+
+void Shell::CloseOldTableWindows() {
+    results::Results& results = m_client.results;
+    results.ClearRoundWindows();
+    results.HidePlayerInformation();
+    // Nothing of a box round stays, whether the plug-in still runs or dropped out of it:
+    // no box, and no settlement of the old hand that would bring its sheet back.
+    m_client.props.ExitPropsAndClearRound();
+    // The notice of the table's end: its buttons would leave whatever table comes next.
+    if (OtherExitForm* notice = m_client.frmOtherExit.peek()) notice->Unload();
 }
 
 void Shell::ShowExitDialog() {

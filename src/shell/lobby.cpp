@@ -143,8 +143,9 @@ void Shell::connectOnLobbyOrder() {
     EndReconnection();
     // The hand of the connection replaced goes with it: no prompt on the new one plays a tile of it.
     DropHand();
-    // So does the pop-up over a seat of the table it replaces.
-    m_client.results.HidePlayerInformation();
+    // So do the windows of the table it replaces, also those that the server's own end
+    // of that table left up to be read.
+    CloseOldTableWindows();
     LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
     if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
     g_bLinkReady = -1;

@@ -364,6 +364,11 @@ public:
     // The hand of a table left, or of the connection a connect order replaces, goes:
     // its data (the hand no longer runs), its windows and its display.
     void DropHand();
+    // Every window of the table left, or of the one a connect order or a new entry
+    // replaces, goes: the sheet and the results history (emptied), the pop-up over a
+    // seat, the props boxes (the plug-in exits the table) and the notice of the
+    // table's end, so the next table starts empty.
+    void CloseOldTableWindows();
     // Leaving on the lobby's word (its release request or leave order): the leave frame
     // while connected, then the table after a leave, so nothing of the hand it left
     // (its data, its windows, its display) reaches the next seating.

@@ -2,6 +2,9 @@
 // and open for the player (the dealer's call, a discard turn, a claim prompt, a chow or
 // kong choice) goes with it, no countdown runs on, and the next seating after a connect
 // order starts on an empty table. The leave frame and the answer to the lobby stay.
+// After the server's own ends of a table (the gold-short end, the other players
+// leaving, the server's notice) the connect order takes every window of the old table
+// away: the next table is seated and dealt without them.
 #include "dispatch_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +28,14 @@ constexpr int kTickMs = 50;
 const QString kAccountOfSeatIndex[4] = {QStringLiteral("bob"), QStringLiteral("ann"), QStringLiteral("me"),
                                         QStringLiteral("cat")};
 
-class LeaveOrder;
-
-struct Moment {
-    const char* name;
-    std::function<void(LeaveOrder&)> reach;
-};
-
-void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
-
-class LeaveOrder : public DispatchFixture, public ::testing::TestWithParam<Moment> {
+// A table entered on the lobby's word, its hands dealt by a scripted server.
+class LobbyTable : public DispatchFixture {
 public:
-    // The moments reach the hand through these.
+    // The cases reach the table through these.
     using DispatchFixture::client;
     using DispatchFixture::dispatch;
 
-    LeaveOrder() {
+    LobbyTable() {
         platform.gameSocket.state = platform::TcpSocket::Connected;
         // The lobby's messages reach the client, as at the end of start-up.
         client.shell.HookLobbyWndProc();
@@ -93,6 +88,14 @@ public:
         return shown;
     }
 
+    // The own hand of 14 tiles is on the table.
+    bool ownHandShows() {
+        int shown = 0;
+        for (const table::TileSlot& slot : client.table.Players[0].Tiles)
+            if (slot.Image >= 0 && client.MainForm.MJ_Image[slot.Image].Visible()) ++shown;
+        return shown == 14;
+    }
+
     // The server's seating of the next table: the own profile, four seat names and four profiles.
     void seatAgain() {
         server::UserInfoFields own;
@@ -113,8 +116,19 @@ public:
     }
 };
 
+class LeaveOrder;
+
+struct Moment {
+    const char* name;
+    std::function<void(LeaveOrder&)> reach;
+};
+
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
+
+class LeaveOrder : public LobbyTable, public ::testing::TestWithParam<Moment> {};
+
 // The same hand for a test of its own.
-class LeaveOrderFixture : public LeaveOrder {};
+class LeaveOrderFixture : public LobbyTable, public ::testing::Test {};
 
 TEST_P(LeaveOrder, LeavesNothingOfTheHandAndTheNextSeatingStartsOnAnEmptyTable) {
     GetParam().reach(*this);
@@ -216,6 +230,97 @@ INSTANTIATE_TEST_SUITE_P(
                                  // Two concealed kongs: the choice pictures wait for the player.
                                  ASSERT_TRUE(t.client.MainForm.Gang[1].Visible());
                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server's own ends of a table, each as its frame comes.
+struct ServerEnd {
+    const char* name;
+    protocol::CommandFrame frame;
+};
+
+void PrintTo(const ServerEnd& e, std::ostream* os) { *os << e.name; }
+
+protocol::CommandFrame continueRequest(rt::Integer kind, rt::Byte seatsThatStay) {
+    server::ContinueFields fields;
+    fields.seatBits = seatsThatStay;
+    return server::continueRequest(kind, fields);
+}
+
+class ServerEndThenConnectOrder : public LobbyTable, public ::testing::TestWithParam<ServerEnd> {
+protected:
+    // What the old table has up at its end: the last hand's sheet and the results
+    // history left to be read, the pop-up over a seat, and the treasure-box round of
+    // a hand whose props settlement is still under way.
+    void oldTableWindowsUp() {
+        client.results.Score->Show();
+        client.results.Hero->Show();
+        client.results.Information->Show();
+        props::Props& props = client.props;
+        props.Prop_GameDllState = 2;
+        props.Prop_PumpOn = -1;
+        for (int i = 1; i <= 14; ++i)
+            if (!client.MainForm.ImgProp.exists(i)) client.MainForm.ImgProp.Load(i);
+        props.Prop_ResultPending = -1;
+        props.Prop_ResultStage = 1;
+        props.Prop_ScoreType[0][0] = QStringLiteral("我");
+        props.Prop_Score[0] = 10;
+        props.StartTreasureBoxes();
+        ASSERT_TRUE(client.MainForm.ImgProp[0].Visible()) << "the box round did not start";
+    }
+
+    // Windows of a table on screen that are not the table window's own surface.
+    std::vector<std::string> tableWindowsUp() {
+        std::vector<std::string> shown;
+        const auto up = [&](const ui::Form* form, const char* name) {
+            if (form != nullptr && form->Visible()) shown.push_back(name);
+        };
+        up(client.results.Score.peek(), "sheet");
+        up(client.results.Hero.peek(), "results history");
+        up(client.results.Information.peek(), "pop-up");
+        up(client.frmOtherExit.peek(), "end notice");
+        const shell::MainForm& f = client.MainForm;
+        for (int k = 0; k <= f.ImgProp.UBound(); ++k)
+            if (f.ImgProp.exists(k) && f.ImgProp[k].Visible()) shown.push_back("box " + std::to_string(k));
+        if (f.LbProp.Visible()) shown.push_back("box banner");
+        return shown;
+    }
+};
+
+TEST_P(ServerEndThenConnectOrder, TheNextTableIsSeatedAndDealtWithoutAWindowOfTheOldOne) {
+    seatAgain();
+    dealHand();
+    oldTableWindowsUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(dispatch(GetParam().frame));
+    ASSERT_FALSE(platform.terminator.ended);
+    ASSERT_TRUE(client.shell.TableLeft());
+    EXPECT_FALSE(tableWindowsUp().empty()) << "the end left nothing up to be read";
+
+    // The lobby's connect order; a while passes with the scheduler running, long
+    // enough for a box round left to run out and bring its sheet.
+    try {
+        platform.lobby.deliver(Shell::LobbyMsgConnect);
+        for (int t = 0; t < 300; ++t) platform.timers.advance(kTickMs);
+    } catch (const platform::ProgramEnded&) {
+        FAIL() << "the program ended after the connect order: " << platform.terminator.reason.toStdString();
+    }
+    EXPECT_EQ(tableWindowsUp(), std::vector<std::string>{});
+
+    ASSERT_TRUE(dispatch(server::enterTableResult(EnterAccepted, 8)));
+    seatAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tableWindowsUp(), std::vector<std::string>{});
+    dealHand();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(ownHandShows());
+    EXPECT_EQ(tableWindowsUp(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lobby, ServerEndThenConnectOrder,
+    ::testing::Values(ServerEnd{"gold_short_end", continueRequest(ContinueGoldCheck, 15 - kOwnSeat)},
+                      ServerEnd{"other_players_left", continueRequest(ContinuePlayersLeft, kOwnSeat)},
+                      ServerEnd{"server_notice", server::notice(QStringLiteral("服务器维护，请稍后再来！"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
