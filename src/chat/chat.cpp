@@ -37,7 +37,10 @@ QString Chat::FilterChat(const QString& text) {
     return out;
 }
 
-void Chat::PutSystemMessageLine(const QString& text) { PutNewestSystemLine(text.left(kSysmsgChars)); }
+// A longer line shows its first characters and ends in "…", whatever its script.
+void Chat::PutSystemMessageLine(const QString& text) {
+    PutNewestSystemLine(shell::CutWithEllipsis(text, kSysmsgChars));
+}
 
 void Chat::PutNewestSystemLine(const QString& text) {
     auto& Sysmsg = m_client.MainForm.Sysmsg;

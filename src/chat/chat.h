@@ -184,7 +184,7 @@ public:
     void ShowTalk();
     // The chat button and the click area Lbchat: shows the history, or hides it.
     void ToggleTalk();
-    // Puts a line (cut to 45 characters) into the main window's two-line system
+    // Puts a line (a longer one cut to 45 characters and "…") into the main window's two-line system
     // message box MainForm.Sysmsg, older line on top.
     void PutSystemMessageLine(const QString& text);
     // Puts text, uncut, as the newer of the two system lines; the newer line moves up.

@@ -39,6 +39,9 @@ void MainForm::wireTableInput() {
     KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
     Pic1.KeyDown = [this](int& key, int shift) { Pic1_KeyDown(key, shift); };
     Pic2.KeyDown = [this](int& key, int shift) { Pic2_KeyDown(key, shift); };
+    // The table's keys work from its first activation, and after a window closes that
+    // was opened before any control of the table had the keyboard.
+    setKeyboardHome(&Pic1);
 }
 
 } // namespace shell

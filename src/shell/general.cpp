@@ -25,12 +25,16 @@ QString PadRight(const QString& text, rt::Integer width) {
     return text.size() >= width ? text : text + QString(width - text.size(), u' ');
 }
 
-QString EchoedField(const QString& text) {
-    constexpr int kEchoedCharacters = 40;
+QString CutWithEllipsis(const QString& text, int characters) {
     qsizetype end = 0;
-    for (int n = 0; n < kEchoedCharacters && end < text.size(); ++n)
+    for (int n = 0; n < characters && end < text.size(); ++n)
         end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
     return end == text.size() ? text : text.left(end) + QStringLiteral("…");
+}
+
+QString EchoedField(const QString& text) {
+    constexpr int kEchoedCharacters = 40;
+    return CutWithEllipsis(text, kEchoedCharacters);
 }
 
 bool IsSingleByteChar(const QString& text) {

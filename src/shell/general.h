@@ -24,9 +24,13 @@ QString PadRight(const QString& text, rt::Integer width);
 // The runtime's Trim: text without its leading and trailing spaces (spaces only).
 QString Trim(const QString& text);
 
-// A field or title as a line on standard error echoes it: up to 40 characters,
-// and "…" in place of the rest. The cut falls between characters (a pair of
-// UTF-16 units stays whole), so the line's UTF-8 never ends inside a sequence.
+// Up to `characters` characters of text, and "…" in place of the rest, whatever the
+// script. The cut falls between characters (a pair of UTF-16 units counts as one and
+// stays whole), so the line's UTF-8 never ends inside a sequence.
+QString CutWithEllipsis(const QString& text, int characters);
+
+// A field or title as a line on standard error echoes it: up to 40 characters, and
+// "…" in place of the rest.
 QString EchoedField(const QString& text);
 
 // True when the first character of text is single-byte in GBK; error 5 for an empty text.

@@ -244,6 +244,7 @@ void Form::registerControl(Control* c) {
 void Form::unregisterControl(Control* c) {
     if (m_view) m_view->controlRemoved(*c);
     if (m_activeControl == c) m_activeControl = nullptr;
+    if (m_keyboardHome == c) m_keyboardHome = nullptr;
     if (m_focusArriving == c) m_focusArriving = nullptr;
     Control* last = m_controls.back();
     m_controls[c->m_slot] = last;

@@ -128,6 +128,13 @@ public:
     // The view reports that the user put the focus on `control` (a click or Tab):
     // the same LostFocus/GotFocus events as SetFocus.
     void userFocused(Control& control) { moveFocusTo(&control); }
+    // The control that takes the keyboard when the window is activated while none of
+    // its controls holds it (its first activation, or the return from a window of its
+    // own that was opened before any control had it): the table's surface, so that its
+    // keys work before any click. Without one the view's toolkit chooses, but never a
+    // list box, which only shows. Null when none; forgotten when the control goes.
+    Control* keyboardHome() const { return m_keyboardHome; }
+    void setKeyboardHome(Control* control) { m_keyboardHome = control; }
 
     // --- Controls --------------------------------------------------------------------
     // Every control of the form, back to front (graphical and windowed mixed).
@@ -223,6 +230,7 @@ private:
     int m_systemMoves = 0;
     int m_focusRequests = 0;
     Control* m_activeControl = nullptr;
+    Control* m_keyboardHome = nullptr;
     Control* m_focusArriving = nullptr;
     int m_zOrderRequest = -1;
 };

@@ -314,11 +314,11 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
     receive(frames::chatFrame(2, QString(50, u'a')));
     EXPECT_EQ(history(), QStringList({QString(46, u'a') + u' ', QStringLiteral("aaaa ")}));
     EXPECT_EQ(client.chat.Talk().Text1.TopIndex(), 1);
-    EXPECT_EQ(sysmsg(0), QString(45, u'a'));
+    EXPECT_EQ(sysmsg(0), QString(45, u'a') + u'…');
     EXPECT_EQ(client.MainForm.Sysmsg[1].ListCount(), 0);
 
     receive(frames::chatFrame(2, QStringLiteral("second")));
-    EXPECT_EQ(sysmsg(0), QString(45, u'a'));
+    EXPECT_EQ(sysmsg(0), QString(45, u'a') + u'…');
     EXPECT_EQ(sysmsg(1), QStringLiteral("second"));
 
     receive(frames::chatFrame(2, QStringLiteral("third")));
@@ -326,6 +326,36 @@ TEST_F(ChatReceive, LongLinesWrapInTheHistoryAndTheBoxKeepsTheLastTwoLinesOf45Ch
     EXPECT_EQ(sysmsg(1), QStringLiteral("third"));
     EXPECT_EQ(client.MainForm.Sysmsg[0].ListCount(), 1);
     EXPECT_EQ(client.MainForm.Sysmsg[1].ListCount(), 1);
+}
+
+// A line longer than the box's 45 characters shows its first 45 and ends in "…",
+// whatever its script; a line of 45 is shown whole.
+TEST_F(ChatReceive, TheSystemBoxCutsALongLineWithAnEllipsisInEveryScript) {
+    const QString digits = QStringLiteral("0123456789").repeated(10);
+    const QString latin = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(3);
+    const QString chinese = QStringLiteral("玩家出牌太慢了请快一点").repeated(9);
+    const QString mixed = QStringLiteral("玩家demo出了3万，").repeated(9);
+    const struct {
+        const char* name;
+        QString line;
+        QString shown;
+    } cases[] = {
+        {"digits", digits.left(92), digits.left(45) + u'…'},
+        {"latin", latin.left(92), latin.left(45) + u'…'},
+        {"chinese", chinese.left(92), chinese.left(45) + u'…'},
+        {"mixed", mixed.left(92), mixed.left(45) + u'…'},
+        {"at_the_limit", digits.left(45), digits.left(45)},
+        {"one_over", chinese.left(46), chinese.left(45) + u'…'},
+        {"short", QStringLiteral("欢迎 demo"), QStringLiteral("欢迎 demo")},
+        // A character outside the basic plane stays whole: the cut counts it as one.
+        {"pair_at_the_cut", QString(44, u'1') + QStringLiteral("😀😀"), QString(44, u'1') + QStringLiteral("😀…")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) client.MainForm.Sysmsg[i].Clear();
+        client.chat.PutSystemMessageLine(c.line);
+        EXPECT_EQ(sysmsg(0), c.shown);
+    }
 }
 
 // However lines arrive (received frames, wrapped long lines, system lines, the props

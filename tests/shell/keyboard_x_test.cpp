@@ -22,7 +22,9 @@
 #include "ui/qt/qt_view.h"
 #include "x_desktop.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
 #include <QTest>
 
@@ -76,6 +78,7 @@ protected:
     void closeWhileNoInputWindowsAreUp();
 
     void typeOnAfterClosingWindows();
+    void tableKeysBeforeAnyClick(XServer& x);
 
     // The client on the desktop of the case, seated and dealt a hand, its quick phrases
     // loaded, its table shown with the keyboard.
@@ -295,6 +298,8 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
          [&]() -> ui::Control& { return client->frmExit.peek()->pbCancel; }},
     };
 
+    ASSERT_NO_FATAL_FAILURE(tableKeysBeforeAnyClick(x));
+
     results::InformationForm& details = client->results.Information();
     const ComingWindow noInputs[] = {
         {"bubble", [&] { return bringUpBubble(x); }, [](ui::Form& bubble) { bubble.Unload(); }},
@@ -377,6 +382,73 @@ void KeyboardOnX::closeWhileNoInputWindowsAreUp() {
             noInput.takeDown(*up);
         }
     }
+}
+
+// Before any click, from the first seating on, the table surface has the keyboard
+// and its keys act: Esc brings the leave dialog, and once it is closed the keyboard is
+// back on the surface. The lists only show: none takes the keyboard and none draws a
+// row selected, and the history opened by its button after many lines shows the last
+// of them.
+void KeyboardOnX::tableKeysBeforeAnyClick(XServer& x) {
+    const xdesktop::Desktop& desktop = GetParam();
+    shell::MainForm& form = client->MainForm;
+    const uint32_t table = nativeWindow(form);
+    // Lines said over a few hands, far more than the history shows; the newest, a long
+    // line of digits, is also cut in the system box.
+    for (int n = 1; n <= 60; ++n) client->chat.AddSystemMessage(QStringLiteral("第%1句: 快点吧").arg(n));
+    const QString digits = QStringLiteral("1234567890").repeated(10).left(92);
+    client->chat.AddSystemMessage(digits);
+    ASSERT_EQ(form.Sysmsg[1].List(0), digits.left(45) + u'…');
+
+    const auto onTheSurface = [&](const char* when) {
+        EXPECT_TRUE(settled([&] {
+            return x.focusWithin(table) && form.Pic1.hasFocus() && ui::qt::widgetOf(form.Pic1)->hasFocus();
+        })) << when
+            << ", the keyboard is not on the table surface but on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        for (int i = 0; i < 2; ++i) {
+            const ui::ListBox& line = form.Sysmsg[i];
+            const auto* list = static_cast<const QListWidget*>(ui::qt::widgetOf(line));
+            EXPECT_FALSE(list->hasFocus()) << when << ", a system line has the keyboard";
+            EXPECT_EQ(list->currentRow(), -1) << when << ", a system line is drawn selected";
+            EXPECT_EQ(line.ListIndex(), -1) << when;
+        }
+    };
+    onTheSurface("at the first seating");
+    QTest::qWait(200);
+    support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                            QStringLiteral("keyboard_first_seating_%1.png").arg(QLatin1String(desktop.shot)));
+
+    // Esc on the table brings the leave dialog with the keyboard; 取消 closes it.
+    ASSERT_TRUE(x.type(QStringLiteral("\x1b")));
+    ASSERT_TRUE(settled([&] {
+        const shell::ExitForm* dialog = client->frmExit.peek();
+        return dialog && dialog->Visible() && x.focus() == nativeWindow(*dialog);
+    })) << "Esc on the table did not bring the leave dialog";
+    const uint32_t dialog = nativeWindow(*client->frmExit.peek());
+    x.movePointer(xdesktop::middleOnScreen(client->frmExit.peek()->pbCancel));
+    x.click();
+    ASSERT_TRUE(settled([&] { return !x.viewable(dialog); })) << "取消 did not close the leave dialog";
+    onTheSurface("after the leave dialog closed");
+
+    // The history, opened by its button, shows its last lines and no row selected.
+    ui::Form* history = openWithItsButton(x, form.AnNiu[kHistoryButton], [&] { return client->chat.Talk.peek(); });
+    ASSERT_NE(history, nullptr) << "the history did not open with the keyboard";
+    const auto* lines = static_cast<const QListWidget*>(ui::qt::widgetOf(client->chat.Talk.peek()->Text1));
+    ASSERT_GT(lines->count(), 60);
+    QTest::qWait(200);
+    EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualItemRect(lines->item(lines->count() - 1))))
+        << "the last line is not shown: the first shown is line " << lines->indexAt(QPoint(1, 1)).row() << " of "
+        << lines->count();
+    EXPECT_FALSE(lines->hasFocus()) << "the history's list took the keyboard";
+    EXPECT_EQ(lines->currentRow(), -1) << "a row of the history is drawn selected";
+    support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                            QStringLiteral("keyboard_history_opened_%1.png").arg(QLatin1String(desktop.shot)));
+    const uint32_t historyWindow = nativeWindow(*history);
+    x.movePointer(xdesktop::middleOnScreen(client->chat.Talk.peek()->Label1));
+    x.click();
+    ASSERT_TRUE(settled([&] { return !x.viewable(historyWindow); })) << "its strip did not close the history";
+    onTheSurface("after the history closed");
 }
 
 // The player types in the chat line, opens a window with its table button, clicks

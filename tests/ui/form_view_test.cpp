@@ -80,6 +80,9 @@ public:
         Chat.setContainer(&Pic1);
         Chat.Move(90, 160, 244, 22);
         Chat.setMaxLength(100);
+        // As on the table: the surface has the keyboard until the user clicks elsewhere
+        // (no caret blinks in the chat line meanwhile).
+        setKeyboardHome(&Pic1);
     }
 
     ui::Label lcaption{*this, "lcaption"};
@@ -410,6 +413,12 @@ TEST_F(FormView, FocusSetInTheModelMovesOnScreenAndBack) {
     form.SetFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QWidget* chat = ui::qt::widgetOf(form.Chat);
+    // The window's first activation gives the keyboard to its home, the table surface:
+    // not to the list, first in the tab order, nor to the chat line.
+    EXPECT_TRUE(pic1->hasFocus());
+    EXPECT_EQ(form.ActiveControl(), &form.Pic1);
+    EXPECT_FALSE(ui::qt::widgetOf(form.Sysmsg)->hasFocus());
+    EXPECT_EQ(form.Sysmsg.ListIndex(), -1);
 
     form.Chat.SetFocus();
     EXPECT_TRUE(chat->hasFocus());
@@ -417,11 +426,12 @@ TEST_F(FormView, FocusSetInTheModelMovesOnScreenAndBack) {
     QTest::mouseClick(pic1, Qt::LeftButton, {}, QPoint(300, 250));
     EXPECT_TRUE(pic1->hasFocus());
     EXPECT_EQ(form.ActiveControl(), &form.Pic1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Chat_GotFocus", "Chat_LostFocus", "Pic1_GotFocus"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Pic1_GotFocus", "Pic1_LostFocus", "Chat_GotFocus", "Chat_LostFocus",
+                                             "Pic1_GotFocus"}));
     form.Chat.SetFocus();
     EXPECT_TRUE(chat->hasFocus());
     EXPECT_EQ(log.back(), "Chat_GotFocus");
-    EXPECT_EQ(log.size(), 5u);
+    EXPECT_EQ(log.size(), 7u);
 }
 
 // A shown window wholly transparent or parked wholly outside every screen is not

@@ -58,6 +58,8 @@ struct Link {
     // The window's own widget, and the move of the window asked for by a press
     // handler: it starts once the pointer is dragged with the button held.
     QWidget* window = nullptr;
+    // The widget of a windowed control or container of the form; null when it has none.
+    std::function<QWidget*(const Control&)> widgetOf;
     // The window belongs to the main window: the window manager minimises and
     // restores it with its owner, which is no change of the form's own state.
     bool owned = false;
@@ -513,6 +515,39 @@ protected:
         e->ignore();
         dispatch(m_link, [&] { m_link->form->Unload(); });
     }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && m_link->alive) keyboardHomeIfNoneHasIt();
+        return ContainerWidget::event(e);
+    }
+
+private:
+    // Activated while no control of the window holds the keyboard (its first
+    // activation, or the return from a window opened before any had it): the form's
+    // keyboard home takes it, before the toolkit gives it to the first control in the
+    // tab order.
+    void keyboardHomeIfNoneHasIt() {
+        const QWidget* holder = focusWidget();
+        if (holder && holder->isVisible()) return;
+        const Control* home = m_link->form->keyboardHome();
+        QWidget* w = home && m_link->widgetOf ? m_link->widgetOf(*home) : nullptr;
+        if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::ActiveWindowFocusReason);
+    }
+};
+
+// A list box's widget. Lists only show: the window's activation or the toolkit's
+// focus chain gives them no keyboard (a click still does), and the keyboard arriving
+// makes no row current, so only the model's ListIndex selects one and the list shows
+// where the model scrolled it.
+class ListWidget : public QListWidget {
+public:
+    explicit ListWidget(QWidget* parent) : QListWidget(parent) { setFocusPolicy(Qt::ClickFocus); }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        // The item view makes its first row current on any focus but a click's.
+        QFocusEvent asByClick(e->type(), Qt::MouseFocusReason);
+        QListWidget::focusInEvent(&asByClick);
+    }
 };
 
 // Forwards the key, focus and mouse events of a real Qt widget to its control.
@@ -632,6 +667,7 @@ public:
         m_link->onError = std::move(onError);
         m_window = new FormWidget(m_link);
         m_link->window = m_window;
+        m_link->widgetOf = [this](const Control& c) { return widgetOf(c); };
         if (m_main->form == &form) m_main->window = m_window;
         if (owned()) becomeDialog();
         m_containers[nullptr] = m_window;
@@ -643,6 +679,7 @@ public:
 
     ~FormView() override {
         m_link->alive = false;
+        m_link->widgetOf = nullptr;
         if (!m_window) return;
         m_window->hide();
         // Inside one of its own events the window must outlive the handler.
@@ -1032,7 +1069,7 @@ private:
 
     // The widgets' signals reach the model through the filter, which knows when the control is gone.
     QWidget* makeListBox(Control& c, QWidget* parent) {
-        auto* w = new QListWidget(parent);
+        auto* w = new ListWidget(parent);
         w->setItemDelegate(new ListRowDelegate(w));
         w->setFrameShape(QFrame::NoFrame);
         w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
