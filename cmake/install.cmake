@@ -16,6 +16,7 @@
 #   P/lib/orvane/demo/               the demo game server and video server
 #   P/share/applications/orvane-demo.desktop and the icon in the hicolor theme
 #   P/share/doc/orvane/              the copyright file and the changelog
+#   P/share/man/man6/                the commands' manual pages
 set(ORVANE_LIB lib/orvane)
 set(ORVANE_CLIENT_DIR ${ORVANE_LIB}/client)
 set(ORVANE_PROPS_DEMO_DIR ${ORVANE_LIB}/props-demo)
@@ -70,3 +71,14 @@ if(NOT gzip_status EQUAL 0)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
         DESTINATION share/doc/orvane)
+# The commands' manual pages, compressed the same way.
+foreach(command orvane orvane-lobby orvane-demo)
+    set(page ${PROJECT_SOURCE_DIR}/resources/man/${command}.6)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+    execute_process(COMMAND gzip -9nc ${page} OUTPUT_FILE ${CMAKE_BINARY_DIR}/package/${command}.6.gz
+                    RESULT_VARIABLE gzip_status)
+    if(NOT gzip_status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${page}")
+    endif()
+    install(FILES ${CMAKE_BINARY_DIR}/package/${command}.6.gz DESTINATION share/man/man6)
+endforeach()

@@ -144,6 +144,9 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"share/applications/orvane-demo.desktop", File, "", "the desktop's menu"},
         {"share/doc/orvane/copyright", File, "", "the package's licence"},
         {"share/doc/orvane/changelog.gz", File, "", "the package's changes"},
+        {"share/man/man6/orvane.6.gz", File, "", "man orvane"},
+        {"share/man/man6/orvane-lobby.6.gz", File, "", "man orvane-lobby"},
+        {"share/man/man6/orvane-demo.6.gz", File, "", "man orvane-demo"},
     };
     QStringList expected;
     for (const auto& row : table) {
