@@ -214,6 +214,7 @@ TEST_F(Installed, TheDesktopEntryIsValidAndNamesTheInstalledCommandAndIcon) {
 // One player at the installed demo table: the installed server, the installed
 // lobby starting the client by name, the client watching a whole hand.
 struct Player {
+    Player(const char* n, bool home) : name(n), orvaneHome(home) {}
     const char* name;
     bool orvaneHome; // ORVANE_HOME names the folder for everything
     QTemporaryDir dir;
@@ -235,9 +236,9 @@ struct Player {
 
 TEST_F(Installed, EachPlayersFilesGoToThePlayersOwnFolderAndNothingUnderThePrefix) {
     std::unique_ptr<Player> players[] = {
-        std::make_unique<Player>(Player{"player A", false, {}, {}, {}, {}, {}}),
-        std::make_unique<Player>(Player{"player B", false, {}, {}, {}, {}, {}}),
-        std::make_unique<Player>(Player{"ORVANE_HOME", true, {}, {}, {}, {}, {}}),
+        std::make_unique<Player>("player A", false),
+        std::make_unique<Player>("player B", false),
+        std::make_unique<Player>("ORVANE_HOME", true),
     };
     for (auto& p : players) {
         SCOPED_TRACE(p->name);

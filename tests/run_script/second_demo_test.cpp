@@ -79,6 +79,7 @@ TEST(SecondDemoCheck, RefusesBesideTheDemosLobbyWindowOnly) {
             << QString::fromUtf8(lobby.readAllStandardError()).toStdString();
 
         const CheckRun run = runCheck(runtime.path());
+        const qint64 lobbyProcess = lobby.processId();
         lobby.kill();
         lobby.waitForFinished(kWaitMs);
         // A real demo on this machine (or another program) holds the video port:
@@ -88,7 +89,7 @@ TEST(SecondDemoCheck, RefusesBesideTheDemosLobbyWindowOnly) {
         if (c.exitCode == 0) {
             EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         } else {
-            const QString says = QString::fromUtf8(c.says).arg(lobby.processId());
+            const QString says = QString::fromUtf8(c.says).arg(lobbyProcess);
             EXPECT_TRUE(run.err.contains(says)) << run.err.toStdString();
         }
     }
