@@ -63,22 +63,22 @@ endforeach()
 
 # What a Debian package's documentation folder holds: the copyright file and the
 # changelog, compressed as Debian wants it (gzip -9n: no name, no time stamp).
-configure_file(${PROJECT_SOURCE_DIR}/cmake/package/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
-execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/package/changelog OUTPUT_FILE ${CMAKE_BINARY_DIR}/package/changelog.gz
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/changelog.in ${CMAKE_BINARY_DIR}/install_files/changelog @ONLY)
+execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/install_files/changelog OUTPUT_FILE ${CMAKE_BINARY_DIR}/install_files/changelog.gz
                 RESULT_VARIABLE gzip_status)
 if(NOT gzip_status EQUAL 0)
     message(FATAL_ERROR "gzip could not compress the changelog")
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright ${CMAKE_BINARY_DIR}/install_files/changelog.gz
         DESTINATION share/doc/orvane)
 # The commands' manual pages, compressed the same way.
 foreach(command orvane orvane-lobby orvane-demo)
     set(page ${PROJECT_SOURCE_DIR}/resources/man/${command}.6)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
-    execute_process(COMMAND gzip -9nc ${page} OUTPUT_FILE ${CMAKE_BINARY_DIR}/package/${command}.6.gz
+    execute_process(COMMAND gzip -9nc ${page} OUTPUT_FILE ${CMAKE_BINARY_DIR}/install_files/${command}.6.gz
                     RESULT_VARIABLE gzip_status)
     if(NOT gzip_status EQUAL 0)
         message(FATAL_ERROR "gzip could not compress ${page}")
     endif()
-    install(FILES ${CMAKE_BINARY_DIR}/package/${command}.6.gz DESTINATION share/man/man6)
+    install(FILES ${CMAKE_BINARY_DIR}/install_files/${command}.6.gz DESTINATION share/man/man6)
 endforeach()

@@ -65,7 +65,7 @@ diff -u "$out/install.list" "$out/package.list" >&2 || fail "the package's files
 desktop-file-validate "$staging/usr/share/applications/orvane-demo.desktop" || fail "the desktop entry is not valid"
 rm -rf "$staging"
 # lintian: no error; its warnings are listed.
-lintian --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 --info "$deb" >"$out/lintian.log" 2>&1 || true
 cat "$out/lintian.log"
 if grep -q '^E: ' "$out/lintian.log"; then
     fail "lintian reports errors"

@@ -229,8 +229,8 @@ struct Player {
     QString serverLog;
     QString lobbyOut;
     void read() {
-        serverLog += QString::fromUtf8(server.readAllStandardError());
-        lobbyOut += QString::fromUtf8(lobby.readAllStandardOutput());
+        if (server.state() != QProcess::NotRunning) serverLog += QString::fromUtf8(server.readAllStandardError());
+        if (lobby.state() != QProcess::NotRunning) lobbyOut += QString::fromUtf8(lobby.readAllStandardOutput());
     }
 };
 
