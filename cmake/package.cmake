@@ -24,14 +24,14 @@ with three computer players and a video server on this machine. Each
 player's history, photos and settings stay in the player's own data
 folder (~/.local/share/orvane).")
 # The libraries the programs link, found by dpkg-shlibdeps; then what they load
-# or run that it cannot see: Qt's platform plug-ins (the X one is in libqt6gui6,
-# the others here), the browser engine's process, Qt's translations (the
-# dialogs' Chinese), the CJK font of the pictures' and windows' text, Qt
-# Multimedia's audio back ends (libqt6multimedia6, reached by the client's sound
-# through the toolkit). The camera is V4L2 through the kernel: no package.
+# or run that it cannot see: Qt's platform plug-ins (the X one comes with
+# libqt6gui6, the others here), the browser engine's process, Qt's translations
+# (the dialogs' Chinese) and the CJK font of the pictures' and windows' text. The
+# audio back ends come with libqt6multimedia6, which the client links; the camera
+# is V4L2 through the kernel.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6gui6, qt6-qpa-plugins, libqt6webenginecore6-bin, libqt6multimedia6, qt6-translations-l10n, fonts-wqy-microhei")
+    "qt6-qpa-plugins, libqt6webenginecore6-bin, qt6-translations-l10n, fonts-wqy-microhei")
 # A sound server for the effects and the spoken calls; without one the client plays none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 # The package step builds only the installed programs (scripts/package.sh builds
