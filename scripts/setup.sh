@@ -13,7 +13,7 @@ packages=(
     microsocks
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
-    ccache python3
+    ccache python3 desktop-file-utils
     python3-pil
     xvfb openbox libxcb1-dev libxcb-xtest0-dev
     locales

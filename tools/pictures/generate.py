@@ -1185,6 +1185,33 @@ def title_icon():
     return p.final()
 
 
+# The installed program's icon in the desktop's icon theme, one PNG a size.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_DIR = os.path.join(ROOT, "resources", "icons")
+
+
+def app_icon(n):
+    """The program's icon, n x n: the 發 tile standing in the own hand (as the table draws it), centred."""
+    k = n / 80
+    W, H, thick = 50 * k, 77 * k, 9 * k
+    x0, y0 = (n - W) / 2, (n - H) / 2
+    p = Pic(n, n)
+    p.rect((x0 + 0.5, y0 + 0.5, x0 + W - 0.5, y0 + H - 0.5), fill=BACK_GREEN, radius=5 * k)
+    face_box = (x0 + 1.5 * k, y0 + thick, x0 + W - 1.5 * k, y0 + H - 1.5 * k)
+    p.rect(face_box, fill=IVORY, outline=IVORY_EDGE, width=max(0.5, k), radius=4 * k)
+    fx0, fy0, fx1, fy1 = face_box
+    size = min((fx1 - fx0) * 0.82, (fy1 - fy0) * 0.66)
+    # Thickened as the tiles' faces are at small sizes; large, a lighter stroke keeps the strokes apart.
+    p.text((fx0 + fx1) / 2, (fy0 + fy1) / 2, "發", size, GREEN, stroke=size * (0.045 if n <= 32 else 0.015))
+    return p.final()
+
+
+def write_icons():
+    os.makedirs(ICON_DIR, exist_ok=True)
+    for n in ICON_SIZES:
+        app_icon(n).save(os.path.join(ICON_DIR, f"orvane-{n}.png"), optimize=True)
+
+
 def main():
     os.makedirs(GIF_DIR, exist_ok=True)
     os.makedirs(DESIGN_DIR, exist_ok=True)
@@ -1206,6 +1233,7 @@ def main():
     os.makedirs(PLUGIN_DIR, exist_ok=True)
     plugin_chest(False).save(os.path.join(PLUGIN_DIR, "chest_closed.png"), optimize=True)
     plugin_chest(True).save(os.path.join(PLUGIN_DIR, "chest_open.png"), optimize=True)
+    write_icons()
     print(f"wrote {len(os.listdir(GIF_DIR))} resources and {len(os.listdir(DESIGN_DIR))} design pictures")
 
 
