@@ -17,11 +17,14 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 TEST(RunScript, SecondDemoSaysOneIsRunningAndEndsBeforeBuilding) {
-    // The stand-in for the first demo's video server. A port that is taken
-    // already (a demo running on this machine) serves as well.
+    // The stand-in for the first demo's video server. The one test that binds the
+    // demo's port, and only while it is free: a program that holds it (a demo
+    // running beside the tests) is left alone, and the case cannot run.
     QUdpSocket holder;
-    const bool held = holder.bind(QHostAddress::LocalHost, 8888, QUdpSocket::DontShareAddress);
-    if (!held) ASSERT_EQ(holder.error(), QAbstractSocket::AddressInUseError) << holder.errorString().toStdString();
+    if (!holder.bind(QHostAddress::LocalHost, 8888, QUdpSocket::DontShareAddress)) {
+        ASSERT_EQ(holder.error(), QAbstractSocket::AddressInUseError) << holder.errorString().toStdString();
+        GTEST_SKIP() << "127.0.0.1:8888 is taken by another program (a demo running on this machine?)";
+    }
 
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,12 +47,10 @@ TEST(RunScript, SecondDemoSaysOneIsRunningAndEndsBeforeBuilding) {
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_FALSE(out.contains(QStringLiteral("building"))) << out.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("127.0.0.1:8888"))) << err.toStdString();
-    if (held) {
-        // Our own holder: the script names it, and says how the first demo ends.
-        EXPECT_TRUE(err.contains(QStringLiteral("a demo is already running"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("process %1)").arg(::getpid()))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("closing its lobby window"))) << err.toStdString();
-    }
+    // The script names the holder, and says how the first demo ends.
+    EXPECT_TRUE(err.contains(QStringLiteral("a demo is already running"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("process %1)").arg(::getpid()))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("closing its lobby window"))) << err.toStdString();
 }
 
 } // namespace

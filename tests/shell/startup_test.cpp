@@ -302,6 +302,7 @@ TEST_F(StartupTest, LongAccountRunsIntoTheToken) {
 // --- Video setting -------------------------------------------------------------------
 
 TEST_F(StartupTest, MissingVideoSettingIsCreatedWithVideoOn) {
+    platform.programFolder.removeVideoSetting();
     ASSERT_FALSE(load(kSixFields));
     EXPECT_EQ(s.g_bVideoOn, -1);
     EXPECT_EQ(s.g_bVideoServerSet, -1);

@@ -185,6 +185,8 @@ TEST_F(WindowState, UnloadShutsDownInItsFixedOrder) {
         Log order;
         fakes::FakePlatform p;
         p.lobby.windows.insert(kTitle);
+        // Video on: the log-out goes to the logging transport below.
+        p.programFolder.setVideo(true);
         Client c(p.services());
         c.shell.Command = QStringLiteral("alice$token$127.0.0.1$2000$Room$3$");
         c.MainForm.Load();

@@ -10,6 +10,7 @@
 #include "ui/form.h"
 #include "ui/timer.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace fakes {
@@ -160,12 +162,26 @@ public:
 };
 
 // A program folder in a fresh temporary folder, installed and the player's at once
-// (as in a build folder).
+// (as in a build folder), with video off in its vidiosetting.ini: a client with
+// video on logs in to the video server at the game server's host, port 8888, and
+// the tests' game servers are on 127.0.0.1, where a running demo's video server
+// listens. A test that deals with video on calls setVideo(true) and gives its
+// client a game server and a video server on an address of its own (as the tests
+// in tests/video do).
 class FakeProgramFolder : public platform::ProgramFolder {
 public:
+    FakeProgramFolder() { setVideo(false); }
     QString installedFolder() const override { return dir.path(); }
     // The one folder.
     QString path() const { return dir.path(); }
+    void setVideo(bool on) {
+        QFile ini(dir.filePath(QStringLiteral("vidiosetting.ini")));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            ini.write(on ? "[vidiosetting]\r\nvidiovalue=1\r\n" : "[vidiosetting]\r\nvidiovalue=0\r\n") < 0)
+            throw std::runtime_error("cannot write the test's vidiosetting.ini");
+    }
+    // No vidiosetting.ini, as on a first start.
+    void removeVideoSetting() { QFile::remove(dir.filePath(QStringLiteral("vidiosetting.ini"))); }
     QTemporaryDir dir;
 };
 

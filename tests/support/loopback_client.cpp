@@ -7,6 +7,7 @@
 #include "support/screen.h"
 #include "support/virtual_ticks.h"
 
+#include <QHostAddress>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@
 namespace support {
 
 LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimitMs), m_host(options.host) {
+    if (options.video) {
+        EXPECT_NE(QHostAddress(m_host), QHostAddress(QHostAddress::LocalHost))
+            << "video on at 127.0.0.1 would log in to a running demo's video server";
+        platform.programFolder.setVideo(true);
+    }
     platform::Services services = real.servicesOnVirtualTime();
     if (options.lobby != nullptr) services.lobby = options.lobby;
     if (options.realWindows) services.views = &views;

@@ -33,6 +33,10 @@ public:
         int realLimitMs = 20000;
         // The loopback address the server listens on and the lobby line names.
         QString host = QStringLiteral("127.0.0.1");
+        // Video on: the client logs in to the video server at `host`, port 8888,
+        // which the test opens there; `host` is then an address of the test's own,
+        // never 127.0.0.1, where a running demo's video server listens.
+        bool video = false;
     };
 
     LoopbackClient() : LoopbackClient(Options{}) {}

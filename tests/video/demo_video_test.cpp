@@ -28,6 +28,7 @@ protected:
         support::LoopbackClient::Options o;
         o.host = host;
         o.realLimitMs = 60000;
+        o.video = true;
         return o;
     }
     bool paneShows(int k) const {

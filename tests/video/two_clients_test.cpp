@@ -155,6 +155,7 @@ protected:
         support::LoopbackClient::Options o;
         o.host = host;
         o.realLimitMs = kStepMs;
+        o.video = true;
         return o;
     }
 
