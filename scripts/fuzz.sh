@@ -17,15 +17,8 @@ shift || true
 jobs=${ORVANE_JOBS:-$(nproc)}
 build=build/fuzz
 if [ -z "${ORVANE_FUZZ_NO_BUILD:-}" ]; then
-    build_log=$(mktemp)
-    if ! { cmake --preset fuzz && NINJA_STATUS='[%f/%t] ' cmake --build --preset fuzz -j "$jobs" --target fuzz_harnesses; } 2>&1 |
-        tee "$build_log" | scripts/build_progress.sh "building the fuzz harnesses"; then
-        cat "$build_log" >&2
-        rm -f "$build_log"
-        echo "the fuzz harnesses did not build" >&2
-        exit 1
-    fi
-    rm -f "$build_log"
+    scripts/build.sh fuzz "building the fuzz harnesses" fuzz_harnesses ||
+        { echo "the fuzz harnesses did not build" >&2; exit 1; }
 fi
 
 names=("$@")

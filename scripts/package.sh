@@ -26,15 +26,7 @@ fi
 build=build/release
 targets=(orvane orvane-lobby orvane-demo-server orvane-video-server demo_pluvet)
 echo "building the release (the first build takes a few minutes)"
-build_log=$(mktemp -t orvane-build.XXXXXX)
-if ! { cmake --preset release && NINJA_STATUS='[%f/%t] ' cmake --build --preset release -j "$(nproc)" \
-    --target "${targets[@]}"; } 2>&1 | tee "$build_log" | scripts/build_progress.sh "building"; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    echo "package.sh: the build failed" >&2
-    exit 1
-fi
-rm -f "$build_log"
+scripts/build.sh release building "${targets[@]}" || { echo "package.sh: the build failed" >&2; exit 1; }
 
 out=$build/package
 rm -rf "$out"

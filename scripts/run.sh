@@ -26,14 +26,6 @@ scripts/setup.sh
 # benchmarks). The build's log is shown only when it fails.
 demo_targets=(orvane orvane-lobby orvane-demo-server orvane-video-server demo_pluvet)
 echo "building the client, the lobby and the local servers (the first build takes a few minutes)"
-build_log=$(mktemp -t orvane-build.XXXXXX)
-if ! { cmake --preset release && NINJA_STATUS='[%f/%t] ' cmake --build --preset release -j "$(nproc)" \
-    --target "${demo_targets[@]}"; } 2>&1 | tee "$build_log" | scripts/build_progress.sh "building"; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    echo "run.sh: the build failed" >&2
-    exit 1
-fi
-rm -f "$build_log"
+scripts/build.sh release building "${demo_targets[@]}" || { echo "run.sh: the build failed" >&2; exit 1; }
 
 exec scripts/orvane-demo --build-tree "$bin" "$@"

@@ -19,15 +19,7 @@ jobs=$(nproc)
 export ORVANE_JOBS=$jobs
 # The build shows how far it is; its log only when it fails.
 echo "building the tests (the first build takes a while)"
-build_log=$(mktemp -t orvane-build.XXXXXX)
-if ! { cmake --preset asan && NINJA_STATUS='[%f/%t] ' cmake --build --preset asan -j "$jobs"; } 2>&1 |
-    tee "$build_log" | scripts/build_progress.sh "building the tests"; then
-    cat "$build_log" >&2
-    rm -f "$build_log"
-    echo "test.sh: the build failed" >&2
-    exit 1
-fi
-rm -f "$build_log"
+scripts/build.sh asan "building the tests" || { echo "test.sh: the build failed" >&2; exit 1; }
 results=build/asan/test-results.xml
 rm -f "$results"
 ctest_status=0

@@ -1,5 +1,7 @@
 #include "platform/lobby_link.h"
 
+#include "platform/private_folder.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
@@ -113,26 +115,7 @@ QString defaultFolder() {
 }
 
 bool prepareFolder(const QString& path, uid_t uid, QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = path + QStringLiteral(": ") + why;
-        return false;
-    };
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) {
-        if (errno != ENOENT) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        if (::lstat(native.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        // The umask may have taken bits away; the folder is ours, so set them.
-        if (st.st_uid == uid && S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0700 &&
-            ::chmod(native.constData(), 0700) == 0)
-            st.st_mode = (st.st_mode & ~07777) | 0700;
-    }
-    if (!S_ISDIR(st.st_mode)) return fail(QStringLiteral("not a folder"));
-    if (st.st_uid != uid) return fail(QStringLiteral("owned by another user"));
-    if ((st.st_mode & 07777) != 0700) return fail(QStringLiteral("mode is not 0700"));
-    return true;
+    return platform::preparePrivateFolder(path, uid, {}, error);
 }
 
 QString windowEndpointName(const QString& title) {

@@ -1,5 +1,7 @@
 #include "platform/qt_program_folder.h"
 
+#include "platform/private_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,17 +16,6 @@
 namespace platform {
 
 namespace {
-
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Makes each missing folder from the top down to `path`, mode 0700 as the data
-// folders' rule asks.
-bool makeMissingFolders(const QString& path) {
-    if (QFileInfo::exists(path)) return true;
-    const QString parent = QFileInfo(path).path();
-    if (parent != path && !makeMissingFolders(parent)) return false;
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
-}
 
 // The client counts as installed when the install's marker lies beside it, or when
 // the user cannot write its folder.
@@ -42,26 +33,7 @@ QString playerDataFolder(const QString& xdgDataHome, const QString& home) {
 }
 
 bool preparePlayerFolder(const QString& path, uid_t uid, QString* error) {
-    auto fail = [&](const QString& why) {
-        if (error) *error = path + QStringLiteral(": ") + why;
-        return false;
-    };
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) {
-        if (errno != ENOENT) return fail(systemError());
-        if (!makeMissingFolders(QFileInfo(path).path())) return fail(systemError());
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return fail(systemError());
-        if (::lstat(native.constData(), &st) != 0) return fail(systemError());
-    }
-    if (S_ISLNK(st.st_mode)) return fail(QStringLiteral("a symbolic link, not a folder"));
-    if (!S_ISDIR(st.st_mode)) return fail(QStringLiteral("not a folder"));
-    if (st.st_uid != uid) return fail(QStringLiteral("owned by another user"));
-    // The umask may have taken bits away, or the folder was made by hand: it is the
-    // player's own, so its mode is set.
-    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return fail(QStringLiteral("mode is not 0700 and cannot be set: ") + systemError());
-    return true;
+    return preparePrivateFolder(path, uid, {.makeParents = true, .setWrongMode = true}, error);
 }
 
 QtProgramFolder::QtProgramFolder() : QtProgramFolder(QCoreApplication::applicationDirPath()) {}

@@ -44,6 +44,21 @@ protected:
         QTest::keyClicks(chatBox(), line);
         QTest::keyClick(chatBox(), Qt::Key_Return);
     }
+    // Plays one hand at a demo table that changes seats after it, and stops once the
+    // ready countdown has readied the client and the seat change has cleared its
+    // seat bits.
+    void playIntoTheSeatChange() {
+        demotable::DemoOptions options;
+        options.seed = 5;
+        options.turnSeconds = 1; // the client plays by itself
+        options.computersWin = false;
+        options.seatShuffle = true;
+        startDemo(options, true);
+        readyAtDemo();
+        ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
+        ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
+        ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+    }
 };
 
 TEST_F(DemoChat, TypedLinesReachTheTableAndComeBackIntoTheHistory) {
@@ -140,17 +155,7 @@ class DemoChatSeatChange : public DemoChat, public ::testing::WithParamInterface
 
 TEST_P(DemoChatSeatChange, ALineSaidWhileTheSeatBitsAreClearedComesBack) {
     const bool phrase = GetParam();
-    demotable::DemoOptions options;
-    options.seed = 5;
-    options.turnSeconds = 1; // the client plays by itself
-    options.computersWin = false;
-    options.seatShuffle = true;
-    startDemo(options, true);
-    readyAtDemo();
-    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
-    // The ready countdown readies the client, which starts the seat change.
-    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
-    ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+    ASSERT_NO_FATAL_FAILURE(playIntoTheSeatChange());
 
     QString said;
     if (phrase) {
@@ -220,17 +225,7 @@ protected:
 
 TEST_P(DemoWhisperSeatChange, IsKeptInTheBoxUntilTheNewSeatingThenReachesThePartner) {
     const Sender sender = GetParam();
-    demotable::DemoOptions options;
-    options.seed = 5;
-    options.turnSeconds = 1; // the client plays by itself
-    options.computersWin = false;
-    options.seatShuffle = true;
-    startDemo(options, true);
-    readyAtDemo();
-    ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
-    // The ready countdown readies the client, which starts the seat change.
-    ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
-    ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+    ASSERT_NO_FATAL_FAILURE(playIntoTheSeatChange());
 
     shell::MainForm& form = client->MainForm;
     const QString partner = client->shell.Users[1].Nickname;
