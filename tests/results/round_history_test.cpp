@@ -221,7 +221,8 @@ TEST_F(RoundHistoryTest, InterruptedSaveKeepsTheOldFile) {
 
     EXPECT_EQ(fileBytes().size(), before.size());
     EXPECT_EQ(fileBytes(), before);
-    EXPECT_EQ(QDir(platform.programFolder.path()).entryList(QDir::Files), QStringList{"info.qx"});
+    // No part file left beside the history (the folder's video setting aside).
+    EXPECT_EQ(QDir(platform.programFolder.path()).entryList(QDir::Files), (QStringList{"info.qx", "vidiosetting.ini"}));
 
     // The next save goes through.
     client.results.SaveRoundRecord(2);

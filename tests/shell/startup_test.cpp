@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Values, VideoSetting,
 TEST(StartupWithoutVideoLibrary, GoesOnAsWithVideoOffAndSaysWhichFile) {
     fakes::FakePlatform platform;
     platform.lobby.windows.insert(kLobbyTitle);
+    platform.programFolder.setVideo(true); // nothing is sent: the library is missing
     const QString path = QDir(platform.programFolder.path()).filePath(QStringLiteral("libocumo.so"));
     platform::VideoLibrary missing(path);
     platform::Services services = platform.services();

@@ -75,7 +75,7 @@ TEST_F(PanePhotos, EachPaneInTheSameSecond) {
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no part file left behind";
     EXPECT_EQ(QDir(platform.programFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"photo"});
+              (QStringList{"photo", "vidiosetting.ini"}));
     EXPECT_EQ(systemLines(), (QStringList{"照相成功,照片保存在本机相册中。", "照相成功,照片保存在本机相册中。"}));
     EXPECT_EQ(client.chat.Talk().Text1.ListCount(), 0) << "the photo line stays out of the chat history";
 
