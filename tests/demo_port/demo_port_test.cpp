@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoPort,
                                                      QStringLiteral("login demo")},
                                            WatchCase{"TheDemoTableDealtOverLoopbackSendsNothing",
                                                      QStringLiteral(ORVANE_WHOLE_HAND_TESTS),
-                                                     {kDealingCase}}),
+                                                     {kDealingCase},
+                                                     {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
