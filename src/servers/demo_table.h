@@ -17,6 +17,7 @@
 // call the client's time-out makes.
 // Event-driven on the Qt event loop (timers for the computer players' pauses),
 // no threads: with pauses of 0 a test runs whole hands as fast as frames flow.
+// The frames in their order, the checks, the gold rules and the options: docs/demo-table.md.
 #pragma once
 
 #include "protocol/command_frame.h"

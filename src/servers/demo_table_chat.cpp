@@ -5,6 +5,12 @@
 // players now and then say a quick phrase: by list and number, which the
 // receiving client shows and speaks from its own phrase lists, with the phrase's
 // text in the line as the installed chat.ini has it.
+//
+// The player's line must be kind 0 without a phrase number or list 1 or 2 with
+// one, addressed to nobody or to one other seat, 1 to 100 characters ending
+// within 200 bytes, and must not open with another seated player's nickname. A
+// computer player says list 2 no. 7 after one pung in two and list 1 no. 5 at two
+// wins in three, drawn from a generator of its own so a seed's hands stay the same.
 #include "servers/demo_table.h"
 
 #include "protocol/command_catalogue.h"

@@ -1,6 +1,7 @@
 // A loopback game server: a real QTcpServer on 127.0.0.1 that accepts the
 // client, records every 272-byte frame it receives and sends frames by script.
-// The integration tests and the local demo table are built on it.
+// The integration tests and the local demo table are built on it. It links no
+// test framework: `waitFor` is its own bounded wait on the event loop.
 #pragma once
 
 #include <QByteArray>
