@@ -128,13 +128,16 @@ public:
     // then nothing is written.
     virtual QString playerFolder() const { return installedFolder(); }
 
-    // A file or folder of the installation only: plug-ins, programs, sounds.
+    // A file or folder of the installation only, never looked up elsewhere: 1.wav, the
+    // sounds in ..\common\music\ and ..\common\pelloramj\, the music plug-in
+    // ..\..\plugin\tolvane.exe (the props plug-in goes by installedFolder()).
     QString installedPath(const QString& windowsPath) const;
-    // A file or folder of the player's own that the client writes and reads back;
-    // empty when there is no player's folder.
+    // A file or folder of the player's own that the client writes and reads back
+    // (info.qx, the round history, removed when leaving the table; photo\, made at
+    // the first photo); empty when there is no player's folder.
     QString playerPath(const QString& windowsPath) const;
-    // A file the client only reads: the player's copy when there is one, else the
-    // installed one.
+    // A file the client only reads, or a player may have made their own (chat.ini,
+    // vidiosetting.ini): the player's copy when there is one, else the installed one.
     QString readPath(const QString& windowsPath) const;
 };
 

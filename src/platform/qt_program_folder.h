@@ -1,8 +1,14 @@
-// The program folder of the running client. $ORVANE_HOME, when set, is one folder
-// for everything. Otherwise the executable's folder is the installed folder; run
-// from a build folder it takes the player's files too. Installed (the marker file
-// beside the executable, or a folder the user cannot write), the player's files go
-// to the player's own data folder instead.
+// The program folder of the running client, decided once at start-up:
+// - $ORVANE_HOME set: that folder, made absolute, is one folder for everything (the
+//   tests' real processes use it);
+// - run from a build folder (no marker, a folder the user can write): the executable's
+//   folder is the installed folder and takes the player's files too;
+// - installed (the empty marker ProgramFolder::kInstalledMarker beside the executable,
+//   or a folder the user cannot write; root writes any folder, hence the marker): the
+//   player's files go to the player's own data folder (playerDataFolder), made 0700 and
+//   refused when it is a link, not a folder or another user's (preparePlayerFolder).
+//   Without a usable one the client says so in one line on standard error, saves
+//   nothing and plays on.
 #pragma once
 
 #include "platform/platform.h"

@@ -2,6 +2,9 @@
 // banners need. Only http and https are loaded (main pages, frames and every
 // request of theirs); no downloads, no new windows, no access to local files, no
 // permissions, no context menu; an off-the-record profile keeps nothing on disk.
+// The engine's own code is not built with ASan: it trips the new-delete-type-mismatch
+// check and leaves allocations at exit, so the one test program that starts it
+// (test_webview) runs with those two checks off (tests/CMakeLists.txt).
 #include "platform/qt/web_view_library.h"
 
 #include <QApplication>

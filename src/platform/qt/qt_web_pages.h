@@ -3,8 +3,14 @@
 // Only http and https addresses with a host are loaded, before and after the
 // first page; any other address, and every page while the library or its engine
 // is missing, is reported as a navigation error (the banner hides itself), and
-// the missing engine is said once on standard error. Page events always arrive
-// after Navigate has returned.
+// the missing engine is said once on standard error ("orvane: web banners are off
+// (...)"). Page events always arrive after Navigate has returned: a loaded page raises
+// DownloadComplete then DocumentComplete; a page that cannot be loaded, an HTTP status
+// of 400 or more (carried as the status) or a refused connection raises NavigateError
+// (status kPageNotShown, -1, when no HTTP status applies). An area's view is made at its
+// first web address and placed inside the area's widget, off screen while its form has
+// none. Just before the library loads, the loader makes the global GL share context that
+// the engine needs (Qt::AA_ShareOpenGLContexts would make one at every start).
 #pragma once
 
 #include "platform/platform.h"

@@ -1,3 +1,11 @@
+// The Qt view of a form: FormView (the form's observer) owns a top-level FormWidget;
+// ContainerWidget paints a form, picture box or frame with its graphical controls and
+// routes the mouse to the control under it; real list, text and button widgets are kept
+// in step both ways, their input forwarded by InputFilter; ListWidget and ListRowDelegate
+// are the list boxes; WatchedControl keeps input code off an element unloaded inside its
+// own event; the move gesture (movePressed, moveDragged) and the window's keyboard rules
+// (showWindow, hideWindow, belongToMainWindow, refuseFocusOffers: the one X call, through
+// xcb) live here. The rules are set out in docs/ui-toolkit.md.
 #include "ui/qt/qt_view.h"
 
 #include "ui/controls.h"
