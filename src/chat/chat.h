@@ -1,6 +1,9 @@
 // Chat, speech bubbles and sound. Holds the chat history, the two-line system
 // message box, the quick-phrase lists, the speech bubbles and the sound
-// operations under the system's names.
+// operations under the system's names. The members live by topic: chat_input.cpp
+// (sending), receive_chat.cpp (receiving), chat.cpp (the word filter and the
+// adders of history and system lines), speak_box.cpp (the bubbles), sound.cpp.
+// Its windows are FormSlots, loaded hidden on first use (chat_forms.h).
 #pragma once
 
 #include "chat/chat_forms.h"

@@ -1,5 +1,8 @@
 // The chat's windows: the chat history `Talk`, the quick-phrase window `huifu` and
-// the sound settings `VosSet`.
+// the sound settings `VosSet`. Their backgrounds are our design pictures talk, huifu
+// and vosset, the settings' row captions vosset_row0..3. The table's sound button
+// (MainForm::toggleSoundSettings) shows VosSet's switches as they stand each time
+// it opens the window.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -1,6 +1,12 @@
 // The chat line under the table and what the other senders share with it: the
 // private prefix, the line forms, the 800 ms pause, the history's trim, the quick
-// phrases, the history window's opening and the sound switches.
+// phrases, the history window's opening and the sound switches. Every sender
+// (SendTypedLine for Enter, SendButtonLine for the table's send button, SendPhrase
+// for a phrase's double-click) ends in SendChatLine: the line into the shell's
+// g_sChatText, the private chat ended, Shell::SendCommand. A private line is
+// addressed by the partner's seat bit at send time (Table::viewOfPlayer on the
+// partner's account), or waits in the box (HoldPrivateLine). A watching client
+// sends none of them. The history opens for the chat button, Lbchat and Alt then C.
 #include "chat/chat.h"
 
 #include "client/client.h"

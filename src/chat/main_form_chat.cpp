@@ -1,5 +1,8 @@
 // The main window's chat handlers: the chat box, its 800 ms timer, the avatars, the
-// history's click area and the phrase buttons; and their wiring.
+// history's click area and the phrase buttons; and their wiring, with the hiders of
+// the chat's windows for a drag of the title strip. In the chat box F1 is the boss
+// key (MainForm::BossKey) and F2..F6 go to the props plug-in. Typing does not
+// reseed the random generator: it is seeded once per run.
 #include "shell/main_form.h"
 
 #include "client/client.h"

@@ -1,6 +1,9 @@
 // The chat receiver: a received chat frame (command 19) shown in the history and
 // the two-line box, with the bubble and the voices of another seat's quick phrase.
 // A props message that travels inside a chat frame goes to the props plug-in.
+// Shell::ReceiveFrame calls ReceiveChat as the frame leaves the receive ring (the
+// dispatcher's OnChat does nothing) and blinks the chat button for another seat's
+// line. A received phrase is looked up by number in huifu's lists (chat.ini).
 #include "chat/chat.h"
 
 #include "client/client.h"

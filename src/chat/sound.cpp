@@ -1,6 +1,9 @@
 // Sound playback: the effect table, the voice file names, and the operations
 // over the sound device: one replaceable single sound (effects, spoken calls and
 // the background loop share it) and four channel sounds (received phrase voices).
+// The effects come from the installed "../common/music/", the voices from
+// "../common/pelloramj/". The device is the platform::Audio seam (services().audio);
+// a stop or volume of the single sound that the device refuses switches sound off.
 #include "chat/chat.h"
 
 #include "client/client.h"

@@ -1,5 +1,8 @@
 // Speech bubbles: a small window shaped like a cartoon bubble beside a seat that
-// fades in, holds and fades out by itself, one per display position.
+// fades in, holds and fades out by itself, one per display position. Its pictures
+// are our design pictures speakbox0..3; their transparent areas show the window's
+// magenta back colour, which Chat::MakeSpeakBoxShape cuts away. chat::Chat makes
+// one window per bubble (ShowSpeakBox) and frees the unloaded ones at the next.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -1,5 +1,8 @@
 // The props plug-in object of a loaded plug-in library, seen through the
-// client's Plugin interface.
+// client's Plugin interface. Every output is copied at once and bounded as
+// platform/pluvet.h lists (texts, number arrays, frames, places, coin amounts;
+// pictures decoded from memory, at most 4 MiB and 2048 pixels a side); a missing
+// member or a failure status raises PluginFailed.
 #pragma once
 
 #include "platform/pluvet.h"

@@ -1,5 +1,6 @@
 // The main window's handlers of the props plug-in link: the warehouse button and
-// the treasure boxes.
+// the treasure boxes. A box click is one choice a round, of a box shown and enabled,
+// also when the plug-in went during the round.
 #include "shell/main_form.h"
 
 #include "client/client.h"

@@ -1,6 +1,8 @@
 // The props banner MainForm.LbProp and its timer TimerProp: the plug-in's timed
 // banners, the coin panel that counts while a treasure box opens, and the box
-// flights, which run on a timer of their own.
+// flights, which run on a timer of their own: five moves 37 ms apart, the last of
+// which continues the round. Nothing waits or pumps events. The round's banner and
+// the coin panel are centred on the plug-in's banner point (showCentredBanner).
 #include "props/props.h"
 
 #include "client/client.h"

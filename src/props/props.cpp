@@ -1,5 +1,9 @@
 // The plug-in's life cycle: loading it from the program folder, its start-up,
-// its exit, the frame feed and a member that fails.
+// its exit, the frame feed and a member that fails. Unavailable for the run (-1): no
+// library or a broken one, a client not seated, a refused profile or one without
+// props (ExitForTheRun), a member that fails (one line on standard error). Not
+// loaded (0): Initdll answering false (the object released) or ExitProps (the
+// object kept for the next Initdll). No plug-in ends the program.
 #include "props/props.h"
 
 #include "client/client.h"

@@ -1,4 +1,10 @@
-// The link with the operator's props plug-in.
+// The link with the operator's props plug-in. Plugin is the client's view of the
+// plug-in's members (LoadedPlugin for the library in the program folder); Props
+// holds the link's state and steps under the system's names: the life cycle in
+// props.cpp, the scheduler's props step in props_tick.cpp, the treasure-box round in
+// treasure_boxes.cpp, the banners, coin panel and flights in prop_effects.cpp. Other
+// rooms reach the plug-in's members only through callPlugin or a step of Props. The
+// interface, the frames both ways and what turns the plug-in off: docs/props-plugin.md.
 #pragma once
 
 #include "protocol/command_frame.h"

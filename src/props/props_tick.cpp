@@ -1,5 +1,8 @@
 // The props step of the scheduler's pass: the items the plug-in hands the game,
-// the props settlement of a finished hand and the treasure-box countdown.
+// the props settlement of a finished hand and the treasure-box countdown. An item's
+// number is the leading number of its text, halves to even, and the item is dropped
+// outside 16 bits. The settlement asks GetScoreInfo at each pass until it is ready,
+// then starts the treasure-box round in that mode or shows the sheet.
 #include "props/props.h"
 
 #include "client/client.h"

@@ -1,6 +1,10 @@
 // The treasure-box round after a hand in the plug-in's treasure-box mode: the
 // boxes on the table, the five-second countdown, the opening and the wind-up at
-// the next hand's start.
+// the next hand's start. Who chooses follows the boxes shown: the player when they
+// have a box record, else the other seats' drawn boxes open with 2 seconds left. A
+// plug-in that fails during the round does not stop it: it runs on to the hand's one
+// sheet without the plug-in's members. ClearRoundFromTable is the one clear-up of
+// what a round leaves, called by EndTreasureBoxes, ExitProps and ExitPropsAndClearRound.
 #include "props/props.h"
 
 #include "client/client.h"
