@@ -18,7 +18,7 @@ struct LobbyOptions {
     QString serverHost;
     int serverPort = 0;
     QString location;
-    int connMode = 0; // 0 direct, 5 through a SOCKS5 proxy, other: the client waits for a connect order
+    int connMode = 0; // 0 direct, 5 through a SOCKS5 proxy, other: the client never connects
     QString proxyHost;
     int proxyPort = 0;
     QString proxyUser;

@@ -1,6 +1,8 @@
 // The lobby program's window: titled with the lobby title, it owns the window
 // endpoint the client talks to, starts the client, lists what the client sends
-// and sends the lobby's four orders to the client.
+// and sends the lobby's four orders to the client. After a connect order it also
+// asks the client to restore its table window; when the client answers a leave with
+// "left", the lobby window comes back in front.
 #pragma once
 
 #include "platform/lobby_link.h"

@@ -1,5 +1,7 @@
 // orvane-lobby: a small lobby that starts the client with a lobby command line
-// and keeps a window of the lobby title open for the client to talk to.
+// and keeps a window of the lobby title open for the client to talk to. Exits with
+// 2 on a bad option or a missing client program, 1 when the window's endpoint cannot
+// be opened. Closing the window, SIGINT and SIGTERM end the client in order too.
 #include "lobby/lobby_command_line.h"
 #include "lobby/lobby_window.h"
 

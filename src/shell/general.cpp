@@ -1,3 +1,6 @@
+// The stateless helpers of general.h, and the Shell's waits: SleepSeconds (no events
+// run), WaitSeconds (events run), and WaitAtTable and BoxAtTable, which tell a frame's
+// handler whether its table is still there after the wait (TableStaysThrough).
 #include "shell/general.h"
 
 #include "client/client.h"

@@ -1,4 +1,13 @@
 // Leaving the table: the goodbye to the server and the return to the idle table.
+// LeaveTable ends video chat, sends the leave frame (once a connection, only while
+// seated on it, never for a watching client), stops the scheduler's tasks and waits
+// 0.4 s (0.8 s after an accepted reconnection) with events running before the socket
+// closes. ResetTableToIdle closes the socket and empties the table: seats, profiles
+// (but account, title, voices and user id), chat, bubbles, wealth, video panes, the
+// old table's windows and the round history file (info.qx); the window is minimised.
+// From a leave until the next connection TableLeft() holds: nothing of that table is
+// sent or dispatched. Every leave (the exit dialog's, the lobby's order, the end of
+// the game, a lost connection) ends in ResetTableAfterLeaving.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 

@@ -1,5 +1,12 @@
 // The link with the lobby window: restoring, minimising and posting to it by its
-// title, and the lobby's messages to the client's main window.
+// title, and the lobby's messages to the client's main window. LobbyWndProc, hooked
+// in at the end of start-up, carries out the lobby's four orders (status query,
+// release request, leave order, connect order); every other message goes on to the
+// window's own handling. A leave or a connect order waits with events running, so
+// what the lobby says meanwhile is held and carried out after it, in the order
+// received; a leave ordered before the connection's seating waits for it (at most
+// 5 s counted while no whole frame waits), so that its leave frame names the seat.
+// The numbers both ways and the Linux link: docs/lobby-link.md.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "shell/general.h"

@@ -2,7 +2,9 @@
 // read and write by name, with its kind and design place. Table controls lie on
 // the table surface Pic1 (pixels); the title-band controls lie on the window
 // itself (twips, 15 to a pixel). The window has no system frame: it paints its
-// own from the skin picture (window_shell.cpp).
+// own from the skin picture (window_shell.cpp). The Client owns it (client.MainForm);
+// handlers that belong to another room are declared below under that room's name and
+// defined in its folder.
 #pragma once
 
 #include "platform/lobby_link.h"
@@ -180,7 +182,8 @@ public:
     void Form_Unload(int& cancel) override;
     // The window's own handling of the messages that reach it over the lobby link
     // (before the lobby hook and behind it): the system commands restore and
-    // minimise change the window state; everything else is answered 0.
+    // minimise change the window state, close unloads it (the program's shutdown);
+    // everything else is answered 0.
     std::int32_t DefWindowProc(const platform::WindowMessage& message);
 
     // --- Table input ---------------------------------------------------------------

@@ -2,6 +2,14 @@
 // password, and the CONNECT to the game server. While it runs, received bytes
 // wait in the proxy ring (the intake puts them there) and each arrival is judged
 // here; once the proxy has connected us, the socket carries game frames.
+// Greeting 05 02 00 02 (no authentication, or user and password; a double-byte
+// character of either goes as 0), then an IPv4 CONNECT: a game server given by name
+// is looked up here (at most 5 s) to its first IPv4 address. A reply is judged only
+// when whole; a CONNECT reply of an unknown address type is refused, since where it
+// ends cannot be told, and bytes behind it are the first game bytes. The wait for
+// the proxy's connection is bounded (10 s). Both waits let events run: a connect
+// begun meanwhile takes the socket over and the earlier one stops (m_proxyConnects).
+// While the hidden reconnection runs a refusal shows no box: it is a failed attempt.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"

@@ -1,6 +1,14 @@
 // The main scheduler: one pass of TimerBong every 50 ms runs the due tasks in a
 // fixed order (send one frame, take one received frame, the login, the table
 // tasks, the socket watchdog), and TimerKeepAlive sends the keep-alive command.
+// A run-time error in a pass takes the fatal path; any other error ends only that
+// pass; TimerBong runs again whatever leaves it. The receive task takes one frame a
+// pass while frames wait (else every second pass), holds a player's leave (21) until
+// the hand is settled, drops the frames of a table left, and counts its runs
+// without a frame while a hand runs (3000: the connection is taken as lost). A new
+// connection's first frame is its login (or reconnect) frame: until it has gone out,
+// GameLinkUp() is false, queued frames wait and keep-alives are dropped. The socket
+// watchdog loads the hidden retry window when a lost connection may reconnect.
 #include "shell/main_form.h"
 
 #include "client/client.h"

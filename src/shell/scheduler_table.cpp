@@ -1,6 +1,12 @@
 // The table tasks of the scheduler's pass: the blink of the last discard and of
 // the chat button, the turn and ready countdowns, the claim bubble's expiry and
-// the deferred display of the own camera pane.
+// the deferred display of the own camera pane (four passes after it was asked for).
+// The two countdowns share g_iCountdown (starting one stops the other) and step once
+// a second of the monotonic clock while in a game: green above 5, red from 5 down
+// (the turn's with a tick). A turn's time-out answers an open dealer's call with 5
+// and 5, presses the boss key at g_iAutoHideLimit time-outs and lets the client play;
+// the ready countdown's end clears a table not yet ready, sends the ready (not when
+// watching) and starts a seat change that waits.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 

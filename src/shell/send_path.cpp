@@ -1,4 +1,6 @@
-// Building command frames and queuing them on the send ring.
+// Building command frames and queuing them on the send ring, for the scheduler's
+// send task. Nothing is queued for a table the client has left; a frame that does
+// not fit is dropped, never one that waits.
 #include "shell/shell.h"
 
 #include "client/client.h"

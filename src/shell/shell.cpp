@@ -1,3 +1,7 @@
+// The Shell's construction: the game socket's events go to the shell's intake, and
+// the main window's own message handling (MainForm::DefWindowProc) is put on the
+// lobby link, behind which the lobby hook goes at the end of start-up. Destruction
+// takes both away again: the socket and the link may outlive the Shell.
 #include "shell/shell.h"
 
 #include "client/client.h"

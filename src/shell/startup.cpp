@@ -1,7 +1,10 @@
 // Start-up: the main window's load handler. Refuses a second instance, fits the
 // window to the screen, starts sound, reads the lobby command line and the video
 // setting, builds the login frame, connects, restores the lobby window, shows the
-// table and hooks the lobby's messages.
+// table and hooks the lobby's messages. A run-time error anywhere in it restores
+// the lobby window and ends the program. The command line's ports are digits, 1 to
+// 65535 (the proxy's may be 0 without a proxy); a line that ends before a port it
+// needs is as bad. The fields: docs/lobby-link.md.
 #include "shell/main_form.h"
 
 #include "client/client.h"

@@ -1,6 +1,9 @@
 // The main window's own frame and title band: the skin painted round the table,
 // the close and minimise buttons with their three pictures, the drag strip, the
-// two web banners and the file test other parts use.
+// two web banners and the file test other parts use. The close button does what the
+// table's exit button does; a press on the drag strip first hides the floating
+// windows (their owners set hideFloatingWindow) and then lets the system move the
+// window. The banners' pages go through the platform's WebPages seam.
 #include "chat/chat_forms.h"
 #include "client/client.h"
 #include "shell/file_lookup.h"

@@ -1,6 +1,9 @@
 // The main window's state handlers: the pointer over the window, minimising and
 // restoring (with the lobby window and the floating windows kept in step) and the
-// shutdown in its fixed order.
+// shutdown in its fixed order. The window is raised as an ordinary window, never
+// kept above the others, so the dialogs shown later come above it. DefWindowProc
+// takes the system commands that come over the lobby link (restore, minimise, and
+// close, which is the program's own shutdown).
 #include "shell/main_form.h"
 
 #include "client/client.h"
