@@ -1,6 +1,6 @@
-// Ports for loopback servers that the client must reach: the client keeps ports in
-// 16-bit signed fields, so a server listens on a port up to 32767, below the
-// system's range of ephemeral ports.
+// Ports for loopback servers that the client must reach: a port in 20000..32767 lies
+// below the system's range of ephemeral ports, so a client's own connections never
+// take the port a server is about to listen on.
 #pragma once
 
 #include <QtGlobal>
