@@ -1,5 +1,7 @@
 // Table input, the dealer's call and the time-out play: the state of the table
-// buttons and of the local player's prompt that their handlers keep.
+// buttons and of the local player's prompt that their handlers keep. The handlers
+// are MainForm members defined in this folder and wired in main_form_input.cpp. A
+// watching client sends none of their frames and plays none of the watched tiles.
 #pragma once
 
 #include "input/dealer_call.h"

@@ -1,4 +1,5 @@
-// The main window's handlers of the table input: their wiring to the controls.
+// The main window's handlers of the table input: their wiring to the controls
+// (wireTableInput, called by the MainForm constructor).
 #include "shell/main_form.h"
 
 #include "client/client.h"

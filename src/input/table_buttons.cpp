@@ -1,6 +1,9 @@
-// The nine table buttons AnNiu(0..8) under the table: what a click on each does,
-// the hover picture and tooltip of a button under the mouse, and the caption cycle
-// of the random seat change that the ready button starts.
+// The nine table buttons AnNiu(0..8) under the table: what a click on each does
+// (AnNiu_Click routes each to a member of its own), the hover picture and tooltip of
+// a button under the mouse, and the caption cycle of the random seat change that the
+// ready button starts. A watching client's send and ready buttons send nothing: its
+// ready only closes the result windows. The rules page is on a reserved example host
+// until the operator's is known.
 #include "shell/main_form.h"
 
 #include "client/client.h"

@@ -2,6 +2,9 @@
 // the keyboard: F1 the boss key (hide the game at once and let it play on by
 // itself), Esc the leave dialog, Alt followed by the C key the chat window. Every
 // step is guarded on its own: a step that fails is skipped and the next one runs.
+// Form_KeyDown takes the main window's own keys: F1..F6 to the props plug-in (F2..F6
+// not while the chat box has the focus), F1 also a boss key of its own that leaves the
+// turn length and the sound as they are.
 #include "shell/main_form.h"
 
 #include "client/client.h"

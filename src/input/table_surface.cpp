@@ -1,7 +1,9 @@
 // Mouse events that reach the bare table surface Pic1 (or its background Pic2),
 // not one of the controls on it: a click closes the floating windows, a move over
-// Pic1 undoes the hover effects of the controls, and a right-button release passes
-// the claim that the turn prompt offers.
+// Pic1 undoes the hover effects of the controls (the table buttons' pictures, a lifted
+// hand tile, the player pop-up, the warehouse highlight, the video tip), and a
+// right-button release passes the claim that the turn prompt offers (a watching
+// client passes nothing).
 #include "shell/main_form.h"
 
 #include "client/client.h"

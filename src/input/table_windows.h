@@ -1,6 +1,6 @@
 // What the table buttons, the table surface and the table keys share: the props
-// plug-in's warehouse state, and the places of the floating windows that they open
-// over the table.
+// plug-in's warehouse state, the places of the floating windows that they open over
+// the table, and when the leave dialog warns.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -1,6 +1,8 @@
 // The move the client plays for the local player when the turn countdown runs out:
 // every claim offer withdrawn, a pass unless something was sent for the prompt,
-// and on the own turn the discard of the last concealed tile.
+// and on the own turn the discard of the last concealed tile. The shell's turn
+// countdown (scheduler_table.cpp) runs it; a run-time error restores the lobby
+// window and ends the program.
 #include "input/input.h"
 
 #include "client/client.h"

@@ -1,3 +1,5 @@
+// The onlooker's small shared steps: the running hand's first wall picture
+// remembered, the watched seat's prompt withdrawn, design lengths scaled.
 #include "onlooker/onlooker.h"
 
 #include "client/client.h"

@@ -4,7 +4,9 @@
 //
 // Files: watching.cpp (LoadTableUsers), snapshot_layout.cpp (SortTiles,
 // PlaceWildIndicator, LayoutSnapshotDiscards and the discard-row rule),
-// onlooker_draw.cpp, onlooker_discard.cpp, onlooker_claims.cpp.
+// onlooker_draw.cpp, onlooker_discard.cpp, onlooker_claims.cpp, places.h (places
+// the draw and claims share), onlooker.cpp (the small shared steps). The snapshot's
+// frames themselves are the dispatcher's (Dispatcher::OnTableSnapshot).
 #pragma once
 
 #include "protocol/user_info.h"

@@ -1,7 +1,8 @@
 // The watched table's claims: chow, pung, the kongs and the win, with the claim word
 // in the seat's bubble and its spoken call once a snapshot has been loaded, the meld
 // bookkeeping in the claimant's record, the pictures moved to its meld area, and the
-// side seats' hands re-stacked.
+// side seats' hands re-stacked. OnlookerApplyClaim reads as its steps, as the
+// table's ApplyClaim does.
 #include "onlooker/onlooker.h"
 
 #include "client/client.h"

@@ -1,4 +1,10 @@
-// Watching set-up: the four watched players seated around the watched one.
+// Watching set-up: the four watched players seated around the watched one. The
+// dispatcher keeps the four user-information frames of the watched seating (a seat-name
+// frame empties them, a fifth is ignored) and the fourth runs LoadTableUsers: the
+// watched user (by user id) at position 0, the others by seat bit, the compass, the
+// dealer and the wall from the round setup (its head remembered as the hand's first
+// picture), the panels, the result and history windows' names and avatars, RoundNames
+// and the voices.
 #include "onlooker/onlooker.h"
 
 #include "client/client.h"

@@ -1,7 +1,10 @@
 // The windows of the hand results: the result window `Score` (one hand's sheet),
 // the history window `Hero` (one line per hand and player) and the player-information
-// pop-up `Information`. All three are borderless, drawn slightly transparent and
-// created on first use by their owner, results::Results.
+// pop-up `Information`. All three are borderless, drawn slightly transparent
+// (ui::kDialogAlpha) and created on first use by their owner, results::Results. The
+// result and history windows are dragged by their bodies (startSystemMove). Their
+// backgrounds are our design pictures score, hero and information
+// (tools/pictures/generate.py).
 #pragma once
 
 #include "ui/control_array.h"

@@ -1,4 +1,8 @@
-// The result sheet of a won hand.
+// The result sheet of a won hand: from the rows of the four hand-result frames
+// (dispatch.g_iHandResult), each seat's hand score and the dispatcher's hand data
+// (start and session gold, stake, multiples, fee, RoundNames), with the scoring
+// breakdown and the props settlement; then the history window's line, the hand saved
+// to the history file and the next hand offered.
 #include "results/results.h"
 
 #include "client/client.h"

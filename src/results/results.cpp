@@ -1,3 +1,8 @@
+// The steps the result windows share: amounts as text, a window centred over the
+// table, the continue lines and the ready countdown that OfferNextHand gives after
+// every sheet, the props plug-in's lines in a seat's column (settlePropsLines) and its
+// exit after a result, and the windows hidden or emptied when the table is left
+// (ClearRoundWindows and HidePlayerInformation, through Shell::CloseOldTableWindows).
 #include "results/results.h"
 
 #include "client/client.h"

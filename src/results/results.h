@@ -1,7 +1,12 @@
 // Hand results and round history: the result sheets of a won or drawn hand with the
 // scoring breakdown, the history of the hands played at the table, the history file
 // "info.qx" in the player's folder, and the result, history and player-information
-// windows.
+// windows. Every sheet (won, drawn, and the dispatcher's own drawn-hand sheet) ends
+// the turn countdown with its plaque (Shell::StopTurnCountdown) and offers the next
+// hand through OfferNextHand.
+//
+// Files: result_sheet.cpp, score_detail.cpp, draw_result.cpp, round_history.cpp,
+// results.cpp (the shared steps), result_forms.{h,cpp}, main_form_results.cpp.
 #pragma once
 
 #include "results/result_forms.h"

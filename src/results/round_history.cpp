@@ -1,6 +1,10 @@
 // The round history file: one section per hand holding the result window as it was
 // shown (names, avatar indexes, the eight lists and the column colours). The INI
 // access writes values with line breaks made blanks and replaces the file atomically.
+// A save reads the file once and writes it once (classIniFile::WriteIniKeys): a file
+// that cannot be read, a folder say, is not written. A load reads its section once
+// (GetIniSection) and stops at the first missing or damaged count. Keys match as the
+// INI reader matches them (ASCII letters in either case).
 #include "results/results.h"
 
 #include "client/client.h"

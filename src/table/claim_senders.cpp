@@ -1,7 +1,8 @@
 // The local player's claims: the senders book the own tiles into the next meld
 // group and send one claim to the server; the choosers find the chows and kongs
 // the hand allows, sending at once when there is one and offering choice
-// pictures with a halved countdown when there are several.
+// pictures with a halved countdown when there are several. A claim never names
+// tile code 0: a sender that does not find its tiles sends and books nothing.
 #include "table/table.h"
 
 #include "client/client.h"

@@ -1,6 +1,9 @@
 // Draws: the previous discard laid into its discarder's row, tiles taken from the
 // wall head (or the tail after a kong) into the drawer's hand, face up for the own
-// seat and as backs for the others, and the wall pointers kept in step.
+// seat and as backs for the others, and the wall pointers kept in step. The own
+// dealt run is sorted once the deal is complete, whatever the wild tile
+// (ownDealComplete), so a claim before the first own discard finds its tiles. Also
+// viewOfSeat: a seat bit's display position, counted from the own seat.
 #include "table/table.h"
 
 #include "client/client.h"

@@ -3,7 +3,8 @@
 // the table buttons, the warehouse button, the hand's information board and the
 // information panel. Positions are design pixels of the 1024 x 768 table, scaled
 // by the screen's factors; a chained value is computed from what the earlier
-// control actually holds.
+// control actually holds. The table buttons' locks and hover marks set here
+// (g_bAnNiuLocked, g_bAnNiuHover) are input::Input's.
 #include "table/table.h"
 
 #include "client/client.h"

@@ -2,6 +2,7 @@
 // compass and countdown, the claim buttons, the 112 tile pictures and the dice
 // frames (created here), the system lines and chat, the logo and banner, the own
 // camera's place, the multiplier plaques, the hand's dice and the rule captions.
+// Start-up (MainForm::Form_Load) runs LayoutPlayerPanels, then LayoutTable, once.
 #include "table/table.h"
 
 #include "client/client.h"

@@ -1,5 +1,7 @@
 // Who sits where: the seat bits through the seat change, and the display position
-// of a player known by account.
+// of a player known by account. The seat change (Dispatcher::StartPendingSeatShuffle,
+// at the ready) clears the bits; the next four seat names (Dispatcher::OnSeatName)
+// seat everyone anew.
 #include "table/table.h"
 
 #include "client/client.h"

@@ -5,7 +5,15 @@
 //
 // The routines are split by what they do: tiles.cpp (tile codes and pictures,
 // sorting, slot searches), resets.cpp (the per-hand resets), layout_panels.cpp
-// and layout_table.cpp (the start-up layout).
+// and layout_table.cpp (the start-up layout), hand_start.cpp, draw.cpp, discard.cpp,
+// apply_claim.cpp with claim_layout.cpp and own_melds.cpp (the server's claims),
+// claim_senders.cpp (the own claims), reveal.cpp and seats.cpp (who sits where).
+//
+// Layout values are design pixels times the shell's g_fScaleX/g_fScaleY, held as
+// single-precision numbers; sizes and origins kept in Integers round half to even.
+// The routines wait through Shell::SleepSeconds or Shell::WaitAtTable, draw random
+// numbers from the random seam and play sounds through chat::Chat::PlaySoundFile.
+// The wire values of tiles are the protocol's (protocol::claimTileValue, discardTileValue).
 #pragma once
 
 #include "runtime/runtime.h"
