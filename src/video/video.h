@@ -10,8 +10,9 @@
 // vshow1(1..3) and the zoom windows are always the library's, reached directly.
 // The hand's steps (camera and login at the first deal frame, links at the first
 // discard, the stop at the hand's end) each act once per hand through
-// g_bVideoFlags, and TakesPart() gates every camera start, login, link and frame
-// sent. The datagrams underneath: docs/video-transport.md.
+// g_bVideoFlags. TakesPart() gates the hand's camera, the login, the links and
+// every frame sent: the own profile's camera starts even with video off, but no
+// frame leaves. The datagrams underneath: docs/video-transport.md.
 #pragma once
 
 #include "runtime/runtime.h"
