@@ -1,7 +1,8 @@
 // The datagrams of the peer-to-peer video transport: one kind byte, then the
 // body. Builders give the bytes of each kind; parsers read a received datagram
 // through a reader that never goes past its end and give nothing for a datagram
-// that does not hold what its kind needs.
+// that does not hold what its kind needs. The layouts, who sends each kind and
+// the checks on its sender: docs/video-transport.md.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -1,5 +1,7 @@
 // The library's one entry point: controls are made by name, for a host built
-// against the same interface version.
+// against the same interface version. A wrong version, an unknown name (the
+// inner LongTimer too) or no host gives null. A new control adds one maker to
+// control_classes.h and one row to the table below.
 #include "ocumo/capture.h"
 #include "ocumo/control_classes.h"
 #include "ocumo/display.h"

@@ -1,6 +1,8 @@
 // In-memory JPEG on TurboJPEG: a JPEG held in memory decoded into a cDIBSection,
 // and a cDIBSection encoded into a caller's buffer. Each call starts and frees
 // its own codec; only the encoder's scratch memory is kept, one per thread.
+// Frames come from other machines: oversized sides are refused from the header
+// and the decoder limits a progressive picture's scans.
 #pragma once
 
 #include "ocumo/dib_section.h"

@@ -3,8 +3,11 @@
 // the library object, is that object's Host (clock, timers, message boxes
 // through the client's platform services) and paints what the object hands
 // over: its background colour, its picture from the top-left corner and the
-// caption of its label. The box's size and the object's extent are kept in
-// step both ways, and mouse input on the box reaches the object's own events.
+// caption of its label (or the last failure that remote data caused, until the
+// next picture). The caption is drawn when the box's surface is next used, so
+// the hidden panes lay out no text at start-up. The box's size and the object's
+// extent (twips) are kept in step both ways, and mouse input on the box reaches
+// the object's own events, in twips.
 //
 // The client calls the object's members through `->` (ocumo1->StartCapture()).
 // Without the library the object is absent and `->` raises run-time error 91,

@@ -1,7 +1,8 @@
 // The video panes' buttons: under each pane a strip PicLocal(k) with four
 // picture buttons ImCmd(4k)..ImCmd(4k + 3) (album or close, zoom, photo, music
 // or add-friend), their hover icons and tooltip box, the reopen icons of the
-// remote panes and the player information over a remote pane.
+// remote panes and the player information over a remote pane. The icons are
+// pictures 850-859 (g_sPicVideoIcon) and 863-864 (the own album button).
 #include "client/client.h"
 #include "shell/pictures.h"
 

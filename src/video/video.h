@@ -2,6 +2,17 @@
 // (the per-pane flags, the camera, the login) and the seams to the video
 // library's controls placed on the main window (the transport P2PSocket1 and the
 // capture control ocumo1).
+//
+// PeerTransport and Camera forward every member to MainForm.P2PSocket1 and
+// MainForm.ocumo1 through call(), so a failing member or a missing library is a
+// run-time error; nothing is kept on the forwarders. Tests put the recording
+// fakes of tests/support/video_fakes.h in their place; the remote panes
+// vshow1(1..3) and the zoom windows are always the library's, reached directly.
+// The hand's steps (camera and login at the first deal frame, links at the first
+// discard, the stop at the hand's end) each act once per hand through
+// g_bVideoFlags. TakesPart() gates the hand's camera, the login, the links and
+// every frame sent: the own profile's camera starts even with video off, but no
+// frame leaves. The datagrams underneath: docs/video-transport.md.
 #pragma once
 
 #include "runtime/runtime.h"

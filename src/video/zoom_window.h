@@ -4,7 +4,13 @@
 // captions, tooltips and placement. A window has three sizes, switched by its
 // own enlarge and shrink buttons, a close button, and is dragged by its body.
 // Positions and sizes are in twips: Lefts and Widths times g_fScaleX, Tops and
-// Heights times g_fScaleY.
+// Heights times g_fScaleY. The buttons' icons are pictures 860-862, the
+// backgrounds 870-875 (the second set of three on a small screen).
+//
+// VideoChat keeps the four as form slots and decides when they go: taking a
+// remote pane down (the hand's end, a user leaving, the gold check) only hides
+// its window; new user information and leaving the table unload the remote
+// windows, minimising unloads the visible ones and the shutdown all four.
 #pragma once
 
 #include "runtime/runtime.h"
