@@ -1,5 +1,6 @@
 // The server command dispatcher: the one entry for received commands, one
-// handler per command, and the table state that the handlers keep.
+// handler per command, and the table state that the handlers keep. The handlers
+// are grouped by command in this folder's files (docs/protocol.md names each one's).
 #pragma once
 
 #include "protocol/command_frame.h"
