@@ -1,3 +1,4 @@
+// The dispatcher's constructor; its members are defined in the handler files.
 #include "dispatch/dispatch.h"
 
 namespace dispatch {

@@ -1,5 +1,9 @@
 // The server command dispatcher: the one entry for received commands, one
-// handler per command, and the table state that the handlers keep.
+// handler per command, and the table state that the handlers keep. The handlers
+// are grouped by command in this folder's files (docs/protocol.md names each one's).
+// They act through the other rooms' steps: the table's or, while watching, the
+// onlooker's, the video chat's, the props plug-in's (each call through
+// Props::callPlugin) and the notice that the game ended (frmOtherExit).
 #pragma once
 
 #include "protocol/command_frame.h"

@@ -2,6 +2,7 @@
 // on, with its name, direction and payload layout, and builders for the frames of
 // both directions. Client code sends through the client-to-server builders; test
 // servers and the demo table build what the server says with the others.
+// docs/protocol.md lists every command with its builder and its handler.
 #pragma once
 
 #include "protocol/command_frame.h"

@@ -1,5 +1,6 @@
 // The 272-byte command frame exchanged with the game server in both directions,
-// the in-memory message record, and the rings that frames wait in.
+// the in-memory message record, and the rings that frames wait in. The shell owns
+// the rings themselves (SendRing, ReceiveRing); docs/protocol.md draws the frame.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -1,3 +1,6 @@
+// GBK conversions through tables built once from the system's converter (iconv).
+// Without it the runtime, below the layers that end the program, writes its own
+// line on standard error and exits with status 1.
 #include "runtime/gbk.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,13 @@
 // The arithmetic of the client's original runtime: 16-bit Integer, 32-bit Long,
 // rounding half to even on conversion, integer division and Mod, numbers read from
 // text, and run-time errors that carry their error number. Every place that relies
-// on these rules uses the helpers here instead of plain C++ arithmetic.
+// on these rules uses the helpers here instead of plain C++ arithmetic. Numbers are
+// read from text in the C locale, whatever locale the program runs in.
+//
+// A run-time error is caught only where the client traps errors: a procedure that
+// goes on past a failing step runs the step through skipOnError; the traps of the
+// scheduler's pass, the dispatcher, start-up and the hand routines take the shell's
+// fatal path (Shell::RestoreLobbyAndEnd), whose line names the error (errorText).
 #pragma once
 
 #include <array>
