@@ -4,7 +4,12 @@
 // value in matching quotes loses them, lines that are not key=value (comments,
 // blank lines, anything else) stay exactly as they are, and a file or section is
 // created when a key is written to it. Bytes pass through untouched: names and
-// values are GBK in the file and QString in the client.
+// values are GBK in the file and QString in the client. A line is a view into the
+// bytes as read (or into the text an edit made), and names are matched through a
+// hash that folds ASCII letters, so reading makes no copy per line or name. The
+// file is read and replaced with the system's calls directly (ini_file.cpp: a new
+// file renamed over the old one): the table rewrites the round history at every
+// hand, and through Qt's file classes the calls alone were most of the cost.
 #pragma once
 
 #include <QByteArray>
