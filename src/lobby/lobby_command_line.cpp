@@ -117,7 +117,9 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     const QCommandLineOption port = opt("port", "Game server port, 1 to 65535 (required).", "port");
     const QCommandLineOption location = opt("location", "Table location shown by the client.", "text");
     const QCommandLineOption mode =
-        opt("mode", "Connection mode: 0 direct (default), 5 SOCKS5 proxy, other: no connection, not even on a connect order.", "number");
+        opt("mode",
+            "Connection mode: 0 direct (default), 5 SOCKS5 proxy, other: no connection, not even on a connect order.",
+            "number");
     const QCommandLineOption proxyHost = opt("proxy-host", "SOCKS5 proxy host.", "host");
     const QCommandLineOption proxyPort = opt("proxy-port", "SOCKS5 proxy port, 1 to 65535.", "port");
     const QCommandLineOption proxyUser = opt("proxy-user", "SOCKS5 user name.", "name");

@@ -1,7 +1,8 @@
 // frmExit: the player's confirmation to leave the table, with the warning that
 // leaving a running hand costs points, and "leave" and "stay" buttons. Opened by
-// Shell::ShowExitDialog (the exit button, Esc, the title bar's close button). Its
-// leave runs as one leave at a time, holding the lobby's orders until it is done.
+// Shell::ShowExitDialog (the exit button, the title bar's close button, Esc on Pic1);
+// Esc on Pic2 shows it itself. Its leave runs as one leave at a time, holding the
+// lobby's orders until it is done.
 #pragma once
 
 #include "ui/controls.h"

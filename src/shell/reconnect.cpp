@@ -3,9 +3,10 @@
 // 28, the echo tag, the reconnect id bit for bit in bytes 268-271). One attempt a
 // tick of TimerCount, never two at once; they end once a link carries game frames
 // (connected and, through a proxy, its handshake done), and after 21 failed ones the
-// "重连失败" box ends the program. Any leave and every lobby order end a running
-// reconnection (EndReconnection): nothing of it comes after, not even the end of a
-// "重连失败" box that was up.
+// "重连失败" box ends the program. Any leave (the lobby's leave order and a release
+// request it obeys among them) and a connect order end a running reconnection
+// (EndReconnection): nothing of it comes after, not even the end of a "重连失败" box
+// that was up.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "shell/reconnect_form.h"
