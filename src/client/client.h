@@ -29,8 +29,8 @@ public:
 
     const platform::Services& services() const { return m_services; }
 
-    // Subsystems, each in its own folder under src/. Members are added here as the
-    // subsystems are built; each holds its module state under the system's names.
+    // Subsystems, each in its own folder under src/; each holds its module state
+    // under the system's names.
     shell::Shell shell;
     table::Table table;
     dispatch::Dispatcher dispatch;
