@@ -95,10 +95,7 @@ void Shell::LeaveTable() {
     m_client.dispatch.g_bShufflePending = 0;
     m_client.dispatch.g_bShuffleOn = 0;
 
-    video.g_bCameraOn = 0;
-    video.g_iLocalVideoTicks = 0;
-    video.g_bLocalVideoPending = 0;
-    video.ResetVideoFlags();
+    video.ResetAfterLeaving();
     form.WebBrowser2.setVisible(false);
 }
 

@@ -208,7 +208,10 @@ void VideoChat::tellNoCamera() {
     m_client.chat.PutNewestSystemLine(QStringLiteral("您没有视频设备或您的视频源正在使用。"));
 }
 
-void VideoChat::ResetVideoFlags() {
+void VideoChat::ResetAfterLeaving() {
+    g_bCameraOn = 0;
+    g_iLocalVideoTicks = 0;
+    g_bLocalVideoPending = 0;
     g_bVideoFlags.fill(false);
     m_noCameraTold = false;
 }

@@ -118,9 +118,10 @@ public:
     // The own profile's camera: set up over the own avatar and started even with
     // video off, shown at once when it captures.
     void SetUpOwnCamera();
-    // The hand's once-flags cleared (leaving the table): camera, login and links
-    // start again, and a camera that fails to start is told again.
-    void ResetVideoFlags();
+    // Leaving the table: the own camera counts as off and the hand's once-flags are
+    // cleared, so camera, login and links start again, and a camera that fails to
+    // start is told again.
+    void ResetAfterLeaving();
     // Shows (cameraOn, hide 0) or hides (hide != 0) the own camera pane.
     void SetLocalVideo(rt::Integer cameraOn, rt::Integer hide);
     // Ends the hand's video chat.
