@@ -2,12 +2,10 @@
 // wall head (or the tail after a kong) into the drawer's hand, face up for the own
 // seat and as backs for the others, and the wall pointers kept in step. The own
 // dealt run is sorted once the deal is complete, whatever the wild tile
-// (ownDealComplete), so a claim before the first own discard finds its tiles. Also
-// viewOfSeat: a seat bit's display position, counted from the own seat.
+// (ownDealComplete), so a claim before the first own discard finds its tiles.
 #include "table/table.h"
 
 #include "client/client.h"
-#include "shell/general.h"
 
 namespace table {
 
@@ -26,10 +24,6 @@ rt::Integer stepTail(rt::Integer tail) {
 }
 
 } // namespace
-
-int Table::viewOfSeat(rt::Byte seatBit) const {
-    return (shell::SeatBitIndex(Players[0].SeatBit) + 4 - shell::SeatBitIndex(seatBit)) & 3;
-}
 
 void Table::setHandTileSizes() {
     for (int v = 0; v <= 3; ++v) {

@@ -1,5 +1,5 @@
-// Who sits where: the seat bits through the seat change, and the display position
-// of a player known by account. The seat change (Dispatcher::StartPendingSeatShuffle,
+// Who sits where: the display position of a seat bit, the seat bits through the seat
+// change, and the display position of a player known by account. The seat change (Dispatcher::StartPendingSeatShuffle,
 // at the ready) clears the bits; the next four seat names (Dispatcher::OnSeatName)
 // seat everyone anew.
 #include "table/table.h"
@@ -8,6 +8,17 @@
 #include "shell/general.h"
 
 namespace table {
+
+namespace {
+
+// The display position of seatBit at a table seen from ownSeatBit.
+int viewFrom(rt::Byte ownSeatBit, rt::Byte seatBit) {
+    return (shell::SeatBitIndex(ownSeatBit) + 4 - shell::SeatBitIndex(seatBit)) & 3;
+}
+
+} // namespace
+
+int Table::viewOfSeat(rt::Byte seatBit) const { return viewFrom(Players[0].SeatBit, seatBit); }
 
 void Table::ClearSeatBitsForSeatChange() {
     if (Players[0].SeatBit != 0) m_ownSeatBeforeChange = Players[0].SeatBit;
@@ -21,9 +32,7 @@ void Table::ForgetSeating() {
 
 rt::Byte Table::OwnSeatShown() const { return Players[0].SeatBit != 0 ? Players[0].SeatBit : m_ownSeatBeforeChange; }
 
-int Table::shownViewOfSeat(rt::Byte seatBit) const {
-    return (shell::SeatBitIndex(OwnSeatShown()) + 4 - shell::SeatBitIndex(seatBit)) & 3;
-}
+int Table::shownViewOfSeat(rt::Byte seatBit) const { return viewFrom(OwnSeatShown(), seatBit); }
 
 int Table::viewOfPlayer(const QString& account) const {
     if (account.isEmpty()) return 0;
