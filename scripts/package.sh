@@ -7,20 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-# What makes and checks the package: dpkg-shlibdeps (dpkg-dev) and file for the
-# libraries' dependencies, lintian, desktop-file-validate.
-missing=()
-for p in dpkg-dev file lintian desktop-file-utils; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    echo "Installing: ${missing[*]}"
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# Beside what everything needs, what makes and checks the package: dpkg-shlibdeps
+# (dpkg-dev) and file for the libraries' dependencies, lintian, desktop-file-validate.
+scripts/setup.sh dpkg-dev file lintian desktop-file-utils
 
 # The installed programs only (run.sh's build tree: its tests are off).
 build=build/release

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need.
+# Installs every Debian package that the build, the program and the tests need,
+# and those named on its command line (what one script alone needs).
 # Does nothing when all of them are present.
+#   scripts/setup.sh [package...]
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,7 @@ packages=(
     python3-pil
     xvfb openbox libxcb1-dev libxcb-xtest0-dev
     locales
+    "$@"
 )
 
 # A locale with a decimal comma: the tests check that numbers read and print the
