@@ -195,20 +195,15 @@ Reading readPage(const Repository& repo, const QString& page) {
     return reading;
 }
 
-// The map and every docs page it links (and those pages' links, once each).
-struct MapReading {
-    QSet<QString> named;
-    std::vector<Problem> problems;
-};
-
-MapReading readMap(const Repository& repo, const QString& map) {
-    MapReading result;
+// The map and every docs page it links (and those pages' links), each read once;
+// linkedPages lists the pages read.
+Reading readMap(const Repository& repo, const QString& map) {
+    Reading result;
     QStringList pending = {map};
-    QSet<QString> seen;
     while (!pending.isEmpty()) {
         const QString page = pending.takeFirst();
-        if (seen.contains(page)) continue;
-        seen.insert(page);
+        if (result.linkedPages.contains(page)) continue;
+        result.linkedPages << page;
         Reading reading = readPage(repo, page);
         result.named.unite(reading.named);
         result.problems.insert(result.problems.end(), reading.problems.begin(), reading.problems.end());
@@ -223,7 +218,7 @@ QString describe(const std::vector<Problem>& problems) {
     return text;
 }
 
-QStringList unnamed(const Repository& repo, const MapReading& reading) {
+QStringList unnamed(const Repository& repo, const Reading& reading) {
     QStringList missing;
     for (const QString& file : repo.sourceFiles()) {
         if (!reading.named.contains(file)) missing << file;
@@ -233,7 +228,7 @@ QStringList unnamed(const Repository& repo, const MapReading& reading) {
 
 TEST(DocsMap, NamesEverySourceFile) {
     const Repository repo(QStringLiteral(ORVANE_SOURCE_DIR));
-    const MapReading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
+    const Reading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
     const QStringList missing = unnamed(repo, reading);
     EXPECT_TRUE(missing.isEmpty()) << "not named in docs/architecture.md nor in a page it links:\n  "
                                    << missing.join(QStringLiteral("\n  ")).toStdString();
@@ -241,7 +236,7 @@ TEST(DocsMap, NamesEverySourceFile) {
 
 TEST(DocsMap, EveryNamedPathExists) {
     const Repository repo(QStringLiteral(ORVANE_SOURCE_DIR));
-    const MapReading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
+    const Reading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
     EXPECT_TRUE(reading.problems.empty()) << describe(reading.problems).toStdString();
 }
 
@@ -269,7 +264,7 @@ TEST(DocsMap, TheCheckCatchesAStaleOrMissingName) {
                                                   "`main.cpp` and `src/shell/old.cpp`; see [the topic](topic.md)\n"
                                                   "and [nothing](missing.md).\n");
     const Repository repo(dir.path());
-    const MapReading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
+    const Reading reading = readMap(repo, QStringLiteral("docs/architecture.md"));
     EXPECT_EQ(unnamed(repo, reading), QStringList{QStringLiteral("src/app/main.cpp")});
     QStringList problems;
     for (const Problem& p : reading.problems) problems << p.where + ": " + p.what;
