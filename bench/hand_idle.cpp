@@ -6,19 +6,23 @@
 // main thread (the one the client runs on) as a share of one core over each
 // second of waiting, the turn countdown running first (the table's 15 s) and the
 // scheduler's 50 ms passes throughout. The table shares the thread; while it holds
-// it only takes in the client's keep-alives. Without a video server the client
-// repeats its video login as the library does when no answer comes.
+// it only takes in the client's keep-alives. The client logs in to a video server
+// of the benchmark's own, at a loopback address of its own (never the machine's
+// 127.0.0.1:8888, where a running demo's video server listens).
 #include "client/client.h"
 #include "offscreen.h"
 #include "platform/qt/qt_platform.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
+#include "servers/video_server.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +58,7 @@ __attribute__((noinline)) void waitOneSecond() { runFor(1000); }
 // down (the program's own services end the process on their fatal paths).
 struct HeldTable {
     loopback::GameServer server;
+    loopback::VideoServer videoServer;
     std::unique_ptr<demotable::DemoTable> table;
     std::unique_ptr<platform::QtPlatform> platform;
     std::unique_ptr<platform::VideoLibrary> video;
@@ -70,9 +75,12 @@ HeldTable& heldTable() {
         qputenv("ORVANE_HOME", home.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
         bench::application();
-        const quint16 port = loopback::listenOnSmallPort([&](quint16 p) { return h->server.listen(p); });
-        if (port == 0) {
-            h->failure = QStringLiteral("the demo table cannot listen");
+        // The client looks for its video server at the game server's host, port 8888.
+        const auto pid = static_cast<unsigned>(::getpid());
+        const QHostAddress host(QStringLiteral("127.42.%1.%2").arg((pid >> 8) & 0xFF).arg(1 + pid % 254));
+        const quint16 port = loopback::listenOnSmallPort([&](quint16 p) { return h->server.listen(p, host); });
+        if (port == 0 || !h->videoServer.listen(8888, host)) {
+            h->failure = QStringLiteral("the demo table or its video server cannot listen at %1").arg(host.toString());
             return h;
         }
         demotable::DemoOptions options;
@@ -91,7 +99,7 @@ HeldTable& heldTable() {
         h->video = std::make_unique<platform::VideoLibrary>(QStringLiteral(ORVANE_OCUMO_LIBRARY));
         services.videoLibrary = h->video.get();
         h->client = std::make_unique<Client>(services);
-        h->client->shell.Command = QStringLiteral("bench$token$127.0.0.1$%1$bench table$0$").arg(port);
+        h->client->shell.Command = QStringLiteral("bench$token$%1$%2$bench table$0$").arg(host.toString()).arg(port);
         h->client->MainForm.Load();
 
         // Seated (the seat names, then the profiles a frame a pass), the start button

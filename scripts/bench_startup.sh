@@ -29,6 +29,9 @@ export ORVANE_HOME="$home"
 # test's) holds the single-instance lock of the shared one, and this one would refuse to start.
 export XDG_RUNTIME_DIR="$home/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Video off: with it on, the client logs in to the video server at the game server's
+# host, 127.0.0.1:8888, where a running demo's video server listens.
+printf '[vidiosetting]\r\nvidiovalue=0\r\n' >"$home/vidiosetting.ini"
 echo '{"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96, "dpr": 1}]}' \
     >"$home/screen.json"
 export QT_QPA_PLATFORM="offscreen:configfile=$home/screen.json"

@@ -44,8 +44,12 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # Another package manager (unattended upgrades at a first boot) may hold the lock:
+    # wait for it, and let apt wait too should one take it in between.
+    "$(dirname "$0")/wait_for_package_lock.sh"
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends \
+        "${missing[@]}"
 fi
 if ! has_locale; then
     echo "Generating the locale $decimal_comma_locale"

@@ -1,7 +1,7 @@
 // orvane-lobby: a small lobby that starts the client with a lobby command line
 // and keeps a window of the lobby title open for the client to talk to. Exits with
 // 2 on a bad option or a missing client program, 1 when the window's endpoint cannot
-// be opened. Closing the window, SIGINT and SIGTERM end the client in order too.
+// be opened. Closing the window, SIGINT, SIGTERM and SIGHUP end the client in order too.
 #include "lobby/lobby_command_line.h"
 #include "lobby/lobby_window.h"
 
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
             if (!word.isEmpty()) window.order(word);
         }
     });
-    // SIGINT and SIGTERM end the lobby in order, so the client it started is ended too.
+    // SIGINT, SIGTERM and SIGHUP (the terminal closed) end the lobby in order, so the
+    // client it started is ended too.
     static int signalPipe[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         struct sigaction action {};
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         ::sigemptyset(&action.sa_mask);
         ::sigaction(SIGINT, &action, nullptr);
         ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
     }
     QSocketNotifier ending(signalPipe[0], QSocketNotifier::Read);
     ending.setEnabled(signalPipe[0] >= 0);
