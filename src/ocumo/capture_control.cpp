@@ -29,8 +29,6 @@ struct CaptureModule {
 };
 thread_local CaptureModule t_module;
 
-constexpr int kRequestedWidth = 160;
-constexpr int kRequestedHeight = 120;
 constexpr int kPreviewMs = 66;
 constexpr int kJpegQuality = 60;
 constexpr int kTwipsPerPixel = 15;
@@ -95,7 +93,7 @@ public:
         m_labelVisible = false;
         // 160 x 120 at 24 bits; a device that refuses keeps its own size, scaled
         // down to fit 160 x 120 when larger, which the format of every frame then gives.
-        m_source->requestSize(kRequestedWidth, kRequestedHeight);
+        m_source->requestSize(WireSizedSource::kWireWidth, WireSizedSource::kWireHeight);
         // The capture parameters carry only the rate, which the gate already shares.
         m_previewScale = m_autoResize;
         m_source->startPreview(kPreviewMs);

@@ -38,7 +38,8 @@ void FrameParts::reset() {
 bool FrameParts::isNewer(rt::Integer number) const {
     if (number > lastFrameNumber) return true;
     if (number == lastFrameNumber) return false;
-    return number == 1 || lastFrameNumber - number > kHalfRange;
+    const int fall = lastFrameNumber - number;
+    return fall > kHalfRange || (number == 1 && fall > kLateFrames);
 }
 
 std::optional<QByteArray> FrameParts::take(const datagram::Fragment& fragment) {

@@ -30,6 +30,9 @@ struct FrameParts {
     // A number that falls by more than this from the newest is the count gone
     // round: a newer frame.
     static constexpr int kHalfRange = 16384;
+    // A fall to 1 by more than this many frames is the sender counting afresh; a
+    // fall by fewer is a straggler of an older frame.
+    static constexpr int kLateFrames = 3;
 
     rt::Integer lastFrameNumber = 0;
     rt::Integer partTotal = 0;
@@ -45,8 +48,8 @@ struct FrameParts {
     // part that arrives again is not counted again; an empty frame is never given.
     std::optional<QByteArray> take(const datagram::Fragment& fragment);
     // Whether frame `number` comes after the newest seen: a higher number, one
-    // that fell by more than half the range (the count went round), or 1 (the
-    // sender counts afresh).
+    // that fell by more than half the range (the count went round), or 1 after
+    // more than kLateFrames (the sender counts afresh).
     bool isNewer(rt::Integer number) const;
 
 private:

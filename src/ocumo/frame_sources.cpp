@@ -47,8 +47,8 @@ void WireSizedSource::onFrame(const std::uint8_t* bits, int bytesUsed) {
         bits = whole.data();
     }
     const QImage camera(bits, w, h, stride, QImage::Format_BGR888);
-    const QImage scaled = camera.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_BGR888);
+    const QImage scaled =
+        camera.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
     const int outStride = cDIBSection::bytesPerScanLine(size.width());
     m_bits.assign(static_cast<std::size_t>(outStride) * size.height(), 0);
     for (int y = 0; y < size.height(); ++y)

@@ -461,8 +461,8 @@ void P2PSocketControl::onUserLeft(const QString& id) {
 
 bool P2PSocketControl::CallStartsNewLink(int slot, int kind, const dg::AddressText& address) const {
     const UserSlot& u = m_users[slot];
-    const bool moved = !u.directAddress.isEmpty() &&
-                       (u.directAddress != address.address || roundedPort(u.directPort) != address.port);
+    const bool moved =
+        !u.directAddress.isEmpty() && (u.directAddress != address.address || roundedPort(u.directPort) != address.port);
     // A caller has reset its own end of the link: its count starts again.
     return moved || (kind == dg::MsgCall && u.State >= LinkDirect);
 }

@@ -370,9 +370,11 @@ bool VideoChat::TrySendStep(rt::Integer i, const std::function<void()>& step) {
     } catch (const rt::RuntimeError& e) {
         if (!failing) {
             if (i == 0)
-                qWarning().noquote() << "own camera frames: the video slots cannot be read, run-time error" << e.number();
+                qWarning().noquote() << "own camera frames: the video slots cannot be read, run-time error"
+                                     << e.number();
             else
-                qWarning().noquote() << "own camera frames to video slot" << i << "fail with run-time error" << e.number();
+                qWarning().noquote() << "own camera frames to video slot" << i << "fail with run-time error"
+                                     << e.number();
         }
         failing = true;
         return false;

@@ -4,9 +4,9 @@
 // virtual time; datagrams cross the loopback between its steps.
 #include "ocumo/p2p_socket_control.h"
 
+#include "ocumo/bitmap_info.h"
 #include "ocumo/capture.h"
 #include "ocumo/datagram.h"
-#include "ocumo/bitmap_info.h"
 #include "ocumo/frame_sources.h"
 #include "platform/video_library.h"
 #include "servers/video_server.h"
@@ -184,7 +184,8 @@ TEST_F(TransportLoopback, APeerBackFromANewPortShowsItsFirstFrame) {
     bob.socket.reset();
 
     // Alice's keep-alives hold her id; bob's falls silent and is let go.
-    transport_test::pumpUntil(timers, [] { return false; }, 110, 1000);
+    transport_test::pumpUntil(
+        timers, [] { return false; }, 110, 1000);
     Side newBob{timers, server.port(), QStringLiteral("bob")};
     newBob.socket->Login(newBob.id);
     ASSERT_TRUE(pump([&] { return newBob.socket->state(0) == 2; }, 10)) << "refused " << server.refusedLogins();
