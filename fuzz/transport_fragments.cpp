@@ -28,14 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pos += length;
         f.senderId = QStringLiteral("peer");
 
-        // Whether the reassembly takes the fragment, from its state before.
+        // Whether the reassembly takes the fragment, from its state before. Newer
+        // is a higher number, a fall by more than half the range (the count went
+        // round) or a fall to 1 by more than a few frames (the sender counts afresh).
         const rt::Integer before = parts.lastFrameNumber;
+        const int fall = before - f.frameNumber;
+        const bool newer = f.frameNumber > before || fall > ocumo::FrameParts::kHalfRange ||
+                           (f.frameNumber == 1 && fall > ocumo::FrameParts::kLateFrames);
         const bool inFrame = f.partTotal >= 1 && f.partNumber >= 1 && f.partNumber <= f.partTotal;
-        const bool stored = f.frameNumber == before ? f.partTotal == parts.partTotal : f.frameNumber > before;
-        const bool taken = inFrame && f.frameNumber >= before &&
+        const bool stored = f.frameNumber == before ? f.partTotal == parts.partTotal : newer;
+        const bool taken = inFrame && (newer || f.frameNumber == before) &&
                            (f.partTotal == 1 || (stored && f.partNumber <= ocumo::FrameParts::kMaxPart));
         const auto frame = parts.take(f);
-        if (parts.lastFrameNumber < before) std::abort(); // never goes back
+        // The newest number moves only to a newer fragment's.
+        if (parts.lastFrameNumber != before && (!newer || parts.lastFrameNumber != f.frameNumber)) std::abort();
         if (taken) sent[{f.frameNumber, f.partNumber}] = f.payload;
         if (frame && !taken) std::abort();
         if (!frame) continue;

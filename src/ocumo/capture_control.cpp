@@ -29,8 +29,6 @@ struct CaptureModule {
 };
 thread_local CaptureModule t_module;
 
-constexpr int kRequestedWidth = 160;
-constexpr int kRequestedHeight = 120;
 constexpr int kPreviewMs = 66;
 constexpr int kJpegQuality = 60;
 constexpr int kTwipsPerPixel = 15;
@@ -87,14 +85,15 @@ public:
     short StartCapture() override {
         if (!m_window) return 1;
         if (!m_source) {
-            m_source = m_host.openCamera(0);
-            if (!m_source) m_source = openDefaultCamera(m_host, 0);
+            std::unique_ptr<FrameSource> camera = m_host.openCamera(0);
+            if (!camera) camera = openDefaultCamera(m_host, 0);
+            m_source = std::make_unique<WireSizedSource>(std::move(camera));
         }
         if (!m_source->connect()) return 1;
         m_labelVisible = false;
-        // 160 x 120 at 24 bits; a device that refuses keeps its own size, which
-        // the format of every frame then gives.
-        m_source->requestSize(kRequestedWidth, kRequestedHeight);
+        // 160 x 120 at 24 bits; a device that refuses keeps its own size, scaled
+        // down to fit 160 x 120 when larger, which the format of every frame then gives.
+        m_source->requestSize(WireSizedSource::kWireWidth, WireSizedSource::kWireHeight);
         // The capture parameters carry only the rate, which the gate already shares.
         m_previewScale = m_autoResize;
         m_source->startPreview(kPreviewMs);

@@ -1,10 +1,18 @@
 #include "ocumo/fragments.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace ocumo {
+
+int partCount(qsizetype length) {
+    const qsizetype parts = length / datagram::kFragmentPayload + (length % datagram::kFragmentPayload ? 1 : 0);
+    return static_cast<int>(std::min<qsizetype>(parts, std::numeric_limits<int>::max()));
+}
 
 std::vector<QByteArray> cutFrame(rt::Integer frameNumber, const QString& ownId, const QByteArray& frame) {
     const int length = static_cast<int>(frame.size());
-    const int total = length / datagram::kFragmentPayload + (length % datagram::kFragmentPayload ? 1 : 0);
+    const int total = partCount(frame.size());
     if (total > 255) rt::raise(rt::kOverflow);
     std::vector<QByteArray> out;
     out.reserve(total);
@@ -27,10 +35,18 @@ void FrameParts::reset() {
     clearProgress();
 }
 
+bool FrameParts::isNewer(rt::Integer number) const {
+    if (number > lastFrameNumber) return true;
+    if (number == lastFrameNumber) return false;
+    const int fall = lastFrameNumber - number;
+    return fall > kHalfRange || (number == 1 && fall > kLateFrames);
+}
+
 std::optional<QByteArray> FrameParts::take(const datagram::Fragment& fragment) {
     const int total = fragment.partTotal;
     const int part = fragment.partNumber;
-    if (fragment.frameNumber < lastFrameNumber) return std::nullopt; // an older frame
+    const bool newer = isNewer(fragment.frameNumber);
+    if (!newer && fragment.frameNumber != lastFrameNumber) return std::nullopt; // an older frame
     if (total < 1 || part < 1 || part > total) return std::nullopt;
 
     if (total == 1) {
@@ -42,7 +58,7 @@ std::optional<QByteArray> FrameParts::take(const datagram::Fragment& fragment) {
         return fragment.payload;
     }
 
-    if (fragment.frameNumber == lastFrameNumber) {
+    if (!newer) {
         if (total != partTotal || part > kMaxPart) return std::nullopt;
     } else {
         // A newer frame gives up the one in progress.

@@ -17,10 +17,22 @@ namespace ocumo {
 // bytes but the last. An empty frame has no fragments; more than 255 parts fail
 // with an overflow error.
 std::vector<QByteArray> cutFrame(rt::Integer frameNumber, const QString& ownId, const QByteArray& frame);
+// How many parts cutFrame makes of a frame of `length` bytes.
+int partCount(qsizetype length);
+
+// A slot's frame count: 1 to 32767, then back to 1.
+constexpr rt::Integer kLastFrameNumber = 32767;
+constexpr rt::Integer nextFrameNumber(rt::Integer number) { return number >= kLastFrameNumber ? 1 : number + 1; }
 
 // The reassembly of the frames coming from one peer.
 struct FrameParts {
     static constexpr int kMaxPart = 20;
+    // A number that falls by more than this from the newest is the count gone
+    // round: a newer frame.
+    static constexpr int kHalfRange = 16384;
+    // A fall to 1 by more than this many frames is the sender counting afresh; a
+    // fall by fewer is a straggler of an older frame.
+    static constexpr int kLateFrames = 3;
 
     rt::Integer lastFrameNumber = 0;
     rt::Integer partTotal = 0;
@@ -35,6 +47,10 @@ struct FrameParts {
     // 20, or a part total other than the frame's in progress changes nothing; a
     // part that arrives again is not counted again; an empty frame is never given.
     std::optional<QByteArray> take(const datagram::Fragment& fragment);
+    // Whether frame `number` comes after the newest seen: a higher number, one
+    // that fell by more than half the range (the count went round), or 1 after
+    // more than kLateFrames (the sender counts afresh).
+    bool isNewer(rt::Integer number) const;
 
 private:
     void clearProgress();

@@ -3,6 +3,8 @@
 #include "ocumo/dib_section.h"
 #include "ocumo/v4l2_camera.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,6 +14,46 @@ std::unique_ptr<FrameSource> openDefaultCamera(Host& host, int index) {
     const QString chosen = qEnvironmentVariable(kCameraVariable);
     if (chosen == QLatin1String(kTestPatternName)) return std::make_unique<TestPattern>(host);
     return std::make_unique<V4l2Camera>(chosen.isEmpty() ? QStringLiteral("/dev/video%1").arg(index) : chosen);
+}
+
+WireSizedSource::WireSizedSource(std::unique_ptr<FrameSource> camera) : m_camera(std::move(camera)) {
+    m_camera->Frame = [this](const std::uint8_t* bits, int bytesUsed) { onFrame(bits, bytesUsed); };
+}
+
+QSize WireSizedSource::fitted(int width, int height) {
+    if (width <= kWireWidth && height <= kWireHeight) return {width, height};
+    return QSize(width, height).scaled(kWireWidth, kWireHeight, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+int WireSizedSource::width() const { return fitted(m_camera->width(), m_camera->height()).width(); }
+
+int WireSizedSource::height() const { return fitted(m_camera->width(), m_camera->height()).height(); }
+
+void WireSizedSource::onFrame(const std::uint8_t* bits, int bytesUsed) {
+    if (!Frame) return;
+    const int w = m_camera->width(), h = m_camera->height();
+    const QSize size = fitted(w, h);
+    if (size == QSize(w, h)) {
+        Frame(bits, bytesUsed);
+        return;
+    }
+    // The camera's rows (24-bit, each padded to 4 bytes) scaled as they are stored.
+    const int stride = cDIBSection::bytesPerScanLine(w);
+    std::vector<std::uint8_t> whole;
+    if (bytesUsed < stride * h) {
+        // A short frame: what is missing stays black.
+        whole.assign(static_cast<std::size_t>(stride) * h, 0);
+        std::copy(bits, bits + std::max(bytesUsed, 0), whole.begin());
+        bits = whole.data();
+    }
+    const QImage camera(bits, w, h, stride, QImage::Format_BGR888);
+    const QImage scaled =
+        camera.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_BGR888);
+    const int outStride = cDIBSection::bytesPerScanLine(size.width());
+    m_bits.assign(static_cast<std::size_t>(outStride) * size.height(), 0);
+    for (int y = 0; y < size.height(); ++y)
+        std::copy_n(scaled.constScanLine(y), 3 * size.width(), m_bits.data() + static_cast<std::size_t>(y) * outStride);
+    Frame(m_bits.data(), static_cast<int>(m_bits.size()));
 }
 
 TestPattern::TestPattern(Host& host) : m_timer(host.createTimer()) {

@@ -167,8 +167,10 @@ void P2PSocketControl::SendFrame(short uindex, const QByteArray& data) {
     guarded([&] {
         rt::checkIndex(uindex, 0, kSlots - 1);
         if (ownId().isEmpty()) return;
+        // A frame of more parts than a receiver joins is not sent; it uses no number.
+        if (partCount(data.size()) > FrameParts::kMaxPart) return;
         UserSlot& slot = m_users[uindex];
-        slot.frameNumber = rt::addInt(slot.frameNumber, 1);
+        slot.frameNumber = nextFrameNumber(slot.frameNumber);
         // An empty frame uses up its number and sends nothing.
         for (const QByteArray& fragment : cutFrame(slot.frameNumber, ownId(), data)) sendMedia(uindex, fragment);
     });
@@ -457,11 +459,27 @@ void P2PSocketControl::onUserLeft(const QString& id) {
     ResetUser(slot);
 }
 
+bool P2PSocketControl::CallStartsNewLink(int slot, int kind, const dg::AddressText& address) const {
+    const UserSlot& u = m_users[slot];
+    const bool moved =
+        !u.directAddress.isEmpty() && (u.directAddress != address.address || roundedPort(u.directPort) != address.port);
+    // A caller has reset its own end of the link: its count starts again.
+    return moved || (kind == dg::MsgCall && u.State >= LinkDirect);
+}
+
+void P2PSocketControl::BeginNewLink(int slot) {
+    const QString id = m_users[slot].UserID;
+    ResetUser(slot);
+    m_users[slot].UserID = id;
+    m_users[slot].State = LinkPending;
+}
+
 void P2PSocketControl::onCall(int kind, const QString& text) {
     const std::optional<dg::AddressText> address = dg::parseAddressText(text);
     if (!address) return;
     const int slot = FindOrAddUser(address->id);
     if (slot == 0) return;
+    if (CallStartsNewLink(slot, kind, *address)) BeginNewLink(slot);
     UserSlot& u = m_users[slot];
     u.directAddress = address->address;
     u.directPort = static_cast<float>(address->port);

@@ -4,6 +4,7 @@
 // timers Time_Out(0..6) repeat what each slot has pending.
 #pragma once
 
+#include "ocumo/datagram.h"
 #include "ocumo/fragments.h"
 #include "ocumo/long_timer.h"
 #include "ocumo/p2p_socket.h"
@@ -137,6 +138,12 @@ private:
     void onLoginAcknowledged();
     void onUserLeft(const QString& id);
     void onCall(int kind, const QString& text);
+    // Whether a call for `slot` comes from a peer that began its link anew: from
+    // another address than the slot's, or an incoming call on a linked slot.
+    bool CallStartsNewLink(int slot, int kind, const datagram::AddressText& address) const;
+    // The slot taken anew for the same peer: its link, its frames each way and
+    // its reassembly start again, as for a fresh incoming call.
+    void BeginNewLink(int slot);
     void onRelayProbe(const QString& text, const QHostAddress& from, quint16 fromPort);
     void onHello(const QString& id, const QHostAddress& from, quint16 fromPort);
     void onAnswer(const QString& id, const QHostAddress& from, quint16 fromPort);

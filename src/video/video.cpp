@@ -4,6 +4,8 @@
 #include "ui/window_effects.h"
 #include "video/zoom_window.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace video {
@@ -335,24 +337,47 @@ void VideoChat::SendOwnFrame(const QByteArray& frame) {
 }
 
 void VideoChat::SendToLinkedPeers(const QByteArray& frame) {
-    const rt::Integer slotCount = std::min<rt::Integer>(P2PSocket1->UserCount(), 3);
-    for (rt::Integer i = 1; i <= slotCount; ++i) {
-        const rt::Integer s = P2PSocket1->state(i);
-        if (s < kLinked || s > kLinkAnswered || !SlotHoldsTablePlayer(i)) continue;
-        if (s == kLinkAnswered) {
-            P2PSocket1->SendFrame(i, frame);
-            continue;
+    rt::Integer slotCount = 0;
+    if (!TrySendStep(0, [&] { slotCount = std::min<rt::Integer>(P2PSocket1->UserCount(), 3); })) return;
+    for (rt::Integer i = 1; i <= slotCount; ++i) TrySendStep(i, [&] { SendOwnFrameTo(i, frame); });
+}
+
+void VideoChat::SendOwnFrameTo(rt::Integer i, const QByteArray& frame) {
+    const rt::Integer s = P2PSocket1->state(i);
+    if (s < kLinked || s > kLinkAnswered || !SlotHoldsTablePlayer(i)) return;
+    if (s == kLinkAnswered) {
+        P2PSocket1->SendFrame(i, frame);
+        return;
+    }
+    rt::Integer& p = g_iPeerPacing[i];
+    if (p < kPacedFirstFrames) {
+        P2PSocket1->SendFrame(i, frame);
+        ++p;
+    } else if (p <= kPacedCycle) {
+        ++p;
+    } else {
+        p = kPacedFirstFrames;
+        P2PSocket1->SendFrame(i, frame);
+    }
+}
+
+bool VideoChat::TrySendStep(rt::Integer i, const std::function<void()>& step) {
+    bool& failing = m_sendFailing[static_cast<std::size_t>(i)];
+    try {
+        step();
+        failing = false;
+        return true;
+    } catch (const rt::RuntimeError& e) {
+        if (!failing) {
+            if (i == 0)
+                qWarning().noquote() << "own camera frames: the video slots cannot be read, run-time error"
+                                     << e.number();
+            else
+                qWarning().noquote() << "own camera frames to video slot" << i << "fail with run-time error"
+                                     << e.number();
         }
-        rt::Integer& p = g_iPeerPacing[i];
-        if (p < kPacedFirstFrames) {
-            P2PSocket1->SendFrame(i, frame);
-            ++p;
-        } else if (p <= kPacedCycle) {
-            ++p;
-        } else {
-            p = kPacedFirstFrames;
-            P2PSocket1->SendFrame(i, frame);
-        }
+        failing = true;
+        return false;
     }
 }
 

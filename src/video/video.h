@@ -21,6 +21,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 class Client;
@@ -216,8 +218,16 @@ public:
     void ShowInZoomWindow(rt::Integer k, const QByteArray& frame);
 
 private:
-    // The own frame to the linked table players, paced per slot.
+    // The own frame to the linked table players, paced per slot. A slot whose send
+    // fails stops neither the other slots nor the own zoom window.
     void SendToLinkedPeers(const QByteArray& frame);
+    // The own frame to slot i when it is linked to a table player: every frame on
+    // an answered link, the first three and then one in 21 on the others.
+    void SendOwnFrameTo(rt::Integer i, const QByteArray& frame);
+    // Runs one step of sending the own frame for slot i (0: reading the slots);
+    // false when it failed. A failure is written to the log once, again only
+    // after that step succeeded in between.
+    bool TrySendStep(rt::Integer i, const std::function<void()>& step);
     // The props plug-in hears that pane k's video was hidden or shown.
     void reportPane(bool hidden, rt::Integer k);
     // Remote pane k's frame, strip and picture shown, the picture on top, and its
@@ -234,6 +244,8 @@ private:
     // The player was told that the own camera did not start, and no start or end
     // of the hand's video chat came since.
     bool m_noCameraTold = false;
+    // Per step of TrySendStep (0 the slots, 1..3 a slot): it failed last time.
+    std::array<bool, 4> m_sendFailing{};
 };
 
 } // namespace video

@@ -97,6 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
                        {piece(1, 2, 1, "ab"), piece(1, 2, 2, "c"), piece(1, 2, 2, "c"), piece(1, 2, 1, "ab")},
                        {"abc"}},
         ReassemblyCase{"OlderFrameDropped", {piece(5, 1, 1, "new"), piece(4, 1, 1, "old")}, {"new"}},
+        // The sender's count goes round after 32767: a fall by more than half the
+        // range is newer, by half or less older; a fall to 1 by more than three
+        // frames is a count begun afresh, by three a straggler.
+        ReassemblyCase{"CountGoesRound",
+                       {piece(32767, 2, 1, "a"), piece(32767, 2, 2, "b"), piece(1, 2, 2, "d"), piece(1, 2, 1, "c"),
+                        piece(2, 1, 1, "e")},
+                       {"ab", "cd", "e"}},
+        ReassemblyCase{"FallByMoreThanHalfIsNewer", {piece(20000, 1, 1, "a"), piece(3615, 1, 1, "b")}, {"a", "b"}},
+        ReassemblyCase{"FallByHalfIsOlder", {piece(20000, 1, 1, "a"), piece(3616, 2, 1, "b")}, {"a"}},
+        ReassemblyCase{"CountBegunAfresh",
+                       {piece(900, 1, 1, "a"), piece(1, 2, 1, "b"), piece(1, 2, 2, "c"), piece(2, 1, 1, "d")},
+                       {"a", "bc", "d"}},
+        ReassemblyCase{"StragglerOfTheFirstFrame", {piece(4, 1, 1, "a"), piece(1, 1, 1, "late")}, {"a"}},
         ReassemblyCase{"NewerFrameAbandonsTheOneInProgress",
                        {piece(1, 2, 1, "ab"), piece(2, 2, 2, "Y"), piece(1, 2, 2, "c"), piece(2, 2, 1, "X")},
                        {"XY"}},

@@ -374,14 +374,20 @@ TEST_F(P2PSocketTest, SendsFormatRateAndFramesToALinkedPeer) {
     EXPECT_EQ(callError([&] { socket.MakeRate(1, 256); }), rt::kOverflow);
 }
 
-TEST_F(P2PSocketTest, FrameNumberStopsAt32767) {
-    socket.Login(QStringLiteral("alice"));
-    for (int i = 0; i < 32765; ++i) socket.SendFrame(1, QByteArray());
-    EXPECT_EQ(socket.userSlot(1).frameNumber, 32765);
-    socket.SendFrame(1, QByteArray());
-    socket.SendFrame(1, QByteArray());
-    EXPECT_EQ(callError([&] { socket.SendFrame(1, "x"); }), rt::kOverflow);
-    EXPECT_EQ(socket.userSlot(1).frameNumber, 32767);
+// The count goes round after 32767; a frame of more parts than a receiver joins
+// is not sent and uses no number.
+TEST_F(P2PSocketTest, FrameNumberGoesRoundAndAFrameOverTwentyPartsIsNotSent) {
+    linkBob();
+    for (int i = 0; i < 32766; ++i) socket.SendFrame(1, QByteArray());
+    peer.received.clear();
+    for (const int size : {1, 21 * 1350, 20 * 1350, 1}) socket.SendFrame(1, QByteArray(size, 'x'));
+    settle();
+    std::vector<std::pair<int, int>> numbersAndTotals;
+    for (const QByteArray& d : peer.ofKind(dg::MsgFrame)) {
+        const auto f = dg::parseFragment(d);
+        if (f->partNumber == 1) numbersAndTotals.emplace_back(f->frameNumber, f->partTotal);
+    }
+    EXPECT_EQ(numbersAndTotals, (std::vector<std::pair<int, int>>{{32767, 1}, {1, 20}, {2, 1}}));
 }
 
 TEST_F(P2PSocketTest, WithoutTheOwnIdNothingIsSent) {

@@ -1,14 +1,21 @@
 // Two transport controls and the loopback video server: log in, link directly
-// or through the relay, exchange a frame; a peer leaving; the server gone.
-// Timers run on virtual time; datagrams cross the loopback between its steps.
+// or through the relay, exchange a frame; a peer leaving or coming back from a
+// new program; the server gone; a camera's frames carried whole. Timers run on
+// virtual time; datagrams cross the loopback between its steps.
 #include "ocumo/p2p_socket_control.h"
 
+#include "ocumo/bitmap_info.h"
+#include "ocumo/capture.h"
 #include "ocumo/datagram.h"
+#include "ocumo/frame_sources.h"
+#include "platform/video_library.h"
 #include "servers/video_server.h"
+#include "test_host.h"
 #include "transport_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -163,6 +170,38 @@ TEST_F(TransportLoopback, APeerLeavingFreesItsSlot) {
     EXPECT_EQ(server.users().count(QStringLiteral("bob")), 0u);
 }
 
+// Bob's program ends without a logout and starts again from another port. Once
+// the server has let his id go he calls alice again: his link is made anew and
+// his first frame, counted from 1 again, shows although alice saw higher numbers
+// from him before.
+TEST_F(TransportLoopback, APeerBackFromANewPortShowsItsFirstFrame) {
+    server.setClock([this] { return timers.now(); });
+    logInAndCall();
+    ASSERT_TRUE(pump([&] { return alice.socket->state(1) == 15 && bob.socket->state(1) == 15; }, 20));
+    for (int n = 0; n < 5; ++n) bob.socket->SendFrame(1, testFrame(100 + n));
+    ASSERT_TRUE(pump([&] { return alice.frames.size() == 5; }, 5));
+    const int oldPort = bob.socket->Port();
+    bob.socket.reset();
+
+    // Alice's keep-alives hold her id; bob's falls silent and is let go.
+    transport_test::pumpUntil(
+        timers, [] { return false; }, 110, 1000);
+    Side newBob{timers, server.port(), QStringLiteral("bob")};
+    newBob.socket->Login(newBob.id);
+    ASSERT_TRUE(pump([&] { return newBob.socket->state(0) == 2; }, 10)) << "refused " << server.refusedLogins();
+    ASSERT_NE(newBob.socket->Port(), oldPort);
+    newBob.socket->Connect(1, alice.id);
+    ASSERT_TRUE(pump([&] { return alice.socket->state(1) == 15 && newBob.socket->state(1) == 15; }, 20))
+        << "alice " << alice.socket->state(1) << ", bob " << newBob.socket->state(1);
+
+    const QByteArray first = testFrame(2000);
+    newBob.socket->SendFrame(1, first);
+    alice.socket->SendFrame(1, testFrame(300));
+    ASSERT_TRUE(pump([&] { return alice.frames.size() == 6 && !newBob.frames.empty(); }, 5));
+    EXPECT_EQ(alice.frames.back(), (std::pair<int, QByteArray>{1, first}));
+    EXPECT_EQ(newBob.frames, (std::vector<std::pair<int, QByteArray>>{{1, testFrame(300)}}));
+}
+
 TEST_F(TransportLoopback, ServerGoneDirectLinkGoesOnAndANewLoginIsGivenUp) {
     logInAndCall();
     ASSERT_TRUE(pump([&] { return alice.socket->state(1) == 15 && bob.socket->state(1) == 15; }, 20));
@@ -181,6 +220,79 @@ TEST_F(TransportLoopback, ServerGoneDirectLinkGoesOnAndANewLoginIsGivenUp) {
     ASSERT_TRUE(pump([&] { return !carol.states.empty(); }, 250));
     EXPECT_EQ(carol.states, std::vector<rt::Integer>{0});
     EXPECT_EQ(carol.socket->state(0), 0);
+}
+
+// A camera that gives only 640 x 480: the moving pattern with a fine grain, as a
+// real camera's picture has, which at that size makes a JPEG of far more than 20
+// parts.
+class LargeOnlyCamera final : public OcumoShow::FrameSource {
+public:
+    explicit LargeOnlyCamera(OcumoShow::Host& host) : m_timer(host.createTimer()) {
+        m_timer->Timer = [this] { tick(); };
+    }
+    bool connect() override { return m_connected = true; }
+    void disconnect() override {
+        stopPreview();
+        m_connected = false;
+    }
+    bool connected() const override { return m_connected; }
+    void requestSize(int, int) override {}
+    int width() const override { return kWidth; }
+    int height() const override { return kHeight; }
+    void startPreview(int milliseconds) override { m_timer->setInterval(milliseconds); }
+    void stopPreview() override { m_timer->setInterval(0); }
+
+private:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+    void tick() {
+        OcumoShow::TestPattern::draw(m_bits, kWidth, kHeight, m_frame++);
+        std::uint32_t grain = 2463534242u + static_cast<std::uint32_t>(m_frame);
+        for (std::uint8_t& b : m_bits) {
+            grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
+            b = static_cast<std::uint8_t>(std::clamp(int(b) + int(grain % 49) - 24, 0, 255));
+        }
+        if (Frame) Frame(m_bits.data(), static_cast<int>(m_bits.size()));
+    }
+
+    std::unique_ptr<OcumoShow::HostTimer> m_timer;
+    bool m_connected = false;
+    int m_frame = 0;
+    std::vector<std::uint8_t> m_bits;
+};
+
+// The capture makes the camera's pictures the size the wire carries, so every
+// frame it raises reaches the peer whole.
+TEST_F(TransportLoopback, ACameraGivingOnly640x480ReachesThePeerFrameByFrame) {
+    logInAndCall();
+    ASSERT_TRUE(pump([&] { return alice.socket->state(1) == 15 && bob.socket->state(1) == 15; }, 20));
+    ocumo_test::ScopedSettings settings;
+    platform::VideoLibrary library{QStringLiteral(ORVANE_OCUMO_LIBRARY)};
+    ocumo_test::TestHost host;
+    host.camera = [&] { return std::make_unique<LargeOnlyCamera>(host); };
+    const std::unique_ptr<OcumoShow::ocumo> capture = library.create<OcumoShow::ocumo>(host);
+    ASSERT_TRUE(capture);
+    std::vector<QByteArray> sent;
+    capture->Frame = [&](OcumoShow::ByteArray& data) {
+        sent.push_back(data);
+        alice.socket->SendFrame(1, data);
+    };
+    capture->Init();
+    capture->setUseJPG(true);
+    ASSERT_EQ(capture->StartCapture(), 0);
+    for (int step = 0; step < 20 && sent.size() < 4; ++step) {
+        host.advance(250);
+        transport_test::settle();
+    }
+    capture->StopCapture();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_TRUE(pump([&] { return bob.frames.size() >= sent.size(); }, 5));
+    ASSERT_EQ(bob.frames.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(bob.frames[i].second, sent[i]) << i;
+    OcumoShow::BitmapInfo format;
+    format.copyFrom(capture->BitmapFormat()->constData(), OcumoShow::BitmapInfo::kSize);
+    EXPECT_EQ(format, OcumoShow::BitmapInfo::rgb24(160, 120, 480));
+    EXPECT_EQ(capture->Width(), 160 * 15);
 }
 
 } // namespace

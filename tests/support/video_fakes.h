@@ -41,12 +41,16 @@ public:
         calls << QStringLiteral("MakeRate %1 %2").arg(i).arg(rate);
     }
     void SendFrame(rt::Integer i, const QByteArray& frame) override {
+        if (i == failingSlot) rt::raise(rt::kOverflow);
         calls << QStringLiteral("SendFrame %1 %2").arg(i).arg(QString::fromLatin1(frame));
     }
 
     rt::Integer count = 3;
     // Whether Connect gives the slot to the user (calling, state 1) as the control does.
     bool connectTakesSlot = false;
+    // The slot whose SendFrame fails with error 6 (0: none), as the control's did
+    // when a slot's frame count ran out.
+    rt::Integer failingSlot = 0;
     QString ids[7];
     rt::Integer states[7] = {0, 0, 0, 0, 0, 0, 0};
     QStringList calls;

@@ -177,6 +177,39 @@ TEST_F(VideoChat, OwnFramesArePacedByTheLinkState) {
     EXPECT_EQ(sent(), QStringList{"SendFrame 1 47"});
 }
 
+// The lines the client writes to its log while an object of this class lives.
+class LogLines {
+public:
+    LogLines() : m_previous(qInstallMessageHandler(&LogLines::take)) { s_lines.clear(); }
+    ~LogLines() { qInstallMessageHandler(m_previous); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& line) { s_lines << line; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+// A slot whose sends fail does not stop the slot beside it; its failure is
+// written to the log once, and again only after its sends worked in between.
+TEST_F(VideoChat, AFailingSlotStopsNoOtherAndIsToldOnce) {
+    slot(1, QStringLiteral("ann"), 15);
+    slot(2, QStringLiteral("bob"), 15);
+    transport->failingSlot = 1;
+    LogLines log;
+    for (int n = 1; n <= 3; ++n) form.ocumo1_Frame(QByteArray::number(n));
+    EXPECT_EQ(sent(), (QStringList{"SendFrame 2 1", "SendFrame 2 2", "SendFrame 2 3"}));
+    EXPECT_EQ(log.lines(), QStringList{"own camera frames to video slot 1 fail with run-time error 6"});
+
+    transport->failingSlot = 0;
+    form.ocumo1_Frame(QByteArray("4"));
+    transport->failingSlot = 1;
+    form.ocumo1_Frame(QByteArray("5"));
+    EXPECT_EQ(log.lines().size(), 2);
+}
+
 TEST_F(VideoChat, ANewLinkGetsFormatRateAndTheLatestFrame) {
     camera->format = QByteArray("fmt");
     camera->setRate(2);
