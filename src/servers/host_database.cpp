@@ -171,7 +171,9 @@ bool openServer(const QString& target, const QString& connection, QString* error
         db.setUserName(address.user);
         db.setPassword(address.password);
         db.setDatabaseName(address.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectSeconds));
+        // The server's notices ("relation already exists, skipping") stay out of the host's log.
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=%1;options='-c client_min_messages=warning'").arg(kConnectSeconds));
         opened = db.open();
         if (!opened)
             fail(error, QStringLiteral("cannot open %1: %2").arg(shownDatabase(target), describe(db.lastError())));
