@@ -17,9 +17,9 @@ namespace tablehost {
 struct StoreOptions {
     // A path to the SQLite file, or a URL "postgresql://user[:password]@host[:port]/database".
     QString database;
-    double startingGold = 10000;   // a new account's gold, as at the demo table
-    int refillHours = 24;          // an account without gold gets startingGold back after this
-    QString hostId;                // who holds an account's seat lock (host name and pid)
+    double startingGold = 10000; // a new account's gold, as at the demo table
+    int refillHours = 24;        // an account without gold gets startingGold back after this
+    QString hostId;              // who holds an account's seat lock (host name and pid)
 };
 
 class HostStore {

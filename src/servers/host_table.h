@@ -30,18 +30,18 @@ public:
 
 // An account as the store keeps it (read at login, written at each settlement).
 struct Account {
-    QString name;        // the login's account, at most 16 one-byte characters
-    double userId = 0;   // stable, shown in the profile; a watching line names it
+    QString name;      // the login's account, at most 16 one-byte characters
+    double userId = 0; // stable, shown in the profile; a watching line names it
     double gold = 0;
     std::int64_t handsPlayed = 0;
 };
 
 // A hand's settlement: what the store writes in one transaction.
 struct Settlement {
-    int table = 0;       // 1-based table number of this host
-    int hand = 0;        // the hand's number at that table since the host started
+    int table = 0; // 1-based table number of this host
+    int hand = 0;  // the hand's number at that table since the host started
     struct SeatResult {
-        QString account;     // empty for a computer player
+        QString account; // empty for a computer player
         double goldChange = 0;
         double goldAfter = 0;
     };
@@ -50,11 +50,11 @@ struct Settlement {
 
 // What a table answers to a login with its code.
 enum class Entry {
-    Seated,            // at a free seat now (the enter-table result and seating are sent)
-    WaitsForHandEnd,   // a hand runs: seated at its end
-    Watching,          // a watcher of the seat whose user id it named
-    Full,              // four persons: value(3) 2
-    UnknownWatched,    // a watching login names no seated person: value(3) 2
+    Seated,          // at a free seat now (the enter-table result and seating are sent)
+    WaitsForHandEnd, // a hand runs: seated at its end
+    Watching,        // a watcher of the seat whose user id it named
+    Full,            // four persons: value(3) 2
+    UnknownWatched,  // a watching login names no seated person: value(3) 2
 };
 
 // Why a person left a table, for the log line "left <account> from table <n> (<why>)".
@@ -85,9 +85,9 @@ public:
     virtual void close() = 0;
 
     // Set by the host before the first login.
-    std::function<void(const Settlement&)> onSettled;          // one transaction in the store
+    std::function<void(const Settlement&)> onSettled;                // one transaction in the store
     std::function<void(const QString& account, LeaveReason)> onLeft; // the account is free again
-    std::function<void(const QString& line)> log;              // one event per line, no code or token
+    std::function<void(const QString& line)> log;                    // one event per line, no code or token
 };
 
 } // namespace tablehost
