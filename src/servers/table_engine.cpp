@@ -328,7 +328,8 @@ void TableEngine::openClaims() {
         m_phase = Phase::PersonClaim;
         for (int s = 0; s < 4; ++s)
             if ((m_awaitingClaims & bit(s)) != 0)
-                sendToSeat(s, server::turnPrompt(bit(s), static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
+                sendToSeat(s, server::turnPrompt(bit(s),
+                                                 static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
                                                  static_cast<rt::Byte>(m_options.turnSeconds)));
         armCountdown();
         return;

@@ -135,6 +135,8 @@ public:
     bool handRunning() const { return m_handRunning; }
     // Whether a person holds the seat (connected, lost or leaving at the hand's end).
     bool personAt(int seat) const { return seatAt(seat).person; }
+    // Whether the seat's person still holds its account here (not yet told free by onSeatFreed).
+    bool holdsAccount(int seat) const { return seatAt(seat).person && !seatAt(seat).released; }
     tablehost::SeatLink* linkAt(int seat) const { return seatAt(seat).link; }
     // The seat of a person's connection, or of the seat a watcher watches; -1 none.
     int seatOfLink(const tablehost::SeatLink& link) const;
@@ -161,7 +163,11 @@ public:
     // A person sits at a computer player's seat (between hands, or at a new sitting):
     // the enter-table result and the seating to it, the computer's leave and the new
     // profile to the others; the ready round starts when it is the first person.
-    void seatPerson(int seat, tablehost::SeatLink& link, const protocol::UserInfo& profile);
+    // `answered`: the enter-table result went out already (it waited for a hand's end).
+    void seatPerson(int seat, tablehost::SeatLink& link, const protocol::UserInfo& profile, bool answered = false);
+    // Whether a person may sit at the seat now (a computer player holds it, or the
+    // person who held it went and no hand runs).
+    bool seatFree(int seat) const;
     // A profile for a person of `account` at `seat` with `gold`.
     protocol::UserInfo personProfile(int seat, const QString& account, double gold, double userId) const;
     // The gold an account's last stay left it; `otherwise` when none, or none left.

@@ -176,7 +176,12 @@ void TableEngine::newSitting(const std::array<int, 4>& computerOf) {
     m_handRunning = false;
 }
 
-void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol::UserInfo& profile) {
+bool TableEngine::seatFree(int seat) const {
+    const Seat& s = seatAt(seat);
+    return !s.person || (s.leaving && !m_handRunning);
+}
+
+void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol::UserInfo& profile, bool answered) {
     // A stopped table's seats of persons who went are computer players' again.
     if (m_phase == Phase::Idle)
         for (int o = 0; o < 4; ++o)
@@ -194,8 +199,9 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     // The client names no seat until it has taken this seating.
     s.seatBitsCleared = true;
 
-    sendTo(link, server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds), 0,
-                                          m_options.adPage));
+    if (!answered)
+        sendTo(link, server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds), 0,
+                                              m_options.adPage));
     // The seat names lock the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
     sendSeating(link, seat, true);
@@ -379,8 +385,7 @@ void TableEngine::sendReconnectIds() {
     for (int s = 0; s < 4; ++s) {
         Seat& seat = seatAt(s);
         if (!seat.link) continue;
-        do
-            seat.reconnectId = QRandomGenerator::system()->generate();
+        do seat.reconnectId = QRandomGenerator::system()->generate();
         while (seat.reconnectId == 0);
         server::ContinueFields fields;
         fields.seatBits = bit(m_dealer);
@@ -413,6 +418,18 @@ void TableEngine::dealWhenDue() {
     if (!m_dealPauseOver || m_watcherSheetUp || !everySeatReady()) return;
     if (!m_options.dealsWithoutPersons && personCount() == 0) return;
     m_dealPauseOver = false;
+    // No hand is dealt to a person at 0 gold (one who sat down with none): the gold check
+    // first; the computer player who takes the seat gets ready, and then the deal.
+    bool sentAway = false;
+    for (int s = 0; s < 4; ++s)
+        if (outOfGold(s)) {
+            sendAway(s);
+            sentAway = true;
+        }
+    if (sentAway) {
+        releaseGoneSeats();
+        return;
+    }
     topUpComputers();
     // The seat change ends with the new seating (here the seats stay as they were).
     if (seatChanging()) sendSeatingToAll();
@@ -428,7 +445,7 @@ void TableEngine::topUpComputers() {
         // A watcher sees the watched seat in its own place, whose gold the own-gold frame changes.
         for (tablehost::SeatLink* link : links())
             sendTo(*link, watching(*link) && seatOfLink(*link) == s ? server::ownGold(change)
-                                                                   : server::userGold(change, seat.profile.Account));
+                                                                    : server::userGold(change, seat.profile.Account));
         send(server::chat(bit(s), 0, 0, 0,
                           QStringLiteral("系统提示: %1的金币用完了，已补回初始金币%2。")
                               .arg(seat.profile.Nickname)
