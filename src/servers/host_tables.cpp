@@ -183,8 +183,7 @@ Entry FriendsTable::enter(SeatLink& link, const CommandFrame&, const Account& ac
 
 void FriendsTable::sit(SeatLink& link, const Account& account, bool answered) {
     const int seat = freeSeat();
-    m_engine.seatPerson(seat, link, m_engine.personProfile(seat, account.name, account.gold, account.userId),
-                        answered);
+    m_engine.seatPerson(seat, link, m_engine.personProfile(seat, account.name, account.gold, account.userId), answered);
     note(QStringLiteral("seated %1 at table %2, seat %3").arg(account.name).arg(m_number).arg(seat));
 }
 
@@ -206,7 +205,10 @@ bool FriendsTable::reconnect(SeatLink& link, const CommandFrame& frame) {
     for (int i = 3; i >= 0; --i) id = id << 8 | frame[layout::kReconnectId + i];
     if (!m_closed && m_engine.reattach(link, id)) {
         const int seat = m_engine.seatOfLink(link);
-        note(QStringLiteral("%1 is back at table %2, seat %3").arg(m_engine.profile(seat).Account).arg(m_number).arg(seat));
+        note(QStringLiteral("%1 is back at table %2, seat %3")
+                 .arg(m_engine.profile(seat).Account)
+                 .arg(m_number)
+                 .arg(seat));
         return true;
     }
     link.sendFrame(server::reconnectResult(false));
@@ -216,7 +218,8 @@ bool FriendsTable::reconnect(SeatLink& link, const CommandFrame& frame) {
 bool FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
     if (m_closed) return true;
     const int command = frame[off::kCmdLow];
-    const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Guest& g) { return g.link == &link; });
+    const auto waiting =
+        std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Guest& g) { return g.link == &link; });
     if (waiting != m_waiting.end()) {
         if (command == CmdKeepAlive) return true;
         if (command == CmdContinue && demotable::valueOf(frame, 3) == ContinueLeave) {
