@@ -23,6 +23,7 @@ class SeatLink {
 public:
     virtual ~SeatLink() = default;
     // Sends one whole 272-byte frame to this connection.
+    // Never calls back into the table (a connection that fails reports its loss later).
     virtual void sendFrame(const protocol::CommandFrame& frame) = 0;
     // The address the connection comes from, for the log ("refused <address>: …").
     virtual QString peerAddress() const = 0;
@@ -53,7 +54,7 @@ enum class Entry {
     Seated,          // at a free seat now (the enter-table result and seating are sent)
     WaitsForHandEnd, // a hand runs: seated at its end
     Watching,        // a watcher of the seat whose user id it named
-    Full,            // four persons: value(3) 2
+    Full,            // four persons, or the account is at this table already: value(3) 2
     UnknownWatched,  // a watching login names no seated person: value(3) 2
 };
 
