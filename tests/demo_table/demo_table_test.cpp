@@ -878,6 +878,11 @@ TEST_P(DemoTableHostileSettlements, NoHandIsDealtToThePlayerAtZeroGold) {
     }
     ASSERT_TRUE(emptiedBySettlement);
     ASSERT_EQ(table->phase(), DemoTable::Phase::SentAway) << "the player would be dealt a hand at 0 gold";
+    // The table has sent the check; the client's socket takes it in when the loop runs next.
+    const auto isGoldCheck = [](const QByteArray& frame) {
+        return commandOf(frame) == CmdContinue && valueOf(frame, 3) >= 3;
+    };
+    ASSERT_TRUE(GameServer::waitFor([&] { return !f.empty() && isGoldCheck(f.back()); }));
     const QByteArray check = f.back();
     EXPECT_EQ(commandOf(check), CmdContinue);
     EXPECT_GE(valueOf(check, 3), 3);
