@@ -155,7 +155,7 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
         // A props settlement still to come from a running plug-in: it exits after that
         // result. A settled hand's box round, running or dropped by the plug-in, ends
         // now as the plug-in's exit ends it, with the sheet and gold the hand still owes.
-        if (props.Prop_ResultPending && props.loaded())
+        if (props.Prop_ResultStage == 1 && !props.sheetAwaitsBoxes() && props.loaded())
             props.Prop_QuitAfterResult = -1;
         else
             props.ExitPropsShowingOwedSheet();

@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -83,12 +85,17 @@ void MinimiseOnX::checkHiding() {
         const QString shot = QStringLiteral("minimise_%1_%2").arg(QLatin1String(way.name), QLatin1String(desktop.shot));
         if (desktop.windowManager) {
             EXPECT_TRUE(settled([&] { return !x.viewable(table); })) << "the window manager left the table on screen";
+            // A player restores a while later: the client has taken the window manager's
+            // answer first (a restore before it would reach Qt as no change at all).
+            QWindow* window = ui::qt::windowOf(form)->windowHandle();
+            EXPECT_TRUE(settled([&] { return !window->isExposed(); })) << "the client did not see the table go";
             EXPECT_EQ(form.WindowState(), 1);
             save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shot + QStringLiteral("_hidden.png"));
             // The player brings the table back from the task bar.
             ASSERT_TRUE(x.activateByWindowManager(table));
             EXPECT_TRUE(settled([&] { return x.viewable(table) && form.WindowState() == 0; }))
-                << "the table did not come back";
+                << "the table did not come back: " << (x.viewable(table) ? "on screen" : "not on screen") << ", state "
+                << form.WindowState();
         } else {
             // The table stayed on screen: it counts as shown, and boss mode is over.
             EXPECT_TRUE(settled([&] { return form.WindowState() == 0; })) << "the table on screen counts as hidden";
