@@ -152,9 +152,10 @@ void Dispatcher::goldCheck(protocol::CommandRecord& rec) {
         const bool changeRoom = (s.Msg[layout::kGoldChangeRoom] & ownBit) != 0;
         m_client.frmOtherExit->showNotice(changeRoom ? QStringLiteral("您的金币不够，请更换房间或充值后继续游戏！")
                                                      : QStringLiteral("您的金币不够，请领取低保或充值后继续游戏！"));
-        // A props result still to come from a running plug-in: it exits after it. A
-        // round the plug-in dropped out of goes now, with the sheet its hand still owes.
-        if (props.Prop_ResultStage == 1 && props.loaded())
+        // A props settlement still to come from a running plug-in: it exits after that
+        // result. A settled hand's box round, running or dropped by the plug-in, ends
+        // now as the plug-in's exit ends it, with the sheet and gold the hand still owes.
+        if (props.Prop_ResultStage == 1 && !props.sheetAwaitsBoxes() && props.loaded())
             props.Prop_QuitAfterResult = -1;
         else
             props.ExitPropsShowingOwedSheet();

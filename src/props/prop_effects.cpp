@@ -161,7 +161,9 @@ void Props::ShowPropCoinText(rt::Integer step) {
         chat::Chat& chat = m_client.chat;
         for (int i = 0; i <= 3; ++i) {
             if (Prop_Score[i] != 0) {
-                const QString amount = Prop_CoinNames[i] + shell::PadRight(rt::CStr(Prop_Score[i]), layout.NumberWidth);
+                // What the sheet books: a loss takes no more than the seat's gold.
+                const double booked = m_client.results.PropsChangeToBook(i);
+                const QString amount = Prop_CoinNames[i] + shell::PadRight(rt::CStr(booked), layout.NumberWidth);
                 // Only the first line of the history gets the word.
                 chat.AddHistoryLines(text.isEmpty() ? amount + kCoins : amount, kHistoryWidth);
                 text << amount + kCoins;

@@ -141,7 +141,8 @@ bool Props::settle() {
     Prop_ScoreArrived = 0;
     Prop_ResultPending = 0;
     Prop_BoxChosen = 0;
-    if (Prop_GameDllState == kBoxMode) {
+    // No round at a table that has ended for the player: its sheet comes at once.
+    if (Prop_GameDllState == kBoxMode && !Prop_QuitAfterResult) {
         StartTreasureBoxes();
         return true;
     }

@@ -24,6 +24,13 @@ rt::Long wholeNumber(const QString& text) { return rt::CLng(rt::Val(text)); }
 
 } // namespace
 
+double Results::handGoldOf(int seat) const {
+    const auto& row = m_client.dispatch.g_iHandResult[seat];
+    double gold = row[29];
+    for (int i = 28; i >= 22; --i) gold = gold * 256 + row[i];
+    return row[30] == 2 ? -gold : gold;
+}
+
 void Results::ShowResultSheet() {
     dispatch::Dispatcher& dispatch = m_client.dispatch;
     table::Table& table = m_client.table;
@@ -35,12 +42,9 @@ void Results::ShowResultSheet() {
 
     for (int k = 0; k < 8; ++k) score.State[k].Clear();
 
-    // Each seat's gold change (an unsigned little-endian amount, negative when row 30
-    // is 2) and its new level name.
+    // Each seat's gold change and its new level name.
     for (int seat = 0; seat < 4; ++seat) {
-        double gold = rows[seat][29];
-        for (int row = 28; row >= 22; --row) gold = gold * 256 + rows[seat][row];
-        if (rows[seat][30] == 2) gold = -gold;
+        const double gold = handGoldOf(seat);
         table.g_dHandGold[seat] = gold;
         dispatch.g_dSessionGold[seat] += gold;
 

@@ -14,6 +14,8 @@ namespace results {
 
 QString amountText(double value) { return rt::CStr(value); }
 
+double bookedPropsChange(double change, double gold) { return std::max(change, gold > 0 ? -gold : 0.0); }
+
 Results::Results(Client& client)
     : Score([&client] { return std::make_unique<ScoreForm>(client); }),
       Hero([&client] { return std::make_unique<HeroForm>(client); }),
@@ -79,13 +81,21 @@ void Results::settlePropsLines(int seat, bool takeColours) {
     // A settlement takes the seat's gold no lower than 0, as the table books it: the
     // panel and both totals take at most what the seat has; the lines stay the plug-in's.
     protocol::UserInfo& user = m_client.shell.Users[seat];
-    const double change = std::max(props.Prop_Score[seat], -std::max(user.Gold, 0.0));
+    const double change = bookedPropsChange(props.Prop_Score[seat], user.Gold);
     m_client.table.g_dHandGold[seat] += change;
     user.Gold += change;
     m_client.dispatch.g_dSessionGold[seat] += change;
     props.Prop_Score[seat] = 0;
     props.Prop_ScoreText[seat].clear();
     for (auto& row : props.Prop_ScoreType) row.fill(QString());
+}
+
+double Results::PropsChangeToBook(int seat) const {
+    // The sheet adds the hand's gold first, keeping the seat at 0 or above; a drawn
+    // hand moves none.
+    const double gold = m_client.shell.Users[seat].Gold;
+    const double handGold = m_client.props.Prop_DrawHand ? 0.0 : handGoldOf(seat);
+    return bookedPropsChange(m_client.props.Prop_Score[seat], std::max(gold + handGold, 0.0));
 }
 
 void Results::endPropsResult() {

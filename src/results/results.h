@@ -22,6 +22,10 @@ namespace results {
 // decimal point, any other in its shortest decimal form.
 QString amountText(double value);
 
+// A props settlement books a seat's change no lower than taking all the gold the
+// seat has: the change booked for a seat that has `gold`.
+double bookedPropsChange(double change, double gold);
+
 // The history file's keys for one hand, as the file spells them.
 namespace history_key {
 QString section(rt::Integer hand); // juNum:3
@@ -76,6 +80,11 @@ public:
     // only the pointer on an avatar of the next table brings it back.
     void HidePlayerInformation();
 
+    // The prop coin change that the hand's sheet books for a seat, asked before the
+    // sheet (the treasure-box round's coin panel): the plug-in's change, taking no more
+    // than the gold the seat has once the hand's own change is in.
+    double PropsChangeToBook(int seat) const;
+
 private:
     // The seat's props lines into its column (with their colours and cut when
     // takeColours), and its prop coin change added to the hand, the gold and the
@@ -83,6 +92,9 @@ private:
     void settlePropsLines(int seat, bool takeColours);
     // After a sheet: the props plug-in leaves with the table, or waits for the next hand.
     void endPropsResult();
+    // A won hand's gold change for a seat, from its hand-result row: an unsigned
+    // little-endian amount, negative when the row's sign byte is 2.
+    double handGoldOf(int seat) const;
 
     Client& m_client;
 };

@@ -148,6 +148,9 @@ void Shell::connectOnLobbyOrder() {
     // Whatever a running reconnection was about to do, this is a new entry to the
     // table: the enter-table request, and the seat the server gives it.
     EndReconnection();
+    // A result the old table still owes (a props settlement that its gold-short end
+    // waited for) is booked, once, before the hand and the windows go.
+    m_client.props.ExitPropsShowingOwedSheet();
     // The hand of the connection replaced goes with it: no prompt on the new one plays a tile of it.
     DropHand();
     // So do the windows of the table it replaces, also those that the server's own end

@@ -178,6 +178,10 @@ public:
     // Minimised: the zoom windows close and the bubbles hide. Restored: the lobby goes
     // down, boss mode ends, sound is on again and the bubbles wait invisible on top.
     void Form_Resize() override;
+    // The desktop left the table on screen when it was to be minimised: at the table
+    // the player goes on as on a shown table (as after a restore: the sheets come, boss
+    // mode ends); a table left for the lobby stays put away until the next connect order.
+    void Form_MinimiseRefused() override;
     // Shutdown in its fixed order; the program ends.
     void Form_Unload(int& cancel) override;
     // The window's own handling of the messages that reach it over the lobby link

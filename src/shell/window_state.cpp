@@ -1,6 +1,7 @@
 // The main window's state handlers: the pointer over the window, minimising and
-// restoring (with the lobby window and the floating windows kept in step) and the
-// shutdown in its fixed order. The window is raised as an ordinary window, never
+// restoring (with the lobby window and the floating windows kept in step), a
+// minimise that the desktop did not carry out (the table counts as hidden only when
+// the desktop hid it) and the shutdown in its fixed order. The window is raised as an ordinary window, never
 // kept above the others, so the dialogs shown later come above it. DefWindowProc
 // takes the system commands that come over the lobby link (restore, minimise, and
 // close, which is the program's own shutdown).
@@ -50,6 +51,11 @@ void MainForm::Form_Resize() {
             ui::SetTopMost(*bubble, -1);
         }
     }
+}
+
+void MainForm::Form_MinimiseRefused() {
+    if (m_client.shell.TableLeft()) return;
+    setWindowState(0);
 }
 
 std::int32_t MainForm::DefWindowProc(const platform::WindowMessage& message) {

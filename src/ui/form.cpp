@@ -132,6 +132,10 @@ void Form::setWindowState(int v) {
 
 void Form::userChangedWindowState(int state) { setWindowState(state); }
 
+void Form::minimiseRefused() {
+    if (m_loaded && m_windowState == 1) Form_MinimiseRefused();
+}
+
 void Form::userMoved(double left, double top) {
     m_left = left;
     m_top = top;

@@ -47,6 +47,10 @@ public:
     virtual void Form_Load() {}
     virtual void Form_Unload(int& cancel) {}
     virtual void Form_Resize() {}
+    // The desktop left the window on screen when it was to be minimised (see
+    // minimiseRefused). By default the window counts as shown: its state goes back to
+    // normal, and Resize follows.
+    virtual void Form_MinimiseRefused() { setWindowState(0); }
 
     // --- Properties ---------------------------------------------------------------
     void setLeft(double v);
@@ -169,6 +173,10 @@ public:
     int fireKeyUp(int keyCode, int shift);
     // The view reports a state the user changed (minimise, restore) or a move.
     void userChangedWindowState(int state);
+    // The view reports that the desktop did not minimise the window it was asked to
+    // (an X display without a window manager): while the state still says minimised,
+    // Form_MinimiseRefused decides what the form does.
+    void minimiseRefused();
     void userMoved(double left, double top);
 
 protected:

@@ -224,21 +224,6 @@ public:
         sentBeforeExit = platform.gameSocket.sent.size();
         exit(*this);
     }
-    // The gold-short end comes while the plug-in still runs the round, its result
-    // still to come; then the member fails during the choice. The round goes on to
-    // its one sheet at the table the client has left.
-    void goldShortThenDrop() {
-        client.input.g_bAnNiuLocked[2] = -1; // as during a hand
-        receive({propsFrame(protocol::CmdPropsScore)});
-        wonHand(kHandGold);
-        if (client.props.Prop_GameDllState != 2 || !client.props.sheetAwaitsBoxes()) return;
-        exitedMidRound = true;
-        platform.gameSocket.state = platform::TcpSocket::Connected;
-        sentBeforeExit = platform.gameSocket.sent.size();
-        goldShort(*this);
-        failNow();
-        for (int i = 0; i < 400 && sheetsShown() == 0; ++i) passes(1);
-    }
     // The gold check with the own player short.
     static void goldShort(PluginAtTheTable& t) {
         protocol::server::ContinueFields stay;
@@ -347,14 +332,6 @@ FailureCase boxRoundExit(const char* name, const char* member, bool click, std::
     FailureCase c{name, member, [click, exit](PluginAtTheTable& t) { t.boxRoundThenExit(click, exit); }, hands};
     c.boxes = c.leaves = c.boxRound = c.exits = true;
     c.ends = ends;
-    return c;
-}
-
-// The gold-short end while the plug-in still runs the round, and then the member
-// fails during the choice: the round's one sheet comes after the end.
-FailureCase goldShortThenDrop(const char* name) {
-    FailureCase c{name, "CheckSendBuff", [](PluginAtTheTable& t) { t.goldShortThenDrop(); }, 1};
-    c.boxes = c.leaves = c.boxRound = c.exits = true;
     return c;
 }
 
@@ -598,7 +575,6 @@ const FailureCase kFailureCases[] = {
                  [](PluginAtTheTable& t) { t.receive({protocol::server::notice(QStringLiteral("本桌已关闭"))}); }),
     // As with the plug-in running, the gold-short end shows the hand's sheet.
     boxRoundExit("box_choice_then_gold_short", "CheckSendBuff", false, PluginAtTheTable::goldShort, false, 1),
-    goldShortThenDrop("box_gold_short_then_choice"),
     // The message box runs events: the opening effect's timer goes on under it.
     boxRoundExit(
         "box_opening_then_reconnection_refused", "ShowGif", true,
@@ -687,6 +663,83 @@ TEST_F(PluginBoxesAtTheTable, AProfileWithoutPropsDuringTheRoundStillShowsTheShe
     EXPECT_EQ(client.input.g_bAnNiuLocked[2], 0);
     expectNothingOfTheRound();
 }
+
+// The gold-short end while the hand's props settlement still runs: in its treasure-box
+// round, or before the plug-in has settled. The round ends at once, as the plug-in's
+// exit ends it; the hand's filled sheet shows at once (once the plug-in's result is in,
+// when the end waited for it), or a connect order that comes first books it before
+// it takes the windows away. The hand's gold is booked once, and nothing of the round
+// comes back later.
+struct GoldShortCase {
+    const char* name;
+    bool settled;      // the plug-in's settlement came: the round is under way
+    bool connectOrder; // the lobby's connect order follows the end
+    double handGold;   // the sheet's total for the own seat: the table's, and the props' when its lines came
+};
+
+void PrintTo(const GoldShortCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldShortInTheBoxRound : public PluginBoxesAtTheTable, public ::testing::WithParamInterface<GoldShortCase> {};
+
+TEST_P(GoldShortInTheBoxRound, ShowsTheFilledSheetAndBooksTheGoldOnce) {
+    const GoldShortCase& c = GetParam();
+    ASSERT_EQ(client.props.Prop_GameDllState, 2);
+    passes(4);
+    client.shell.HookLobbyWndProc();
+    client.input.g_bAnNiuLocked[2] = -1; // as during a hand
+    if (c.settled) {
+        receive({propsFrame(protocol::CmdPropsScore)});
+    } else {
+        // The client took the score frame; the plug-in has not settled yet.
+        client.props.Prop_ScoreArrived = -1;
+    }
+    wonHand(kHandGold);
+    const bool roundUnderWay = client.MainForm.ImgProp.exists(2) && client.MainForm.ImgProp[2].Visible();
+    ASSERT_EQ(roundUnderWay, c.settled);
+    ASSERT_EQ(sheetsShown(), 0);
+
+    goldShort(*this);
+    ASSERT_EQ(client.shell.g_bGameOver, -1);
+    if (!c.settled && !c.connectOrder) {
+        // The plug-in's result comes: the sheet with its lines, and no round after the end.
+        client.props.callPlugin([](props::Plugin& plugin) {
+            protocol::CommandFrame score = propsFrame(protocol::CmdPropsScore);
+            plugin.Rec_MSG(score);
+        });
+        passes(2);
+    }
+    if (c.connectOrder) {
+        ASSERT_TRUE(client.shell.TableLeft());
+        platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
+        EXPECT_FALSE(client.results.Score->Visible());
+        EXPECT_EQ(sheetsShown(), 0) << "the old table's history stayed";
+    } else {
+        EXPECT_EQ(sheetsShown(), 1);
+        EXPECT_TRUE(client.results.Score->Visible());
+        EXPECT_EQ(itemsOf(client.results.Score->State[4]),
+                  QStringList{QStringLiteral("最终分：%1金币").arg(c.handGold)});
+        EXPECT_EQ(itemsOf(client.results.Score->State[0]).contains(QStringLiteral("测试金币 +20")),
+                  c.handGold != kHandGold);
+    }
+    const auto bookedOnce = [&] {
+        EXPECT_EQ(client.shell.Users[0].Gold, 1000 + c.handGold);
+        EXPECT_FALSE(client.props.sheetAwaitsBoxes());
+        EXPECT_EQ(client.props.Prop_ResultPending, 0);
+        expectNothingOfTheRound();
+    };
+    bookedOnce();
+    passes(400); // twenty seconds: past the round's countdown, effect, flights and pause
+    bookedOnce();
+    EXPECT_LE(sheetsShown(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Props, GoldShortInTheBoxRound,
+    ::testing::Values(GoldShortCase{"in_the_round", true, false, PluginAtTheTable::kHandGold},
+                      GoldShortCase{"in_the_round_then_connect_order", true, true, PluginAtTheTable::kHandGold},
+                      GoldShortCase{"settling", false, false, PluginAtTheTable::kHandGold + 20},
+                      GoldShortCase{"settling_then_connect_order", false, true, PluginAtTheTable::kHandGold}),
+    [](const ::testing::TestParamInfo<GoldShortCase>& info) { return std::string(info.param.name); });
 
 QByteArray png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);

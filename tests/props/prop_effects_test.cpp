@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class PropEffects : public ::testing::Test {
 protected:
     PropEffects() {
         support::layOutTable(client);
-        for (int k = 0; k < 4; ++k) client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+        for (int k = 0; k < 4; ++k) {
+            client.dispatch.RoundNames[k] = {QStringLiteral("p%1").arg(k), QString::number(k)};
+            client.shell.Users[k].Gold = 1000;
+        }
         p.Prop_GameDllState = 1;
         p.Prop_BannerCentre[0] = 500;
         p.Prop_BannerCentre[1] = 100;
@@ -92,6 +97,51 @@ TEST_F(PropEffects, APanelWithoutGainsIsNarrowAndShort) {
     p.ShowPropCoinText(4);
     EXPECT_EQ(form.LbProp.Caption(), QStringLiteral("四个汉字-20金币"));
 }
+
+// A loss larger than the seat's gold: the final amounts, on the panel and in the
+// history, are what the sheet books, no more than the gold the seat has once the
+// hand's own change is in (a drawn hand moves none).
+struct BookedCase {
+    const char* name;
+    double gold;
+    double handGold; // the won hand's change for the seat
+    bool drawn;
+    double loss;
+    const char* shown;
+};
+
+void PrintTo(const BookedCase& c, std::ostream* os) { *os << c.name; }
+
+class CoinPanelBooks : public PropEffects, public ::testing::WithParamInterface<BookedCase> {};
+
+TEST_P(CoinPanelBooks, TheAmountTheSheetBooks) {
+    const BookedCase& c = GetParam();
+    client.shell.Users[2].Gold = c.gold;
+    // The hand-result row of the seat: the amount little-endian from 22, the sign in 30.
+    auto& row = client.dispatch.g_iHandResult[2];
+    const auto amount = static_cast<rt::Long>(std::abs(c.handGold));
+    row[22] = static_cast<rt::Integer>(amount & 0xFF);
+    row[23] = static_cast<rt::Integer>(amount >> 8);
+    row[30] = c.handGold < 0 ? 2 : 1;
+    p.Prop_DrawHand = c.drawn ? -1 : 0;
+    p.Prop_Score[2] = c.loss;
+    p.Prop_ScoreType[0][2] = QStringLiteral("丙");
+    p.Prop_EffectSteps = 2;
+    p.ShowPropCoinText(-1);
+    p.ShowPropCoinText(2);
+    const QString shown = QString::fromUtf8(c.shown);
+    EXPECT_EQ(form.LbProp.Caption(), QStringLiteral("丙") + shown + QStringLiteral("金币"));
+    EXPECT_EQ(historyLines(), QStringList{QStringLiteral("丙") + shown + QStringLiteral("金币 ")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Props, CoinPanelBooks,
+                         ::testing::Values(BookedCase{"loss_within_the_gold", 300, 0, false, -100, "-100"},
+                                           BookedCase{"loss_beyond_the_gold", 300, 0, false, -1000, "-300"},
+                                           BookedCase{"drawn_hand", 300, 500, true, -1000, "-300"},
+                                           BookedCase{"after_a_won_hand", 300, 200, false, -1000, "-500"},
+                                           BookedCase{"after_a_lost_hand", 300, -100, false, -1000, "-200"},
+                                           BookedCase{"hand_took_all_the_gold", 300, -400, false, -1000, "0"}),
+                         [](const ::testing::TestParamInfo<BookedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PropEffects, TextDisplayWidthCountsColumns) {
     const struct {

@@ -272,24 +272,28 @@ void XServer::settle() {
     QTest::qWait(kEventMs);
 }
 
-bool XServer::type(const QString& text) {
+int XServer::keycodeOf(uint32_t keysym) const {
+    if (keysym == 0) return 0;
     const xcb_setup_t* setup = xcb_get_setup(m_c);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
     xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
         m_c, xcb_get_keyboard_mapping(m_c, static_cast<xcb_keycode_t>(first), static_cast<uint8_t>(count)), nullptr);
-    if (!map) return false;
+    if (!map) return 0;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
     const int perCode = map->keysyms_per_keycode;
-    // The key whose unshifted symbol is the character's.
-    const auto keyOf = [&](uint32_t sym) -> int {
-        for (int i = 0; i < count && sym != 0; ++i)
-            if (syms[i * perCode] == sym) return first + i;
-        return 0;
-    };
+    // The key whose unshifted symbol is the one asked for.
+    int key = 0;
+    for (int i = 0; i < count && key == 0; ++i)
+        if (syms[i * perCode] == keysym) key = first + i;
+    free(map);
+    return key;
+}
+
+bool XServer::type(const QString& text) {
     bool known = true;
     for (const QChar c : text) {
-        const int key = keyOf(keysymOf(c));
+        const int key = keycodeOf(keysymOf(c));
         if (key == 0) {
             known = false;
             continue;
@@ -297,9 +301,33 @@ bool XServer::type(const QString& text) {
         fake(XCB_KEY_PRESS, static_cast<uint8_t>(key));
         fake(XCB_KEY_RELEASE, static_cast<uint8_t>(key));
     }
-    free(map);
     xcb_flush(m_c);
     return known;
+}
+
+bool XServer::press(uint32_t keysym) {
+    const int key = keycodeOf(keysym);
+    if (key == 0) return false;
+    fake(XCB_KEY_PRESS, static_cast<uint8_t>(key));
+    fake(XCB_KEY_RELEASE, static_cast<uint8_t>(key));
+    settle();
+    return true;
+}
+
+bool XServer::activateByWindowManager(xcb_window_t w) {
+    if (!windowManagerRuns()) return false;
+    constexpr uint32_t kSourceIsPager = 2;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = kSourceIsPager;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_c);
+    return true;
 }
 
 bool XServer::closeByWindowManager(xcb_window_t w) {

@@ -24,6 +24,9 @@ class Form;
 
 namespace xdesktop {
 
+// The X keysym of the F1 key.
+inline constexpr uint32_t kF1Keysym = 0xffbe;
+
 // True in the child, which drives the client on the display it was given.
 bool isChild();
 
@@ -100,12 +103,20 @@ public:
     // Each character typed as its key (digits, lower-case letters, '.', ' ', '\n' for
     // Enter, '\x1b' for Esc); false when the keyboard has no key for one of them.
     bool type(const QString& text);
+    // One key pressed and released, named by its X keysym (kF1Keysym); false when the
+    // keyboard has no such key.
+    bool press(uint32_t keysym);
+    // Asks the window manager to bring `w` back and to the front, as a click on its
+    // task bar entry does (a minimised window is restored); false when no window manager runs.
+    bool activateByWindowManager(xcb_window_t w);
     // Asks the window manager to close `w`, as its close button or key does (it then
     // sends the window the delete request); false when no window manager runs.
     bool closeByWindowManager(xcb_window_t w);
 
 private:
     xcb_atom_t atom(const char* name) const;
+    // The key whose unshifted symbol is `keysym`; 0 when the keyboard has none.
+    int keycodeOf(uint32_t keysym) const;
     // A property of 32-bit items (windows or atoms); empty when the window or property is missing.
     std::vector<uint32_t> items(xcb_window_t w, const char* property) const;
     // A text property (UTF-8 or Latin-1 bytes as stored); empty when it is missing.

@@ -4,8 +4,9 @@
 // in step both ways, their input forwarded by InputFilter; ListWidget and ListRowDelegate
 // are the list boxes; WatchedControl keeps input code off an element unloaded inside its
 // own event; the move gesture (movePressed, moveDragged) and the window's keyboard rules
-// (showWindow, hideWindow, belongToMainWindow, refuseFocusOffers: the one X call, through
-// xcb) live here. The rules are set out in docs/ui-toolkit.md.
+// (showWindow, hideWindow, belongToMainWindow, refuseFocusOffers) and whether the desktop
+// minimises a window (desktopMinimises) live here, their X calls through xcb. The rules
+// are set out in docs/ui-toolkit.md.
 #include "ui/qt/qt_view.h"
 
 #include "ui/controls.h"
@@ -36,6 +37,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
@@ -150,6 +152,36 @@ void takeKeyboardWhenShown(QWidget* window, bool take) {
     if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", !take);
 }
 
+// The program's X connection; null off X. Other platforms may answer for X too (the
+// offscreen one does) without a connection.
+xcb_connection_t* xConnection() {
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the desktop minimises a window asked to: on X only a window manager does,
+// and a window manager redirects the map requests made on the root window, so the
+// root's event masks (of all its clients) name the redirect; a bare X server leaves the
+// window on screen. Qt's own state says minimised either way. Other platforms are trusted.
+bool desktopMinimises(QWidget* window) {
+    xcb_connection_t* c = xConnection();
+    QWindow* handle = window->windowHandle();
+    if (!c || !handle || !handle->handle()) return true;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree) return true;
+    const xcb_window_t root = tree->root;
+    free(tree);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    if (!attributes) return true;
+    const bool managed = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    free(attributes);
+    return managed;
+}
+
 // A window that refuses the keyboard leaves WM_TAKE_FOCUS out of its protocols. Qt's X
 // platform names it for every window, whatever its input hint, and a window manager
 // that looks for a window to give the keyboard to (openbox, when the window with the
@@ -158,11 +190,7 @@ void takeKeyboardWhenShown(QWidget* window, bool take) {
 // makes the window anew (a stays-on-top change does), so this follows each map; a
 // window manager reads the changed list. Nothing to do on other platforms.
 void refuseFocusOffers(QWidget* window) {
-    // Other platforms may answer for X too (the offscreen one does) without a connection.
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = xConnection();
     QWindow* handle = window->windowHandle();
     if (!c || !handle || !handle->handle()) return;
     const auto atom = [c](const char* name) {
@@ -893,11 +921,24 @@ private:
         }
         beforeMap(takeKeyboard);
         switch (m_link->form->WindowState()) {
-        case 1: m_window->showMinimized(); break;
+        case 1:
+            m_window->showMinimized();
+            if (!desktopMinimises(m_window)) tellMinimiseRefused();
+            break;
         case 2: m_window->showMaximized(); break;
         default: m_window->showNormal(); break;
         }
         if (m_link->form->refusesKeyboard()) refuseFocusOffers(m_window);
+    }
+
+    // The window stayed on screen: the model hears it once the handler that asked to
+    // minimise is over (it may still change what a restore undoes), and only while its
+    // state still says minimised.
+    void tellMinimiseRefused() {
+        QTimer::singleShot(0, m_window, [link = m_link] {
+            if (!link->alive || link->form->WindowState() != 1) return;
+            dispatch(link, [&] { link->form->minimiseRefused(); });
+        });
     }
 
     // Unmaps the window. A window of the main window's that had the keyboard gives it
