@@ -7,7 +7,6 @@
 #include "shell/pictures.h"
 #include "ui/window_effects.h"
 
-
 namespace chat {
 namespace {
 

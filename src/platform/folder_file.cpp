@@ -24,7 +24,8 @@ std::optional<FileSkip> judge(const struct stat& info, FileKeeper keeper) {
 } // namespace
 
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_missing(other.m_missing), m_skipped(other.m_skipped) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_missing(other.m_missing),
+      m_skipped(other.m_skipped) {}
 
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
     if (this != &other) {
@@ -68,9 +69,7 @@ OpenedFile openForReading(const QString& path, FileKeeper keeper) {
     if (keeper == FileKeeper::Player) flags |= O_NOFOLLOW;
     const QByteArray native = QFile::encodeName(path);
     int fd = -1;
-    do {
-        fd = ::open(native.constData(), flags);
-    } while (fd < 0 && errno == EINTR);
+    do { fd = ::open(native.constData(), flags); } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return OpenedFile::missing();
         if (errno == ELOOP && keeper == FileKeeper::Player) return OpenedFile::skippedAs(FileSkip::Link);

@@ -348,8 +348,7 @@ int createBeside(const QByteArray& target, QByteArray& name) {
 // that the user may not write is not replaced, nor is anything that its keeper's rule
 // does not read (why is given back); a symbolic link is neither written through nor
 // replaced.
-std::optional<platform::FileSkip> save(const QString& path, platform::FileKeeper keeper,
-                                       const IniDocument& document) {
+std::optional<platform::FileSkip> save(const QString& path, platform::FileKeeper keeper, const IniDocument& document) {
     const QByteArray target = QFile::encodeName(path);
     struct stat info;
     const bool exists = ::lstat(target.constData(), &info) == 0;

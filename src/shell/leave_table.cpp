@@ -153,7 +153,8 @@ void Shell::ResetTableToIdle() {
     // the player's own file there is left alone.
     if (const platform::ProgramFolder* folder = m_client.services().programFolder) {
         const QString history = folder->playerPath(QStringLiteral("\\info.qx"));
-        if (!history.isEmpty() && QFile::exists(history) && !platform::unusableFile(history, platform::FileKeeper::Player))
+        if (!history.isEmpty() && QFile::exists(history) &&
+            !platform::unusableFile(history, platform::FileKeeper::Player))
             QFile::remove(history);
     }
 

@@ -223,7 +223,8 @@ TEST_F(PlayerFiles, WithoutAPlayersFolderNothingIsSavedAndPlayGoesOn) {
 // What the client cannot use in its folder: a case puts it there before the start.
 struct UnusableCase {
     const char* name;
-    bool orvaneHome; // the one folder of $ORVANE_HOME (as run.sh's build folder), else an installed client's player's folder
+    bool orvaneHome; // the one folder of $ORVANE_HOME (as run.sh's build folder), else an installed client's player's
+                     // folder
     bool asRoot;     // the case gives a file to another user
     std::function<void(const QString& folder, const QString& other)> put;
     QString said; // the one line of the system box about it
@@ -290,7 +291,8 @@ const UnusableCase kUnusableCases[] = {
      },
      QStringLiteral("chat.ini 属于其他用户，已忽略。"),
      [](const QString& folder, const QString&) {
-         EXPECT_EQ(readFile(folder + QStringLiteral("/chat.ini")), QStringLiteral("[Phrase1]\r\nnum=1\r\n1=别人的话\r\n"));
+         EXPECT_EQ(readFile(folder + QStringLiteral("/chat.ini")),
+                   QStringLiteral("[Phrase1]\r\nnum=1\r\n1=别人的话\r\n"));
      }},
     {"a photo link to another user's folder", false, true,
      [](const QString& folder, const QString& other) {
