@@ -200,24 +200,42 @@ TEST_F(PlayerFiles, OneFolderForEverythingWithTheHomeVariableOrInABuildFolder) {
     }
 }
 
-// Installed without a folder of the player's own: the table is played, nothing is
-// saved anywhere, and the photo says it was not saved.
+// Installed without a folder of the player's own, or with an $ORVANE_HOME that cannot
+// be written: the table is played, nothing is saved anywhere, the photo says it was
+// not saved, and the system box says once what this run will not save.
 TEST_F(PlayerFiles, WithoutAPlayersFolderNothingIsSavedAndPlayGoesOn) {
-    testing::internal::CaptureStderr();
-    Player player(installed.path, std::nullopt, std::nullopt, std::nullopt);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("no folder of the player's own"), std::string::npos) << said;
-    player.play(QStringLiteral("甲"));
-    EXPECT_FALSE(player.photoSaved);
-    const shell::MainForm& form = player.client.MainForm;
-    EXPECT_TRUE(form.Sysmsg[0].List(0) == QStringLiteral("照相失败,照片没有保存。") ||
-                form.Sysmsg[1].List(0) == QStringLiteral("照相失败,照片没有保存。"));
-    EXPECT_EQ(player.client.shell.g_bVideoOn, -1) << "no setting file: video stays on";
-    EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
-    EXPECT_EQ(contents(installed.path), installed.shipped);
-    EXPECT_EQ(contents(installed.root.path()),
-              QStringList(
-                  {"usr", "usr/lib", "usr/lib/orvane", "usr/lib/orvane/chat.ini", "usr/lib/orvane/orvane.installed"}));
+    const QString nowhere = installed.under("nowhere");
+    const struct {
+        const char* name;
+        std::optional<QByteArray> orvaneHome;
+        const char* stderrSays;
+    } cases[] = {
+        {"no folder of the player's own", std::nullopt, "no folder of the player's own"},
+        {"an ORVANE_HOME that cannot be written", nowhere.toLocal8Bit(), "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        Player player(installed.path, c.orvaneHome, std::nullopt, std::nullopt);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.stderrSays), std::string::npos) << said;
+        player.play(QStringLiteral("甲"));
+        EXPECT_FALSE(player.photoSaved);
+        const shell::MainForm& form = player.client.MainForm;
+        const auto inTheBox = [&](const QString& line) {
+            return (form.Sysmsg[0].ListCount() > 0 && form.Sysmsg[0].List(0) == line) +
+                   (form.Sysmsg[1].ListCount() > 0 && form.Sysmsg[1].List(0) == line);
+        };
+        // Said at start-up under the connecting line; the photo's line came after it.
+        EXPECT_EQ(inTheBox(QStringLiteral("无法写入玩家文件夹，本次不保存牌局记录、照片和视频设置。")), 1);
+        EXPECT_EQ(inTheBox(QStringLiteral("照相失败,照片没有保存。")), 1);
+        EXPECT_EQ(player.client.shell.g_bVideoOn, -1) << "no setting file: video stays on";
+        EXPECT_EQ(player.phrases, c.orvaneHome ? QStringList() : QStringList{QStringLiteral("装好的话")});
+        EXPECT_EQ(contents(installed.path), installed.shipped);
+        EXPECT_EQ(contents(installed.root.path()),
+                  QStringList({"usr", "usr/lib", "usr/lib/orvane", "usr/lib/orvane/chat.ini",
+                               "usr/lib/orvane/orvane.installed"}));
+    }
 }
 
 // What the client cannot use in its folder: a case puts it there before the start.
