@@ -7,8 +7,6 @@
 #include "shell/pictures.h"
 #include "ui/window_effects.h"
 
-#include <QFileInfo>
-
 namespace chat {
 namespace {
 
@@ -75,12 +73,10 @@ HuifuForm::HuifuForm(Client& client)
 
 void HuifuForm::Form_Load() {
     ui::MakeDialogTranslucent(*this);
-    const platform::ProgramFolder* folder = m_client.services().programFolder;
-    // A chat.ini of the player's own (edited phrases) wins over the installed one.
-    const QString path = folder ? folder->readPath(QStringLiteral("chat.ini")) : QString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    // A chat.ini of the player's own (edited phrases) wins over the installed one; what
+    // lies in its place that is not the player's own file is said once and skipped.
     shell::classIniFile ini;
-    ini.INIFileName(path);
+    if (!m_client.shell.OpenFolderIni(ini, QStringLiteral("chat.ini"))) return;
     const struct {
         const char* section;
         ui::ListBox& list;

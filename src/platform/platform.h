@@ -3,6 +3,8 @@
 // implementations and tests/support holds fakes.
 #pragma once
 
+#include "platform/folder_file.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 class TimerHost;
@@ -137,8 +140,16 @@ public:
     // the first photo); empty when there is no player's folder.
     QString playerPath(const QString& windowsPath) const;
     // A file the client only reads, or a player may have made their own (chat.ini,
-    // vidiosetting.ini): the player's copy when there is one, else the installed one.
-    QString readPath(const QString& windowsPath) const;
+    // vidiosetting.ini): the player's copy when there is a usable one, else the
+    // installed one. What lies there in place of a usable copy (folder_file.h) is left
+    // alone, and why goes to `skippedOwn`.
+    QString readPath(const QString& windowsPath, std::optional<FileSkip>* skippedOwn = nullptr) const;
+    // Whose a path of the folders is: the player's when it lies in the player's folder
+    // (the one folder of a build folder or $ORVANE_HOME), else the install's.
+    FileKeeper keeperOf(const QString& path) const;
+    // Why this run saves nothing (no player's folder, or one that cannot be written);
+    // empty when it saves.
+    virtual QString unsavedReason() const { return {}; }
 };
 
 // A TCP connection shaped like the socket control the client was written for:

@@ -24,10 +24,22 @@ QString ProgramFolder::playerPath(const QString& windowsPath) const {
     return folder.isEmpty() ? QString() : under(folder, windowsPath);
 }
 
-QString ProgramFolder::readPath(const QString& windowsPath) const {
+QString ProgramFolder::readPath(const QString& windowsPath, std::optional<FileSkip>* skippedOwn) const {
+    if (skippedOwn) skippedOwn->reset();
     const QString own = playerPath(windowsPath);
-    if (!own.isEmpty() && QFileInfo::exists(own)) return own;
+    if (!own.isEmpty()) {
+        const std::optional<FileSkip> why = unusableFile(own, FileKeeper::Player);
+        if (!why && QFileInfo::exists(own)) return own;
+        if (skippedOwn) *skippedOwn = why;
+    }
     return installedPath(windowsPath);
+}
+
+FileKeeper ProgramFolder::keeperOf(const QString& path) const {
+    QString folder = playerFolder();
+    if (folder.isEmpty()) return FileKeeper::Install;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return path.startsWith(folder) ? FileKeeper::Player : FileKeeper::Install;
 }
 
 } // namespace platform

@@ -21,6 +21,11 @@ bool looksInstalled(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
 }
 
+// A folder the client can make files in.
+bool writableFolder(const QString& folder) {
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
 } // namespace
 
 QString playerDataFolder(const QString& xdgDataHome, const QString& home) {
@@ -39,6 +44,10 @@ QtProgramFolder::QtProgramFolder(const QString& executableFolder) {
     const QString home = qEnvironmentVariable("ORVANE_HOME");
     if (!home.isEmpty()) {
         m_installed = m_player = QDir(home).absolutePath();
+        if (!writableFolder(m_player)) {
+            m_unsaved = QStringLiteral("ORVANE_HOME %1 cannot be written").arg(m_player);
+            sayUnsaved();
+        }
         return;
     }
     m_installed = QDir(executableFolder).absolutePath();
@@ -53,11 +62,15 @@ QtProgramFolder::QtProgramFolder(const QString& executableFolder) {
         m_player = folder;
         return;
     }
-    // The table is still played; only what would be saved is lost, and the player is told.
-    std::fprintf(stderr,
-                 "orvane: no folder of the player's own (%s): this run saves no round history, photos or "
-                 "video setting\n",
-                 qPrintable(why));
+    m_unsaved = QStringLiteral("no folder of the player's own (%1)").arg(why);
+    sayUnsaved();
+}
+
+void QtProgramFolder::sayUnsaved() const {
+    // The table is still played; only what would be saved is lost, and the player is
+    // told (here, and in the table's system box once it shows).
+    std::fprintf(stderr, "orvane: %s: this run saves no round history, photos or video setting\n",
+                 qPrintable(m_unsaved));
     std::fflush(stderr);
 }
 

@@ -7,8 +7,9 @@
 //   or a folder the user cannot write; root writes any folder, hence the marker): the
 //   player's files go to the player's own data folder (playerDataFolder), made 0700 and
 //   refused when it is a link, not a folder or another user's (preparePlayerFolder).
-//   Without a usable one the client says so in one line on standard error, saves
-//   nothing and plays on.
+//   Without a usable one (or with an $ORVANE_HOME that cannot be written) the client
+//   says so in one line on standard error and once in the table's system box
+//   (unsavedReason), saves nothing and plays on.
 #pragma once
 
 #include "platform/platform.h"
@@ -30,8 +31,8 @@ bool preparePlayerFolder(const QString& path, uid_t uid, QString* error = nullpt
 class QtProgramFolder : public ProgramFolder {
 public:
     // Decided once, here, from the environment: absolute paths, so later changes of
-    // the current directory move nothing. An installed client whose player's folder
-    // cannot be used says so in one line on standard error and saves nothing.
+    // the current directory move nothing. A client whose player's folder cannot be
+    // used or written says so in one line on standard error and saves nothing.
     QtProgramFolder();
     // The same for a client whose executable lies in `executableFolder`.
     explicit QtProgramFolder(const QString& executableFolder);
@@ -40,10 +41,14 @@ public:
     QString playerFolder() const override { return m_player; }
     // Whether the player's files are kept apart from the installed folder.
     bool installed() const { return m_isInstalled; }
+    QString unsavedReason() const override { return m_unsaved; }
 
 private:
+    void sayUnsaved() const;
+
     QString m_installed;
     QString m_player;
+    QString m_unsaved;
     bool m_isInstalled = false;
 };
 

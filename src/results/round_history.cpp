@@ -96,6 +96,9 @@ private:
     QHash<KeyName, QString> m_first;
 };
 
+// The round history in the player's folder.
+const QString kHistoryFile = QStringLiteral("\\info.qx");
+
 // A stored count: its whole-number part; nullopt when it is not a line count.
 std::optional<int> lineCount(const QString& text) {
     if (!rt::IsNumeric(text)) return std::nullopt;
@@ -108,14 +111,12 @@ std::optional<int> lineCount(const QString& text) {
 
 QString Results::RoundHistoryFile() const {
     const platform::ProgramFolder* folder = m_client.services().programFolder;
-    return folder ? folder->playerPath(QStringLiteral("\\info.qx")) : QString();
+    return folder ? folder->playerPath(kHistoryFile) : QString();
 }
 
 void Results::SaveRoundRecord(rt::Integer juNum) {
-    const QString file = RoundHistoryFile();
-    if (file.isEmpty()) return;
     shell::classIniFile ini;
-    ini.INIFileName(file);
+    if (!m_client.shell.OpenPlayerIni(ini, kHistoryFile)) return;
     // The keys are made once the file has loaded: one that cannot be read is left alone.
     ini.WriteIniKeys(history_key::section(juNum), [this] {
         const ScoreForm& score = Score.get();
@@ -139,7 +140,7 @@ void Results::LoadRoundRecord(rt::Integer n) {
     if (n == 0) return;
     ScoreForm& score = Score.get();
     shell::classIniFile ini;
-    ini.INIFileName(RoundHistoryFile());
+    m_client.shell.OpenPlayerIni(ini, kHistoryFile);
     const HandSection hand(ini.GetIniSection(history_key::section(n)));
     shell::Shell& shell = m_client.shell;
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -292,26 +291,25 @@ private:
     int m_fd;
 };
 
-// The file's document: empty when the file does not exist; nullopt when it exists but
-// cannot be read (then nothing may be written over it). Read with the system's calls
-// directly: a table writes the history file at every hand and reads it back, and the
-// calls alone are the cost (open, size, the read and the empty read at its end, close).
-std::optional<IniDocument> load(const QString& path) {
+// The file's document: empty when nothing lies there; nullopt when something does
+// that cannot be read, or is not to be read (`skipped` says why): then nothing may be
+// written over it either. Read with the system's calls directly: a table writes the
+// history file at every hand and reads it back, and the calls alone are the cost
+// (open, status, the read and the empty read at its end, close).
+std::optional<IniDocument> load(const QString& path, platform::FileKeeper keeper,
+                                std::optional<platform::FileSkip>& skipped) {
     if (path.isEmpty()) return std::nullopt;
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR) return IniDocument();
-        return std::nullopt;
-    }
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+    const platform::OpenedFile file = platform::openForReading(path, keeper);
+    if (file.isMissing()) return IniDocument();
+    skipped = file.skipped();
+    if (!file.isOpen()) return std::nullopt;
     // One byte more than the size: the empty read that finds the end then needs no
     // larger buffer, unless the file grew meanwhile.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(file.size()) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got = ::read(file.fd(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
@@ -347,28 +345,27 @@ int createBeside(const QByteArray& target, QByteArray& name) {
 // Writes a new file beside the old one, with the old one's permissions (or the usual
 // ones for a new file), and renames it over the old one once it is on the disk. A write
 // that stops short (a full disk, a size limit) leaves the old file as it was. A file
-// that the user may not write, or that is no plain file, is not replaced; a symbolic
-// link keeps pointing where it did, at the new file.
-void save(const QString& path, const IniDocument& document) {
-    QByteArray target = QFile::encodeName(path);
+// that the user may not write is not replaced, nor is anything that its keeper's rule
+// does not read (why is given back); a symbolic link is neither written through nor
+// replaced.
+std::optional<platform::FileSkip> save(const QString& path, platform::FileKeeper keeper, const IniDocument& document) {
+    const QByteArray target = QFile::encodeName(path);
     struct stat info;
-    bool exists = ::lstat(target.constData(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        char* resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved) return;
-        target = resolved;
-        std::free(resolved);
-        exists = ::stat(target.constData(), &info) == 0;
+    const bool exists = ::lstat(target.constData(), &info) == 0;
+    if (exists) {
+        if (S_ISLNK(info.st_mode)) return platform::FileSkip::Link;
+        if (const auto why = platform::unusableFile(path, keeper)) return why;
+        if (::access(target.constData(), W_OK) != 0) return std::nullopt;
     }
-    if (exists && (!S_ISREG(info.st_mode) || ::access(target.constData(), W_OK) != 0)) return;
 
     QByteArray temporary;
     Descriptor file(createBeside(target, temporary));
-    if (!file.valid()) return;
+    if (!file.valid()) return std::nullopt;
     const bool written = (!exists || ::fchmod(file.get(), info.st_mode & 0777) == 0) &&
                          writeAll(file.get(), document.bytes()) && ::fdatasync(file.get()) == 0 && file.close() &&
                          ::rename(temporary.constData(), target.constData()) == 0;
     if (!written) ::unlink(temporary.constData());
+    return std::nullopt;
 }
 
 constexpr qsizetype kValueLimit = 1023; // the reading buffer of 1024 bytes less its terminator
@@ -387,8 +384,20 @@ QString valueText(QByteArrayView value) {
 
 } // namespace
 
+std::optional<IniDocument> classIniFile::read() const {
+    std::optional<platform::FileSkip> why;
+    auto document = load(m_INIFileName, m_keeper, why);
+    if (why && onSkipped) onSkipped(*why);
+    return document;
+}
+
+void classIniFile::write(const IniDocument& document) const {
+    const auto why = save(m_INIFileName, m_keeper, document);
+    if (why && onSkipped) onSkipped(*why);
+}
+
 QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey) const {
-    const auto document = load(m_INIFileName);
+    const auto document = read();
     if (!document) return {};
     const auto value = document->value(fileText(strSection), fileText(strKey));
     if (!value) return {};
@@ -397,7 +406,7 @@ QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey
 
 QList<std::pair<QString, QString>> classIniFile::GetIniSection(const QString& strSection) const {
     QList<std::pair<QString, QString>> out;
-    const auto document = load(m_INIFileName);
+    const auto document = read();
     if (!document) return out;
     const auto keys = document->keys(fileText(strSection));
     out.reserve(keys.size());
@@ -411,31 +420,31 @@ void classIniFile::WriteIniKeys(const QString& strSection, const QList<std::pair
 
 void classIniFile::WriteIniKeys(const QString& strSection,
                                 const std::function<QList<std::pair<QString, QString>>()>& makeKeys) {
-    auto document = load(m_INIFileName);
+    auto document = read();
     if (!document) return;
     const QList<std::pair<QString, QString>> keys = makeKeys();
     QList<std::pair<QByteArray, QByteArray>> values;
     values.reserve(keys.size());
     for (const auto& [key, value] : keys) values.append({fileText(key), fileText(value)});
     document->setValues(fileText(strSection), values);
-    save(m_INIFileName, *document);
+    write(*document);
 }
 
 void classIniFile::WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) {
-    auto document = load(m_INIFileName);
+    auto document = read();
     if (!document) return;
     document->setValue(fileText(strSection), fileText(strKey), fileText(strValue));
-    save(m_INIFileName, *document);
+    write(*document);
 }
 
 void classIniFile::DelIniKey(const QString& SectionName, const QString& KeyWord) {
-    auto document = load(m_INIFileName);
-    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord))) save(m_INIFileName, *document);
+    auto document = read();
+    if (document && document->removeKey(fileText(SectionName), fileText(KeyWord))) write(*document);
 }
 
 void classIniFile::DelIniSec(const QString& SectionName) {
-    auto document = load(m_INIFileName);
-    if (document && document->removeSection(fileText(SectionName))) save(m_INIFileName, *document);
+    auto document = read();
+    if (document && document->removeSection(fileText(SectionName))) write(*document);
 }
 
 } // namespace shell

@@ -12,6 +12,8 @@
 // hand, and through Qt's file classes the calls alone were most of the cost.
 #pragma once
 
+#include "platform/folder_file.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -78,11 +80,19 @@ private:
 // The client's INI file access: remembers a path and reads, writes and deletes keys
 // and sections of that file. No file stays open between calls; no operation reports
 // a failure (a missing file reads as empty values, a failed write is silent). A write
-// replaces the file atomically.
+// replaces the file atomically. The file is opened as its keeper's files are
+// (platform/folder_file.h), a player's by default: what is not to be read reads as a
+// missing file and is never written over, nor is anything written through a link;
+// onSkipped hears of each such file.
 class classIniFile {
 public:
     const QString& INIFileName() const { return m_INIFileName; }
-    void INIFileName(const QString& New_IniPath) { m_INIFileName = New_IniPath; }
+    void INIFileName(const QString& New_IniPath, platform::FileKeeper keeper = platform::FileKeeper::Player) {
+        m_INIFileName = New_IniPath;
+        m_keeper = keeper;
+    }
+    // Called with why, each time an operation leaves the file alone because of what lies there.
+    std::function<void(platform::FileSkip)> onSkipped;
 
     void DelIniKey(const QString& SectionName, const QString& KeyWord);
     void DelIniSec(const QString& SectionName);
@@ -100,7 +110,13 @@ public:
     QList<std::pair<QString, QString>> GetIniSection(const QString& strSection) const;
 
 private:
+    // The file's document as its keeper's rule reads it (nullopt: not to be written
+    // either), and the document written back; each tells onSkipped what it left alone.
+    std::optional<IniDocument> read() const;
+    void write(const IniDocument& document) const;
+
     QString m_INIFileName;
+    platform::FileKeeper m_keeper = platform::FileKeeper::Player;
 };
 
 } // namespace shell

@@ -149,10 +149,13 @@ void Shell::ResetTableToIdle() {
     m_client.input.g_iTimeoutCount = 0;
     g_bAwaitFirstReady = -1;
 
-    // The rounds of the last table are not kept; no file is no error.
+    // The rounds of the last table are not kept; no file is no error, and what is not
+    // the player's own file there is left alone.
     if (const platform::ProgramFolder* folder = m_client.services().programFolder) {
         const QString history = folder->playerPath(QStringLiteral("\\info.qx"));
-        if (!history.isEmpty() && QFile::exists(history)) QFile::remove(history);
+        if (!history.isEmpty() && QFile::exists(history) &&
+            !platform::unusableFile(history, platform::FileKeeper::Player))
+            QFile::remove(history);
     }
 
     g_bTableReady = 0;

@@ -10,6 +10,7 @@
 #include "shell/ini_file.h"
 #include "ui/picture.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -246,8 +247,26 @@ public:
     // Reads the fields of the lobby command line into their places. A field that
     // does not convert raises its run-time error; an empty line ends the program.
     void ReadLobbyCommandLine(const QString& commandLine);
-    // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn.
+    // Reads (or creates) "vidiosetting.ini" and sets g_bVideoOn. A value that is
+    // missing or no number reads as on and leaves the file as it is.
     void ReadVideoSetting();
+
+    // --- The program folder's files -------------------------------------------
+    // `ini` set to read the file windowsPath of the program folder: the player's copy
+    // when it is there and usable, else the installed one. False when neither is there.
+    bool OpenFolderIni(classIniFile& ini, const QString& windowsPath);
+    // `ini` set to the file windowsPath of the player's folder (read and written);
+    // false when there is no player's folder.
+    bool OpenPlayerIni(classIniFile& ini, const QString& windowsPath);
+    // Says once a run, in the system box, that what lies at `path` was left alone and why.
+    void NoteSkippedFile(const QString& path, platform::FileSkip why);
+    // Says once a run, in the system box, a line about the program folder's files
+    // (`key` names what it is about).
+    void NoteFolderLine(const QString& key, const QString& text);
+    // The start-up holds these lines until its "正在连接服务器..." is in the box, then says
+    // them, led by what this run will not save when the player's folder cannot be used.
+    void HoldFolderLines();
+    void SayHeldFolderLines();
     // Whether the video library made the main window's controls; when it did
     // not, one line on standard error says why and names the file looked for.
     bool VideoLibraryUsable() const;
@@ -381,6 +400,11 @@ public:
     void ReturnToLobby();
 
 private:
+    // What NoteFolderLine has said this run, and the lines the start-up holds.
+    QSet<QString> m_folderLinesSaid;
+    QStringList m_heldFolderLines;
+    bool m_holdFolderLines = false;
+
     void schedulerSendTask();
     void schedulerReceiveTask();
     void schedulerLoginTask();

@@ -105,10 +105,13 @@ void MainForm::Form_Load() {
         s.CustomLobby = 0;
 
         s.ReadLobbyCommandLine(s.Command);
+        // What the video setting's file says of itself shows under the connecting line.
+        s.HoldFolderLines();
         s.ReadVideoSetting();
 
         Sysmsg[0].Clear();
         Sysmsg[0].AddItem(QStringLiteral("正在连接服务器..."));
+        s.SayHeldFolderLines();
         TimerBong.setEnabled(false);
         s.g_bLinkReady = -1;
 
@@ -291,16 +294,21 @@ void Shell::ReadLobbyCommandLine(const QString& commandLine) {
 }
 
 void Shell::ReadVideoSetting() {
-    // The player's own setting wins over an installed one; a missing one is made in the player's folder.
-    const platform::ProgramFolder& folder = *m_client.services().programFolder;
+    // The player's own setting wins over an installed one; a missing one is made in the
+    // player's folder (never over what lies there in its place). One that cannot be
+    // used reads as on: the file stays as the player left it, and the system box says
+    // so (once, with what was skipped said under the same file).
     const QString file = QStringLiteral("\\vidiosetting.ini");
-    const QString path = folder.readPath(file);
     bool videoOn = true;
-    if (m_client.MainForm.Is_File_Exist(path, QStringLiteral("vidiosetting.ini"))) {
-        g_oIniFile.INIFileName(path);
-        videoOn = rt::CDblText(g_oIniFile.GetIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"))) != 0;
-    } else {
-        g_oIniFile.INIFileName(folder.playerPath(file));
+    if (OpenFolderIni(g_oIniFile, file) &&
+        m_client.MainForm.Is_File_Exist(g_oIniFile.INIFileName(), QStringLiteral("vidiosetting.ini"))) {
+        const QString value = g_oIniFile.GetIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"));
+        if (rt::IsNumeric(value))
+            videoOn = rt::CDblText(value) != 0;
+        else
+            NoteFolderLine(g_oIniFile.INIFileName(),
+                           QStringLiteral("vidiosetting.ini 中没有可用的 vidiovalue，视频按开启处理。"));
+    } else if (OpenPlayerIni(g_oIniFile, file)) {
         g_oIniFile.WriteIniKey(QStringLiteral("vidiosetting"), QStringLiteral("vidiovalue"), QStringLiteral("1"));
     }
     // Without the video library's controls the run goes on as with video off.

@@ -2,8 +2,8 @@
 #include "video/photo.h"
 
 #include "client/client.h"
+#include "platform/folder_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -15,9 +15,14 @@ namespace {
 constexpr int kMaxPhotoNames = 1000;
 
 // The photo folder in the player's folder, made when missing; empty when it cannot be.
+// A link there (to another user's folder, say) or anything but a folder of the
+// player's own is never written into, and is said once.
 QString photoFolder(Client& client) {
     const QString folder = client.services().programFolder->playerPath(QStringLiteral("\\photo"));
-    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
+    std::optional<platform::FileSkip> skipped;
+    if (platform::preparePlayersFolder(folder, &skipped)) return folder;
+    if (skipped) client.shell.NoteSkippedFile(folder, *skipped);
+    return {};
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,20 +213,37 @@ TEST_F(IniFile, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
 }
 
-TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndTheLinksToIt) {
+TEST_F(IniFile, AReplacedFileKeepsItsPermissions) {
     writeFile("[a]\r\nx=1\r\n");
     ASSERT_TRUE(
         QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
-    const QString link = dir.filePath(u"link.ini"_s);
-    ASSERT_TRUE(QFile::link(path(), link));
-    ini.INIFileName(link);
     ini.WriteIniKey(u"a"_s, u"x"_s, u"2"_s);
 
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(fileBytes(), "[a]\r\nx=2\r\n");
+}
+
+// Nothing is written through a symbolic link nor over it, whoever keeps the folder; a
+// player's file that is a link is not read either. Each time, onSkipped hears why.
+TEST_F(IniFile, ALinkIsNeverWrittenThrough) {
+    writeFile("[a]\r\nx=1\r\n");
+    const QString link = dir.filePath(u"link.ini"_s);
+    ASSERT_TRUE(QFile::link(path(), link));
+    std::vector<platform::FileSkip> heard;
+    ini.onSkipped = [&](platform::FileSkip why) { heard.push_back(why); };
+
+    ini.INIFileName(link, platform::FileKeeper::Install);
+    EXPECT_EQ(ini.GetIniKey(u"a"_s, u"x"_s), u"1"_s) << "an installed link is read";
+    ini.WriteIniKey(u"a"_s, u"x"_s, u"2"_s);
+    ini.INIFileName(link, platform::FileKeeper::Player);
+    EXPECT_EQ(ini.GetIniKey(u"a"_s, u"x"_s), QString());
+    ini.WriteIniKey(u"a"_s, u"x"_s, u"3"_s);
+
+    EXPECT_EQ(fileBytes(), "[a]\r\nx=1\r\n");
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), path());
+    EXPECT_EQ(heard, std::vector<platform::FileSkip>(3, platform::FileSkip::Link));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{u"link.ini"_s, u"settings.ini"_s}));
 }
 

@@ -314,36 +314,38 @@ TEST_F(StartupTest, MissingVideoSettingIsCreatedWithVideoOn) {
 struct VideoCase {
     const char* name;
     QByteArray content;
-    bool ends;
     rt::Integer videoOn;
 };
 
 class VideoSetting : public StartupTest, public ::testing::WithParamInterface<VideoCase> {};
 
+// A value that is missing or no number reads as on, as a missing file does; the file
+// is left as it is.
 TEST_P(VideoSetting, ReadsTheValue) {
     writeVideoSetting(GetParam().content);
-    EXPECT_EQ(load(kSixFields), GetParam().ends);
-    if (!GetParam().ends) {
-        EXPECT_EQ(s.g_bVideoOn, GetParam().videoOn);
-        EXPECT_EQ(s.g_bVideoServerSet, GetParam().videoOn);
-        // The transport gets the video server (the game server's host, port 8888) and
-        // three peer slots only with video on, is hidden and does not log in.
-        const video::TransportHost& transport = client.MainForm.P2PSocket1;
-        ASSERT_TRUE(transport.hasObject());
-        EXPECT_FALSE(transport.Visible());
-        const bool on = GetParam().videoOn != 0;
-        EXPECT_EQ(transport->ServerHost(), on ? QStringLiteral("127.0.0.1") : QString());
-        EXPECT_EQ(transport->ServerPort(), on ? 8888 : 0);
-        EXPECT_EQ(transport->UserCount(), on ? 3 : 6);
-        EXPECT_EQ(transport->state(0), 0);
-    }
+    ASSERT_FALSE(load(kSixFields));
+    EXPECT_EQ(s.g_bVideoOn, GetParam().videoOn);
+    EXPECT_EQ(s.g_bVideoServerSet, GetParam().videoOn);
+    // The transport gets the video server (the game server's host, port 8888) and
+    // three peer slots only with video on, is hidden and does not log in.
+    const video::TransportHost& transport = client.MainForm.P2PSocket1;
+    ASSERT_TRUE(transport.hasObject());
+    EXPECT_FALSE(transport.Visible());
+    const bool on = GetParam().videoOn != 0;
+    EXPECT_EQ(transport->ServerHost(), on ? QStringLiteral("127.0.0.1") : QString());
+    EXPECT_EQ(transport->ServerPort(), on ? 8888 : 0);
+    EXPECT_EQ(transport->UserCount(), on ? 3 : 6);
+    EXPECT_EQ(transport->state(0), 0);
+    QFile file(iniPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), GetParam().content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VideoSetting,
-                         ::testing::Values(VideoCase{"Off", "[vidiosetting]\r\nvidiovalue=0\r\n", false, 0},
-                                           VideoCase{"On", "[vidiosetting]\r\nvidiovalue=1\r\n", false, -1},
-                                           VideoCase{"NotANumber", "[vidiosetting]\r\nvidiovalue=on\r\n", true, 0},
-                                           VideoCase{"KeyMissing", "[vidiosetting]\r\n", true, 0}),
+                         ::testing::Values(VideoCase{"Off", "[vidiosetting]\r\nvidiovalue=0\r\n", 0},
+                                           VideoCase{"On", "[vidiosetting]\r\nvidiovalue=1\r\n", -1},
+                                           VideoCase{"NotANumber", "[vidiosetting]\r\nvidiovalue=on\r\n", -1},
+                                           VideoCase{"KeyMissing", "[vidiosetting]\r\n", -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without the video library's controls the run goes on as with video off, and one

@@ -24,6 +24,7 @@ LoopbackClient::LoopbackClient(Options options) : m_realLimitMs(options.realLimi
     }
     platform::Services services = real.servicesOnVirtualTime();
     if (options.lobby != nullptr) services.lobby = options.lobby;
+    if (options.programFolder != nullptr) services.programFolder = options.programFolder;
     if (options.realWindows) services.views = &views;
     client = std::make_unique<Client>(services);
 }

@@ -27,6 +27,8 @@ public:
     struct Options {
         // A lobby link of the test's own instead of the fakes' one.
         platform::LobbyLink* lobby = nullptr;
+        // A program folder of the test's own (a real one) instead of the fakes' one.
+        platform::ProgramFolder* programFolder = nullptr;
         // False: the client's windows stay headless.
         bool realWindows = true;
         // The real time one tickUntil() may take at the most.
