@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -60,11 +61,12 @@ struct LeaverCase {
     bool duringTheChange;
 };
 
-std::string caseName(const testing::TestParamInfo<LeaverCase>& info) {
-    const LeaverCase& c = info.param;
+std::string nameOf(const LeaverCase& c) {
     return "own_" + std::to_string(1 << c.own) + "_leaver_" + std::to_string(1 << c.leaver) +
            (c.duringTheChange ? "_during_the_change" : "_outside_it");
 }
+
+void PrintTo(const LeaverCase& c, std::ostream* os) { *os << nameOf(c); }
 
 class PlayersLeftAtEverySeat : public SeatChangeAtAScriptedTable, public ::testing::TestWithParam<LeaverCase> {};
 
@@ -80,13 +82,15 @@ TEST_P(PlayersLeftAtEverySeat, NamesTheLeaverOrEndsTheStayOfThePlayerTakenOff) {
     const QString own = kAccounts[static_cast<std::size_t>(c.own)];
     if (c.leaver == c.own) {
         ASSERT_TRUE(ended) << "the player's removal did not end the stay";
-        EXPECT_EQ(platform.terminator.reason, QStringLiteral("the server took the player \"%1\" off the table").arg(own));
+        EXPECT_EQ(platform.terminator.reason,
+                  QStringLiteral("the server took the player \"%1\" off the table").arg(own));
         return;
     }
     ASSERT_FALSE(ended) << "the client ended: " << platform.terminator.reason.toStdString();
     const QString leaver = kAccounts[static_cast<std::size_t>(c.leaver)].toUpper() + u',';
     ASSERT_NE(client->frmOtherExit.peek(), nullptr);
-    EXPECT_EQ(client->frmOtherExit->Label1.Caption(), QStringLiteral("玩家") + leaver + QStringLiteral("退出了游戏！游戏结束！"));
+    EXPECT_EQ(client->frmOtherExit->Label1.Caption(),
+              QStringLiteral("玩家") + leaver + QStringLiteral("退出了游戏！游戏结束！"));
     ASSERT_EQ(client->MainForm.Sysmsg[1].ListCount(), 1);
     EXPECT_EQ(client->MainForm.Sysmsg[1].List(0), leaver + QStringLiteral("请退出重新开始游戏."));
     EXPECT_TRUE(client->shell.TableLeft());
@@ -100,7 +104,8 @@ std::vector<LeaverCase> everySeat() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(InAndOutsideTheSeatChange, PlayersLeftAtEverySeat, ::testing::ValuesIn(everySeat()), caseName);
+INSTANTIATE_TEST_SUITE_P(InAndOutsideTheSeatChange, PlayersLeftAtEverySeat, ::testing::ValuesIn(everySeat()),
+                         [](const auto& info) { return nameOf(info.param); });
 
 class QuickPhraseInTheSeatChange : public SeatChangeAtAScriptedTable, public ::testing::Test {};
 
@@ -111,15 +116,15 @@ TEST_F(QuickPhraseInTheSeatChange, ShowsItsBubbleAndPlaysItsVoice) {
     client->chat.huifu().List1.AddItem(QStringLiteral("快点吧"));
     platform.audio.played.clear();
 
-    ASSERT_TRUE(deliver({frames::chatFrame(2, QStringLiteral("BOB说道: 快点吧"), 1, 2).frame()},
-                        [&] { return !client->chat.openSpeakBoxes().empty(); }))
-        << "no bubble";
+    ASSERT_TRUE(deliver({frames::chatFrame(2, QStringLiteral("BOB说道: 快点吧"), 1, 2).frame()}, [&] {
+        return !client->chat.openSpeakBoxes().empty();
+    })) << "no bubble";
     const chat::SpeakBoxForm& bubble = *client->chat.openSpeakBoxes().front();
     EXPECT_EQ(bubble.labPhrase.Caption(), QStringLiteral("快点吧"));
     EXPECT_EQ(bubble.Tag(), QStringLiteral("speak1")) << "not over bob's seat";
-    EXPECT_TRUE(std::any_of(platform.audio.played.begin(), platform.audio.played.end(),
-                            [](const QString& file) { return file.endsWith(QStringLiteral("00102.wav")); }))
-        << platform.audio.played.join(u' ').toStdString();
+    EXPECT_TRUE(std::any_of(platform.audio.played.begin(), platform.audio.played.end(), [](const QString& file) {
+        return file.endsWith(QStringLiteral("00102.wav"));
+    })) << platform.audio.played.join(u' ').toStdString();
     EXPECT_EQ(client->table.Players[0].SeatBit, 0) << "the seating came before the phrase";
 }
 
