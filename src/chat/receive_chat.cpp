@@ -30,8 +30,9 @@ bool Chat::ReceiveChat() {
     // A control character cannot start a second line in the box or the history.
     for (QChar& c : text)
         if (c.unicode() < 0x20) c = u' ';
-    const rt::Byte ownSeatBit = m_client.table.Players[0].SeatBit;
-    const int pos = m_client.table.viewOfSeat(sh.info.SeatBit);
+    // During the seat change the sender is placed from the own seat held before it.
+    const rt::Byte ownSeatBit = m_client.table.OwnSeatShown();
+    const int pos = m_client.table.shownViewOfSeat(sh.info.SeatBit);
     // From here on the record holds the sender's display position.
     sh.info.SeatBit = static_cast<rt::Byte>(pos);
 

@@ -60,8 +60,10 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     if (still == 15) return;
     const int left = 15 - still;
 
-    // The leaver with the highest seat bit decides whether the own seat went.
-    const int d = m_client.table.viewOfSeat(static_cast<rt::Byte>(left));
+    // The leaver with the highest seat bit decides whether the own seat went. During
+    // the seat change the seats are counted from the own seat held before it.
+    const table::Table& seats = m_client.table;
+    const int d = seats.shownViewOfSeat(static_cast<rt::Byte>(left));
     s.g_vReadyCountOn = false;
     g_bHandRunning = 0;
     s.g_bGameOver = -1;
@@ -82,7 +84,7 @@ void Dispatcher::playersLeft(protocol::CommandRecord& rec) {
     for (int t = 0; t <= 3; ++t) {
         const int b = shell::PowerOfTwo(t);
         if ((left & b) == 0) continue;
-        names += s.Users[m_client.table.viewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral(",");
+        names += s.Users[seats.shownViewOfSeat(static_cast<rt::Byte>(b))].Nickname + QStringLiteral(",");
         g_iUserCount = rt::subInt(g_iUserCount, 1);
     }
     for (int p = 1; p <= 3; ++p) clearSeat(p);

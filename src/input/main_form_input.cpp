@@ -25,6 +25,8 @@ void MainForm::wireTableInput() {
     Pic1.MouseMove = [this](int b, int s, double x, double y) { Pic1_MouseMove(b, s, x, y); };
     Pic1.MouseUp = [this](int b, int s, double x, double y) { Pic1_MouseUp(b, s, x, y); };
     Pic2.MouseUp = [this](int b, int s, double x, double y) { Pic2_MouseUp(b, s, x, y); };
+    Pic1.PressLeavesKeyboard = [this](int b) { return SurfacePressLeavesKeyboard(b); };
+    Pic2.PressLeavesKeyboard = [this](int b) { return SurfacePressLeavesKeyboard(b); };
 
     // Hover help: the doubling plaques and the players' panels.
     imgBeishu.MouseMove = [this](int b, int s, double x, double y) { imgBeishu_MouseMove(b, s, x, y); };

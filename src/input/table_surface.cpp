@@ -3,7 +3,8 @@
 // Pic1 undoes the hover effects of the controls (the table buttons' pictures, a lifted
 // hand tile, the player pop-up, the warehouse highlight, the video tip), and a
 // right-button release passes the claim that the turn prompt offers (a watching
-// client passes nothing).
+// client passes nothing). Such a pass is a table action like the image buttons: its
+// press leaves the keyboard where it was; any other press on the surface takes it.
 #include "shell/main_form.h"
 
 #include "client/client.h"
@@ -31,15 +32,22 @@ void hideFloatingWindows(Client& client) {
 
 // The right-button release passes while the pass button is offered and the prompt
 // is unanswered.
+bool surfacePasses(const Client& client, int Button) {
+    const input::Input& in = client.input;
+    return client.shell.g_bInGame && in.g_iActionState < 1 && in.RightPressPasses(Button);
+}
+
 void surfacePass(Client& client, int Button) {
+    if (!surfacePasses(client, Button)) return;
     input::Input& in = client.input;
-    if (!client.shell.g_bInGame || in.g_iActionState >= 1 || !in.RightPressPasses(Button)) return;
     in.g_iActionState = 2;
     in.PassOfferedClaim();
     in.g_iActionState = 1;
 }
 
 } // namespace
+
+bool MainForm::SurfacePressLeavesKeyboard(int Button) const { return surfacePasses(m_client, Button); }
 
 void MainForm::Pic1_Click() { hideFloatingWindows(m_client); }
 

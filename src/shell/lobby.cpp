@@ -156,6 +156,8 @@ void Shell::connectOnLobbyOrder() {
     // So do the windows of the table it replaces, also those that the server's own end
     // of that table left up to be read.
     CloseOldTableWindows();
+    // What the last table kept once per table is due again at this one.
+    m_client.table.StartAfresh();
     LoginFrame[protocol::frame_offset::kCmdLow] = protocol::CmdEnterTable;
     if (!g_bOnlooker) m_client.table.Players[0].SeatBit = 0;
     g_bLinkReady = -1;

@@ -205,6 +205,9 @@ public:
     void Pic1_MouseMove(int Button, int Shift, double X, double Y);
     void Pic1_MouseUp(int Button, int Shift, double X, double Y);
     void Pic2_MouseUp(int Button, int Shift, double X, double Y);
+    // Whether a press of Button on the bare table passes an offered claim, and so
+    // leaves the keyboard where it was.
+    bool SurfacePressLeavesKeyboard(int Button) const;
     // The doubling plaques' tooltips and the player-information pop-up.
     void imgBeishu_MouseMove(int Button, int Shift, double X, double Y);
     void lblDifen_MouseMove(int Button, int Shift, double X, double Y);

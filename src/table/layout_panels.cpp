@@ -4,7 +4,8 @@
 // information panel. Positions are design pixels of the 1024 x 768 table, scaled
 // by the screen's factors; a chained value is computed from what the earlier
 // control actually holds. The table buttons' locks and hover marks set here
-// (g_bAnNiuLocked, g_bAnNiuHover) are input::Input's.
+// (g_bAnNiuLocked, g_bAnNiuHover) are input::Input's. StartAfresh marks the table
+// fresh here and at every connect order, so each table lays out its own set-up.
 #include "table/table.h"
 
 #include "client/client.h"
@@ -32,12 +33,17 @@ constexpr double kReopenLeft[4] = {0, 32, 376, 720};
 
 } // namespace
 
+void Table::StartAfresh() {
+    g_bTableFresh = -1;
+    g_bSeatNamesDone = 0;
+}
+
 void Table::LayoutPlayerPanels() {
     shell::MainForm& f = form();
     shell::Shell& shell = m_client.shell;
     const bool small = shell.g_fScaleX < 1.0f;
 
-    g_bTableFresh = -1;
+    StartAfresh();
 
     // The board with the dealer's-call line and the wild tile.
     f.Tavik.setLeft(scaleX(870));
@@ -111,7 +117,6 @@ void Table::LayoutPlayerPanels() {
         }
     }
 
-    g_bSeatNamesDone = 0;
     m_client.dispatch.g_bShowPrevResult = 0;
 
     LayoutInfoPanels();

@@ -205,11 +205,15 @@ public:
     // Gold of the hand per display position.
     rt::Array<double, 0, 3> g_dHandGold;
 
-    // --- Start-up layout state ----------------------------------------------------------
-    // -1 after the player panels were laid out.
+    // --- What is kept once per table -------------------------------------------------------
+    // -1 while the table is fresh: the first continue request lays out the ready plaque
+    // and the seat change's set-up (and clears it); the next-table message sets it again.
     rt::Integer g_bTableFresh = 0;
     // -1 once the four seat names of command 3 have arrived.
     rt::Integer g_bSeatNamesDone = 0;
+    // A new table starts afresh (the start-up layout, every connect order): it is fresh,
+    // and no seat-name series is under way. So each stay shows its own seat change.
+    void StartAfresh();
 
     // --- Tiles and pictures (tiles.cpp) -------------------------------------------------
     // Gives MJ_Image(imageIndex) the picture g_sPicTile(pictureIndex) and shows it.

@@ -146,6 +146,11 @@ public:
     bool canTakeFocus() const;
     // Whether this control is its form's ActiveControl.
     bool hasFocus() const;
+    // Asked by the view at a press on the bare surface of this picture box, which takes
+    // the keyboard there otherwise: true when the press of `button` is an action of the
+    // surface that leaves the keyboard where the player types, as a click on a picture
+    // drawn on it does. Unset: every such press takes the keyboard.
+    std::function<bool(int button)> PressLeavesKeyboard;
 
     // The picture box or frame holding this control; nullptr when it lies on the form itself.
     Control* Container() const { return m_container; }

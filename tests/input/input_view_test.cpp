@@ -1,6 +1,7 @@
 // Real input under the offscreen platform: a mouse press on a tile of the shown
 // table queues the discard, a click on an offered claim button queues its claim,
-// through the window's own input path.
+// through the window's own input path; a right click that passes leaves the keyboard
+// where the player types.
 #include "local_play_fixture.h"
 #include "support/screen.h"
 #include "table/table.h"
@@ -108,6 +109,45 @@ TEST_F(InputView, ARightPressPassesForAPlayerAndNothingForAWatcher) {
             EXPECT_FALSE(form.Operation[4].Visible());
             EXPECT_FALSE(s.g_vTurnCountOn);
         }
+    }
+}
+
+// A right click on the bare table that passes the offered claim is a table action, like
+// a click on a table button: the keyboard stays in the chat box where the player types.
+// A right click with nothing to pass, and a left click, give the table the keyboard.
+TEST_F(InputView, ARightClickThatPassesLeavesTheKeyboardInTheChatBox) {
+    ASSERT_NE(pic1, nullptr);
+    form.SetFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ui::qt::windowOf(form)));
+    QWidget* chat = ui::qt::widgetOf(form.Chat);
+    struct Case {
+        const char* name;
+        bool offered;
+        Qt::MouseButton button;
+        bool chatKeepsTheKeys;
+    };
+    const Case cases[] = {
+        {"right click passing the offered claim", true, Qt::RightButton, true},
+        {"right click with nothing to pass", false, Qt::RightButton, false},
+        {"left click while a claim is offered", true, Qt::LeftButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearQueue();
+        hand({0x81, 0x82, 0x83, 0x45, 0x45, 0x49, 0x23, 0x24, 0x26, 0x27, 0x29, 0x16, 0x16});
+        t.g_iLastDiscard = 0x45;
+        prompt(protocol::OpPass | protocol::OpPung);
+        if (!c.offered) form.Operation[4].setVisible(false);
+        form.Chat.SetFocus();
+        ASSERT_TRUE(chat->hasFocus());
+
+        QTest::mouseClick(pic1, c.button, {}, QPoint(300, 200));
+
+        EXPECT_EQ(form.Chat.hasFocus(), c.chatKeepsTheKeys);
+        EXPECT_EQ(chat->hasFocus(), c.chatKeepsTheKeys);
+        EXPECT_EQ(form.Pic1.hasFocus(), !c.chatKeepsTheKeys);
+        EXPECT_EQ(pic1->hasFocus(), !c.chatKeepsTheKeys);
+        if (c.chatKeepsTheKeys) { EXPECT_EQ(queued(), std::vector<Frame>{pass()}); }
     }
 }
 

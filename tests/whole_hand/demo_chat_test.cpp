@@ -1,7 +1,8 @@
 // Chat at the demo table over loopback: lines typed into the real chat box reach
 // the server as chat frames and come back into the history and the two-line box
 // as the table passes them on, also when said during the seat change; a whisper
-// said during the seat change waits in the box until the new seating; the box
+// said during the seat change waits in the box until the new seating, also at the
+// next stay after a leave and a connect order; the box
 // takes no more than its line carries; a computer player's quick phrase shows its
 // bubble and speaks its voice on the client, which reads the installed phrase lists.
 #include "client/client.h"
@@ -44,9 +45,9 @@ protected:
         QTest::keyClicks(chatBox(), line);
         QTest::keyClick(chatBox(), Qt::Key_Return);
     }
-    // Plays one hand at a demo table that changes seats after it, and stops once the
-    // ready countdown has readied the client and the seat change has cleared its
-    // seat bits.
+    // Plays one hand at a demo table that changes seats after a stay's first hand, and
+    // stops once the ready countdown has readied the client and the seat change has
+    // cleared its seat bits.
     void playIntoTheSeatChange() {
         demotable::DemoOptions options;
         options.seed = 5;
@@ -54,10 +55,24 @@ protected:
         options.computersWin = false;
         options.seatShuffle = true;
         startDemo(options, true);
+        ASSERT_NO_FATAL_FAILURE(playTheStaysFirstHand());
+    }
+    void playTheStaysFirstHand() {
         readyAtDemo();
         ASSERT_TRUE(tickUntil([&] { return table->handsPlayed() == 1; }, 20000)) << "phase " << int(table->phase());
-        ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000));
+        ASSERT_TRUE(tickUntil([&] { return client->dispatch.g_bShuffleOn == -1; }, 2000)) << "no seat change";
         ASSERT_EQ(client->table.Players[0].SeatBit, 0);
+    }
+    // Once seated anew, the lobby's leave order, then its connect order with the restore
+    // of the window.
+    void leaveAndConnectAgain() {
+        // The lobby the orders come from: its window is there to be answered and restored.
+        platform.lobby.windows.insert(client->shell.g_sLobbyTitle);
+        ASSERT_TRUE(tickUntil([&] { return client->table.Players[0].SeatBit != 0; }, 400));
+        platform.lobby.deliver(shell::Shell::LobbyMsgLeft);
+        ASSERT_TRUE(tickUntil([&] { return !server.hasClient(); }, 400));
+        platform.lobby.deliver(shell::Shell::LobbyMsgConnect);
+        platform.lobby.deliver(platform::kWmSysCommand, platform::kScRestore);
     }
 };
 
@@ -269,6 +284,33 @@ TEST_P(DemoWhisperSeatChange, IsKeptInTheBoxUntilTheNewSeatingThenReachesThePart
 INSTANTIATE_TEST_SUITE_P(Senders, DemoWhisperSeatChange,
                          ::testing::Values(Sender::Enter, Sender::SendButton, Sender::Phrase),
                          [](const auto& info) { return senderName(info.param); });
+
+// Each stay at a table starts afresh: after a stay whose seat change was shown, the
+// lobby's leave order and its connect order, the next stay's first hand ends in a seat
+// change that is shown again, and a whisper begun during it is held in the box.
+TEST_F(DemoChat, TheNextStaysSeatChangeIsShownAndHoldsAWhisper) {
+    ASSERT_NO_FATAL_FAILURE(playIntoTheSeatChange());
+    ASSERT_NO_FATAL_FAILURE(leaveAndConnectAgain());
+    ASSERT_NO_FATAL_FAILURE(playTheStaysFirstHand());
+
+    shell::MainForm& form = client->MainForm;
+    EXPECT_TRUE(form.LblShuffle.Visible());
+    EXPECT_TRUE(form.LblShuffle.Caption().startsWith(QStringLiteral("正在随机换座中")));
+    EXPECT_TRUE(form.ImgShuffle.Visible());
+    EXPECT_TRUE(form.WebBrowser2.Visible()) << "the advert";
+    save(QStringLiteral("demo_seat_change_of_the_next_stay.png"));
+
+    form.Tou_Click(1);
+    QTest::keyClicks(chatBox(), QStringLiteral("psst"));
+    const QString box = form.Chat.Text();
+    const rt::Long queuedBefore = client->shell.g_lSendWrite;
+    QTest::keyClick(chatBox(), Qt::Key_Return);
+    ASSERT_EQ(client->table.Players[0].SeatBit, 0) << "the new seating came before the line was sent";
+    EXPECT_EQ(client->shell.g_lSendWrite, queuedBefore) << "the whisper was queued";
+    EXPECT_EQ(form.Chat.Text(), box);
+    EXPECT_EQ(newestBoxLine(), QStringLiteral("座位正在调整，悄悄话没有发出，请稍后再发！"));
+    EXPECT_TRUE(errorLines.empty()) << errorLines.front().toStdString();
+}
 
 TEST_F(DemoChat, AComputerPlayersPhraseShowsItsBubbleAndSpeaks) {
     demotable::DemoOptions options;

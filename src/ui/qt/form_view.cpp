@@ -353,11 +353,19 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         m_captureSet = true;
         m_capture = hit(e->position().toPoint());
-        if (m_clickFocus && !hasFocus() && (!m_capture || !window()->focusWidget())) setFocus(Qt::MouseFocusReason);
+        if (m_clickFocus && !hasFocus() && (!m_capture || !window()->focusWidget()) && !pressLeavesKeyboard(e))
+            setFocus(Qt::MouseFocusReason);
         if (m_self.gone()) return;
         m_doubleClick = false;
         movePressed(m_link, e);
         send(m_capture, Mouse::Down, buttonCode(e->button()), e);
+    }
+    // A press on the bare surface that its control calls an action of the surface (a
+    // right press that passes a claim) leaves the keyboard where a control has it.
+    bool pressLeavesKeyboard(const QMouseEvent* e) {
+        if (m_capture || !m_container || m_self.gone() || !window()->focusWidget()) return false;
+        const std::function<bool(int)>& leaves = m_container->PressLeavesKeyboard;
+        return leaves && leaves(buttonCode(e->button()));
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         m_captureSet = true;
