@@ -99,7 +99,9 @@ void HostListener::note(const QString& line) const {
 void HostListener::logFrame(const HostConnection& connection, const CommandFrame& frame) const {
     if (!m_options.logFrames) return;
     // The frame's line names its command, seat bit and values: never the login's credential.
-    note(QStringLiteral("connection %1: %2").arg(connection.id()).arg(demotable::frameLogLine(frame, m_sinceStart.elapsed())));
+    note(QStringLiteral("connection %1: %2")
+             .arg(connection.id())
+             .arg(demotable::frameLogLine(frame, m_sinceStart.elapsed())));
 }
 
 void HostListener::acceptPending() {
@@ -173,8 +175,7 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
                            QStringLiteral("%1 is connected already").arg(*name));
     const std::optional<Account> account = m_store.login(*name);
     if (!account)
-        return refuseEntry(connection, protocol::EnterStartRefused,
-                           QStringLiteral("the accounts cannot be read"));
+        return refuseEntry(connection, protocol::EnterStartRefused, QStringLiteral("the accounts cannot be read"));
     if (!m_store.lock(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
                            QStringLiteral("%1 is at a table already").arg(*name));
@@ -187,8 +188,9 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
         connection.leaveTable();
         m_accounts.erase(*name);
         m_store.unlock(*name);
-        connection.close(entry == Entry::Full ? QStringLiteral("table %1 is full").arg(number)
-                                              : QStringLiteral("a watching line that names nobody at table %1").arg(number));
+        connection.close(entry == Entry::Full
+                             ? QStringLiteral("table %1 is full").arg(number)
+                             : QStringLiteral("a watching line that names nobody at table %1").arg(number));
     }
 }
 
@@ -224,9 +226,12 @@ void HostListener::accountLeft(const QString& account) {
 
 void HostListener::forgetLater(HostConnection& connection) {
     QPointer<HostConnection> alive(&connection);
-    QMetaObject::invokeMethod(this, [this, alive] {
-        if (alive) forget(alive.data());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            if (alive) forget(alive.data());
+        },
+        Qt::QueuedConnection);
 }
 
 void HostListener::forget(HostConnection* connection) {

@@ -68,20 +68,20 @@ std::optional<long long> numberIn(const QString& text, long long low, long long 
 // The options, or an error message for standard error (exit 2).
 std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* error) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Tables for friends over the network: computer players sit in the seats no person takes.\n"
-        "A player sits at a table with the lobby line it prints:\n"
-        "  orvane-lobby --host H --port P --account NAME --token CODE\n"
-        "or with its invite link orvane://H:P/CODE. An onlooker watches a seated person with\n"
-        "  --token CODE:USERID   (the user id shown in that person's profile)"));
+    parser.setApplicationDescription(
+        QStringLiteral("Tables for friends over the network: computer players sit in the seats no person takes.\n"
+                       "A player sits at a table with the lobby line it prints:\n"
+                       "  orvane-lobby --host H --port P --account NAME --token CODE\n"
+                       "or with its invite link orvane://H:P/CODE. An onlooker watches a seated person with\n"
+                       "  --token CODE:USERID   (the user id shown in that person's profile)"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
     const auto valued = [](const char* name, const char* text, const char* value, const QString& fallback = {}) {
         return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text), QString::fromLatin1(value),
                                   fallback);
     };
-    const QCommandLineOption listen = valued("listen", "Address to listen on (0.0.0.0: every interface).", "address",
-                                             QStringLiteral("127.0.0.1"));
+    const QCommandLineOption listen =
+        valued("listen", "Address to listen on (0.0.0.0: every interface).", "address", QStringLiteral("127.0.0.1"));
     const QCommandLineOption port =
         valued("port", "TCP port of the game server (0: a free one, printed).", "port", QStringLiteral("7600"));
     const QCommandLineOption tables = valued("tables", "Number of tables, 1..100.", "n", QStringLiteral("1"));
@@ -98,8 +98,9 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption seed = valued("seed", "Replays the same hands (1..4294967295).", "n");
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also logs every frame received, by connection and seat."));
-    const QCommandLineOption accounts(QStringLiteral("accounts"),
-                                      QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
+    const QCommandLineOption accounts(
+        QStringLiteral("accounts"),
+        QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
     parser.addOptions(
         {help, listen, port, tables, data, database, refill, maxConnections, noVideo, seed, verbose, accounts});
     if (!parser.parse(app.arguments())) {
@@ -204,7 +205,8 @@ int main(int argc, char* argv[]) {
     storeOptions.database =
         options->database.isEmpty() ? options->dataDir + QStringLiteral("/accounts.sqlite") : options->database;
     storeOptions.refillHours = options->refillHours;
-    storeOptions.hostId = QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
+    storeOptions.hostId =
+        QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
     std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
     if (!store) {
         err << "orvane-host: the accounts cannot be opened: " << error << "\n";
@@ -233,10 +235,10 @@ int main(int argc, char* argv[]) {
         listener.addTable(tablehost::makeHostTable(n, tableOptions), codes.back());
     }
     const QString listenText = options->listen.toString();
-    const bool listening = options->port == 0 ? loopback::listenOnSmallPort([&](quint16 p) {
-        return listener.listen(options->listen, p);
-    }) != 0
-                                               : listener.listen(options->listen, options->port);
+    const bool listening =
+        options->port == 0
+            ? loopback::listenOnSmallPort([&](quint16 p) { return listener.listen(options->listen, p); }) != 0
+            : listener.listen(options->listen, options->port);
     if (!listening) {
         err << "orvane-host: cannot listen on " << listenText << ':' << options->port << ": " << listener.errorString()
             << '\n';
