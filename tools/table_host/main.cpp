@@ -180,7 +180,7 @@ int blockEndSignals() {
 
 int main(int argc, char* argv[]) {
     // Before any thread starts: every thread inherits the blocked signals.
-    const int signals = blockEndSignals();
+    const int endSignals = blockEndSignals();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -190,7 +190,7 @@ int main(int argc, char* argv[]) {
         err << "orvane-host: " << error << "\n(orvane-host --help lists the options)\n";
         return 2;
     }
-    if (signals < 0) {
+    if (endSignals < 0) {
         err << "orvane-host: cannot take SIGINT and SIGTERM\n";
         return 1;
     }
@@ -273,10 +273,10 @@ int main(int argc, char* argv[]) {
     // The end in order: the tables close (the notices go out), the connections
     // close once their frames have gone, the store lets its locks go; it closes
     // its database as the program ends.
-    QSocketNotifier signalNotifier(signals, QSocketNotifier::Read);
+    QSocketNotifier signalNotifier(endSignals, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         signalfd_siginfo info{};
-        if (::read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
+        if (::read(endSignals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
         signalNotifier.setEnabled(false);
         logLine(QStringLiteral("closing (%1)").arg(info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM"));
         listener.close();
