@@ -77,7 +77,10 @@ int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code
     const int number = static_cast<int>(m_tables.size()) + 1;
     table->onSettled = [this, number](const Settlement& settlement) {
         if (!m_store.settle(settlement))
-            note(QStringLiteral("error: hand %1 at table %2 could not be saved").arg(settlement.hand).arg(number));
+            note(QStringLiteral("error: hand %1 at table %2 could not be saved: %3")
+                     .arg(settlement.hand)
+                     .arg(number)
+                     .arg(m_store.lastError()));
     };
     table->onLeft = [this](const QString& account, LeaveReason) { accountLeft(account); };
     table->log = [this](const QString& line) { note(line); };

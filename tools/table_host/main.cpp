@@ -194,7 +194,9 @@ int main(int argc, char* argv[]) {
         err << "orvane-host: cannot take SIGINT and SIGTERM\n";
         return 1;
     }
-    if (!platform::preparePrivateFolder(options->dataDir, ::getuid(), {.makeParents = true, .setWrongMode = false},
+    // The SQLite file's folder: the host user's alone. (A PostgreSQL server needs none.)
+    if (options->database.isEmpty() &&
+        !platform::preparePrivateFolder(options->dataDir, ::getuid(), {.makeParents = true, .setWrongMode = false},
                                         &error)) {
         err << "orvane-host: the data folder cannot be used: " << error
             << "\n(it must be the host user's alone, mode 0700)\n";
@@ -203,10 +205,11 @@ int main(int argc, char* argv[]) {
 
     tablehost::StoreOptions storeOptions;
     storeOptions.database =
-        options->database.isEmpty() ? options->dataDir + QStringLiteral("/accounts.sqlite") : options->database;
+        options->database.isEmpty() ? tablehost::HostStore::defaultDatabase(options->dataDir) : options->database;
     storeOptions.refillHours = options->refillHours;
+    // The same for every run of this host, so that a run frees the locks a killed one left.
     storeOptions.hostId =
-        QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
+        QStringLiteral("%1 %2:%3").arg(QSysInfo::machineHostName(), options->listen.toString()).arg(options->port);
     std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
     if (!store) {
         err << "orvane-host: the accounts cannot be opened: " << error << "\n";
