@@ -264,7 +264,9 @@ int main(int argc, char* argv[]) {
         out << "table " << n << ": invite code " << code << '\n';
         for (const QString& host : hosts) {
             out << "  orvane-lobby --host " << host << " --port " << port << " --account NAME --token " << code << '\n';
-            out << "  orvane://" << host << ':' << port << '/' << code << '\n';
+            // An IPv6 address in a link goes in brackets, as in any address with a port.
+            const QString linkHost = host.contains(u':') ? u'[' + host + u']' : host;
+            out << "  orvane://" << linkHost << ':' << port << '/' << code << '\n';
         }
     }
     out << "onlookers: --token CODE:USERID (the watched person's user id)\n" << Qt::flush;
