@@ -19,7 +19,7 @@ TEST(InviteCodes, AreTenCharactersWithoutLookAlikesAndNeverRepeat) {
         const QString code = tablehost::makeInviteCode();
         ASSERT_EQ(code.size(), tablehost::kCodeLength);
         for (QChar c : code)
-            ASSERT_TRUE(QByteArray(tablehost::kCodeAlphabet).contains(char(c.unicode()))) << c.unicode();
+            ASSERT_TRUE(QByteArray(tablehost::kCodeAlphabet).contains(char(c.unicode()))) << code.toStdString();
         seen.insert(code);
     }
     EXPECT_EQ(seen.size(), 2000u);

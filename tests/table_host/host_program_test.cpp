@@ -29,16 +29,16 @@ using loopback::GameServer;
 
 const QString kHost = QStringLiteral("127.0.0.63");
 
-struct Run {
+struct HostRun {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run runHost(const QStringList& args, int timeoutMs = 20000) {
+HostRun runHost(const QStringList& args, int timeoutMs = 20000) {
     QProcess p;
     p.start(QStringLiteral(ORVANE_HOST_PROGRAM), args);
-    Run r;
+    HostRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(3000);
@@ -75,12 +75,12 @@ TEST_F(HostProgram, AWrongOptionSaysWhatIsWrongAndExitsWithTwo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Run r = runHost(c.args + QStringList{QStringLiteral("--data"), data()});
+        const HostRun r = runHost(c.args + QStringList{QStringLiteral("--data"), data()});
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
-    const Run help = runHost({QStringLiteral("--help")});
+    const HostRun help = runHost({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QLatin1String("--token CODE:USERID"))) << help.out.toStdString();
 }
@@ -88,12 +88,12 @@ TEST_F(HostProgram, AWrongOptionSaysWhatIsWrongAndExitsWithTwo) {
 TEST_F(HostProgram, ADataFolderOpenToOthersIsRefusedAndAMissingOneIsMadePrivate) {
     ASSERT_TRUE(QDir().mkpath(data()));
     ASSERT_EQ(::chmod(QFile::encodeName(data()).constData(), 0755), 0);
-    const Run open = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), data()});
+    const HostRun open = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), data()});
     EXPECT_EQ(open.exitCode, 1);
     EXPECT_TRUE(open.err.contains(QLatin1String("mode is not 0700"))) << open.err.toStdString();
 
     const QString fresh = dir.filePath(QStringLiteral("a/b/orvane-host"));
-    const Run made = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), fresh});
+    const HostRun made = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), fresh});
     EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
     EXPECT_TRUE(made.out.isEmpty());
     struct stat st {};
@@ -169,8 +169,9 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     ScriptedPlayer person{1};
     person.socket.connectToHost(kHost, port);
     ASSERT_TRUE(GameServer::waitFor([&] { return person.socket.state() == QAbstractSocket::ConnectedState; }));
-    writeLoginFrame(login, QStringLiteral("carol"), codes[1].toLower());
-    person.send(login);
+    CommandFrame personLogin;
+    writeLoginFrame(personLogin, QStringLiteral("carol"), codes[1].toLower());
+    person.send(personLogin);
     EXPECT_TRUE(GameServer::waitFor(
         [&] {
             readAll();
@@ -188,7 +189,7 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     EXPECT_TRUE(err.contains(QLatin1String("refused 127.0.0.64: a wrong code"))) << err.toStdString();
     for (const QString& code : codes) EXPECT_FALSE(err.contains(code, Qt::CaseInsensitive)) << err.toStdString();
 
-    const Run listing = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), data()});
+    const HostRun listing = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), data()});
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^carol \\d+ \\d+ 0\n$")).match(listing.out).hasMatch())
         << listing.out.toStdString();

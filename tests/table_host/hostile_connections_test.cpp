@@ -79,6 +79,7 @@ public:
 };
 
 class HostileConnections;
+struct HostileCase;
 
 struct HostileCase {
     const char* name;
@@ -91,6 +92,9 @@ struct HostileCase {
     // What the log's "refused 127.0.0.62: …" line says.
     const char* reason;
 };
+
+// A case prints as its name.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileConnections : public testing::TestWithParam<HostileCase> {
 public:
