@@ -171,9 +171,10 @@ bool openServer(const QString& target, const QString& connection, QString* error
         db.setUserName(address.user);
         db.setPassword(address.password);
         db.setDatabaseName(address.database);
-        // The server's notices ("relation already exists, skipping") stay out of the host's log.
+        // The server's notices and warnings ("relation already exists, skipping") stay
+        // out of the host's log; errors come with the statements' answers.
         db.setConnectOptions(
-            QStringLiteral("connect_timeout=%1;options='-c client_min_messages=warning'").arg(kConnectSeconds));
+            QStringLiteral("connect_timeout=%1;options='-c client_min_messages=error'").arg(kConnectSeconds));
         opened = db.open();
         if (!opened)
             fail(error, QStringLiteral("cannot open %1: %2").arg(shownDatabase(target), describe(db.lastError())));

@@ -10,13 +10,13 @@
 #include <QSysInfo>
 #include <QVariant>
 
+#include <list>
+
 namespace tablehost {
 namespace {
 
 // Every statement runs unchanged on SQLite and on PostgreSQL: the types both know,
-// "?" for each value (bound, never written into the text), no upserts, no
-// automatic keys (a new key is the highest plus one, and a key another host took
-// at the same moment makes the step run again).
+// "?" for each value (bound, never written into the text), no automatic keys.
 constexpr const char* kTables[] = {
     "CREATE TABLE IF NOT EXISTS accounts ("
     " name TEXT PRIMARY KEY,"
@@ -42,9 +42,18 @@ constexpr const char* kTables[] = {
     " account TEXT PRIMARY KEY,"
     " host TEXT NOT NULL,"
     " since BIGINT NOT NULL)",
+    // The last user id and hand id given. A transaction that takes the next one
+    // holds the row until it ends: hosts settling at once take turns, and no two
+    // get one id.
+    "CREATE TABLE IF NOT EXISTS counters ("
+    " name TEXT PRIMARY KEY,"
+    " value BIGINT NOT NULL)",
 };
 
-constexpr std::int64_t kFirstUserId = 100001;
+constexpr char kUserIdCounter[] = "user id";
+constexpr char kHandCounter[] = "hand";
+// The first account's user id is one more.
+constexpr std::int64_t kUserIdsBefore = 100000;
 // A step that lost a race with another host's is run again, this often at most.
 constexpr int kAttempts = 5;
 constexpr std::int64_t kSecondsAnHour = 3600;
@@ -71,6 +80,31 @@ bool lostARace(const QSqlError& error, bool sqlite) {
     }
     return code == QLatin1String("23505") || code == QLatin1String("40001") || code == QLatin1String("40P01");
 }
+
+// One transaction: begun when made, rolled back at its end unless committed. Its
+// statements live as long as it does (PostgreSQL frees no statement inside a
+// transaction that a failed statement broke off).
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_begun = m_db.transaction(); }
+    ~Transaction() {
+        if (m_begun && !m_committed) m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begun() const { return m_begun; }
+    // A statement of this transaction.
+    QSqlQuery& query() { return m_queries.emplace_back(m_db); }
+    bool commit() { return m_committed = m_db.commit(); }
+    QSqlError error() const { return m_db.lastError(); }
+
+private:
+    QSqlDatabase m_db;
+    bool m_begun = false;
+    bool m_committed = false;
+    std::list<QSqlQuery> m_queries; // freed after the rollback
+};
 
 QString nextConnectionName() {
     static QAtomicInt count;
@@ -101,6 +135,13 @@ public:
                     break;
                 }
             }
+            for (const auto& [counter, start] :
+                 {std::pair{kUserIdCounter, kUserIdsBefore}, std::pair{kHandCounter, std::int64_t{0}}}) {
+                QSqlQuery query(database());
+                made =
+                    made && run(query, "INSERT INTO counters (name, value) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
+                                {QString::fromLatin1(counter), number(start)});
+            }
             // Two hosts that make the tables of a new PostgreSQL database at once race.
             if (made || !lostARace(m_statementError, m_sqlite))
                 return made || fail(QStringLiteral("cannot make the tables"));
@@ -110,7 +151,7 @@ public:
 
     std::optional<Account> login(const QString& name) override {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            QSqlQuery query;
+            QSqlQuery query(database());
             if (!run(query, "UPDATE accounts SET last_seen = ? WHERE name = ?", {number(now()), name}))
                 return failed(QStringLiteral("cannot read account ") + name);
             if (query.numRowsAffected() == 0) {
@@ -125,23 +166,25 @@ public:
     }
 
     bool lock(const QString& name) override {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (run(query, "INSERT INTO seat_locks (account, host, since) VALUES (?, ?, ?)",
                 {name, m_options.hostId, number(now())}))
             return true;
-        // The row of another table is the answer, not a failure.
-        if (!lostARace(m_statementError, m_sqlite)) fail(QStringLiteral("cannot lock account ") + name);
+        // Another table's row is the answer, not a failure.
+        QSqlQuery held(database());
+        if (!run(held, "SELECT host FROM seat_locks WHERE account = ?", {name}) || !held.next())
+            fail(QStringLiteral("cannot lock account ") + name);
         return false;
     }
 
     void unlock(const QString& name) override {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (!run(query, "DELETE FROM seat_locks WHERE account = ? AND host = ?", {name, m_options.hostId}))
             fail(QStringLiteral("cannot unlock account ") + name);
     }
 
     void unlockAll() override {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (!run(query, "DELETE FROM seat_locks WHERE host = ?", {m_options.hostId}))
             fail(QStringLiteral("cannot unlock the accounts of ") + m_options.hostId);
     }
@@ -149,14 +192,13 @@ public:
     bool settle(const Settlement& settlement) override {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (settleOnce(settlement)) return true;
-            database().rollback();
             if (!lostARace(m_statementError, m_sqlite)) break;
         }
         return fail(QStringLiteral("cannot settle hand %1 at table %2").arg(settlement.hand).arg(settlement.table));
     }
 
     std::vector<Account> accounts() override {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (!run(query, "SELECT name, user_id, gold, hands_played FROM accounts ORDER BY user_id", {})) {
             fail(QStringLiteral("cannot read the accounts"));
             return {};
@@ -167,7 +209,7 @@ public:
     }
 
     int settledHands() override {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (!run(query, "SELECT COUNT(*) FROM settled_hands", {}) || !query.next()) {
             fail(QStringLiteral("cannot read the settled hands"));
             return 0;
@@ -187,7 +229,6 @@ private:
     // Runs one statement with `values` bound to its "?" in order. False when it
     // fails, its error kept for `fail`.
     bool run(QSqlQuery& query, const char* statement, const QVariantList& values) {
-        query = QSqlQuery(database());
         query.setForwardOnly(true);
         if (!query.prepare(QString::fromLatin1(statement))) {
             m_statementError = query.lastError();
@@ -220,27 +261,45 @@ private:
     }
 
     std::optional<Account> readAccount(const QString& name) {
-        QSqlQuery query;
+        QSqlQuery query(database());
         if (!run(query, "SELECT name, user_id, gold, hands_played FROM accounts WHERE name = ?", {name}) ||
             !query.next())
             return failed(QStringLiteral("cannot read account ") + name);
         return accountFrom(query);
     }
 
+    // The next value of a counter, inside `transaction` (which holds the counter's
+    // row until it ends); 0 when it fails.
+    std::int64_t takeNext(Transaction& transaction, const char* counter) {
+        const QString name = QString::fromLatin1(counter);
+        if (!run(transaction.query(), "UPDATE counters SET value = value + 1 WHERE name = ?", {name})) return 0;
+        QSqlQuery& query = transaction.query();
+        if (!run(query, "SELECT value FROM counters WHERE name = ?", {name})) return 0;
+        if (!query.next()) {
+            m_statementError = QSqlError(QString(), QStringLiteral("no counter ") + name);
+            return 0;
+        }
+        return query.value(0).toLongLong();
+    }
+
     // A new account with the next user id and the starting gold.
     Creation createAccount(const QString& name) {
-        QSqlQuery query;
-        if (!run(query, "SELECT COALESCE(MAX(user_id), ?) FROM accounts", {number(kFirstUserId - 1)}) || !query.next())
+        Transaction transaction(database());
+        if (!transaction.begun()) {
+            m_statementError = transaction.error();
             return Creation::Failed;
-        const std::int64_t userId = query.value(0).toLongLong() + 1;
+        }
+        const std::int64_t userId = takeNext(transaction, kUserIdCounter);
+        if (userId == 0) return Creation::Failed;
         const std::int64_t time = now();
         const QVariant outOfGoldSince = m_options.startingGold > 0 ? noNumber() : number(time);
-        if (run(query,
-                "INSERT INTO accounts (name, user_id, gold, hands_played, last_seen, out_of_gold_since)"
-                " VALUES (?, ?, ?, 0, ?, ?)",
-                {name, number(userId), m_options.startingGold, number(time), outOfGoldSince}))
-            return Creation::Made;
-        // Another host made this account, or took this user id, at the same moment.
+        const bool made = run(transaction.query(),
+                              "INSERT INTO accounts (name, user_id, gold, hands_played, last_seen, out_of_gold_since)"
+                              " VALUES (?, ?, ?, 0, ?, ?)",
+                              {name, number(userId), m_options.startingGold, number(time), outOfGoldSince});
+        if (made && transaction.commit()) return Creation::Made;
+        if (made) m_statementError = transaction.error();
+        // Another host made this account at the same moment: it is there to read.
         return lostARace(m_statementError, m_sqlite) ? Creation::LostRace : Creation::Failed;
     }
 
@@ -248,49 +307,48 @@ private:
     // condition is in the statement, so gold another host settled meanwhile stays.
     bool refillWhenDue(const QString& name) {
         const std::int64_t dueBefore = now() - std::int64_t{m_options.refillHours} * kSecondsAnHour;
-        QSqlQuery query;
+        QSqlQuery query(database());
         return run(query,
                    "UPDATE accounts SET gold = ?, out_of_gold_since = NULL"
                    " WHERE name = ? AND gold <= 0 AND out_of_gold_since <= ?",
                    {m_options.startingGold, name, number(dueBefore)});
     }
 
-    // Each person's gold and hands played, then the hand's row, in one transaction
-    // (left open on failure: `settle` rolls it back).
+    // The hand's id, each person's gold and hands played, and the hand's row, in one
+    // transaction (rolled back when a step fails).
     bool settleOnce(const Settlement& settlement) {
-        QSqlDatabase db = database();
-        if (!db.transaction()) {
-            m_statementError = db.lastError();
+        Transaction transaction(database());
+        if (!transaction.begun()) {
+            m_statementError = transaction.error();
             return false;
         }
+        const std::int64_t id = takeNext(transaction, kHandCounter);
+        if (id == 0) return false;
         const std::int64_t time = now();
         for (const Settlement::SeatResult& seat : settlement.seats) {
-            if (!seat.account.isEmpty() && !settleAccount(seat, time)) return false;
+            if (!seat.account.isEmpty() && !settleAccount(transaction, seat, time)) return false;
         }
-        QSqlQuery query;
-        if (!run(query, "SELECT COALESCE(MAX(id), 0) FROM settled_hands", {}) || !query.next()) return false;
-        const std::int64_t id = query.value(0).toLongLong() + 1;
         QVariantList row = {number(id), m_options.hostId, settlement.table, settlement.hand, number(time)};
         for (const Settlement::SeatResult& seat : settlement.seats) {
             row << (seat.account.isEmpty() ? noText() : QVariant(seat.account)) << seat.goldChange;
         }
-        if (!run(query,
+        if (!run(transaction.query(),
                  "INSERT INTO settled_hands (id, host, table_number, hand, settled_at,"
                  " seat1_account, seat1_change, seat2_account, seat2_change,"
                  " seat3_account, seat3_change, seat4_account, seat4_change)"
                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                  row))
             return false;
-        if (!db.commit()) {
-            m_statementError = db.lastError();
+        if (!transaction.commit()) {
+            m_statementError = transaction.error();
             return false;
         }
         return true;
     }
 
     // The gold the table settled, one hand more, and the time the gold ran out.
-    bool settleAccount(const Settlement::SeatResult& seat, std::int64_t time) {
-        QSqlQuery query;
+    bool settleAccount(Transaction& transaction, const Settlement::SeatResult& seat, std::int64_t time) {
+        QSqlQuery& query = transaction.query();
         const bool ran =
             seat.goldAfter > 0
                 ? run(query,

@@ -53,7 +53,7 @@ public:
     virtual bool settle(const Settlement& settlement) = 0;
     // For `orvane-host --accounts`.
     virtual std::vector<Account> accounts() = 0;
-    // Each settled hand's rows (for tests and the operator).
+    // How many hands are settled (for tests and the operator).
     virtual int settledHands() = 0;
     // Why the last call that failed (an empty login, a false settle, ...) failed,
     // for the host's log. A lock held by another table is no failure.

@@ -2,6 +2,7 @@
 // their gold and the seat locks are shared; the URL's password reaches the server
 // and no message shows it.
 #include "servers/host_store.h"
+#include "servers/store_checks.h"
 #include "support/postgres_server.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,11 @@ TEST_F(HostStoreOnPostgres, TwoHostsShareAccountsGoldAndSeatLocks) {
     EXPECT_FALSE(second->settle(broken));
     EXPECT_EQ(second->login(QStringLiteral("east")).value_or(Account{}).gold, 9400);
     EXPECT_EQ(second->settledHands(), 3);
+}
+
+TEST_F(HostStoreOnPostgres, TwoHostsSettlingAtOnceKeepEveryHand) {
+    ASSERT_TRUE(open(QStringLiteral("first"))); // the tables, before the two race
+    support::settleFromTwoHostsAtOnce(m_server.url(), 40);
 }
 
 TEST_F(HostStoreOnPostgres, AWrongPasswordIsRefusedWithoutBeingShown) {

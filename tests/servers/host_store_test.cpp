@@ -3,7 +3,7 @@
 // process settling is killed), seat locks between two stores on one file, the
 // file's and folder's modes, and what an open that fails says.
 #include "servers/host_store.h"
-#include "servers/store_rows.h"
+#include "servers/store_checks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -223,6 +223,11 @@ TEST_F(HostStoreFile, AnOpenThatFailsSaysWhy) {
         EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
     }
+}
+
+TEST_F(HostStoreFile, TwoHostsSettlingAtOnceKeepEveryHand) {
+    ASSERT_TRUE(open()); // the folder and the tables, before the two race
+    support::settleFromTwoHostsAtOnce(database(), 40);
 }
 
 // A process that settles hands one after the other, killed at a random moment,
