@@ -93,17 +93,21 @@ int seatBitNamed(const QByteArray& sent, const QString& account) {
     return 0;
 }
 
-// A deal or draw frame names the tile of the seat it goes to: one to the
-// connection that names a tile for another seat shows a concealed tile. (Before
-// the connection has a seat, no tile may be named at all.)
-void checkNoConcealedTiles(const QByteArray& sent, int ownBit) {
+// A deal or draw frame names a tile only for the seat it goes to: within one hand,
+// the frames to one connection name tiles of one seat at most (its own, or the
+// watched one's). Tiles of a second seat are concealed tiles shown before a reveal.
+void checkNoConcealedTiles(const QByteArray& sent) {
+    int shownSeatBit = 0;
     for (qsizetype at = 0; at + kFrameSize <= sent.size(); at += kFrameSize) {
         const auto* f = reinterpret_cast<const unsigned char*>(sent.constData() + at);
         const int command = f[off::kCmdLow];
+        if (command == CmdRoundSetup || command == CmdHandStart) shownSeatBit = 0;
         if (command != CmdDealFour && command != CmdDrawTile) continue;
-        if (f[off::kSeatBit] == ownBit && ownBit != 0) continue;
-        for (int v = command == CmdDealFour ? 0 : 3; v < 4; ++v)
-            if (f[off::kValues + 2 * v + 1] != 0) std::abort();
+        bool names = false;
+        for (int v = command == CmdDealFour ? 0 : 3; v < 4; ++v) names = names || f[off::kValues + 2 * v + 1] != 0;
+        if (!names) continue;
+        if (shownSeatBit != 0 && shownSeatBit != f[off::kSeatBit]) std::abort();
+        shownSeatBit = f[off::kSeatBit];
     }
 }
 
@@ -150,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feed(QByteArray(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(n)));
             steps(stepsBetween);
         }
-        checkNoConcealedTiles(sent, seatBitNamed(sent, kAccount));
+        checkNoConcealedTiles(sent);
         listener.close();
         // The closed connection is forgotten at the next turn of the event loop.
         QCoreApplication::sendPostedEvents();
