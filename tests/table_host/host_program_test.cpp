@@ -1,8 +1,8 @@
 // orvane-host as a program: its options (each wrong one a message and exit 2), its
 // data folder (the host user's alone), what it prints at start (each table's code
-// once, the lobby line and the link; a log without any code), a login over a real
-// socket, the end on SIGTERM (the notice to the person at the table, exit 0) and
-// the accounts' listing afterwards.
+// once, the lobby line and the link; a log without any code, verbose), the video
+// server on the listen address, a login over a real socket, the end on SIGTERM (the notice to the person at the table,
+// exit 0) and the accounts' listing afterwards.
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
 #include "servers/host_codes.h"
@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     QProcess host;
     host.start(QStringLiteral(ORVANE_HOST_PROGRAM),
                {QStringLiteral("--listen"), kHost, QStringLiteral("--port"), QStringLiteral("0"),
-                QStringLiteral("--tables"), QStringLiteral("2"), QStringLiteral("--no-video"), QStringLiteral("--seed"),
+                QStringLiteral("--tables"), QStringLiteral("2"), QStringLiteral("--verbose"), QStringLiteral("--seed"),
                 QStringLiteral("5"), QStringLiteral("--data"), data()});
     ASSERT_TRUE(host.waitForStarted());
     QString out;
@@ -147,6 +148,10 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(data()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // The video server on the same address: its port is taken there.
+    EXPECT_TRUE(err.contains(QLatin1String("video on UDP 8888"))) << err.toStdString();
+    QUdpSocket video;
+    EXPECT_FALSE(video.bind(QHostAddress(kHost), 8888, QAbstractSocket::DontShareAddress));
 
     // A wrong code: the refusal the client reads as "验证错误，请重新登陆游戏！".
     QTcpSocket wrong;
@@ -187,6 +192,9 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
     EXPECT_GE(person.count(CmdServerNotice), 1) << "the notice that the host closes";
     EXPECT_TRUE(err.contains(QLatin1String("refused 127.0.0.64: a wrong code"))) << err.toStdString();
+    // The verbose log names each frame by connection and seat, never a code.
+    EXPECT_TRUE(err.contains(QLatin1String("connection 1: frame +"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("CmdEnterTable (18), seat bit 0"))) << err.toStdString();
     for (const QString& code : codes) EXPECT_FALSE(err.contains(code, Qt::CaseInsensitive)) << err.toStdString();
 
     const HostRun listing = runHost({QStringLiteral("--accounts"), QStringLiteral("--data"), data()});
