@@ -126,6 +126,7 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"bin/orvane", Link, "../lib/orvane/client/orvane", "a lobby, which starts the client by name"},
         {"bin/orvane-lobby", Program, "", "orvane-demo; an operator"},
         {"bin/orvane-demo", Program, "", "the player; the desktop entry"},
+        {"bin/orvane-host", Program, "", "whoever hosts tables for friends"},
         {"lib/orvane/client/orvane", Program, "", "bin/orvane; orvane-demo"},
         {"lib/orvane/client/libocumo.so", File, "", "the client (video chat)"},
         {"lib/orvane/client/liborvane_webview.so", File, "", "the client (banners, pages)"},
@@ -147,6 +148,7 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"share/man/man6/orvane.6.gz", File, "", "man orvane"},
         {"share/man/man6/orvane-lobby.6.gz", File, "", "man orvane-lobby"},
         {"share/man/man6/orvane-demo.6.gz", File, "", "man orvane-demo"},
+        {"share/man/man6/orvane-host.6.gz", File, "", "man orvane-host"},
     };
     QStringList expected;
     for (const auto& row : table) {
