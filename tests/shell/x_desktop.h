@@ -98,7 +98,8 @@ public:
     // The left button pressed and released where the pointer is.
     void click();
     // Each character typed as its key (digits, lower-case letters, '.', ' ', '\n' for
-    // Enter, '\x1b' for Esc); false when the keyboard has no key for one of them.
+    // Enter, '\x1b' for Esc, '\b' for Backspace); false when the keyboard has no key
+    // for one of them.
     bool type(const QString& text);
     // Asks the window manager to close `w`, as its close button or key does (it then
     // sends the window the delete request); false when no window manager runs.
