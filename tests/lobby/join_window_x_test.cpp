@@ -236,12 +236,15 @@ TEST_F(JoinOnX, ARefusedJoinBringsTheWindowBackWithTheTablesReason) {
     typeInto(window->codeField(), wipe(window->codeField()) + QStringLiteral("goodcode"), QStringLiteral("goodcode"));
     click(window->joinButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    const auto logins = [&] {
+        int n = 0;
+        for (const QByteArray& f : table.frames()) n += f[3] == protocol::CmdEnterTable;
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logins() == 3; }, kWaitMs)) << logins();
     // Seated, and nothing brings the window back.
     EXPECT_FALSE(QTest::qWaitFor([&] { return windowShown(); }, 3000)) << window->statusLine()->text().toStdString();
     screenshot("join_seated");
-    int logins = 0;
-    for (const QByteArray& f : table.frames()) logins += f[3] == protocol::CmdEnterTable;
-    EXPECT_EQ(logins, 3);
 
     QFile ini(settingsPath());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
