@@ -4,6 +4,7 @@
 #   P/bin/orvane                     the client, by name for a lobby to start (a link)
 #   P/bin/orvane-lobby               the lobby program (starts P/bin/orvane by default)
 #   P/bin/orvane-demo                the local demo table (scripts/orvane-demo)
+#   P/bin/orvane-host                the table host: tables for friends over the network
 #   P/bin/orvane-join                joins a friend's table (starts P/bin/orvane-lobby)
 #   P/lib/orvane/client/             the client's program folder: the client, its two
 #                                    libraries, chat.ini, 1.wav and the marker
@@ -36,7 +37,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/chat.ini ${PROJECT_SOURCE_DIR}/res
         DESTINATION ${ORVANE_CLIENT_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/sounds/common/ DESTINATION ${ORVANE_LIB}/common)
 
-install(TARGETS orvane-lobby RUNTIME DESTINATION bin)
+install(TARGETS orvane-lobby orvane-host RUNTIME DESTINATION bin)
 install(TARGETS orvane-join RUNTIME DESTINATION bin)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/orvane-demo DESTINATION bin)
 install(TARGETS orvane-demo-server orvane-video-server RUNTIME DESTINATION ${ORVANE_LIB}/demo)
@@ -78,7 +79,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright ${CMAKE_BINARY_DIR}/install_files/changelog.gz
         DESTINATION share/doc/orvane)
 # The commands' manual pages, compressed the same way.
-foreach(command orvane orvane-lobby orvane-demo
+foreach(command orvane orvane-lobby orvane-demo orvane-host
                 orvane-join)
     set(page ${PROJECT_SOURCE_DIR}/resources/man/${command}.6)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})

@@ -20,9 +20,11 @@ props plug-in and video chat between the players of a table.
 .
 The package also holds a small lobby program (orvane-lobby) and a local
 demo table (orvane-demo, in the desktop's menu too): a demo game server
-with three computer players and a video server on this machine, and
-orvane-join, which joins a friend's table from its invite link (a clicked
-orvane:// link, or the menu's join window). Each
+with three computer players and a video server on this machine, a
+table host (orvane-host) that seats friends over the network with
+computer players in the empty seats, and orvane-join, which joins a
+friend's table from its invite link (a clicked orvane:// link, or the
+menu's join window). Each
 player's history, photos and settings stay in the player's own data
 folder (~/.local/share/orvane).")
 # The libraries the programs link, found by dpkg-shlibdeps; then what they load
@@ -33,7 +35,9 @@ folder (~/.local/share/orvane).")
 # is V4L2 through the kernel.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6webenginecore6-bin, qt6-translations-l10n, fonts-wqy-microhei")
+    "qt6-qpa-plugins, libqt6webenginecore6-bin, qt6-translations-l10n, fonts-wqy-microhei, libqt6sql6-sqlite")
+# The host's accounts on a PostgreSQL server (orvane-host --database) need Qt's driver for it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 # A sound server for the effects and the spoken calls; without one the client plays none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 # The package step builds only the installed programs (scripts/package.sh builds

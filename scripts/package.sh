@@ -13,7 +13,7 @@ scripts/setup.sh dpkg-dev file lintian desktop-file-utils
 
 # The installed programs only (run.sh's build tree: its tests are off).
 build=build/release
-targets=(orvane orvane-lobby orvane-demo-server orvane-video-server demo_pluvet)
+targets=(orvane orvane-lobby orvane-host orvane-demo-server orvane-video-server demo_pluvet)
 targets+=(orvane-join)
 echo "building the release (the first build takes a few minutes)"
 scripts/build.sh release building "${targets[@]}" || { echo "package.sh: the build failed" >&2; exit 1; }

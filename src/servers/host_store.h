@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,15 +19,25 @@ namespace tablehost {
 struct StoreOptions {
     // A path to the SQLite file, or a URL "postgresql://user[:password]@host[:port]/database".
     QString database;
-    double startingGold = 10000;   // a new account's gold, as at the demo table
-    int refillHours = 24;          // an account without gold gets startingGold back after this
-    QString hostId;                // who holds an account's seat lock (host name and pid)
+    double startingGold = 10000; // a new account's gold, as at the demo table
+    int refillHours = 24;        // an account without gold gets startingGold back after this
+    // Who holds an account's seat lock: the same for every run of one host (host name
+    // and port, say), so that `unlockAll` at start frees what a killed run left.
+    // Empty: this machine's host name.
+    QString hostId;
+    // Seconds since the epoch (UTC); empty: the system clock. Tests set it.
+    std::function<std::int64_t()> now;
 };
 
 class HostStore {
 public:
     // Opens (and creates the tables in) the database; nullptr and `error` set when it cannot.
+    // The file may be missing, its folder too (both are made, 0700 and 0600); an
+    // existing one must be the host user's alone. A PostgreSQL URL's password goes
+    // to the driver only: no error or log names it.
     static std::unique_ptr<HostStore> open(const StoreOptions& options, QString* error);
+    // The SQLite file in the host's data folder, when the host is given no database.
+    static QString defaultDatabase(const QString& dataFolder);
     virtual ~HostStore() = default;
 
     // The account at login, created with the starting gold when new, refilled when due,
@@ -41,8 +53,11 @@ public:
     virtual bool settle(const Settlement& settlement) = 0;
     // For `orvane-host --accounts`.
     virtual std::vector<Account> accounts() = 0;
-    // Each settled hand's rows (for tests and the operator).
+    // How many hands are settled (for tests and the operator).
     virtual int settledHands() = 0;
+    // Why the last call that failed (an empty login, a false settle, ...) failed,
+    // for the host's log. A lock held by another table is no failure.
+    virtual QString lastError() const = 0;
 };
 
 } // namespace tablehost

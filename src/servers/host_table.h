@@ -23,6 +23,7 @@ class SeatLink {
 public:
     virtual ~SeatLink() = default;
     // Sends one whole 272-byte frame to this connection.
+    // Never calls back into the table (a connection that fails reports its loss later).
     virtual void sendFrame(const protocol::CommandFrame& frame) = 0;
     // The address the connection comes from, for the log ("refused <address>: …").
     virtual QString peerAddress() const = 0;
@@ -30,18 +31,18 @@ public:
 
 // An account as the store keeps it (read at login, written at each settlement).
 struct Account {
-    QString name;        // the login's account, at most 16 one-byte characters
-    double userId = 0;   // stable, shown in the profile; a watching line names it
+    QString name;      // the login's account, at most 16 one-byte characters
+    double userId = 0; // stable, shown in the profile; a watching line names it
     double gold = 0;
     std::int64_t handsPlayed = 0;
 };
 
 // A hand's settlement: what the store writes in one transaction.
 struct Settlement {
-    int table = 0;       // 1-based table number of this host
-    int hand = 0;        // the hand's number at that table since the host started
+    int table = 0; // 1-based table number of this host
+    int hand = 0;  // the hand's number at that table since the host started
     struct SeatResult {
-        QString account;     // empty for a computer player
+        QString account; // empty for a computer player
         double goldChange = 0;
         double goldAfter = 0;
     };
@@ -50,11 +51,11 @@ struct Settlement {
 
 // What a table answers to a login with its code.
 enum class Entry {
-    Seated,            // at a free seat now (the enter-table result and seating are sent)
-    WaitsForHandEnd,   // a hand runs: seated at its end
-    Watching,          // a watcher of the seat whose user id it named
-    Full,              // four persons: value(3) 2
-    UnknownWatched,    // a watching login names no seated person: value(3) 2
+    Seated,          // at a free seat now (the enter-table result and seating are sent)
+    WaitsForHandEnd, // a hand runs: seated at its end
+    Watching,        // a watcher of the seat whose user id it named
+    Full,            // four persons, or the account is at this table already: value(3) 2
+    UnknownWatched,  // a watching login names no seated person: value(3) 2
 };
 
 // Why a person left a table, for the log line "left <account> from table <n> (<why>)".
@@ -85,9 +86,9 @@ public:
     virtual void close() = 0;
 
     // Set by the host before the first login.
-    std::function<void(const Settlement&)> onSettled;          // one transaction in the store
+    std::function<void(const Settlement&)> onSettled;                // one transaction in the store
     std::function<void(const QString& account, LeaveReason)> onLeft; // the account is free again
-    std::function<void(const QString& line)> log;              // one event per line, no code or token
+    std::function<void(const QString& line)> log;                    // one event per line, no code or token
 };
 
 } // namespace tablehost

@@ -126,6 +126,7 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"bin/orvane", Link, "../lib/orvane/client/orvane", "a lobby, which starts the client by name"},
         {"bin/orvane-lobby", Program, "", "orvane-demo; an operator"},
         {"bin/orvane-demo", Program, "", "the player; the desktop entry"},
+        {"bin/orvane-host", Program, "", "whoever hosts tables for friends"},
         {"bin/orvane-join", Program, "", "the player; the join entry, a clicked invite link"},
         {"lib/orvane/client/orvane", Program, "", "bin/orvane; orvane-demo"},
         {"lib/orvane/client/libocumo.so", File, "", "the client (video chat)"},
@@ -149,6 +150,7 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"share/man/man6/orvane.6.gz", File, "", "man orvane"},
         {"share/man/man6/orvane-lobby.6.gz", File, "", "man orvane-lobby"},
         {"share/man/man6/orvane-demo.6.gz", File, "", "man orvane-demo"},
+        {"share/man/man6/orvane-host.6.gz", File, "", "man orvane-host"},
         {"share/man/man6/orvane-join.6.gz", File, "", "man orvane-join"},
     };
     QStringList expected;

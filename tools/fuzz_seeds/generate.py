@@ -138,6 +138,21 @@ hand = [frame(41, 1, (0, 3, 4, 0x25)), frame(1, 1, (0x4011, 0x4012, 0x4013, 0x40
 history = ("[juNum:1]\nname( 0 )=东家\nPicIndex( 0 )=3\ncount( 0 )=2\ncount( 0 )( 0 )=胡牌\n"
            "count( 0 )( 1 )=+12\ncount( 0 ) ForeColor=255\n[juNum:2]\nname( 1 )=南家\n")
 
+def login(account, credential, cmd=18, reconnect_id=0):
+    f = bytearray(frame(cmd))
+    f[14] = 1
+    f[16:16 + len(account)] = account.encode("ascii")
+    f[32:32 + len(credential)] = credential.encode("ascii")
+    f[268:272] = struct.pack("<I", reconnect_id)
+    return bytes(f)
+
+
+# The table host's intake (fuzz/host_intake.cpp): three set-up bytes (chunk size,
+# steps between chunks and the seated flag, steps before the first chunk), then
+# what one connection sends. The harness's table has the code K7M2X9QHTR.
+HOST_CODE = "K7M2X9QHTR"
+
+
 SEEDS = {
     "dispatch_frames": {
         "seating": b"\0" + seat_names + user_info("玩家", 1),
@@ -215,6 +230,24 @@ SEEDS = {
     "transport_fragments": {
         "three_parts": b"".join(struct.pack("<HBBB", 1, 3, p, 3) + b"abc" for p in (1, 2, 3)),
         "out_of_order": struct.pack("<HBBB", 2, 2, 2, 1) + b"Y" + struct.pack("<HBBB", 2, 2, 1, 1) + b"X",
+    },
+    "host_intake": {
+        "login_gate": bytes([33, 2, 0]) + login("mallory", HOST_CODE) + frame(24, 1) + frame(16, 1, (0, 0, 0, 1)),
+        "wrong_code": bytes([0, 0, 0]) + login("mallory", "WRONGCODE2") + b"\xa5" * 100,
+        "watching": bytes([33, 1, 0]) + login("onlooker", HOST_CODE + ":1001") + frame(19, 0, (0, 0, 0, 0), gbk("看")),
+        "reconnect": bytes([33, 1, 0]) + login("fuzz", HOST_CODE, cmd=28, reconnect_id=0x12345678),
+        "seated_turns": bytes([33, 0x83, 60])
+        + frame(1, 0, (1, 0, 0, 0))
+        + frame(7, 1, (1, 0, 0, 0))
+        + frame(2, 1, (0, 0, 0, 0x4011))
+        + frame(7, 1, (8, 0x2011, 0x2011, 0x2011))
+        + frame(8, 1, (0, 5, 0, 5))
+        + frame(19, 1, (0, 2, 0, 0), gbk("悄悄话"))
+        + frame(19, 1, (0, 0, 0, 0), gbk("大家好"))
+        + frame(24, 1)
+        + frame(16, 1, (0, 0, 0, 1))
+        + frame(16, 1),
+        "hand_end": bytes([33, 0x8F, 255]) + frame(16, 1, (0, 0, 0, 1)) + frame(16, 1) + frame(45, 1),
     },
     "user_info": {"profile": user_info("玩家甲", 2), "empty": frame(20, 4)},
     "video_jpeg_frame": {"small": jpeg(16, 8), "wide": jpeg(40, 4)},

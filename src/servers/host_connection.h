@@ -1,0 +1,99 @@
+// One connection to the host, from its first byte to its close: whole 272-byte
+// frames out of the byte stream, what each phase lets through, the refusals it
+// has sent, its time-outs. Before the login only a login (18) or a reconnection
+// (28) may come, and the listener's gate answers it; at a table every frame a
+// client sends goes to the table, which may refuse it. A command no client sends,
+// or a frame before the login that is not one of those two, closes it at once; so
+// do the 20th refused frame, no login within the login time, silence at a table
+// for the silence time, and a backlog of frames it does not read.
+#pragma once
+
+#include "servers/host_table.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace tablehost {
+
+class HostListener;
+
+// Where a connection's frames go: a socket for the host, memory for the fuzz harness.
+class ConnectionWire {
+public:
+    virtual ~ConnectionWire() = default;
+    virtual void write(const QByteArray& bytes) = 0;
+    // Bytes written and not yet taken by the peer.
+    virtual qint64 backlog() const = 0;
+    // Closes once what was written has gone (or soon, when the peer reads nothing).
+    virtual void close() = 0;
+};
+
+// The connection's limits (the host's, or a test's shorter ones).
+struct ConnectionLimits {
+    int loginMs = 10000;
+    int silenceMs = 60000;
+    int refusals = 20;
+    // Bytes sent and not read: a peer that reads nothing is closed past this.
+    qint64 backlogBytes = 1 << 20;
+};
+
+class HostConnection : public QObject, public SeatLink {
+public:
+    enum class Phase {
+        AwaitLogin, // connected, no login taken yet
+        AtTable,    // seated, waiting for a seat, or watching
+        Released,   // the table let the account go: nothing more is taken
+        Closing,    // closed: the listener forgets it at the next turn of the event loop
+    };
+
+    HostConnection(HostListener& listener, int id, std::unique_ptr<ConnectionWire> wire, QString address,
+                   const ConnectionLimits& limits);
+    ~HostConnection() override;
+
+    // Bytes as they arrive: each whole frame in turn, until the connection closes.
+    void receive(QByteArrayView bytes);
+
+    void sendFrame(const protocol::CommandFrame& frame) override;
+    QString peerAddress() const override { return m_address; }
+
+    int id() const { return m_id; }
+    Phase phase() const { return m_phase; }
+    int refusals() const { return m_refusals; }
+    // The table the gate gave it (0 none) and the account it plays as.
+    int table() const { return m_table; }
+    const QString& account() const { return m_account; }
+
+    // The gate's steps: a table took it (its silence time starts), or let it go.
+    void enterTable(int table, const QString& account);
+    void leaveTable() { m_table = 0; }
+    void release();
+    // One more refused frame; the connection closes at the limit.
+    void refuse();
+    // Closes it; a reason is logged as "refused <address>: <reason>".
+    void close(const QString& reason = {});
+
+private:
+    void frame(const protocol::CommandFrame& frame);
+    void beforeLogin(const protocol::CommandFrame& frame);
+    void atTable(const protocol::CommandFrame& frame);
+
+    HostListener& m_listener;
+    int m_id;
+    std::unique_ptr<ConnectionWire> m_wire;
+    QString m_address;
+    ConnectionLimits m_limits;
+    Phase m_phase = Phase::AwaitLogin;
+    QByteArray m_partial;
+    int m_refusals = 0;
+    int m_table = 0;
+    QString m_account;
+    QTimer m_loginTimer;
+    QTimer m_silenceTimer;
+};
+
+} // namespace tablehost

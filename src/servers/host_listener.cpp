@@ -1,0 +1,268 @@
+#include "servers/host_listener.h"
+
+#include "protocol/command_catalogue.h"
+#include "servers/demo_table.h"
+#include "servers/host_codes.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tablehost {
+namespace {
+
+using protocol::CommandFrame;
+namespace off = protocol::frame_offset;
+
+// A refused connection that reads nothing is cut after this.
+constexpr int kLingerMs = 5000;
+// The enter-table result's refusal of a wrong code ("验证错误，请重新登陆游戏！").
+constexpr int kEnterWrongCode = 0;
+
+// An address as one key in IPv4 or IPv4-mapped IPv6 form, as the log names it.
+QString addressText(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// A connection's socket. Closing lets what was written go first; a peer that
+// reads nothing is cut after kLingerMs. The socket outlives the wire while it
+// flushes.
+class SocketWire : public ConnectionWire {
+public:
+    explicit SocketWire(QTcpSocket* socket) : m_socket(socket) {}
+    ~SocketWire() override {
+        if (!m_socket) return;
+        m_socket->disconnect();
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+            m_socket->deleteLater();
+            return;
+        }
+        QObject::connect(m_socket, &QTcpSocket::disconnected, m_socket, &QObject::deleteLater);
+        QTimer::singleShot(kLingerMs, m_socket, [s = m_socket.data()] {
+            s->abort();
+            s->deleteLater();
+        });
+        m_socket->disconnectFromHost();
+    }
+    void write(const QByteArray& bytes) override {
+        if (m_socket) m_socket->write(bytes);
+    }
+    qint64 backlog() const override { return m_socket ? m_socket->bytesToWrite() : 0; }
+    void close() override {
+        // Reading stops now; the socket closes when the connection goes.
+        if (m_socket) m_socket->disconnect();
+    }
+
+private:
+    QPointer<QTcpSocket> m_socket;
+};
+
+} // namespace
+
+HostListener::HostListener(HostStore& store, ListenerOptions options, QObject* parent)
+    : QObject(parent), m_store(store), m_options(std::move(options)) {
+    m_sinceStart.start();
+    connect(&m_server, &QTcpServer::newConnection, this, &HostListener::acceptPending);
+}
+
+HostListener::~HostListener() {
+    // The tables first: they may still hold links.
+    m_tables.clear();
+    m_connections.clear();
+}
+
+int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code) {
+    const int number = static_cast<int>(m_tables.size()) + 1;
+    table->onSettled = [this, number](const Settlement& settlement) {
+        if (!m_store.settle(settlement))
+            note(QStringLiteral("error: hand %1 at table %2 could not be saved: %3")
+                     .arg(settlement.hand)
+                     .arg(number)
+                     .arg(m_store.lastError()));
+    };
+    table->onLeft = [this](const QString& account, LeaveReason) { accountLeft(account); };
+    table->log = [this](const QString& line) { note(line); };
+    m_tables.push_back({std::move(table), code.toLatin1()});
+    return number;
+}
+
+HostTable* HostListener::tableAt(int number) const {
+    if (number < 1 || number > tables()) return nullptr;
+    return m_tables[static_cast<std::size_t>(number - 1)].table.get();
+}
+
+bool HostListener::listen(const QHostAddress& address, quint16 port) { return m_server.listen(address, port); }
+
+void HostListener::note(const QString& line) const {
+    if (log) log(line);
+}
+
+void HostListener::logFrame(const HostConnection& connection, const CommandFrame& frame) const {
+    if (!m_options.logFrames) return;
+    // The frame's line names its command, seat bit and values: never the login's credential.
+    note(QStringLiteral("connection %1: %2")
+             .arg(connection.id())
+             .arg(demotable::frameLogLine(frame, m_sinceStart.elapsed())));
+}
+
+void HostListener::acceptPending() {
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const QString address = addressText(socket->peerAddress());
+        QString full;
+        if (m_closing)
+            full = QStringLiteral("the host is closing");
+        else if (connections() >= m_options.maxConnections)
+            full = QStringLiteral("the host has %1 connections").arg(connections());
+        else if (m_perAddress[address] >= m_options.perAddress)
+            full = QStringLiteral("%1 connections from this address already").arg(m_perAddress[address]);
+        if (!full.isEmpty()) {
+            note(QStringLiteral("refused %1: %2").arg(address, full));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Each frame goes out at once: a turn's prompt is never held back.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        HostConnection& connection = adopt(std::make_unique<SocketWire>(socket), address);
+        QPointer<HostConnection> alive(&connection);
+        connect(socket, &QTcpSocket::readyRead, &connection, [socket, alive] {
+            if (alive) alive->receive(socket->readAll());
+        });
+        // Queued: a socket may report its end within a write that a table makes.
+        connect(
+            socket, &QTcpSocket::disconnected, &connection,
+            [alive] {
+                if (alive) alive->close();
+            },
+            Qt::QueuedConnection);
+        if (socket->bytesAvailable() > 0) connection.receive(socket->readAll());
+        if (m_options.logFrames) note(QStringLiteral("connection %1 from %2").arg(connection.id()).arg(address));
+    }
+}
+
+HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const QString& address) {
+    auto connection = std::make_unique<HostConnection>(*this, m_nextId++, std::move(wire), address, m_options.limits);
+    HostConnection* raw = connection.get();
+    m_connections.emplace(raw, std::move(connection));
+    ++m_perAddress[address];
+    m_addressKey.emplace(raw, address);
+    return *raw;
+}
+
+int HostListener::tableOfCode(const QByteArray& code) const {
+    int found = 0;
+    for (std::size_t i = 0; i < m_tables.size(); ++i) {
+        const bool same = sameCode(code, m_tables[i].code);
+        found = same ? static_cast<int>(i) + 1 : found;
+    }
+    return found;
+}
+
+void HostListener::refuseEntry(HostConnection& connection, int result, const QString& reason) {
+    connection.sendFrame(protocol::server::enterTableResult(static_cast<rt::Integer>(result)));
+    connection.close(reason);
+}
+
+void HostListener::admit(HostConnection& connection, const CommandFrame& login) {
+    const std::optional<Credential> credential = readCredential(login);
+    const int number = credential ? tableOfCode(credential->code) : 0;
+    if (number == 0) return refuseEntry(connection, kEnterWrongCode, QStringLiteral("a wrong code"));
+    const std::optional<QString> name = readAccount(login);
+    if (!name)
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("an account name the login frame cannot carry"));
+    if (m_accounts.contains(*name))
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("%1 is connected already").arg(*name));
+    const std::optional<Account> account = m_store.login(*name);
+    if (!account)
+        return refuseEntry(connection, protocol::EnterStartRefused, QStringLiteral("the accounts cannot be read"));
+    if (!m_store.lock(*name))
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("%1 is at a table already").arg(*name));
+
+    connection.enterTable(number, *name);
+    m_accounts[*name] = &connection;
+    const Entry entry = tableAt(number)->enter(connection, login, *account, credential->watchUserId);
+    if (entry == Entry::Full || entry == Entry::UnknownWatched) {
+        // The table sent its refusal; the account was never at it.
+        connection.leaveTable();
+        m_accounts.erase(*name);
+        m_store.unlock(*name);
+        connection.close(entry == Entry::Full
+                             ? QStringLiteral("table %1 is full").arg(number)
+                             : QStringLiteral("a watching line that names nobody at table %1").arg(number));
+    }
+}
+
+void HostListener::readmit(HostConnection& connection, const CommandFrame& reconnect) {
+    const std::optional<Credential> credential = readCredential(reconnect);
+    const int number = credential ? tableOfCode(credential->code) : 0;
+    if (number == 0) {
+        connection.sendFrame(protocol::server::reconnectResult(false));
+        return connection.close(QStringLiteral("a reconnection with a wrong code"));
+    }
+    const QString name = readAccount(reconnect).value_or(QString());
+    connection.enterTable(number, name);
+    if (!tableAt(number)->reconnect(connection, reconnect)) {
+        connection.leaveTable();
+        return connection.close(QStringLiteral("a reconnection with an id no seat keeps"));
+    }
+    // The seat is this connection's now: an older connection of the account (its
+    // loss not yet noticed here) has nothing more to do with it.
+    if (const auto old = m_accounts.find(name); old != m_accounts.end() && old->second != &connection) {
+        old->second->leaveTable();
+        old->second->close();
+    }
+    m_accounts[name] = &connection;
+}
+
+void HostListener::accountLeft(const QString& account) {
+    m_store.unlock(account);
+    const auto it = m_accounts.find(account);
+    if (it == m_accounts.end()) return;
+    it->second->release();
+    m_accounts.erase(it);
+}
+
+void HostListener::forgetLater(HostConnection& connection) {
+    QPointer<HostConnection> alive(&connection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            if (alive) forget(alive.data());
+        },
+        Qt::QueuedConnection);
+}
+
+void HostListener::forget(HostConnection* connection) {
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end()) return;
+    if (HostTable* table = tableAt(connection->table()); table && !m_closing) table->lost(*connection);
+    if (const auto a = m_accounts.find(connection->account()); a != m_accounts.end() && a->second == connection)
+        m_accounts.erase(a);
+    const QString key = m_addressKey[connection];
+    m_addressKey.erase(connection);
+    if (--m_perAddress[key] <= 0) m_perAddress.erase(key);
+    m_connections.erase(it);
+}
+
+bool HostListener::flushed() const {
+    // Closed sockets stay children of the server while they flush.
+    return m_connections.empty() && m_server.findChildren<QTcpSocket*>().isEmpty();
+}
+
+void HostListener::close() {
+    if (m_closing) return;
+    m_closing = true;
+    m_server.close();
+    for (Table& t : m_tables) t.table->close();
+    std::vector<HostConnection*> open;
+    for (const auto& [raw, owned] : m_connections) open.push_back(raw);
+    for (HostConnection* c : open) c->close();
+    m_store.unlockAll();
+}
+
+} // namespace tablehost

@@ -1,0 +1,110 @@
+// The host's listener: a TCP server on the listen address, the connections it
+// takes (at most a few from one address, a total for all) and the login gate
+// between them and the tables. A login names its table by the table's invite
+// code, compared in constant time against every table's; then the account is
+// checked as the login frame carries it, read from the store and locked there
+// (one table at a time across every host that shares the database), and the
+// table seats it. A reconnection goes to the table whose code it carries, which
+// takes it back when its id is the one a seat kept. The store's lock is let go
+// when the table says the account is free.
+#pragma once
+
+#include "servers/host_connection.h"
+#include "servers/host_store.h"
+#include "servers/host_table.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tablehost {
+
+struct ListenerOptions {
+    // Connections from one address, and from all.
+    int perAddress = 8;
+    int maxConnections = 64;
+    ConnectionLimits limits;
+    // Log every frame received, by connection and seat.
+    bool logFrames = false;
+};
+
+class HostListener : public QObject {
+public:
+    HostListener(HostStore& store, ListenerOptions options, QObject* parent = nullptr);
+    ~HostListener() override;
+
+    // Adds a table with its code (tables are numbered from 1) and wires its
+    // settlements to the store, its leaves to the account locks, its lines to the log.
+    int addTable(std::unique_ptr<HostTable> table, const QString& code);
+    int tables() const { return static_cast<int>(m_tables.size()); }
+    // The table of a number; nullptr for none.
+    HostTable* tableAt(int number) const;
+
+    // Listens on `address`; port 0 takes a free one. False when it cannot.
+    bool listen(const QHostAddress& address, quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+    QString errorString() const { return m_server.errorString(); }
+
+    // Takes a connection in from a wire: the sockets' path, and the fuzz harness's.
+    HostConnection& adopt(std::unique_ptr<ConnectionWire> wire, const QString& address);
+    int connections() const { return static_cast<int>(m_connections.size()); }
+    // No connection left, and every closed one's last frames gone.
+    bool flushed() const;
+
+    // The host closes: no new connection; every table closes (its hand is abandoned,
+    // its people get the notice); every connection closes once it has been sent
+    // what it was sent; the store lets this host's locks go.
+    void close();
+
+    // One line per event (no code or token in any).
+    std::function<void(const QString&)> log;
+
+private:
+    friend class HostConnection;
+
+    struct Table {
+        std::unique_ptr<HostTable> table;
+        QByteArray code;
+    };
+
+    void acceptPending();
+    void note(const QString& line) const;
+    void logFrame(const HostConnection& connection, const protocol::CommandFrame& frame) const;
+
+    // The gate: a login, a reconnection.
+    void admit(HostConnection& connection, const protocol::CommandFrame& login);
+    void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
+    // The table whose code the credential holds (0 none), every table's code looked at.
+    int tableOfCode(const QByteArray& code) const;
+    // The enter-table result with `result`, then the close with the reason logged.
+    void refuseEntry(HostConnection& connection, int result, const QString& reason);
+    // The table let the account go: its lock too, and its connection takes nothing more.
+    void accountLeft(const QString& account);
+
+    // Forgets a closed connection once the step that closed it is over: the table
+    // hears of a loss, the address's count goes down.
+    void forgetLater(HostConnection& connection);
+    void forget(HostConnection* connection);
+
+    HostStore& m_store;
+    ListenerOptions m_options;
+    QTcpServer m_server;
+    QElapsedTimer m_sinceStart;
+    std::vector<Table> m_tables;
+    std::map<HostConnection*, std::unique_ptr<HostConnection>> m_connections;
+    std::map<QString, int> m_perAddress;
+    std::map<HostConnection*, QString> m_addressKey;
+    // The connection that plays as an account here.
+    std::map<QString, HostConnection*> m_accounts;
+    int m_nextId = 1;
+    bool m_closing = false;
+};
+
+} // namespace tablehost
