@@ -3,6 +3,7 @@
 // the demo table with the real lobby and client, comes back with the table's
 // reason when the table refuses the code or is full, and says within a few
 // seconds that a host cannot be reached. Screenshots: join_*.png.
+#include "lobby/invite_link.h"
 #include "lobby/join_settings.h"
 #include "lobby/join_window.h"
 #include "protocol/command_catalogue.h"
@@ -249,6 +250,61 @@ TEST_F(JoinOnX, ARefusedJoinBringsTheWindowBackWithTheTablesReason) {
     QFile ini(settingsPath());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains("\ncode=")) << "the code was kept without being asked for";
+}
+
+// At a table of the host: a wrong code brings the window back with the table's
+// refusal; the printed invite link, taken as orvane-join takes it, seats the player.
+TEST_F(JoinOnX, AtAHostsTableAWrongCodeIsRefusedAndThePrintedLinkSeats) {
+    if (!onDesktop()) return;
+    QProcess host;
+    const auto endHost = qScopeGuard([&] {
+        host.terminate();
+        host.waitForFinished(kWaitMs);
+    });
+    host.start(QStringLiteral(ORVANE_HOST_PROGRAM),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--no-video"), QStringLiteral("--data"),
+                dir.filePath(QStringLiteral("host"))});
+    QString printed;
+    QString log;
+    static const QRegularExpression linkLine(QStringLiteral("^  (orvane://\\S+)$"), QRegularExpression::MultilineOption);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            printed += QString::fromUtf8(host.readAllStandardOutput());
+            return linkLine.match(printed).hasMatch();
+        },
+        kWaitMs))
+        << printed.toStdString() << QString::fromUtf8(host.readAllStandardError()).toStdString();
+    QString why;
+    const std::optional<lobbyapp::InviteLink> link =
+        lobbyapp::readInviteLink(linkLine.match(printed).captured(1), &why);
+    ASSERT_TRUE(link) << why.toStdString();
+    JoinSettings known;
+    known.host = link->host;
+    known.port = link->port;
+    known.name = QStringLiteral("ann");
+    remember(known);
+
+    open();
+    typeInto(window->codeField(), QStringLiteral("wrongcode"), QStringLiteral("wrongcode"));
+    ASSERT_TRUE(x.type(QStringLiteral("\n")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
+    EXPECT_TRUE(statusSays(QStringLiteral("The table refused the invite code.")));
+    screenshot("join_host_wrong_code");
+
+    window->fill(*link);
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(host.readAllStandardError());
+            return log.contains(QStringLiteral("seated ann at table 1"));
+        },
+        kWaitMs))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(link->code)) << "the host logged the code";
+    EXPECT_FALSE(windowShown()) << window->statusLine()->text().toStdString();
+    screenshot("join_host_seated");
 }
 
 // Nothing answers on the port: the window says so within a few seconds and starts nothing.
