@@ -266,7 +266,8 @@ TEST_F(JoinOnX, AtAHostsTableAWrongCodeIsRefusedAndThePrintedLinkSeats) {
                 dir.filePath(QStringLiteral("host"))});
     QString printed;
     QString log;
-    static const QRegularExpression linkLine(QStringLiteral("^  (orvane://\\S+)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression linkLine(QStringLiteral("^  (orvane://\\S+)$"),
+                                             QRegularExpression::MultilineOption);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             printed += QString::fromUtf8(host.readAllStandardOutput());
