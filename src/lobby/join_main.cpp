@@ -3,7 +3,9 @@
 // the name the join window remembers, or opens the join window with the link's
 // fields filled in when no name is remembered; `orvane-join` alone opens the join
 // window. A bad link is refused with its reason and status 2 before anything
-// starts; the window comes back with the reason when a join fails.
+// starts; the window comes back with the reason when a join fails. SIGINT and
+// SIGTERM end the lobby and the client it started.
+#include "lobby/end_signals.h"
 #include "lobby/invite_link.h"
 #include "lobby/join_settings.h"
 #include "lobby/join_window.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     lobbyapp::JoinWindow window(lobbyapp::JoinPrograms::besideProgram(QApplication::applicationDirPath()),
                                 settingsPath);
     QObject::connect(&window, &lobbyapp::JoinWindow::done, &app, &QCoreApplication::quit);
+    // SIGINT and SIGTERM end the join in order: the lobby it started, and with it the client.
+    lobbyapp::quitOnEndSignals(app);
     window.fill(settings);
     if (link) window.fill(*link);
     // A link and a name that will do: straight to the table; the window shows only
