@@ -5,6 +5,7 @@
 #   P/bin/orvane-lobby               the lobby program (starts P/bin/orvane by default)
 #   P/bin/orvane-demo                the local demo table (scripts/orvane-demo)
 #   P/bin/orvane-host                the table host: tables for friends over the network
+#   P/bin/orvane-join                joins a friend's table (starts P/bin/orvane-lobby)
 #   P/lib/orvane/client/             the client's program folder: the client, its two
 #                                    libraries, chat.ini, 1.wav and the marker
 #                                    orvane.installed (the client then writes to the
@@ -16,6 +17,8 @@
 #                                    only orvane-demo --props-demo starts
 #   P/lib/orvane/demo/               the demo game server and video server
 #   P/share/applications/orvane-demo.desktop and the icon in the hicolor theme
+#   P/share/applications/orvane-join.desktop: the join window, and the handler of
+#                                    orvane:// invite links
 #   P/share/doc/orvane/              the copyright file and the changelog
 #   P/share/man/man6/                the commands' manual pages
 set(ORVANE_LIB lib/orvane)
@@ -35,6 +38,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/chat.ini ${PROJECT_SOURCE_DIR}/res
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/sounds/common/ DESTINATION ${ORVANE_LIB}/common)
 
 install(TARGETS orvane-lobby orvane-host RUNTIME DESTINATION bin)
+install(TARGETS orvane-join RUNTIME DESTINATION bin)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/orvane-demo DESTINATION bin)
 install(TARGETS orvane-demo-server orvane-video-server RUNTIME DESTINATION ${ORVANE_LIB}/demo)
 install(TARGETS demo_pluvet LIBRARY DESTINATION ${ORVANE_PROPS_DEMO_DIR}/plugin/tools)
@@ -57,6 +61,8 @@ install(CODE [[
 
 # The desktop's menu entry for the demo and its icon in each size.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/orvane-demo.desktop DESTINATION share/applications)
+# The join window's entry, which also takes the clicked orvane:// invite links.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/orvane-join.desktop DESTINATION share/applications)
 foreach(size 16 24 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/orvane-${size}.png
             DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME orvane.png)
@@ -73,7 +79,8 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/copyright ${CMAKE_BINARY_DIR}/install_files/changelog.gz
         DESTINATION share/doc/orvane)
 # The commands' manual pages, compressed the same way.
-foreach(command orvane orvane-lobby orvane-demo orvane-host)
+foreach(command orvane orvane-lobby orvane-demo orvane-host
+                orvane-join)
     set(page ${PROJECT_SOURCE_DIR}/resources/man/${command}.6)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
     execute_process(COMMAND gzip -9nc ${page} OUTPUT_FILE ${CMAKE_BINARY_DIR}/install_files/${command}.6.gz

@@ -20,9 +20,11 @@ props plug-in and video chat between the players of a table.
 .
 The package also holds a small lobby program (orvane-lobby) and a local
 demo table (orvane-demo, in the desktop's menu too): a demo game server
-with three computer players and a video server on this machine, and a
+with three computer players and a video server on this machine, a
 table host (orvane-host) that seats friends over the network with
-computer players in the empty seats. Each
+computer players in the empty seats, and orvane-join, which joins a
+friend's table from its invite link (a clicked orvane:// link, or the
+menu's join window). Each
 player's history, photos and settings stay in the player's own data
 folder (~/.local/share/orvane).")
 # The libraries the programs link, found by dpkg-shlibdeps; then what they load

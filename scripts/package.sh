@@ -14,6 +14,7 @@ scripts/setup.sh dpkg-dev file lintian desktop-file-utils
 # The installed programs only (run.sh's build tree: its tests are off).
 build=build/release
 targets=(orvane orvane-lobby orvane-host orvane-demo-server orvane-video-server demo_pluvet)
+targets+=(orvane-join)
 echo "building the release (the first build takes a few minutes)"
 scripts/build.sh release building "${targets[@]}" || { echo "package.sh: the build failed" >&2; exit 1; }
 
@@ -44,6 +45,7 @@ DESTDIR=$PWD/$staging cmake --install "$build" --prefix /usr --strip >/dev/null
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|/$||' -e '/^\.$/d' | LC_ALL=C sort >"$out/package.list"
 diff -u "$out/install.list" "$out/package.list" >&2 || fail "the package's files are not those of the install"
 desktop-file-validate "$staging/usr/share/applications/orvane-demo.desktop" || fail "the desktop entry is not valid"
+desktop-file-validate "$staging/usr/share/applications/orvane-join.desktop" || fail "the join entry is not valid"
 rm -rf "$staging"
 # lintian: no error; its warnings are listed.
 lintian --tag-display-limit 0 --info "$deb" >"$out/lintian.log" 2>&1 || true

@@ -1,5 +1,7 @@
 #include "lobby/lobby_command_line.h"
 
+#include "protocol/command_catalogue.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -17,11 +19,16 @@ constexpr int kMaxAccount = 256;
 constexpr int kMaxToken = 240;
 constexpr int kMaxProxyCredential = 255;
 
-bool allSingleByte(const QString& text) {
+// One byte per character in the login frame, and nothing that ends or breaks a
+// line: the client trims its command line and the join window's file is read by lines.
+bool allPrintableSingleByte(const QString& text) {
     for (QChar c : text)
-        if (c.unicode() >= 0x80) return false;
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
     return true;
 }
+
+// The longest host name the resolver takes.
+constexpr int kMaxHost = 253;
 
 struct TextField {
     const char* option;
@@ -30,37 +37,68 @@ struct TextField {
 
 } // namespace
 
+QString accountProblem(const QString& account) {
+    if (account.contains(u'$')) return QStringLiteral("must not contain \"$\"");
+    if (!allPrintableSingleByte(account)) return QStringLiteral("takes printable ASCII characters only");
+    if (account.size() > kMaxAccount) return QStringLiteral("is longer than %1 characters").arg(kMaxAccount);
+    // The client trims its command line; a blank in front would be lost.
+    if (!account.isEmpty() && account.front().isSpace()) return QStringLiteral("must not start with a blank");
+    return {};
+}
+
+QString tokenProblem(const QString& token) {
+    if (token.contains(u'$')) return QStringLiteral("must not contain \"$\"");
+    if (!allPrintableSingleByte(token)) return QStringLiteral("takes printable ASCII characters only");
+    if (token.size() > kMaxToken) return QStringLiteral("is longer than %1 characters").arg(kMaxToken);
+    return {};
+}
+
+QString hostProblem(const QString& host) {
+    if (host.isEmpty()) return QStringLiteral("is required");
+    if (host.contains(u'$')) return QStringLiteral("must not contain \"$\"");
+    for (QChar c : host)
+        if (c.isSpace() || c.unicode() < 0x20) return QStringLiteral("must not contain blanks");
+    if (host.size() > kMaxHost) return QStringLiteral("is longer than %1 characters").arg(kMaxHost);
+    return {};
+}
+
+QString portProblem(int port) {
+    if (port < 1 || port > kPortMax) return QStringLiteral("must be 1 to %1").arg(kPortMax);
+    return {};
+}
+
+QString seatedNameProblem(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("is required");
+    if (QString why = accountProblem(name); !why.isEmpty()) return why;
+    if (name.size() > protocol::layout::kAccountBytes)
+        return QStringLiteral("is longer than %1 characters, more than the table reads")
+            .arg(protocol::layout::kAccountBytes);
+    return {};
+}
+
 std::optional<QString> buildClientCommandLine(const LobbyOptions& o, QString* error) {
     auto fail = [&](const QString& why) -> std::optional<QString> {
         if (error) *error = why;
         return std::nullopt;
     };
 
-    // "$" ends a field, so no text may hold one.
-    const TextField texts[] = {{"account", o.account},
-                               {"token", o.token},
-                               {"host", o.serverHost},
-                               {"location", o.location},
-                               {"proxy-host", o.proxyHost},
-                               {"proxy-user", o.proxyUser},
-                               {"proxy-password", o.proxyPassword},
-                               {"title", o.title},
-                               {"caption", o.caption}};
+    // The texts and the port that reach the game server, as every lobby checks them.
+    const struct {
+        const char* option;
+        QString problem;
+    } checked[] = {{"account", accountProblem(o.account)},
+                   {"token", tokenProblem(o.token)},
+                   {"host", hostProblem(o.serverHost)},
+                   {"port", portProblem(o.serverPort)}};
+    for (const auto& c : checked)
+        if (!c.problem.isEmpty()) return fail(QStringLiteral("--%1 %2").arg(QLatin1String(c.option), c.problem));
+    // "$" ends a field, so no other text may hold one either.
+    const TextField texts[] = {{"location", o.location},    {"proxy-host", o.proxyHost},
+                               {"proxy-user", o.proxyUser}, {"proxy-password", o.proxyPassword},
+                               {"title", o.title},          {"caption", o.caption}};
     for (const TextField& t : texts)
         if (t.value.contains(u'$'))
             return fail(QStringLiteral("--%1 must not contain \"$\"").arg(QLatin1String(t.option)));
-
-    if (!allSingleByte(o.account) || !allSingleByte(o.token))
-        return fail(QStringLiteral("--account and --token take ASCII characters only"));
-    if (o.account.size() > kMaxAccount)
-        return fail(QStringLiteral("--account is longer than %1 characters").arg(kMaxAccount));
-    if (o.token.size() > kMaxToken) return fail(QStringLiteral("--token is longer than %1 characters").arg(kMaxToken));
-    // The client trims its command line; a blank in front would be lost.
-    if (!o.account.isEmpty() && o.account.front().isSpace())
-        return fail(QStringLiteral("--account must not start with a blank"));
-    if (o.serverHost.isEmpty()) return fail(QStringLiteral("--host is required"));
-    if (o.serverPort < 1 || o.serverPort > kPortMax)
-        return fail(QStringLiteral("--port must be 1 to %1").arg(kPortMax));
     if (o.title.trimmed().isEmpty()) return fail(QStringLiteral("--title must not be blank"));
 
     QStringList fields{o.account, o.token, o.serverHost, QString::number(o.serverPort), o.location};

@@ -30,6 +30,18 @@ struct LobbyOptions {
     std::optional<QString> watchUserId; // set: the client only watches this user's table
 };
 
+// The checks of the texts that reach the game server, shared by the lobby's
+// options and the invite link (orvane-join). Each says what is wrong with the
+// text, without naming where it came from ("must not contain \"$\""), or
+// nothing when the text will do.
+QString accountProblem(const QString& account);
+QString tokenProblem(const QString& token);
+QString hostProblem(const QString& host);
+QString portProblem(int port);
+// A name a person sits down with: the account check, not empty, and no longer than
+// the login frame's account field, so that the server reads the whole name.
+QString seatedNameProblem(const QString& name);
+
 // The client command line for these options, or nothing with `error` saying
 // which option the client could not take.
 std::optional<QString> buildClientCommandLine(const LobbyOptions& options, QString* error);

@@ -2,6 +2,7 @@
 // and keeps a window of the lobby title open for the client to talk to. Exits with
 // 2 on a bad option or a missing client program, 1 when the window's endpoint cannot
 // be opened. Closing the window, SIGINT, SIGTERM and SIGHUP end the client in order too.
+#include "lobby/end_signals.h"
 #include "lobby/lobby_command_line.h"
 #include "lobby/lobby_window.h"
 
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,21 +68,7 @@ int main(int argc, char** argv) {
     });
     // SIGINT, SIGTERM and SIGHUP (the terminal closed) end the lobby in order, so the
     // client it started is ended too.
-    static int signalPipe[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-        };
-        ::sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGHUP, &action, nullptr);
-    }
-    QSocketNotifier ending(signalPipe[0], QSocketNotifier::Read);
-    ending.setEnabled(signalPipe[0] >= 0);
-    QObject::connect(&ending, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    lobbyapp::quitOnEndSignals(app);
     window.startClient(client, *line);
     return app.exec();
 }

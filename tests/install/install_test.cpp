@@ -127,6 +127,7 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"bin/orvane-lobby", Program, "", "orvane-demo; an operator"},
         {"bin/orvane-demo", Program, "", "the player; the desktop entry"},
         {"bin/orvane-host", Program, "", "whoever hosts tables for friends"},
+        {"bin/orvane-join", Program, "", "the player; the join entry, a clicked invite link"},
         {"lib/orvane/client/orvane", Program, "", "bin/orvane; orvane-demo"},
         {"lib/orvane/client/libocumo.so", File, "", "the client (video chat)"},
         {"lib/orvane/client/liborvane_webview.so", File, "", "the client (banners, pages)"},
@@ -143,12 +144,14 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
         {"lib/orvane/demo/orvane-demo-server", Program, "", "orvane-demo"},
         {"lib/orvane/demo/orvane-video-server", Program, "", "orvane-demo"},
         {"share/applications/orvane-demo.desktop", File, "", "the desktop's menu"},
+        {"share/applications/orvane-join.desktop", File, "", "the desktop's menu; orvane:// links"},
         {"share/doc/orvane/copyright", File, "", "the package's licence"},
         {"share/doc/orvane/changelog.gz", File, "", "the package's changes"},
         {"share/man/man6/orvane.6.gz", File, "", "man orvane"},
         {"share/man/man6/orvane-lobby.6.gz", File, "", "man orvane-lobby"},
         {"share/man/man6/orvane-demo.6.gz", File, "", "man orvane-demo"},
         {"share/man/man6/orvane-host.6.gz", File, "", "man orvane-host"},
+        {"share/man/man6/orvane-join.6.gz", File, "", "man orvane-join"},
     };
     QStringList expected;
     for (const auto& row : table) {
@@ -192,24 +195,43 @@ TEST_F(Installed, LaysOutEveryFileTheCommandsReadAndNoOther) {
               s_before->at(QStringLiteral("lib/orvane/client/orvane")).section(u' ', 2));
 }
 
-TEST_F(Installed, TheDesktopEntryIsValidAndNamesTheInstalledCommandAndIcon) {
-    const QString entry = at(QStringLiteral("share/applications/orvane-demo.desktop"));
-    int status = 0;
-    const QString says =
-        runTool(QStringLiteral("desktop-file-validate"), {entry}, QProcessEnvironment::systemEnvironment(), &status);
-    EXPECT_EQ(status, 0) << "desktop-file-validate (desktop-file-utils, installed by scripts/setup.sh): "
-                         << says.toStdString();
-    EXPECT_TRUE(says.trimmed().isEmpty()) << says.toStdString();
+TEST_F(Installed, TheDesktopEntriesAreValidAndNameTheInstalledCommandsAndIcon) {
+    const struct {
+        const char* entry;
+        const char* exec;
+        const char* mimeType; // the links the entry takes, when it takes any
+    } entries[] = {
+        {"orvane-demo.desktop", "orvane-demo", ""},
+        {"orvane-join.desktop", "orvane-join %u", "x-scheme-handler/orvane;"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        const QString entry = at(QStringLiteral("share/applications/") + QString::fromUtf8(e.entry));
+        int status = 0;
+        const QString says = runTool(QStringLiteral("desktop-file-validate"), {entry},
+                                     QProcessEnvironment::systemEnvironment(), &status);
+        EXPECT_EQ(status, 0) << "desktop-file-validate (desktop-file-utils, installed by scripts/setup.sh): "
+                             << says.toStdString();
+        EXPECT_TRUE(says.trimmed().isEmpty()) << says.toStdString();
 
-    QSettings desktop(entry, QSettings::IniFormat);
-    desktop.beginGroup(QStringLiteral("Desktop Entry"));
-    EXPECT_TRUE(
-        QFileInfo(at(QStringLiteral("bin/") + desktop.value(QStringLiteral("Exec")).toString())).isExecutable());
-    const QString icon = desktop.value(QStringLiteral("Icon")).toString();
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QImage picture(at(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon)));
-        EXPECT_EQ(picture.size(), QSize(size, size)) << size;
-        EXPECT_TRUE(picture.hasAlphaChannel()) << size;
+        QSettings desktop(entry, QSettings::IniFormat);
+        desktop.beginGroup(QStringLiteral("Desktop Entry"));
+        const QString exec = desktop.value(QStringLiteral("Exec")).toString();
+        EXPECT_EQ(exec, QString::fromUtf8(e.exec));
+        EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/") + exec.section(u' ', 0, 0))).isExecutable());
+        // The line as written: the settings reader takes its ";" for a comment.
+        QFile text(entry);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        QString mimeType;
+        for (const QByteArray& line : text.readAll().split('\n'))
+            if (line.startsWith("MimeType=")) mimeType = QString::fromUtf8(line.mid(9));
+        EXPECT_EQ(mimeType, QString::fromUtf8(e.mimeType));
+        const QString icon = desktop.value(QStringLiteral("Icon")).toString();
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const QImage picture(at(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon)));
+            EXPECT_EQ(picture.size(), QSize(size, size)) << size;
+            EXPECT_TRUE(picture.hasAlphaChannel()) << size;
+        }
     }
 }
 

@@ -166,6 +166,8 @@ TEST(LobbyArguments, HelpAndBadOptions) {
         {{QStringLiteral("--port")}, "port"},
         {{QStringLiteral("stray")}, "stray"},
         {{QStringLiteral("--location"), QStringLiteral("x$y")}, "--location"},
+        {{QStringLiteral("--host"), QStringLiteral("my host")}, "--host must not contain blanks"},
+        {{QStringLiteral("--account"), QStringLiteral("a\nb")}, "--account takes printable ASCII characters only"},
     };
     for (const auto& c : bad) {
         const auto parsed = parseLobbyArguments(base + c.extra);

@@ -39,8 +39,10 @@ constexpr int kChildWaitMs = 180000;
 // X keysyms of the keys that type() knows.
 constexpr uint32_t kReturnKeysym = 0xff0d;
 constexpr uint32_t kEscapeKeysym = 0xff1b;
+constexpr uint32_t kBackSpaceKeysym = 0xff08;
 uint32_t keysymOf(QChar c) {
     if (c == u'\n') return kReturnKeysym;
+    if (c == u'\b') return kBackSpaceKeysym;
     if (c == u'\x1b') return kEscapeKeysym;
     const char16_t u = c.unicode();
     // Latin-1 characters are their own keysyms.

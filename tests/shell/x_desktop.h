@@ -101,7 +101,8 @@ public:
     // The left button pressed and released where the pointer is.
     void click();
     // Each character typed as its key (digits, lower-case letters, '.', ' ', '\n' for
-    // Enter, '\x1b' for Esc); false when the keyboard has no key for one of them.
+    // Enter, '\x1b' for Esc, '\b' for Backspace); false when the keyboard has no key
+    // for one of them.
     bool type(const QString& text);
     // One key pressed and released, named by its X keysym (kF1Keysym); false when the
     // keyboard has no such key.

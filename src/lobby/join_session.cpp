@@ -1,0 +1,194 @@
+#include "lobby/join_session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <utility>
+
+namespace lobbyapp {
+
+namespace {
+
+// The lobby ends its client in order (close, terminate, kill: up to 3 s each).
+constexpr int kLobbyEndMs = 10000;
+
+QString programIn(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    return QFileInfo(path).isExecutable() ? QDir::cleanPath(path) : QString();
+}
+
+} // namespace
+
+JoinPrograms JoinPrograms::besideProgram(const QString& folder) {
+    JoinPrograms out{QDir(folder).filePath(QStringLiteral("orvane-lobby")), {}};
+    // Installed, the client is beside the lobby, where the lobby looks; in a
+    // build tree it is in the program's own build folder.
+    if (programIn(folder, QStringLiteral("orvane")).isEmpty())
+        out.client = programIn(folder, QStringLiteral("../app/orvane"));
+    return out;
+}
+
+JoinSession::JoinSession(JoinPrograms programs, QObject* parent) : QObject(parent), m_programs(std::move(programs)) {
+    m_probeTimer.setSingleShot(true);
+    m_probeTimer.setInterval(kReachMs);
+    connect(&m_probe, &QTcpSocket::connected, this, &JoinSession::reached);
+    connect(&m_probe, &QTcpSocket::errorOccurred, this, [this] { unreachable(m_probe.errorString()); });
+    connect(&m_probeTimer, &QTimer::timeout, this,
+            [this] { unreachable(QStringLiteral("no answer within %1 seconds").arg(kReachMs / 1000)); });
+
+    m_lobby.setProcessChannelMode(QProcess::SeparateChannels);
+    connect(&m_lobby, &QProcess::readyReadStandardOutput, this, [this] { readLobby(QProcess::StandardOutput); });
+    connect(&m_lobby, &QProcess::readyReadStandardError, this, [this] { readLobby(QProcess::StandardError); });
+    connect(&m_lobby, &QProcess::finished, this, &JoinSession::lobbyFinished);
+    connect(&m_lobby, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(QStringLiteral("The lobby program could not start: %1").arg(m_lobby.errorString()));
+    });
+}
+
+JoinSession::~JoinSession() {
+    disconnect(&m_lobby, nullptr, this, nullptr);
+    if (m_lobby.state() == QProcess::NotRunning) return;
+    // The lobby ends the client it started; one that does not end is stopped.
+    m_lobby.terminate();
+    if (!m_lobby.waitForFinished(kLobbyEndMs)) {
+        m_lobby.kill();
+        m_lobby.waitForFinished(kLobbyEndMs);
+    }
+}
+
+bool JoinSession::start(const InviteLink& table, const QString& name) {
+    if (m_running) return false;
+    m_running = true;
+    m_table = table;
+    m_name = name;
+    m_probe.abort();
+    m_probe.connectToHost(table.host, static_cast<quint16>(table.port));
+    m_probeTimer.start();
+    return true;
+}
+
+void JoinSession::reached() {
+    m_probeTimer.stop();
+    // The probe only asked whether the host answers; the client logs in on its own connection.
+    m_probe.disconnectFromHost();
+    m_probe.abort();
+    startLobby();
+}
+
+void JoinSession::unreachable(const QString& why) {
+    if (!m_probeTimer.isActive()) return; // answered already, or said once
+    m_probeTimer.stop();
+    m_probe.abort();
+    finish(QStringLiteral("The host %1 cannot be reached on port %2 (%3). Check the link, and that the host is "
+                          "running and lets players in on that port.")
+               .arg(m_table.host)
+               .arg(m_table.port)
+               .arg(why));
+}
+
+void JoinSession::startLobby() {
+    if (!QFileInfo(m_programs.lobby).isExecutable()) {
+        finish(QStringLiteral("The lobby program is missing: %1").arg(m_programs.lobby));
+        return;
+    }
+    m_out.clear();
+    m_err.clear();
+    m_clientEnded = false;
+    m_clientCode.reset();
+    m_refusal.reset();
+    m_lastReason.clear();
+    m_clientStartError.clear();
+    // On the console the lobby lists what the client tells it and passes the
+    // client's lines on marked as the client's: that is how the end and its reason
+    // come here. No shell: each option is one argument.
+    QStringList arguments{QStringLiteral("--console"),
+                          QStringLiteral("--host"),
+                          m_table.host,
+                          QStringLiteral("--port"),
+                          QString::number(m_table.port),
+                          QStringLiteral("--account"),
+                          m_name,
+                          QStringLiteral("--token"),
+                          m_table.code};
+    if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
+    m_lobby.start(m_programs.lobby, arguments);
+    // No orders come from here: the lobby's input ends at once.
+    m_lobby.closeWriteChannel();
+    emit seated();
+}
+
+void JoinSession::readLobby(QProcess::ProcessChannel channel, bool all) {
+    m_lobby.setReadChannel(channel);
+    QByteArray& pending = channel == QProcess::StandardOutput ? m_out : m_err;
+    pending += m_lobby.readAll();
+    for (qsizetype end; (end = pending.indexOf('\n')) >= 0 || (all && !pending.isEmpty());) {
+        const qsizetype length = end >= 0 ? end : pending.size();
+        takeLine(QString::fromLocal8Bit(pending.left(length)), channel == QProcess::StandardError);
+        pending.remove(0, end >= 0 ? end + 1 : length);
+    }
+}
+
+void JoinSession::takeLine(const QString& line, bool errorChannel) {
+    std::FILE* to = errorChannel ? stderr : stdout;
+    std::fputs(qPrintable(line + u'\n'), to);
+    std::fflush(to);
+
+    // The lobby's list: "HH:mm:ss client ended (code N)", "... client crashed".
+    static const QRegularExpression clientEnd(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d client (?:ended \\(code (-?\\d+)\\)|crashed|could not start: (.*))$"));
+    // The client's reason for its end ("orvane: ..."), and the table's refusal
+    // among them; the lobby's own ("orvane-lobby: ...").
+    static const QRegularExpression refused(
+        QStringLiteral("^\\[client\\] orvane: the game server refused the table \\(result (-?\\d+)\\)$"));
+    static const QRegularExpression reason(QStringLiteral("^(?:\\[client\\] orvane|orvane-lobby): (.*)$"));
+
+    if (const auto m = clientEnd.match(line); !errorChannel && m.hasMatch()) {
+        m_clientEnded = true;
+        if (m.hasCaptured(1)) m_clientCode = m.captured(1).toInt();
+        if (m.hasCaptured(2)) m_clientStartError = m.captured(2);
+        // The client is over, and with it this join: the lobby goes too.
+        m_lobby.terminate();
+        return;
+    }
+    if (!errorChannel) return;
+    if (const auto m = refused.match(line); m.hasMatch()) m_refusal = m.captured(1).toInt();
+    if (const auto m = reason.match(line); m.hasMatch()) m_lastReason = m.captured(1);
+}
+
+void JoinSession::lobbyFinished(int code, QProcess::ExitStatus status) {
+    readLobby(QProcess::StandardOutput, true);
+    readLobby(QProcess::StandardError, true);
+    finish(endReason(code, status));
+}
+
+QString JoinSession::endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) const {
+    constexpr int kStartRefused = 2; // the enter-table result's "full, or already there"
+    if (m_refusal)
+        return *m_refusal == kStartRefused
+                   ? QStringLiteral("The table did not seat you: it is full, or the name \"%1\" is at it already.")
+                         .arg(m_name)
+                   : QStringLiteral("The table refused the invite code. Check the code and join again.");
+    if (m_clientEnded) {
+        if (m_clientCode == 0) return {}; // the player closed the table
+        if (!m_clientStartError.isEmpty())
+            return QStringLiteral("The game client could not start: %1").arg(m_clientStartError);
+        if (!m_clientCode) return QStringLiteral("The game client crashed.");
+        return m_lastReason.isEmpty() ? QStringLiteral("The game ended with status %1.").arg(*m_clientCode)
+                                      : QStringLiteral("The game ended: %1").arg(m_lastReason);
+    }
+    // The lobby ended before its client: closed by the player, or it could not run.
+    if (lobbyStatus == QProcess::NormalExit && lobbyCode == 0) return {};
+    return m_lastReason.isEmpty() ? QStringLiteral("The lobby program ended with an error.")
+                                  : QStringLiteral("The lobby program could not run: %1").arg(m_lastReason);
+}
+
+void JoinSession::finish(const QString& reason) {
+    if (!m_running) return;
+    m_running = false;
+    emit ended(reason);
+}
+
+} // namespace lobbyapp

@@ -1,0 +1,338 @@
+// The join window on a real desktop (Xvfb with the window manager), filled with a
+// player's input through the X server: it checks the name as it is typed, joins
+// the demo table with the real lobby and client, comes back with the table's
+// reason when the table refuses the code or is full, and says within a few
+// seconds that a host cannot be reached. Screenshots: join_*.png.
+#include "lobby/invite_link.h"
+#include "lobby/join_settings.h"
+#include "lobby/join_window.h"
+#include "protocol/command_catalogue.h"
+#include "servers/game_server.h"
+#include "servers/small_port.h"
+#include "shell/x_desktop.h"
+#include "support/frame_builder.h"
+#include "support/screen.h"
+#include "support/scripted_table.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+using lobbyapp::JoinSession;
+using lobbyapp::JoinSettings;
+using lobbyapp::JoinWindow;
+
+constexpr int kWaitMs = 30000;
+const QString kLobbyTitle = QStringLiteral("Wexo山庄");
+
+class JoinOnX : public ::testing::Test {
+protected:
+    // Runs the case again as a child on a desktop with the window manager; true in
+    // that child, where the case goes on.
+    bool onDesktop() {
+        if (!xdesktop::isChild()) {
+            xdesktop::runCaseOnVirtualDesktop(xdesktop::kDesktops[1]);
+            return false;
+        }
+        // The player's folders: the join window's settings, and the client's files
+        // with video off (no test reaches a video port it did not open).
+        EXPECT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+        QFile video(dir.filePath(QStringLiteral("home/vidiosetting.ini")));
+        EXPECT_TRUE(video.open(QIODevice::WriteOnly) && video.write("[vidiosetting]\r\nvidiovalue=0\r\n") > 0);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        qputenv("ORVANE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        return x.connected();
+    }
+
+    QString settingsPath() const { return dir.filePath(QStringLiteral("config/orvane/join.ini")); }
+
+    // The join window as orvane-join opens it, with what it remembers.
+    void open() {
+        window = std::make_unique<JoinWindow>(
+            lobbyapp::JoinPrograms{QStringLiteral(ORVANE_LOBBY_PROGRAM), QStringLiteral(ORVANE_CLIENT_PROGRAM)},
+            settingsPath());
+        window->fill(JoinSettings::load(settingsPath()));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(window->windowTitle())); }, kWaitMs));
+    }
+
+    // The player clicks into a field and types: the field then reads `result`.
+    void typeInto(QWidget* field, const QString& keys, const QString& result) {
+        click(field);
+        ASSERT_TRUE(x.type(keys));
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text() == result; }, kWaitMs))
+            << edit->text().toStdString() << " instead of " << result.toStdString();
+    }
+    void click(QWidget* w) { clickAt(w, w->rect().center()); }
+    void clickAt(QWidget* w, QPoint inside) {
+        x.movePointer(w->mapToGlobal(inside));
+        x.click();
+    }
+    // The field's text wiped with the backspace key (the pointer's click puts the cursor at its end).
+    static QString wipe(const QLineEdit* field) { return QString(field->text().size(), u'\b'); }
+
+    // The status line once it says `text`, or a failure naming what it says instead.
+    bool statusSays(const QString& text, int withinMs = kWaitMs) {
+        const bool said = QTest::qWaitFor([&] { return window->statusLine()->text().contains(text); }, withinMs);
+        if (!said) ADD_FAILURE() << "the window says \"" << window->statusLine()->text().toStdString() << "\"";
+        return said;
+    }
+    bool windowShown() { return x.inFront(x.topLevelTitled(window->windowTitle())); }
+
+    void screenshot(const char* name) {
+        QTest::qWait(300); // the last paint on the screen
+        EXPECT_TRUE(support::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                            QString::fromUtf8(name) + QStringLiteral(".png")));
+    }
+
+    void remember(const JoinSettings& settings) { ASSERT_TRUE(settings.save(settingsPath())); }
+
+    void TearDown() override {
+        window.reset(); // the join ends the lobby, and the lobby its client
+    }
+
+    QTemporaryDir dir;
+    xdesktop::XServer x{qgetenv("DISPLAY")};
+    std::unique_ptr<JoinWindow> window;
+};
+
+// A new player fills the window, is told while typing that the name is too long,
+// joins and sits at the demo table; the window remembers host, port, name and the
+// code (asked for), for the player alone.
+TEST_F(JoinOnX, FilledByThePlayerItSeatsThePlayerAtTheDemoTable) {
+    if (!onDesktop()) return;
+    QProcess demo;
+    const auto endDemo = qScopeGuard([&] {
+        demo.terminate();
+        demo.waitForFinished(kWaitMs);
+    });
+    demo.start(QStringLiteral(ORVANE_DEMO_SERVER_PROGRAM), {QStringLiteral("0")});
+    QString log;
+    static const QRegularExpression listening(QStringLiteral("demo game server on 127\\.0\\.0\\.1:(\\d+)"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(demo.readAllStandardError());
+            return listening.match(log).hasMatch();
+        },
+        kWaitMs))
+        << log.toStdString();
+    const QString port = listening.match(log).captured(1);
+
+    open();
+    EXPECT_FALSE(window->joinButton()->isEnabled());
+    EXPECT_TRUE(statusSays(QStringLiteral("The host is required.")));
+    typeInto(window->hostField(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
+    typeInto(window->portField(), wipe(window->portField()) + port, port);
+    typeInto(window->nameField(), QStringLiteral("annabellemariejoy"), QStringLiteral("annabellemariejoy"));
+    EXPECT_TRUE(statusSays(QStringLiteral("Your name is longer than 16 characters")));
+    EXPECT_FALSE(window->joinButton()->isEnabled());
+    screenshot("join_name_too_long");
+    typeInto(window->nameField(), QString(14, u'\b'), QStringLiteral("ann"));
+    typeInto(window->codeField(), QStringLiteral("k7mp2qx9"), QStringLiteral("k7mp2qx9"));
+    // On its box: the widget is as wide as the window, its text only as wide as it is.
+    clickAt(window->rememberCodeBox(), {8, window->rememberCodeBox()->height() / 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->rememberCodeBox()->isChecked(); }, kWaitMs));
+    EXPECT_EQ(window->statusLine()->text(), QString());
+    ASSERT_TRUE(window->joinButton()->isEnabled());
+    screenshot("join_filled");
+
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs))
+        << window->statusLine()->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(demo.readAllStandardError());
+            return log.contains(QStringLiteral("seated ann at seat"));
+        },
+        kWaitMs))
+        << log.toStdString();
+    // The table is up: the client put the lobby window down as the three others sat.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const xcb_window_t lobby = x.topLevelTitled(kLobbyTitle);
+            return lobby != 0 && !x.inFront(lobby);
+        },
+        kWaitMs));
+    screenshot("join_seated_at_demo_table");
+    EXPECT_FALSE(windowShown());
+
+    QFile ini(settingsPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(),
+              QStringLiteral("[join]\nhost=127.0.0.1\nport=%1\nname=ann\nremember-code=1\ncode=k7mp2qx9\n")
+                  .arg(port)
+                  .toLatin1());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    window.reset();
+}
+
+// A table that refuses the code, then one that is full: each time the window
+// comes back with the table's reason; the right code then seats the player. The
+// code is not remembered (not asked for).
+TEST_F(JoinOnX, ARefusedJoinBringsTheWindowBackWithTheTablesReason) {
+    if (!onDesktop()) return;
+    loopback::GameServer table;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
+    table.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] != protocol::CmdEnterTable) return;
+        const QByteArray code(frame.constData() + protocol::layout::kLoginCredential);
+        if (code == "goodcode")
+            table.send(frames::toBytes(support::seatingFrames(
+                {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
+        else
+            table.send(frames::toBytes(protocol::server::enterTableResult(code == "fulltable" ? 2 : 0)));
+    };
+    JoinSettings known;
+    known.host = QStringLiteral("127.0.0.1");
+    known.port = table.port();
+    known.name = QStringLiteral("ann");
+    remember(known);
+
+    open();
+    const struct {
+        const char* code;
+        const char* reason;
+        const char* shot;
+    } refusals[] = {
+        {"wrongcode", "The table refused the invite code.", "join_wrong_code"},
+        {"fulltable", "The table did not seat you: it is full, or the name \"ann\" is at it already.",
+         "join_full_table"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.code);
+        typeInto(window->codeField(), wipe(window->codeField()) + QString::fromLatin1(r.code),
+                 QString::fromLatin1(r.code));
+        ASSERT_TRUE(x.type(QStringLiteral("\n"))); // Enter joins as the button does
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
+        EXPECT_TRUE(statusSays(QString::fromUtf8(r.reason)));
+        EXPECT_TRUE(window->joinButton()->isEnabled());
+        screenshot(r.shot);
+    }
+
+    typeInto(window->codeField(), wipe(window->codeField()) + QStringLiteral("goodcode"), QStringLiteral("goodcode"));
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    const auto logins = [&] {
+        int n = 0;
+        for (const QByteArray& f : table.frames()) n += f[3] == protocol::CmdEnterTable;
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logins() == 3; }, kWaitMs)) << logins();
+    // Seated, and nothing brings the window back.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return windowShown(); }, 3000)) << window->statusLine()->text().toStdString();
+    screenshot("join_seated");
+
+    QFile ini(settingsPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("\ncode=")) << "the code was kept without being asked for";
+}
+
+// At a table of the host: a wrong code brings the window back with the table's
+// refusal; the printed invite link, taken as orvane-join takes it, seats the player.
+TEST_F(JoinOnX, AtAHostsTableAWrongCodeIsRefusedAndThePrintedLinkSeats) {
+    if (!onDesktop()) return;
+    QProcess host;
+    const auto endHost = qScopeGuard([&] {
+        host.terminate();
+        host.waitForFinished(kWaitMs);
+    });
+    host.start(QStringLiteral(ORVANE_HOST_PROGRAM),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--no-video"), QStringLiteral("--data"),
+                dir.filePath(QStringLiteral("host"))});
+    QString printed;
+    QString log;
+    static const QRegularExpression linkLine(QStringLiteral("^  (orvane://\\S+)$"),
+                                             QRegularExpression::MultilineOption);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            printed += QString::fromUtf8(host.readAllStandardOutput());
+            return linkLine.match(printed).hasMatch();
+        },
+        kWaitMs))
+        << printed.toStdString() << QString::fromUtf8(host.readAllStandardError()).toStdString();
+    QString why;
+    const std::optional<lobbyapp::InviteLink> link =
+        lobbyapp::readInviteLink(linkLine.match(printed).captured(1), &why);
+    ASSERT_TRUE(link) << why.toStdString();
+    JoinSettings known;
+    known.host = link->host;
+    known.port = link->port;
+    known.name = QStringLiteral("ann");
+    remember(known);
+
+    open();
+    typeInto(window->codeField(), QStringLiteral("wrongcode"), QStringLiteral("wrongcode"));
+    ASSERT_TRUE(x.type(QStringLiteral("\n")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
+    EXPECT_TRUE(statusSays(QStringLiteral("The table refused the invite code.")));
+    screenshot("join_host_wrong_code");
+
+    window->fill(*link);
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(host.readAllStandardError());
+            return log.contains(QStringLiteral("seated ann at table 1"));
+        },
+        kWaitMs))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(link->code)) << "the host logged the code";
+    EXPECT_FALSE(windowShown()) << window->statusLine()->text().toStdString();
+    screenshot("join_host_seated");
+}
+
+// Nothing answers on the port: the window says so within a few seconds and starts nothing.
+TEST_F(JoinOnX, AnUnreachableHostIsSaidWithinAFewSeconds) {
+    if (!onDesktop()) return;
+    QTcpServer closed; // a port of this test's, closed again
+    const quint16 port =
+        loopback::listenOnSmallPort([&](quint16 p) { return closed.listen(QHostAddress::LocalHost, p); });
+    ASSERT_NE(port, 0);
+    closed.close();
+    JoinSettings known;
+    known.host = QStringLiteral("127.0.0.1");
+    known.port = port;
+    known.name = QStringLiteral("ann");
+    remember(known);
+
+    open();
+    typeInto(window->codeField(), QStringLiteral("k7mp2qx9"), QStringLiteral("k7mp2qx9"));
+    QElapsedTimer clock;
+    clock.start();
+    click(window->joinButton());
+    ASSERT_TRUE(statusSays(QStringLiteral("The host 127.0.0.1 cannot be reached on port %1").arg(port),
+                           JoinSession::kReachMs + 2000));
+    EXPECT_LT(clock.elapsed(), JoinSession::kReachMs + 2000);
+    EXPECT_TRUE(windowShown());
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby started";
+    screenshot("join_unreachable");
+}
+
+} // namespace
