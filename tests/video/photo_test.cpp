@@ -110,7 +110,8 @@ TEST_F(PanePhotos, FailureIsNotReportedAsSuccess) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     form.ImCmd_Click(2);
-    EXPECT_EQ(systemLines(), (QStringList{"照相失败,照片没有保存。", "照相失败,照片没有保存。"}));
+    // The file in the folder's place is said once, then the failed photo.
+    EXPECT_EQ(systemLines(), (QStringList{"photo 不是文件夹，已忽略。", "照相失败,照片没有保存。"}));
 }
 
 // The album button makes the photo folder when missing and opens it.
