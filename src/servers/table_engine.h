@@ -275,10 +275,6 @@ private:
     void sendSeatingToAll();
     // A computer player of the seat's own takes it (the others get the leave and its profile).
     void computerTakesSeat(int seat);
-    // A seat changed hands between hands: everybody else gets the leave of `leftAccount`,
-    // which makes a client forget its seating (its seat bits are cleared until the next
-    // seat names), then the seating again with the seat's new profile, and who is ready.
-    void seatChangedHands(int seat, const QString& leftAccount);
     // Each person who left, was lost or was sent away: its account is free, and its seat
     // a computer player's unless nobody stays, when the table stops (the seats keep their
     // last profiles until the next sitting). False when the table stopped.

@@ -201,7 +201,9 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     // The seat names lock the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
     sendSeating(link, seat, true);
-    seatChangedHands(seat, computerAccount);
+    const server::ProfileExtras extras{.noProps = !m_options.props};
+    sendToOthers(seat, server::userLeft(computerAccount));
+    sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
     if (m_phase == Phase::Idle) {
         endHand();
         return;
@@ -227,21 +229,6 @@ void TableEngine::sendSeatingToAll() {
     for (const Watcher& w : m_watchers) sendSeating(*w.link, w.seat, false);
 }
 
-void TableEngine::seatChangedHands(int seat, const QString& leftAccount) {
-    tablehost::SeatLink* newcomer = seatAt(seat).link;
-    for (tablehost::SeatLink* link : links()) {
-        if (link == newcomer) continue;
-        sendTo(*link, server::userLeft(leftAccount));
-        const int viewer = seatOfLink(*link);
-        const bool person = seatAt(viewer).link == link;
-        // Its frames name no seat until it has taken the seating again.
-        if (person) seatAt(viewer).seatBitsCleared = true;
-        sendSeating(*link, viewer, person);
-        for (int r = 0; r < 4; ++r)
-            if (seatAt(r).ready) sendTo(*link, server::playerReady(seatAt(r).profile.Account));
-    }
-}
-
 void TableEngine::computerTakesSeat(int seat) {
     Seat& s = seatAt(seat);
     const QString leaving = s.profile.Account;
@@ -251,7 +238,9 @@ void TableEngine::computerTakesSeat(int seat) {
     s.computer = computerIndex;
     s.profile = seatedComputer(computerIndex, seat);
     s.startingGold = computerProfile(computerIndex).Gold;
-    seatChangedHands(seat, leaving);
+    const server::ProfileExtras extras{.noProps = !m_options.props};
+    send(server::userLeft(leaving));
+    send(server::userInfo(bit(seat), s.profile, extras));
     if (m_phase != Phase::AwaitReady) return;
     const unsigned round = m_readyRound;
     later(m_options.computerDelayMs, [this, seat, round] {

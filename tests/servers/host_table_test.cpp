@@ -36,24 +36,6 @@ int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 
 int commandOf(const CommandFrame& f) { return f[off::kCmdLow]; }
 int seatBitOf(const CommandFrame& f) { return f[off::kSeatBit]; }
 
-// What a client gets after another seat changed hands: the leave frame at `leave`
-// (which makes the client forget its seating), then the seating again: four seat
-// names, its own profile (seat bits 15) and the four seats' profiles. The profile of
-// `seatBit` in that seating; none when the seating does not follow the leave.
-std::optional<CommandFrame> profileAfterLeave(std::vector<CommandFrame>::const_iterator leave,
-                                              std::vector<CommandFrame>::const_iterator end, int seatBit) {
-    auto at = leave + 1;
-    for (int n = 0; n < 4; ++n, ++at)
-        if (at >= end || commandOf(*at) != CmdSeatName) return std::nullopt;
-    if (at >= end || commandOf(*at) != CmdUserInfo || seatBitOf(*at) != 15) return std::nullopt;
-    ++at;
-    for (int n = 0; n < 4; ++n, ++at) {
-        if (at >= end || commandOf(*at) != CmdUserInfo) return std::nullopt;
-        if (seatBitOf(*at) == seatBit) return *at;
-    }
-    return std::nullopt;
-}
-
 QString chatTextOf(const CommandFrame& f) {
     int end = layout::kChatText;
     while (end < 216 && f[end] != 0) ++end;
@@ -240,9 +222,8 @@ TEST_F(HostTableTest, PeopleSitAtFreeSeatsAndTheTableDealsOnlyWithEveryPersonRea
     EXPECT_EQ(valueOf(alice.received[0], 3), EnterAccepted);
     EXPECT_EQ(commandOf(alice.received[10]), CmdUserLeft);
     EXPECT_EQ(bytesAsChars(alice.received[10], layout::kAccount, layout::kAccountBytes), QStringLiteral("qingzhu"));
-    const std::optional<CommandFrame> bobs = profileAfterLeave(alice.received.begin() + 10, alice.received.end(), 2);
-    ASSERT_TRUE(bobs) << "alice takes the seating again, with bob's profile";
-    EXPECT_EQ(bytesAsChars(*bobs, layout::kProfileAccount, layout::kAccountBytes), QStringLiteral("bob"));
+    EXPECT_EQ(commandOf(alice.received[11]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(alice.received[11]), 2);
     UserInfo own;
     const auto ownProfile = std::find_if(bob.received.begin(), bob.received.end(), [](const CommandFrame& f) {
         return commandOf(f) == CmdUserInfo && seatBitOf(f) == 15;
@@ -311,7 +292,8 @@ TEST_F(HostTableTest, APersonWhoComesDuringAHandSitsDownAtItsEnd) {
                                     [](const CommandFrame& f) { return commandOf(f) == CmdUserLeft; });
     ASSERT_NE(leave, alice.received.end());
     EXPECT_LT(firstEnd, leave) << "the seat changes hands after the hand";
-    EXPECT_TRUE(profileAfterLeave(leave, alice.received.cend(), 2)) << "alice takes the seating again";
+    EXPECT_EQ(commandOf(leave[1]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(leave[1]), 2);
     ASSERT_TRUE(
         GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
 }
@@ -363,7 +345,8 @@ TEST_P(HostTableLeaving, TheSeatIsFreeAtOnceBetweenHandsOrAtTheHandsEnd) {
         return commandOf(f) == CmdUserLeft && bytesAsChars(f, layout::kAccount, layout::kAccountBytes) == "bob";
     });
     ASSERT_NE(leave, alice.received.end());
-    EXPECT_TRUE(profileAfterLeave(leave, alice.received.cend(), 2)) << "a computer player's profile for the seat";
+    ASSERT_EQ(commandOf(leave[1]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(leave[1]), 2) << "a computer player's profile for the seat";
     EXPECT_EQ(bob.received.size(), sentToBob);
 
     // Alice goes too: nobody stays, and the table deals nothing more.
