@@ -257,8 +257,11 @@ void TableEngine::turn(int seat, bool afterDraw) {
     }
     m_offeredMask = turnMask(seat, afterDraw);
     m_phase = Phase::PersonTurn;
-    sendToSeat(seat, server::turnPrompt(bit(seat), static_cast<rt::Integer>(m_offeredMask), seconds));
-    sendToOthers(seat, server::turnPrompt(bit(seat), 0, seconds));
+    // The person sees what it may do; everybody else (its watchers too) the countdown alone.
+    tablehost::SeatLink* person = seatAt(seat).link;
+    sendTo(*person, server::turnPrompt(bit(seat), static_cast<rt::Integer>(m_offeredMask), seconds));
+    for (tablehost::SeatLink* link : links())
+        if (link != person) sendTo(*link, server::turnPrompt(bit(seat), 0, seconds));
     armCountdown();
 }
 
@@ -328,9 +331,9 @@ void TableEngine::openClaims() {
         m_phase = Phase::PersonClaim;
         for (int s = 0; s < 4; ++s)
             if ((m_awaitingClaims & bit(s)) != 0)
-                sendToSeat(s, server::turnPrompt(bit(s),
-                                                 static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
-                                                 static_cast<rt::Byte>(m_options.turnSeconds)));
+                sendTo(*seatAt(s).link,
+                       server::turnPrompt(bit(s), static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
+                                          static_cast<rt::Byte>(m_options.turnSeconds)));
         armCountdown();
         return;
     }
@@ -422,6 +425,8 @@ void TableEngine::countdownRanOut(unsigned prompt) {
             if ((m_awaitingClaims & bit(s)) != 0) late.push_back(s);
     for (int s : late) {
         Seat& seat = seatAt(s);
+        if (m_options.logFrames)
+            report(QStringLiteral("the countdown of seat %1 ran out: the table plays for it").arg(s));
         if (++seat.lateTurns >= kLateTurnsForComputer && !seat.away) {
             seat.away = true;
             report(QStringLiteral("seat %1 let %2 countdowns in a row run out: a computer player plays for it")

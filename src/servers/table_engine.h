@@ -257,7 +257,6 @@ private:
     static protocol::CommandFrame asSeenFrom(const protocol::CommandFrame& frame, int viewer);
     // The persons and watchers of a seat.
     std::vector<tablehost::SeatLink*> linksOfSeat(int seat) const;
-    void sendToSeat(int seat, const protocol::CommandFrame& frame);
     // Everybody but the connections of a seat.
     void sendToOthers(int seat, const protocol::CommandFrame& frame);
 

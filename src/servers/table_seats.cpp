@@ -96,10 +96,6 @@ std::vector<tablehost::SeatLink*> TableEngine::linksOfSeat(int seat) const {
     return of;
 }
 
-void TableEngine::sendToSeat(int seat, const CommandFrame& frame) {
-    for (tablehost::SeatLink* link : linksOfSeat(seat)) sendTo(*link, frame);
-}
-
 void TableEngine::sendToOthers(int seat, const CommandFrame& frame) {
     const std::vector<tablehost::SeatLink*> own = linksOfSeat(seat);
     for (tablehost::SeatLink* link : links())

@@ -1,0 +1,624 @@
+// The host's table with several people at it. Each person is a connection of the
+// test's own (a SeatLink that keeps every frame it is sent) played by the client's
+// time-out rule: it readies when seated and when asked to continue, calls 5 头 5 摸
+// when it deals, passes every claim and discards its drawn tile; its frames reach
+// the table on the next pass of the event loop, as a connection's would. The table's
+// pauses run on a clock a hundred times faster than the wall's.
+#include "protocol/command_catalogue.h"
+#include "protocol/user_info.h"
+#include "runtime/gbk.h"
+#include "servers/game_server.h"
+#include "servers/host_tables.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace protocol;
+using loopback::GameServer;
+using tablehost::Account;
+using tablehost::Entry;
+using tablehost::HostTable;
+using tablehost::LeaveReason;
+using tablehost::Settlement;
+namespace off = protocol::frame_offset;
+
+constexpr int kClockScale = 100;
+
+int valueOf(const CommandFrame& f, int i) { return f[off::kValues + 2 * i] << 8 | f[off::kValues + 2 * i + 1]; }
+int commandOf(const CommandFrame& f) { return f[off::kCmdLow]; }
+int seatBitOf(const CommandFrame& f) { return f[off::kSeatBit]; }
+
+QString chatTextOf(const CommandFrame& f) {
+    int end = layout::kChatText;
+    while (end < 216 && f[end] != 0) ++end;
+    return gbk::decode(std::span<const rt::Byte>(f.begin() + layout::kChatText,
+                                                 static_cast<std::size_t>(end - layout::kChatText)));
+}
+
+class Person : public tablehost::SeatLink {
+public:
+    Person(HostTable& table, QString account, double userId)
+        : account(std::move(account)), userId(userId), m_table(table) {}
+
+    void sendFrame(const CommandFrame& frame) override {
+        received.push_back(frame);
+        react(frame);
+    }
+    QString peerAddress() const override { return QStringLiteral("127.0.0.2"); }
+
+    // The frame reaches the table on the next pass of the event loop.
+    void send(const CommandFrame& frame) {
+        QTimer::singleShot(0, &m_context, [this, frame] {
+            if (!gone) answers.push_back(m_table.frameFrom(*this, frame));
+        });
+    }
+    void send(const CommandRecord& rec) { send(frameFromRecord(rec)); }
+    int count(int command) const {
+        return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                              [&](const CommandFrame& f) { return commandOf(f) == command; }));
+    }
+    Account store(double gold = 10000) const { return {account, userId, gold, 0}; }
+
+    const QString account;
+    const double userId;
+    std::vector<CommandFrame> received;
+    std::vector<bool> answers; // what frameFrom said to each frame sent
+    rt::Byte seatBit = 0;
+    std::vector<int> hand;
+    std::uint32_t reconnectId = 0;
+    bool autoPlay = true;
+    bool autoReady = true;
+    bool gone = false;
+
+private:
+    void react(const CommandFrame& f) {
+        const bool own = seatBitOf(f) == seatBit && seatBit != 0;
+        switch (commandOf(f)) {
+        case CmdSeatName:
+            if (bytesAsChars(f, layout::kAccount, layout::kAccountBytes) == account)
+                seatBit = static_cast<rt::Byte>(seatBitOf(f));
+            break;
+        case CmdHandStart:
+            hand.clear();
+            m_callFrames = 0;
+            break;
+        case CmdDealFour:
+            if (own)
+                for (int i = 0; i < 4; ++i) hand.push_back(valueOf(f, i) & 0xFF);
+            break;
+        case CmdDrawTile:
+            if (own) hand.push_back(valueOf(f, 3) & 0xFF);
+            break;
+        case CmdDiscard:
+            if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
+                hand.erase(it);
+            break;
+        case CmdTableSnapshot:
+            if (!own) break;
+            hand.clear();
+            for (int i = 0; i < layout::kSnapshotEntries; ++i)
+                if ((f[layout::kSnapshotTiles + 2 * i] & 0xF0) == layout::kSnapshotConcealedTag)
+                    hand.push_back(f[layout::kSnapshotTiles + 2 * i + 1]);
+            break;
+        case CmdDealerCall:
+            if (++m_callFrames == 1 && own && autoPlay) send(dealerCallRecord(seatBit, 5, 5));
+            break;
+        case CmdTurnPrompt:
+            if (!own || !autoPlay) break;
+            send(passRecord(seatBit));
+            if (hand.size() % 3 == 2) send(discardRecord(seatBit, static_cast<rt::Integer>(hand.back())));
+            break;
+        case CmdUserInfo:
+            if (++m_profiles == 5 && autoReady) send(readyRecord(seatBit));
+            break;
+        case CmdContinue:
+            if (valueOf(f, 3) == ContinueAsk && autoReady) send(readyRecord(seatBit));
+            if (valueOf(f, 3) == ContinueNextTable) {
+                reconnectId = 0;
+                for (int i = 3; i >= 0; --i) reconnectId = reconnectId << 8 | f[layout::kReconnectId + i];
+            }
+            break;
+        default: break;
+        }
+    }
+
+    HostTable& m_table;
+    QObject m_context;
+    int m_profiles = 0;
+    int m_callFrames = 0;
+};
+
+CommandFrame loginFrame(const QString& account) {
+    CommandFrame frame{};
+    writeLoginFrame(frame, account, QStringLiteral("CODE"));
+    return frame;
+}
+
+CommandFrame chatLine(rt::Byte from, rt::Byte to, const QString& text) {
+    CommandFrame frame = frameFromRecord(chatRecord(from, 0, to));
+    putGbkText(frame, layout::kChatText, text, 2 * layout::kChatMaxChars);
+    return frame;
+}
+
+class HostTableTest : public testing::Test {
+protected:
+    HostTableTest() {
+        options.seed = 3;
+        options.computerDelayMs = 0;
+        options.dealDelayMs = 0;
+        options.graceSeconds = 0;
+        options.after = [this](int ms, std::function<void()> work) {
+            QTimer::singleShot(ms / kClockScale, &m_clock, std::move(work));
+        };
+    }
+    ~HostTableTest() override {
+        if (HasFailure())
+            for (const QString& line : lines) fprintf(stderr, "  log: %s\n", qPrintable(line));
+    }
+
+    void open() {
+        table = tablehost::makeHostTable(1, options);
+        table->log = [this](const QString& line) { lines.push_back(line); };
+        table->onSettled = [this](const Settlement& s) { settled.push_back(s); };
+        table->onLeft = [this](const QString& account, LeaveReason why) {
+            left.push_back(account);
+            reasons.push_back(why);
+        };
+    }
+    Person& person(const QString& account) {
+        people.push_back(std::make_unique<Person>(*table, account, 5000 + static_cast<double>(people.size())));
+        return *people.back();
+    }
+    Entry enter(Person& p, std::optional<double> watch = {}, double gold = 10000) {
+        return table->enter(p, loginFrame(p.account), p.store(gold), watch);
+    }
+    bool logged(const QString& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    int loggedStarting(const QString& head) const {
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(head); }));
+    }
+    bool handsEnded(const Person& p, int hands, int timeoutMs = 20000) {
+        return GameServer::waitFor([&] { return p.count(CmdHandEnd) >= 4 * hands; }, timeoutMs);
+    }
+
+    tablehost::TableOptions options;
+    std::vector<std::unique_ptr<Person>> people;
+    std::unique_ptr<HostTable> table;
+    std::vector<QString> lines;
+    std::vector<Settlement> settled;
+    std::vector<QString> left;
+    std::vector<LeaveReason> reasons;
+
+private:
+    QObject m_clock;
+};
+
+// --- Seats ------------------------------------------------------------------------------
+
+// People sit at the free seats in turn: each newcomer's seat was a computer player's,
+// whose leave and the newcomer's profile the others get. The table deals only once
+// every person is ready, and each profile carries the account's user id.
+TEST_F(HostTableTest, PeopleSitAtFreeSeatsAndTheTableDealsOnlyWithEveryPersonReady) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoReady = false;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    EXPECT_TRUE(logged(QStringLiteral("seated alice at table 1, seat 0")));
+    EXPECT_TRUE(logged(QStringLiteral("seated bob at table 1, seat 1")));
+
+    // Alice's own seating: the result, four names, her profile, four profiles; then bob's arrival.
+    ASSERT_GE(alice.received.size(), 12u);
+    EXPECT_EQ(commandOf(alice.received[0]), CmdEnterTable);
+    EXPECT_EQ(valueOf(alice.received[0], 3), EnterAccepted);
+    EXPECT_EQ(commandOf(alice.received[10]), CmdUserLeft);
+    EXPECT_EQ(bytesAsChars(alice.received[10], layout::kAccount, layout::kAccountBytes), QStringLiteral("qingzhu"));
+    EXPECT_EQ(commandOf(alice.received[11]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(alice.received[11]), 2);
+    UserInfo own;
+    const auto ownProfile = std::find_if(bob.received.begin(), bob.received.end(), [](const CommandFrame& f) {
+        return commandOf(f) == CmdUserInfo && seatBitOf(f) == 15;
+    });
+    ASSERT_NE(ownProfile, bob.received.end());
+    DecodeUserInfo(own, *ownProfile);
+    EXPECT_EQ(own.Account, QStringLiteral("bob"));
+    EXPECT_EQ(own.UserId, bob.userId);
+    EXPECT_EQ(own.Gold, 10000);
+
+    // Alice and the two computer players are ready; bob is not: no deal.
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) == 3; }));
+    GameServer::waitFor([] { return false; }, 300);
+    EXPECT_EQ(alice.count(CmdRoundSetup), 0);
+    bob.send(readyRecord(bob.seatBit));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1 && bob.count(CmdRoundSetup) == 1; }));
+}
+
+// A login that would make a fifth person, a second login of an account at the table,
+// a watching line naming nobody seated: the enter-table result's refusal, value(3) 2.
+TEST_F(HostTableTest, AFullTableASecondLoginAndAWatcherOfNobodyAreRefused) {
+    open();
+    for (const char* name : {"alice", "bob", "carol", "dave"}) {
+        Person& p = person(QString::fromLatin1(name));
+        p.autoReady = false;
+        ASSERT_EQ(enter(p), Entry::Seated) << name;
+    }
+    const struct {
+        const char* account;
+        std::optional<double> watch;
+        Entry entry;
+    } cases[] = {
+        {"erin", std::nullopt, Entry::Full},
+        {"alice", std::nullopt, Entry::Full},
+        {"frank", 4242.0, Entry::UnknownWatched},
+    };
+    for (const auto& c : cases) {
+        Person& p = person(QString::fromLatin1(c.account));
+        EXPECT_EQ(enter(p, c.watch), c.entry) << c.account;
+        ASSERT_EQ(p.received.size(), 1u) << c.account;
+        EXPECT_EQ(commandOf(p.received[0]), CmdEnterTable);
+        EXPECT_EQ(valueOf(p.received[0], 3), EnterStartRefused) << c.account;
+    }
+    EXPECT_TRUE(left.empty());
+}
+
+// A person who comes during a hand waits for its end, then takes a computer player's
+// seat (the others get that seat's leave and the newcomer's profile), and the next
+// hand is dealt to both.
+TEST_F(HostTableTest, APersonWhoComesDuringAHandSitsDownAtItsEnd) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1; }));
+    Person& carol = person(QStringLiteral("carol"));
+    ASSERT_EQ(enter(carol), Entry::WaitsForHandEnd);
+    ASSERT_EQ(carol.received.size(), 1u);
+    EXPECT_EQ(valueOf(carol.received[0], 3), EnterAccepted);
+    ASSERT_TRUE(handsEnded(alice, 1));
+    ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdUserInfo) >= 5; }));
+    EXPECT_EQ(carol.count(CmdEnterTable), 1) << "answered once";
+    EXPECT_TRUE(logged(QStringLiteral("seated carol at table 1, seat 1")));
+    const auto firstEnd = std::find_if(alice.received.begin(), alice.received.end(),
+                                       [](const CommandFrame& f) { return commandOf(f) == CmdHandEnd; });
+    const auto leave = std::find_if(alice.received.begin(), alice.received.end(),
+                                    [](const CommandFrame& f) { return commandOf(f) == CmdUserLeft; });
+    ASSERT_NE(leave, alice.received.end());
+    EXPECT_LT(firstEnd, leave) << "the seat changes hands after the hand";
+    EXPECT_EQ(commandOf(leave[1]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(leave[1]), 2);
+    ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
+}
+
+// --- Leaving ----------------------------------------------------------------------------
+
+struct LeaveCase {
+    const char* name;
+    bool duringHand;
+    bool lost; // the connection is lost, else the leave frame
+};
+
+class HostTableLeaving : public HostTableTest, public testing::WithParamInterface<LeaveCase> {};
+
+// Between hands a leave frees the seat at once; during a hand a computer player plays
+// the seat to the hand's end, which charges the person, and then the seat is free. The
+// one who went is sent nothing more. When the last person goes, the table of four
+// computer players deals nothing.
+TEST_P(HostTableLeaving, TheSeatIsFreeAtOnceBetweenHandsOrAtTheHandsEnd) {
+    const LeaveCase c = GetParam();
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    alice.autoReady = c.duringHand;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    if (c.duringHand)
+        ASSERT_TRUE(GameServer::waitFor([&] { return bob.count(CmdDrawTile) >= 20; }));
+    else
+        ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) == 3; }));
+
+    bob.gone = true;
+    if (c.lost)
+        table->lost(bob);
+    else
+        EXPECT_TRUE(table->frameFrom(bob, leaveFrame(bob.seatBit)));
+    const std::size_t sentToBob = bob.received.size();
+    const QString line = QStringLiteral("left bob from table 1 (%1)").arg(c.lost ? "lost" : "left");
+    if (c.duringHand) {
+        EXPECT_TRUE(left.empty()) << "bob's seat is held to the hand's end";
+        ASSERT_TRUE(handsEnded(alice, 1));
+        ASSERT_EQ(settled.size(), 1u);
+        EXPECT_EQ(settled[0].seats[1].account, QStringLiteral("bob")) << "charged to bob";
+    }
+    ASSERT_EQ(left, std::vector<QString>{QStringLiteral("bob")});
+    EXPECT_EQ(reasons[0], c.lost ? LeaveReason::Lost : LeaveReason::Left);
+    EXPECT_TRUE(logged(line));
+    const auto leave = std::find_if(alice.received.begin(), alice.received.end(), [](const CommandFrame& f) {
+        return commandOf(f) == CmdUserLeft && bytesAsChars(f, layout::kAccount, layout::kAccountBytes) == "bob";
+    });
+    ASSERT_NE(leave, alice.received.end());
+    ASSERT_EQ(commandOf(leave[1]), CmdUserInfo);
+    EXPECT_EQ(seatBitOf(leave[1]), 2) << "a computer player's profile for the seat";
+    EXPECT_EQ(bob.received.size(), sentToBob);
+
+    // Alice goes too: nobody stays, and the table deals nothing more.
+    alice.gone = true;
+    table->lost(alice);
+    const int setups = alice.count(CmdRoundSetup);
+    GameServer::waitFor([] { return false; }, 300);
+    EXPECT_EQ(alice.count(CmdRoundSetup), setups);
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(settled.size(), c.duringHand ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostTable, HostTableLeaving,
+                         testing::Values(LeaveCase{"leave_between_hands", false, false},
+                                         LeaveCase{"lost_between_hands", false, true},
+                                         LeaveCase{"leave_during_a_hand", true, false},
+                                         LeaveCase{"lost_during_a_hand", true, true}),
+                         [](const testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
+
+// A lost person's client comes back during the hand: a wrong reconnect id is refused;
+// the seat's id gives the seat back with the snapshot (its own tiles, nobody else's),
+// and the person plays on from it to the hand's end without a refused frame.
+TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return bob.count(CmdDrawTile) >= 24 && bob.reconnectId != 0; }));
+    bob.gone = true;
+    table->lost(bob);
+
+    CommandFrame reconnect = loginFrame(QStringLiteral("bob"));
+    const struct {
+        const char* name;
+        std::uint32_t id;
+        bool taken;
+    } cases[] = {{"a wrong id", bob.reconnectId ^ 0x5A5A5A5Au, false}, {"the seat's id", bob.reconnectId, true}};
+    Person* back = nullptr;
+    for (const auto& c : cases) {
+        Person& again = person(QStringLiteral("bob"));
+        again.seatBit = bob.seatBit; // its client knows its seat
+        writeReconnectFrame(reconnect, {0, 0}, static_cast<rt::Long>(c.id));
+        EXPECT_EQ(table->reconnect(again, reconnect), c.taken) << c.name;
+        ASSERT_FALSE(again.received.empty()) << c.name;
+        EXPECT_EQ(commandOf(again.received[0]), CmdReconnectResult);
+        EXPECT_EQ(again.received[0][layout::kReconnectAccepted], c.taken ? 1 : 0) << c.name;
+        if (c.taken) back = &again;
+    }
+    ASSERT_NE(back, nullptr);
+    ASSERT_GE(back->received.size(), 5u);
+    for (int s = 0; s < 4; ++s) {
+        const CommandFrame& snapshot = back->received[static_cast<std::size_t>(1 + s)];
+        ASSERT_EQ(commandOf(snapshot), CmdTableSnapshot);
+        int concealed = 0, hidden = 0;
+        for (int i = 0; i < layout::kSnapshotEntries; ++i)
+            if ((snapshot[layout::kSnapshotTiles + 2 * i] & 0xF0) == layout::kSnapshotConcealedTag) {
+                ++concealed;
+                hidden += snapshot[layout::kSnapshotTiles + 2 * i + 1] == 0;
+            }
+        EXPECT_GT(concealed, 0) << s;
+        EXPECT_EQ(hidden, seatBitOf(snapshot) == bob.seatBit ? 0 : concealed) << "seat " << s;
+    }
+    EXPECT_NE(back->hand.size() % 3, 0u) << "13 or 14 tiles, less its melds";
+    EXPECT_TRUE(logged(QStringLiteral("bob is back at table 1, seat 1")));
+    ASSERT_TRUE(handsEnded(*back, 1));
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame")), 0);
+    EXPECT_TRUE(left.empty()) << "bob kept the seat";
+}
+
+// A connected person who lets three countdowns in a row run out is played for by a
+// computer player; the table plays its turns without waiting for it from then on,
+// until the person acts again (here its ready for the next hand).
+TEST_F(HostTableTest, ThreeCountdownsInARowHandTheSeatToAComputerPlayerUntilThePersonActs) {
+    options.logFrames = true;
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoPlay = false;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    const QString ranOut = QStringLiteral("table 1: the countdown of seat 1 ran out");
+    const QString away = QStringLiteral("table 1: seat 1 let 3 countdowns in a row run out");
+    ASSERT_TRUE(GameServer::waitFor([&] { return loggedStarting(away) == 1; }, 20000));
+    EXPECT_EQ(loggedStarting(ranOut), 3);
+    ASSERT_TRUE(handsEnded(alice, 1));
+    EXPECT_EQ(loggedStarting(ranOut), 3) << "no countdown waited on while a computer player plays for bob";
+    ASSERT_TRUE(GameServer::waitFor([&] { return loggedStarting(QStringLiteral("table 1: seat 1 acts again")) == 1; }));
+    ASSERT_TRUE(GameServer::waitFor([&] { return loggedStarting(ranOut) > 3; }, 20000))
+        << "bob's turns wait on him again";
+}
+
+// --- Chat --------------------------------------------------------------------------------
+
+// A public line reaches everybody at the table, the sender too; a whisper only its
+// sender and its partner; a private line addressed to seat bit 0 nobody.
+TEST_F(HostTableTest, AWhisperReachesOnlyItsPartnerAndAPrivateLineToSeatBitZeroNobody) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    Person& carol = person(QStringLiteral("carol"));
+    for (Person* p : {&alice, &bob, &carol}) {
+        p->autoReady = false;
+        ASSERT_EQ(enter(*p), Entry::Seated);
+    }
+    const struct {
+        const char* name;
+        rt::Byte to;
+        const char16_t* text;
+        bool taken;
+        std::array<int, 3> reach; // chat lines alice, bob and carol get
+    } cases[] = {
+        {"a public line", 0, u"alice说道: 大家好", true, {1, 1, 1}},
+        {"a whisper to bob", 2, u"alice对bob说: 快点", true, {1, 1, 0}},
+        {"a private line to seat bit 0", 0, u"alice对bob说: 快点", false, {0, 0, 0}},
+        {"a whisper to the own seat", 1, u"alice对alice说: 快点", false, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::array<int, 3> before{alice.count(CmdChat), bob.count(CmdChat), carol.count(CmdChat)};
+        EXPECT_EQ(table->frameFrom(alice, chatLine(1, c.to, QString::fromUtf16(c.text))), c.taken) << c.name;
+        const std::array<int, 3> after{alice.count(CmdChat), bob.count(CmdChat), carol.count(CmdChat)};
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(after[k] - before[k], c.reach[k]) << c.name << ", person " << k;
+    }
+    EXPECT_EQ(chatTextOf(bob.received.back()), QStringLiteral("alice对bob说: 快点"));
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of alice at table 1")), 2);
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("快点"))) << "no frame's text logged";
+}
+
+// Five lines of a person in five seconds are passed on; the rest are refused, with a
+// line to the sender alone.
+TEST_F(HostTableTest, ChatLinesBeyondFiveInFiveSecondsAreRefusedWithALineToTheSender) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    for (Person* p : {&alice, &bob}) {
+        p->autoReady = false;
+        ASSERT_EQ(enter(*p), Entry::Seated);
+    }
+    std::vector<bool> taken;
+    for (int i = 0; i < 7; ++i)
+        taken.push_back(table->frameFrom(alice, chatLine(1, 0, QStringLiteral("alice说道: %1").arg(i))));
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, true, false, false}));
+    EXPECT_EQ(bob.count(CmdChat), 5);
+    ASSERT_EQ(alice.count(CmdChat), 7);
+    EXPECT_TRUE(chatTextOf(alice.received.back()).startsWith(QStringLiteral("系统提示: ")));
+}
+
+// --- What each connection is sent ---------------------------------------------------------
+
+// Three people and a watcher of bob, who comes in mid-hand: up to the reveal no frame to
+// any of them carries a concealed tile of a seat not its own (the deal, the draws, the
+// snapshot), and no prompt shows another seat's claims.
+TEST_F(HostTableTest, NoFrameCarriesAnotherSeatsConcealedTilesBeforeTheReveal) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    Person& carol = person(QStringLiteral("carol"));
+    for (Person* p : {&alice, &bob, &carol}) ASSERT_EQ(enter(*p), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdDrawTile) >= 20; }));
+    Person& watcher = person(QStringLiteral("dave"));
+    ASSERT_EQ(enter(watcher, bob.userId), Entry::Watching);
+    watcher.seatBit = bob.seatBit;
+    EXPECT_TRUE(logged(QStringLiteral("dave watches table 1, seat 1")));
+    ASSERT_TRUE(handsEnded(alice, 1));
+
+    for (Person* p : {&alice, &bob, &carol, &watcher}) {
+        SCOPED_TRACE(p->account.toStdString());
+        int ownTiles = 0, snapshots = 0;
+        for (const CommandFrame& f : p->received) {
+            const int command = commandOf(f);
+            if (command == CmdRevealHands) break;
+            const bool own = seatBitOf(f) == p->seatBit;
+            if (command == CmdDealFour || command == CmdDrawTile) {
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_TRUE(own || valueOf(f, i) == 0) << "seat bit " << seatBitOf(f);
+                    ownTiles += own && valueOf(f, i) != 0;
+                }
+            } else if (command == CmdTableSnapshot) {
+                ++snapshots;
+                for (int i = 0; i < layout::kSnapshotEntries; ++i)
+                    if ((f[layout::kSnapshotTiles + 2 * i] & 0xF0) == layout::kSnapshotConcealedTag)
+                        EXPECT_TRUE(own || f[layout::kSnapshotTiles + 2 * i + 1] == 0) << "seat bit " << seatBitOf(f);
+            } else if (command == CmdTurnPrompt && !own) {
+                EXPECT_EQ(valueOf(f, 0), 0) << "another seat's prompt";
+            }
+        }
+        EXPECT_GT(ownTiles, 0);
+        EXPECT_EQ(snapshots, p == &watcher ? 4 : 0);
+    }
+}
+
+// --- Gold, settlements and the end ------------------------------------------------------
+
+// Each settled hand: one line naming every seat's account (the computer players' too)
+// and its change, and one settlement with every seat for the store.
+TEST_F(HostTableTest, EachSettledHandIsOneLineAndOneSettlementWithEverySeat) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_TRUE(handsEnded(alice, 2));
+    ASSERT_TRUE(GameServer::waitFor([&] { return settled.size() == 2; }));
+    const QRegularExpression form(QStringLiteral(
+        R"(^hand (\d) at table 1 settled: alice ([-+]?\d+), qingzhu ([-+]?\d+), bailu ([-+]?\d+), laozhou ([-+]?\d+)$)"));
+    double gold = 10000;
+    int hand = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = form.match(line);
+        if (!m.hasMatch()) continue;
+        const Settlement& s = settled[static_cast<std::size_t>(hand++)];
+        EXPECT_EQ(m.captured(1).toInt(), hand);
+        EXPECT_EQ(s.hand, hand);
+        EXPECT_EQ(s.table, 1);
+        long long sum = 0;
+        for (int seat = 0; seat < 4; ++seat) {
+            const auto& r = s.seats[static_cast<std::size_t>(seat)];
+            EXPECT_EQ(r.account, seat == 0 ? QStringLiteral("alice") : QString()) << "computer players are no accounts";
+            EXPECT_EQ(m.captured(2 + seat).toLongLong(), static_cast<long long>(r.goldChange));
+            sum += m.captured(2 + seat).toLongLong();
+        }
+        EXPECT_EQ(sum, 0);
+        gold += s.seats[0].goldChange;
+        EXPECT_EQ(s.seats[0].goldAfter, gold);
+    }
+    EXPECT_EQ(hand, 2);
+}
+
+// A person who runs out of gold (or sits down without any) is sent away with the
+// gold-short end; the table goes on for the others.
+TEST_F(HostTableTest, APersonWithoutGoldIsSentAwayAndTheTableGoesOn) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& poor = person(QStringLiteral("poor"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(poor, std::nullopt, 0), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return !left.empty(); }));
+    EXPECT_EQ(left, std::vector<QString>{QStringLiteral("poor")});
+    EXPECT_EQ(reasons[0], LeaveReason::SentAway);
+    EXPECT_TRUE(logged(QStringLiteral("left poor from table 1 (no gold left)")));
+    const CommandFrame& check = poor.received.back();
+    EXPECT_EQ(commandOf(check), CmdContinue);
+    EXPECT_GE(valueOf(check, 3), ContinueGoldCheck);
+    EXPECT_EQ(seatBitOf(check), 15 & ~poor.seatBit);
+    EXPECT_EQ(poor.count(CmdRoundSetup), 0) << "no hand dealt at 0";
+    ASSERT_TRUE(handsEnded(alice, 1));
+}
+
+// The host closes mid-hand: the hand is abandoned (nothing settled), every person,
+// the one waiting for the hand's end and the watcher get the notice that the host
+// closes as their last frame, and every account is free.
+TEST_F(HostTableTest, CloseAbandonsTheHandAndTellsEverybody) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdDrawTile) >= 20; }));
+    Person& carol = person(QStringLiteral("carol"));
+    ASSERT_EQ(enter(carol), Entry::WaitsForHandEnd);
+    Person& dave = person(QStringLiteral("dave"));
+    ASSERT_EQ(enter(dave, alice.userId), Entry::Watching);
+    table->close();
+    GameServer::waitFor([] { return false; }, 300);
+    for (Person* p : {&alice, &bob, &carol, &dave}) {
+        ASSERT_FALSE(p->received.empty());
+        EXPECT_EQ(commandOf(p->received.back()), CmdServerNotice) << p->account.toStdString();
+        EXPECT_EQ(p->count(CmdServerNotice), 1) << p->account.toStdString();
+    }
+    EXPECT_TRUE(settled.empty());
+    std::vector<QString> free = left;
+    std::sort(free.begin(), free.end());
+    EXPECT_EQ(free, (std::vector<QString>{"alice", "bob", "carol", "dave"}));
+    EXPECT_TRUE(std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
+    EXPECT_TRUE(logged(QStringLiteral("left alice from table 1 (the host closes)")));
+}
+
+} // namespace
