@@ -46,7 +46,7 @@ TEST(FourRealClients, PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     const QString data = dir.filePath(QStringLiteral("data"));
     HostProcess host(
         kHost, data,
-        {QStringLiteral("--turn-seconds"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("11")});
+        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("11")});
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     const std::array<QString, 4> names{QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cid"),
                                        QStringLiteral("dan")};

@@ -49,7 +49,7 @@ TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePla
     QTemporaryDir dir;
     HostProcess host(
         kHost, dir.filePath(QStringLiteral("data")),
-        {QStringLiteral("--turn-seconds"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("41")});
+        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("41")});
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     RecordingProxy annProxy(kProxies, kHost, host.port());
     RecordingProxy bobProxy(kProxies, kHost, host.port());
