@@ -36,6 +36,7 @@ HostConnection::HostConnection(HostListener& listener, int id, std::unique_ptr<C
     // Silent at a table: lost, as a dropped link is (the table plays on for it).
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] { close(); });
     m_loginTimer.start(m_limits.loginMs);
+    m_lastFrame.setRemainingTime(m_limits.staleMs);
 }
 
 HostConnection::~HostConnection() = default;
@@ -55,6 +56,7 @@ void HostConnection::receive(QByteArrayView bytes) {
 
 void HostConnection::frame(const CommandFrame& f) {
     m_listener.logFrame(*this, f);
+    m_lastFrame.setRemainingTime(m_limits.staleMs);
     if (m_phase == Phase::AtTable) m_silenceTimer.start(m_limits.silenceMs);
     // Every command a client sends is below 256: byte 2 is always 0.
     if (f[off::kCmdHigh] != 0) return close(QStringLiteral("a frame the protocol does not have"));

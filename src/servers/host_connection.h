@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -40,6 +41,9 @@ struct ConnectionLimits {
     int refusals = 20;
     // Bytes sent and not read: a peer that reads nothing is closed past this.
     qint64 backlogBytes = 1 << 20;
+    // Silent this long (two of the client's keep-alives), a connection counts as
+    // gone when its person comes back on another: a link that died without a word.
+    int staleMs = 10000;
 };
 
 class HostConnection : public QObject, public SeatLink {
@@ -64,6 +68,8 @@ public:
     int id() const { return m_id; }
     Phase phase() const { return m_phase; }
     int refusals() const { return m_refusals; }
+    // Whether nothing has come from it for the stale time.
+    bool stale() const { return m_lastFrame.hasExpired(); }
     // The table the gate gave it (0 none) and the account it plays as.
     int table() const { return m_table; }
     const QString& account() const { return m_account; }
@@ -94,6 +100,7 @@ private:
     QString m_account;
     QTimer m_loginTimer;
     QTimer m_silenceTimer;
+    QDeadlineTimer m_lastFrame;
 };
 
 } // namespace tablehost

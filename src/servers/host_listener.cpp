@@ -205,18 +205,27 @@ void HostListener::readmit(HostConnection& connection, const CommandFrame& recon
         return connection.close(QStringLiteral("a reconnection with a wrong code"));
     }
     const QString name = readAccount(reconnect).value_or(QString());
+    takeOverStale(name);
     connection.enterTable(number, name);
     if (!tableAt(number)->reconnect(connection, reconnect)) {
         connection.leaveTable();
         return connection.close(QStringLiteral("a reconnection with an id no seat keeps"));
     }
-    // The seat is this connection's now: an older connection of the account (its
-    // loss not yet noticed here) has nothing more to do with it.
-    if (const auto old = m_accounts.find(name); old != m_accounts.end() && old->second != &connection) {
-        old->second->leaveTable();
-        old->second->close();
-    }
     m_accounts[name] = &connection;
+}
+
+void HostListener::takeOverStale(const QString& account) {
+    // A client that comes back before its old link's loss was noticed here (it died
+    // without a word) finds its seat kept for it: the old link, silent past the
+    // stale time, is lost now. A live one (its keep-alives come) stays as it is.
+    const auto old = m_accounts.find(account);
+    if (old == m_accounts.end() || !old->second->stale()) return;
+    HostConnection& gone = *old->second;
+    HostTable* table = tableAt(gone.table());
+    gone.leaveTable();
+    gone.close();
+    m_accounts.erase(old);
+    if (table) table->lost(gone);
 }
 
 void HostListener::accountLeft(const QString& account) {

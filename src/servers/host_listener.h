@@ -81,6 +81,8 @@ private:
     // The gate: a login, a reconnection.
     void admit(HostConnection& connection, const protocol::CommandFrame& login);
     void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
+    // The account's connection here, silent past the stale time: lost now.
+    void takeOverStale(const QString& account);
     // The table whose code the credential holds (0 none), every table's code looked at.
     int tableOfCode(const QByteArray& code) const;
     // The enter-table result with `result`, then the close with the reason logged.

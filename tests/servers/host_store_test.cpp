@@ -21,7 +21,6 @@
 using tablehost::Account;
 using tablehost::HostStore;
 using tablehost::Settlement;
-using tablehost::StoreOptions;
 
 namespace {
 

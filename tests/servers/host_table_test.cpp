@@ -39,8 +39,8 @@ int seatBitOf(const CommandFrame& f) { return f[off::kSeatBit]; }
 QString chatTextOf(const CommandFrame& f) {
     int end = layout::kChatText;
     while (end < 216 && f[end] != 0) ++end;
-    return gbk::decode(std::span<const rt::Byte>(f.begin() + layout::kChatText,
-                                                 static_cast<std::size_t>(end - layout::kChatText)));
+    return gbk::decode(
+        std::span<const rt::Byte>(f.begin() + layout::kChatText, static_cast<std::size_t>(end - layout::kChatText)));
 }
 
 class Person : public tablehost::SeatLink {
@@ -294,7 +294,8 @@ TEST_F(HostTableTest, APersonWhoComesDuringAHandSitsDownAtItsEnd) {
     EXPECT_LT(firstEnd, leave) << "the seat changes hands after the hand";
     EXPECT_EQ(commandOf(leave[1]), CmdUserInfo);
     EXPECT_EQ(seatBitOf(leave[1]), 2);
-    ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
+    ASSERT_TRUE(
+        GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
 }
 
 // --- Leaving ----------------------------------------------------------------------------
@@ -617,7 +618,8 @@ TEST_F(HostTableTest, CloseAbandonsTheHandAndTellsEverybody) {
     std::vector<QString> free = left;
     std::sort(free.begin(), free.end());
     EXPECT_EQ(free, (std::vector<QString>{"alice", "bob", "carol", "dave"}));
-    EXPECT_TRUE(std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
+    EXPECT_TRUE(
+        std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
     EXPECT_TRUE(logged(QStringLiteral("left alice from table 1 (the host closes)")));
 }
 

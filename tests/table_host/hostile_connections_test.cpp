@@ -14,6 +14,7 @@
 
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ namespace off = protocol::frame_offset;
 const QHostAddress kHost(QStringLiteral("127.0.0.61"));
 const QHostAddress kHostileAddress(QStringLiteral("127.0.0.62"));
 constexpr int kLoginMs = 800;
+constexpr int kStaleMs = 400;
 
 QByteArray loginBytes(const QString& account, const QString& credential) {
     CommandFrame frame;
@@ -78,14 +80,13 @@ public:
     QByteArray received;
 };
 
-class HostileConnections;
-struct HostileCase;
+class HostAtTable;
 
 struct HostileCase {
     const char* name;
     // Does its worst; returns the hostile connections it opened, the one that
     // must be refused or closed last.
-    std::function<std::vector<std::unique_ptr<Hostile>>(HostileConnections&)> act;
+    std::function<std::vector<std::unique_ptr<Hostile>>(HostAtTable&)> act;
     // The frame the host answers with before the close (0: none), and its value(3).
     int answer = 0;
     int answerValue3 = -1;
@@ -96,7 +97,8 @@ struct HostileCase {
 // A case prints as its name.
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileConnections : public testing::TestWithParam<HostileCase> {
+// A running host with one table and a scripted person, alice, playing at it.
+class HostAtTable : public testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -108,6 +110,7 @@ public:
         ASSERT_TRUE(store) << error.toStdString();
         tablehost::ListenerOptions options;
         options.limits.loginMs = kLoginMs;
+        options.limits.staleMs = kStaleMs;
         listener = std::make_unique<tablehost::HostListener>(*store, options);
         listener->log = [this](const QString& line) {
             log << line;
@@ -169,56 +172,56 @@ Opened one(std::unique_ptr<Hostile> h) {
 
 const HostileCase kCases[] = {
     {"AWrongCode",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(loginBytes(QStringLiteral("mallory"), QStringLiteral("WRONGCODE7")));
          return one(std::move(h));
      },
      CmdEnterTable, 0, "a wrong code"},
     {"AWatchingLineWithAWrongCode",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(loginBytes(QStringLiteral("mallory"), QStringLiteral("WRONGCODE7:1001")));
          return one(std::move(h));
      },
      CmdEnterTable, 0, "a wrong code"},
     {"TheAccountOfThePersonAtTheTable",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(loginBytes(QStringLiteral("alice"), t.code));
          return one(std::move(h));
      },
      CmdEnterTable, EnterStartRefused, "alice is connected already"},
     {"AnAccountTheLoginCannotCarry",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(loginBytes(QStringLiteral("mal$lory"), t.code));
          return one(std::move(h));
      },
      CmdEnterTable, EnterStartRefused, "an account name the login frame cannot carry"},
     {"GarbageBytes",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(QByteArray(kFrameSize, '\xA5'));
          return one(std::move(h));
      },
      0, -1, "a frame the protocol does not have"},
     {"AFrameBeforeTheLogin",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(t.frame(keepAliveRecord(1)));
          return one(std::move(h));
      },
      0, -1, "command 24 before the login"},
     {"HalfAFrameThenSilence",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          h->send(loginBytes(QStringLiteral("mallory"), t.code).left(kFrameSize / 2));
          return one(std::move(h));
      },
      0, -1, "no login within"},
     {"ALoginFloodFromOneAddress",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          Opened opened;
          for (int i = 0; i < 9; ++i) opened.push_back(t.connect());
          GameServer::waitFor([&] { return opened.back()->closed(); });
@@ -228,7 +231,7 @@ const HostileCase kCases[] = {
      },
      0, -1, "8 connections from this address already"},
     {"AReconnectionWithAWrongId",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.connect();
          CommandFrame frame;
          writeLoginFrame(frame, QStringLiteral("alice"), t.code);
@@ -238,14 +241,14 @@ const HostileCase kCases[] = {
      },
      CmdReconnectResult, -1, "a reconnection with an id no seat keeps"},
     {"FramesForAnotherSeat",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.seated(QStringLiteral("mallory"));
          for (int i = 0; i < 20; ++i) h->send(t.frame(discardRecord(t.personSeatBit(), 0x11)));
          return one(std::move(h));
      },
      0, -1, "20 refused frames"},
     {"ClaimsNeverOffered",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.seated(QStringLiteral("mallory"));
          // Its own seat bit: the seat names come with its seating (at the hand's end at the latest).
          GameServer::waitFor([&] { return h->seatBitOf(QStringLiteral("mallory")) != 0; }, 20000);
@@ -257,7 +260,7 @@ const HostileCase kCases[] = {
      },
      0, -1, "20 refused frames"},
     {"TwoHundredFramesAtOnce",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.seated(QStringLiteral("mallory"));
          QByteArray flood;
          for (int i = 0; i < 200; ++i) flood += t.frame(dealerCallRecord(t.personSeatBit(), 5, 5));
@@ -266,13 +269,15 @@ const HostileCase kCases[] = {
      },
      0, -1, "20 refused frames"},
     {"ACommandNoClientSends",
-     [](HostileConnections& t) {
+     [](HostAtTable& t) {
          auto h = t.seated(QStringLiteral("mallory"));
          h->send(frameBytes(server::handEnd(1, 100000)));
          return one(std::move(h));
      },
      0, -1, "command 9, which no client sends"},
 };
+
+class HostileConnections : public HostAtTable, public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileConnections, IsRefusedOrClosedAndThePersonPlaysOn) {
     const HostileCase& c = GetParam();
@@ -298,5 +303,51 @@ TEST_P(HostileConnections, IsRefusedOrClosedAndThePersonPlaysOn) {
 
 INSTANTIATE_TEST_SUITE_P(Host, HostileConnections, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// A person whose link died without a word comes back on a new connection before the
+// host has noticed: the old one, silent past the stale time, is taken for lost, and the
+// reconnection with the hand's id gets the seat back with the snapshot. While the old
+// one is live, the same reconnection is refused and the person keeps its connection.
+TEST_F(HostAtTable, AReconnectionTakesTheSeatFromAStaleConnectionOnly) {
+    // The reconnect id of the hand under way: its next-table frame.
+    const auto reconnectId = [&]() -> std::uint32_t {
+        for (auto it = person.received.rbegin(); it != person.received.rend(); ++it)
+            if (commandOf(*it) == CmdContinue && valueOf(*it, 3) == ContinueNextTable) {
+                std::uint32_t id = 0;
+                for (int i = 3; i >= 0; --i) id = id << 8 | static_cast<unsigned char>((*it)[layout::kReconnectId + i]);
+                return id;
+            }
+        return 0;
+    };
+    const auto reconnection = [&] {
+        CommandFrame frame;
+        writeLoginFrame(frame, QStringLiteral("alice"), code);
+        writeReconnectFrame(frame, {0, 0}, static_cast<rt::Long>(reconnectId()));
+        return frameBytes(frame);
+    };
+    // Mid-hand (the second: the first has settled): a tile drawn since its round setup.
+    ASSERT_TRUE(GameServer::waitFor([&] { return person.count(CmdRoundSetup) >= 2; }));
+    const int draws = person.count(CmdDrawTile);
+    ASSERT_TRUE(GameServer::waitFor([&] { return person.count(CmdDrawTile) > draws; }));
+    ASSERT_NE(reconnectId(), 0u);
+    person.autoPlay = false;
+    person.autoReady = false;
+
+    auto early = connect();
+    early->send(reconnection());
+    EXPECT_TRUE(GameServer::waitFor([&] { return early->closed(); }));
+    EXPECT_EQ(early->first(CmdReconnectResult)[layout::kReconnectAccepted], 0);
+    EXPECT_EQ(person.socket.state(), QAbstractSocket::ConnectedState);
+
+    QThread::msleep(kStaleMs + 100);
+    auto back = connect();
+    back->send(reconnection());
+    ASSERT_TRUE(GameServer::waitFor([&] { return !back->first(CmdTableSnapshot).isEmpty(); }))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(back->first(CmdReconnectResult)[layout::kReconnectAccepted], 1);
+    EXPECT_TRUE(GameServer::waitFor([&] { return person.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("alice is back at table 1, seat 0"))) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(back->closed());
+}
 
 } // namespace
