@@ -1,5 +1,5 @@
 // orvane-host killed (SIGKILL) mid-hand, and again right after a settlement, with four
-// raw-socket persons at its table: started again on the same data folder and port,
+// raw-socket persons at its table: started again on the same data folder,
 // the database holds each hand settled before, once (each person's hands played and
 // gold as the settlement lines of the log add them up), nothing of the hand that was
 // under way, and the persons sit down again (the killed run's seat locks are gone).
@@ -52,16 +52,6 @@ std::vector<std::unique_ptr<RawPerson>> seatFour(HostProcess& host) {
     return persons;
 }
 
-// Frames of `command` since the last frame of `after`.
-int countAfterLast(const std::vector<QByteArray>& frames, int command, int after) {
-    int n = 0;
-    for (const QByteArray& f : frames) {
-        if (commandOf(f) == after) n = 0;
-        if (commandOf(f) == command) ++n;
-    }
-    return n;
-}
-
 // What the store holds, read as the host reads it.
 void expectStored(const QString& data, const Settled& settled) {
     QString error;
@@ -83,21 +73,22 @@ void expectStored(const QString& data, const Settled& settled) {
 TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
-    quint16 port = 0;
     Settled before;
     {
         SCOPED_TRACE("killed mid-hand");
         HostProcess host(kHost, data, {QStringLiteral("--seed"), QStringLiteral("21")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
-        port = host.port();
         auto persons = seatFour(host);
         // Killed in the second hand, a few draws after its deal.
         ASSERT_TRUE(waitFor(
             [&] {
                 const auto& got = persons[0]->received;
-                int starts = 0;
-                for (const QByteArray& f : got) starts += commandOf(f) == CmdHandStart ? 1 : 0;
-                return starts >= 2 && countAfterLast(got, CmdDrawTile, CmdHandStart) >= 6;
+                const auto ask = std::find_if(got.rbegin(), got.rend(), [](const QByteArray& f) {
+                    return commandOf(f) == CmdContinue && valueOf(f, 3) == ContinueAsk;
+                });
+                return ask != got.rend() && std::count_if(got.rbegin(), ask, [](const QByteArray& f) {
+                                                return commandOf(f) == CmdDrawTile;
+                                            }) >= 6;
             },
             90000))
             << host.log().toStdString();
@@ -108,7 +99,9 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     }
     {
         SCOPED_TRACE("killed right after a settlement");
-        HostProcess host(kHost, data, {QStringLiteral("--seed"), QStringLiteral("22")}, port);
+        // Port 0 again: the host's id in the store (address and port as given) is the
+        // killed run's, whose seat locks it lets go at start.
+        HostProcess host(kHost, data, {QStringLiteral("--seed"), QStringLiteral("22")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         for (auto& p : persons) p->readyAfterHand = false;

@@ -1,6 +1,7 @@
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
+#include "runtime/gbk.h"
 #include "servers/small_port.h"
 
 #include <QCoreApplication>
@@ -146,7 +147,6 @@ HostProcess::~HostProcess() {
 }
 
 void HostProcess::read() {
-    if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0) return;
     m_out += QString::fromUtf8(m_process.readAllStandardOutput());
     const QString more = QString::fromUtf8(m_process.readAllStandardError());
     m_log += more;
@@ -370,10 +370,12 @@ std::vector<HistoryHand> readHistory(const QString& file) {
     std::vector<HistoryHand> out;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return out;
-    const QString text = QString::fromUtf8(f.readAll());
+    // The client writes the file in GBK, as its INI files are.
+    QStringList lines;
+    for (const QByteArray& bytes : f.readAll().split('\n')) lines << gbk::decode(QByteArrayView(bytes));
     HistoryHand* hand = nullptr;
     static const QRegularExpression amount(QStringLiteral("最终分[:：](-?[0-9.]+)"));
-    for (const QString& raw : text.split(u'\n')) {
+    for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1String("[juNum:"))) {
             out.push_back({QStringList(4, QString()), std::vector<double>(4, 0)});
@@ -445,6 +447,9 @@ std::vector<std::unique_ptr<RawPerson>> seatPersons(HostProcess& host, const QSt
         persons.push_back(
             std::make_unique<RawPerson>(host.address, host.port(), name, host.codes().value(table - 1), from, false));
         seated = seated && host.waitForLog(QStringLiteral("seated %1 at table %2").arg(name).arg(table), 20000);
+        // Its seat known (the seat names come with the seating): the ready names it.
+        RawPerson& p = *persons.back();
+        seated = seated && waitFor([&] { return p.seatBit != 0 && p.count(CmdUserInfo) >= 5; }, 10000);
     }
     for (auto& p : persons) p->ready();
     if (ok) *ok = seated;

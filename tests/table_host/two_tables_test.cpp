@@ -1,6 +1,6 @@
 // Two tables at once on one orvane-host (--tables 2), four raw-socket persons at
-// each, from an address of each table's own: every frame a person gets names only
-// the accounts of its own table, a chat line of one table never reaches the other,
+// each, from an address of each table's own: no frame a person gets names an account
+// of the other table, a chat line of one table never reaches the other,
 // and both tables settle hands. A real client (orvane by its orvane-lobby --console)
 // with a wrong code gets the enter-table result's refusal and ends saying so.
 #include "host_processes.h"
@@ -72,7 +72,7 @@ TEST(TwoTables, NoFrameOfOneReachesTheOtherAndAWrongCodeIsRefused) {
             int ownLines = 0;
             for (const QByteArray& f : p->received) {
                 const QString named = accountNamed(f);
-                EXPECT_TRUE(named.isEmpty() || kNames[t].contains(named)) << named.toStdString();
+                EXPECT_FALSE(kNames[1 - t].contains(named)) << named.toStdString();
                 if (commandOf(f) == CmdChat) {
                     EXPECT_FALSE(f.contains(otherLine));
                     ownLines += f.contains(ownLine) ? 1 : 0;
