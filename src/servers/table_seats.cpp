@@ -204,14 +204,10 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     const server::ProfileExtras extras{.noProps = !m_options.props};
     sendToOthers(seat, server::userLeft(computerAccount));
     sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
-    // A client takes a leave as the end of its seating (its seat bits cleared): each
-    // other person and watcher gets the seating again, which names its seat bits.
+    // A client takes a leave as the end of its seating: its seat bits are cleared, and
+    // its ready names seat bit 0; the seating goes to it again then (continueFrom).
     for (int o = 0; o < 4; ++o)
-        if (o != seat && seatAt(o).link) {
-            seatAt(o).seatBitsCleared = true;
-            sendSeating(*seatAt(o).link, o, true);
-        }
-    for (const Watcher& w : m_watchers) sendSeating(*w.link, w.seat, false);
+        if (o != seat && seatAt(o).person) seatAt(o).seatBitsCleared = true;
     if (m_phase == Phase::Idle) {
         endHand();
         return;
