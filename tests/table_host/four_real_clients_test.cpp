@@ -65,6 +65,11 @@ TEST(FourRealClients, PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     };
     for (const QString& name : names)
         ASSERT_TRUE(host.waitForLog(QStringLiteral("seated %1 at table 1").arg(name), 60000)) << dump();
+    // Each person clicks the start button once all four sit.
+    for (auto& proxy : proxies) {
+        ASSERT_TRUE(waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 10000));
+        proxy->pressStart();
+    }
 
     // The first hand under way with the four of them: a public line, then a whisper.
     ASSERT_TRUE(waitFor([&] { return proxies[0]->current() && handsStarted(proxies[0]->current()->down) >= 1; }, 60000))

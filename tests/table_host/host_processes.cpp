@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -273,10 +274,14 @@ void RecordingProxy::answer(Link& link, const QByteArray& f) {
     link.hand = std::move(rule.hand);
     const bool ownPrompt = commandOf(f) == CmdTurnPrompt && link.seatBit != 0 && seatBitOf(f) == link.seatBit;
     if (answerPrompts && ownPrompt) {
-        for (const QByteArray& a : answers) {
-            link.up.push_back(a);
-            link.host->write(a);
-        }
+        Link* l = &link;
+        QTimer::singleShot(answerDelayMs, this, [l, answers] {
+            if (!l->open) return;
+            for (const QByteArray& a : answers) {
+                l->up.push_back(a);
+                l->host->write(a);
+            }
+        });
         return;
     }
     link.client->write(f);
@@ -293,6 +298,10 @@ void RecordingProxy::inject(const QByteArray& frame) {
     if (!link || !link->open) return;
     link->up.push_back(frame);
     link->host->write(frame);
+}
+
+void RecordingProxy::pressStart() {
+    if (Link* link = current(); link && link->seatBit != 0) inject(recordBytes(readyRecord(link->seatBit)));
 }
 
 void RecordingProxy::cut() {

@@ -68,9 +68,10 @@ std::map<QString, AccountRow> accounts(const QStringList& storeArguments);
 
 // A proxy on an address of the test's own, on a small port: each connection to it
 // is one to the host; every frame each way is kept. With `answerPrompts` it plays
-// the client's time-out move at once for its client (the turn and claim prompts are
-// answered, not passed on), so four persons play a hand in seconds; the client sees
-// every other frame, its own discards among them.
+// the client's time-out move for its client after a short pause (the turn and claim
+// prompts are answered, not passed on), so four persons play a hand in half a minute,
+// not the countdown's minutes; the client sees every other frame, its own discards
+// among them.
 class RecordingProxy : public QObject {
 public:
     struct Link {
@@ -91,6 +92,9 @@ public:
     QString address() const { return m_server.serverAddress().toString(); }
 
     bool answerPrompts = false;
+    // How long the answer waits, as a quick person's click: a client takes its frames at
+    // its scheduler's pace, and a table played at the machine's speed fills its ring.
+    int answerDelayMs = 300;
     // Every link so far, the newest last.
     std::vector<std::unique_ptr<Link>>& links() { return m_links; }
     Link* current() { return m_links.empty() ? nullptr : m_links.back().get(); }
@@ -100,6 +104,9 @@ public:
     void inject(const QByteArray& frame);
     // Drops the current link both ways, as a network that fails does.
     void cut();
+    // The start button: the ready the client sends when its person clicks it (the
+    // client readies by itself only at the countdown after a hand or another's leave).
+    void pressStart();
 
 private:
     void accept();

@@ -57,7 +57,14 @@ TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePla
     RealClient ann(QStringLiteral("ann"), kProxies, annProxy.port(), host.codes()[0]);
     RealClient bob(QStringLiteral("bob"), kProxies, bobProxy.port(), host.codes()[0]);
     const auto dump = [&] {
-        return host.log().toStdString() + "\n--- ann\n" + ann.lines().toStdString() + "\n--- bob\n" +
+        std::string links;
+        for (const auto& link : annProxy.links()) {
+            links += "ann's link: " + std::to_string(link->up.size()) + " frames up (first command " +
+                     std::to_string(link->up.empty() ? 0 : commandOf(link->up.front())) + "), " +
+                     std::to_string(link->down.size()) + " down\n";
+        }
+        links += "ann's client process: " + std::to_string(ann.clientPid()) + "\n";
+        return links + host.log().toStdString() + "\n--- ann\n" + ann.lines().toStdString() + "\n--- bob\n" +
                bob.lines().toStdString();
     };
     ASSERT_TRUE(host.waitForLog(QStringLiteral("seated ann at table 1"), 60000)) << dump();
@@ -65,6 +72,11 @@ TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePla
     bool ok = false;
     auto persons = seatPersons(host, {QStringLiteral("cid"), QStringLiteral("dan")}, kPersons, 1, &ok);
     ASSERT_TRUE(ok) << dump();
+    // The real clients' persons click the start button.
+    for (RecordingProxy* proxy : {&annProxy, &bobProxy}) {
+        ASSERT_TRUE(waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 10000));
+        proxy->pressStart();
+    }
 
     // Mid-hand (a few draws into it), the network drops ann's connection.
     ASSERT_TRUE(waitFor(
@@ -72,7 +84,7 @@ TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePla
         << dump();
     const int settledBefore = host.settled();
     annProxy.cut();
-    ASSERT_TRUE(host.waitForLog(QStringLiteral("ann is back at table 1"), 30000)) << dump();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral("ann is back at table 1"), 60000)) << dump();
     EXPECT_EQ(host.settled(), settledBefore) << "back within the hand";
     ASSERT_EQ(annProxy.links().size(), 2u);
     RecordingProxy::Link& back = *annProxy.links()[1];
