@@ -301,7 +301,12 @@ void RecordingProxy::inject(const QByteArray& frame) {
 }
 
 void RecordingProxy::pressStart() {
-    if (Link* link = current(); link && link->seatBit != 0) inject(recordBytes(readyRecord(link->seatBit)));
+    Link* link = current();
+    if (!link || link->seatBit == 0) return;
+    // A client that saw another's leave forgot its seating and readies by its own countdown.
+    const bool leaveSeen = std::any_of(link->down.begin(), link->down.end(),
+                                       [](const QByteArray& f) { return commandOf(f) == CmdUserLeft; });
+    if (!leaveSeen) inject(recordBytes(readyRecord(link->seatBit)));
 }
 
 void RecordingProxy::cut() {

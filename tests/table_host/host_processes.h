@@ -104,8 +104,9 @@ public:
     void inject(const QByteArray& frame);
     // Drops the current link both ways, as a network that fails does.
     void cut();
-    // The start button: the ready the client sends when its person clicks it (the
-    // client readies by itself only at the countdown after a hand or another's leave).
+    // The start button: the ready the client sends when its person clicks it. The
+    // client readies by itself only at the countdown after a hand or another's leave:
+    // a client that saw a leave is left to that countdown.
     void pressStart();
 
 private:
