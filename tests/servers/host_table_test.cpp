@@ -366,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(HostTable, HostTableLeaving,
                                          LeaveCase{"lost_during_a_hand", true, true}),
                          [](const testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
 
-// A lost person's client comes back during the hand: a wrong reconnect id is refused;
+// A lost person's client comes back during the hand: a wrong reconnect id, or the id
+// with another account, is refused;
 // the seat's id gives the seat back with the snapshot (its own tiles, nobody else's),
 // and the person plays on from it to the hand's end without a refused frame.
 TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
@@ -379,16 +380,21 @@ TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
     bob.gone = true;
     table->lost(bob);
 
-    CommandFrame reconnect = loginFrame(QStringLiteral("bob"));
     const struct {
         const char* name;
+        const char* account;
         std::uint32_t id;
         bool taken;
-    } cases[] = {{"a wrong id", bob.reconnectId ^ 0x5A5A5A5Au, false}, {"the seat's id", bob.reconnectId, true}};
+    } cases[] = {
+        {"a wrong id", "bob", bob.reconnectId ^ 0x5A5A5A5Au, false},
+        {"the seat's id with another account", "mallory", bob.reconnectId, false},
+        {"the seat's id", "bob", bob.reconnectId, true},
+    };
     Person* back = nullptr;
     for (const auto& c : cases) {
-        Person& again = person(QStringLiteral("bob"));
+        Person& again = person(QString::fromLatin1(c.account));
         again.seatBit = bob.seatBit; // its client knows its seat
+        CommandFrame reconnect = loginFrame(again.account);
         writeReconnectFrame(reconnect, {0, 0}, static_cast<rt::Long>(c.id));
         EXPECT_EQ(table->reconnect(again, reconnect), c.taken) << c.name;
         ASSERT_FALSE(again.received.empty()) << c.name;
