@@ -1,8 +1,10 @@
 // Two tables at once on one orvane-host (--tables 2), four raw-socket persons at
 // each, from an address of each table's own: no frame a person gets names an account
 // of the other table, a chat line of one table never reaches the other,
-// and both tables settle hands. A real client (orvane by its orvane-lobby --console)
+// and both tables settle hands; no frame to a person names another seat's concealed
+// tiles. A real client (orvane by its orvane-lobby --console)
 // with a wrong code gets the enter-table result's refusal and ends saying so.
+#include "concealed_tiles.h"
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
@@ -79,6 +81,8 @@ TEST(TwoTables, NoFrameOfOneReachesTheOtherAndAWrongCodeIsRefused) {
                 }
             }
             EXPECT_EQ(ownLines, 1);
+            // Every frame of whole hands: no concealed tile of another seat before its reveal.
+            EXPECT_EQ(concealedTileFault(p->received, p->seatBit), "");
         }
     }
 
