@@ -275,6 +275,8 @@ private:
     void sendSeatingToAll();
     // A computer player of the seat's own takes it (the others get the leave and its profile).
     void computerTakesSeat(int seat);
+    // The persons other than the seat's, whose clients forget their seating at a leave (21).
+    void othersForgetSeating(int seat);
     // Each person who left, was lost or was sent away: its account is free, and its seat
     // a computer player's unless nobody stays, when the table stops (the seats keep their
     // last profiles until the next sitting). False when the table stopped.

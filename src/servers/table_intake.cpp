@@ -66,7 +66,8 @@ bool TableEngine::fromPerson(int seat, const CommandFrame& frame) {
         if (command != CmdPropsMessage) s.seatBitsCleared = false;
         return true;
     }
-    if (seatBit == 0 && s.seatBitsCleared && (command == CmdChat || command == CmdKeepAlive)) return true;
+    const bool ready = command == CmdContinue && valueOf(frame, 3) == ContinueReady;
+    if (seatBit == 0 && s.seatBitsCleared && (command == CmdChat || command == CmdKeepAlive || ready)) return true;
     return reject(QStringLiteral("names seat bit %1, the player sits at %2").arg(seatBit).arg(bit(seat)), command);
 }
 
@@ -100,6 +101,9 @@ bool TableEngine::continueFrom(int seat, const CommandFrame& frame) {
     }
     if (kind != ContinueReady || m_phase != Phase::AwaitReady)
         return reject(QStringLiteral("(continue %1) is not due now").arg(kind), CmdContinue);
+    // A ready without a seat bit: the client forgot its seating at another's leave and
+    // takes its seat bits again from the seating, which its ready has made it ready for.
+    if (frame[off::kSeatBit] == 0 && seatAt(seat).link) sendSeating(*seatAt(seat).link, seat, true);
     readyFrom(seat);
     return true;
 }

@@ -204,6 +204,7 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     const server::ProfileExtras extras{.noProps = !m_options.props};
     sendToOthers(seat, server::userLeft(computerAccount));
     sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
+    othersForgetSeating(seat);
     if (m_phase == Phase::Idle) {
         endHand();
         return;
@@ -241,12 +242,20 @@ void TableEngine::computerTakesSeat(int seat) {
     const server::ProfileExtras extras{.noProps = !m_options.props};
     send(server::userLeft(leaving));
     send(server::userInfo(bit(seat), s.profile, extras));
+    othersForgetSeating(seat);
     if (m_phase != Phase::AwaitReady) return;
     const unsigned round = m_readyRound;
     later(m_options.computerDelayMs, [this, seat, round] {
         if (round == m_readyRound && m_phase == Phase::AwaitReady && !seatAt(seat).person && !seatAt(seat).ready)
             readyFrom(seat);
     });
+}
+
+// A client takes a leave (21) as the end of its seating: its seat bits are cleared, and
+// its ready names seat bit 0; the seating goes to it again then (continueFrom).
+void TableEngine::othersForgetSeating(int seat) {
+    for (int o = 0; o < 4; ++o)
+        if (o != seat && seatAt(o).person) seatAt(o).seatBitsCleared = true;
 }
 
 bool TableEngine::releaseGoneSeats() {

@@ -70,6 +70,7 @@ TEST_F(HostProgram, AWrongOptionSaysWhatIsWrongAndExitsWithTwo) {
         {{QStringLiteral("--seed"), QStringLiteral("0")}, "--seed takes"},
         {{QStringLiteral("--refill-hours"), QStringLiteral("-1")}, "--refill-hours takes"},
         {{QStringLiteral("--max-connections"), QStringLiteral("0")}, "--max-connections takes"},
+        {{QStringLiteral("--turn-seconds"), QStringLiteral("1")}, "--turn-seconds takes 2..60"},
         {{QStringLiteral("--database"), QStringLiteral("mysql://x/y")}, "--database takes a postgresql://"},
         {{QStringLiteral("--bogus")}, "Unknown option"},
         {{QStringLiteral("extra")}, "unexpected argument: extra"},

@@ -45,6 +45,7 @@ struct HostOptions {
     QString database;
     int refillHours = 24;
     int maxConnections = 64;
+    int turnSeconds = 15;
     bool video = true;
     std::uint32_t seed = 0;
     bool verbose = false;
@@ -94,6 +95,11 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                QStringLiteral("24"));
     const QCommandLineOption maxConnections =
         valued("max-connections", "Connections in all (at most 8 from one address).", "n", QStringLiteral("64"));
+    const QCommandLineOption turnSeconds =
+        valued("turn-seconds",
+               "The countdown of each prompt, 2..60 seconds; a person who has not answered 3 s after it is "
+               "played for.",
+               "seconds", QStringLiteral("15"));
     const QCommandLineOption noVideo(QStringLiteral("no-video"), QStringLiteral("No video server beside the tables."));
     const QCommandLineOption seed = valued("seed", "Replays the same hands (1..4294967295).", "n");
     const QCommandLineOption verbose(QStringLiteral("verbose"),
@@ -101,8 +107,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption accounts(
         QStringLiteral("accounts"),
         QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
-    parser.addOptions(
-        {help, listen, port, tables, data, database, refill, maxConnections, noVideo, seed, verbose, accounts});
+    parser.addOptions({help, listen, port, tables, data, database, refill, maxConnections, turnSeconds, noVideo, seed,
+                       verbose, accounts});
     if (!parser.parse(app.arguments())) {
         *error = parser.errorText();
         return std::nullopt;
@@ -126,14 +132,17 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const auto tableCount = numberIn(parser.value(tables), 1, 100);
     const auto refillValue = numberIn(parser.value(refill), 0, 24 * 365);
     const auto connectionsValue = numberIn(parser.value(maxConnections), 1, 10000);
+    const auto turnValue = numberIn(parser.value(turnSeconds), 2, 60);
     if (!portValue) return fail(QStringLiteral("--port takes 0..65535"));
     if (!tableCount) return fail(QStringLiteral("--tables takes 1..100"));
     if (!refillValue) return fail(QStringLiteral("--refill-hours takes 0..8760"));
     if (!connectionsValue) return fail(QStringLiteral("--max-connections takes 1..10000"));
+    if (!turnValue) return fail(QStringLiteral("--turn-seconds takes 2..60"));
     o.port = static_cast<quint16>(*portValue);
     o.tables = static_cast<int>(*tableCount);
     o.refillHours = static_cast<int>(*refillValue);
     o.maxConnections = static_cast<int>(*connectionsValue);
+    o.turnSeconds = static_cast<int>(*turnValue);
     if (parser.isSet(seed)) {
         const auto seedValue = numberIn(parser.value(seed), 1, 0xFFFFFFFFll);
         if (!seedValue) return fail(QStringLiteral("--seed takes 1..4294967295"));
@@ -234,6 +243,7 @@ int main(int argc, char* argv[]) {
     for (int n = 1; n <= options->tables; ++n) {
         tablehost::TableOptions tableOptions;
         tableOptions.seed = options->seed == 0 ? 0 : options->seed + static_cast<std::uint32_t>(n - 1);
+        tableOptions.turnSeconds = options->turnSeconds;
         codes << tablehost::makeInviteCode();
         listener.addTable(tablehost::makeHostTable(n, tableOptions), codes.back());
     }

@@ -1,0 +1,97 @@
+// Two orvane-host programs on one real PostgreSQL server (a cluster of the test's own,
+// run as an ordinary user; skipped with the reason where PostgreSQL is not installed):
+// one account plays a hand at the first host, is refused at the second while it sits
+// at the first (value(3) 2), then plays a hand at the second; its gold, as each host
+// lists it, is the starting gold and the two hands' changes.
+#include "host_processes.h"
+
+#include "protocol/command_catalogue.h"
+#include "support/postgres_server.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace hosttest;
+using namespace protocol;
+using support::PostgresServer;
+
+constexpr double kStartingGold = 10000;
+const QString kFirst = QStringLiteral("127.0.0.110");
+const QString kSecond = QStringLiteral("127.0.0.111");
+const QString kPersons = QStringLiteral("127.0.0.112");
+
+// `account`'s change in the log's settlement line of hand `hand` at table 1.
+double changeOf(const QString& log, int hand, const QString& account) {
+    const QRegularExpression line(QStringLiteral("^hand %1 at table 1 settled: .*\\b%2 ([-+]?\\d+)")
+                                      .arg(hand)
+                                      .arg(QRegularExpression::escape(account)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(log).captured(1).toDouble();
+}
+
+// Four persons seated, who leave the table between hands instead of readying.
+std::vector<std::unique_ptr<RawPerson>> seat(HostProcess& host, const QStringList& names) {
+    bool ok = false;
+    auto persons = seatPersons(host, names, kPersons, 1, &ok);
+    EXPECT_TRUE(ok) << host.log().toStdString();
+    for (auto& p : persons) p->readyAfterHand = false;
+    return persons;
+}
+
+TEST(SharedPostgres, OneAccountPlaysAtTwoHostsInTurnAndSitsAtOneTableAtATime) {
+    if (const QString why = PostgresServer::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    PostgresServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QStringList shared{QStringLiteral("--database"), server.url(), QStringLiteral("--seed"),
+                             QStringLiteral("51")};
+    HostProcess first(kFirst, dir.filePath(QStringLiteral("a")), shared);
+    HostProcess second(kSecond, dir.filePath(QStringLiteral("b")), shared);
+    ASSERT_TRUE(first.started()) << first.log().toStdString();
+    ASSERT_TRUE(second.started()) << second.log().toStdString();
+
+    auto atFirst =
+        seat(first, {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cid"), QStringLiteral("dan")});
+    // Seated at the first: a login at the second is refused as "启动游戏失败".
+    RawPerson again(kSecond, second.port(), QStringLiteral("ann"), second.codes()[0], kPersons);
+    ASSERT_TRUE(waitFor([&] { return again.count(CmdEnterTable) >= 1; }, 20000)) << second.log().toStdString();
+    for (const QByteArray& f : again.received)
+        if (commandOf(f) == CmdEnterTable) EXPECT_EQ(valueOf(f, 3), EnterStartRefused);
+    EXPECT_TRUE(waitFor([&] { return again.closed(); }, 10000));
+    EXPECT_TRUE(second.log().contains(QLatin1String("ann is at a table already"))) << second.log().toStdString();
+
+    // The hand at the first host; then everybody leaves between hands.
+    ASSERT_TRUE(first.waitForLog(QStringLiteral(" settled: "), 90000)) << first.log().toStdString();
+    const double change1 = changeOf(first.log(), 1, QStringLiteral("ann"));
+    ASSERT_TRUE(waitFor([&] { return atFirst[0]->count(CmdContinue) >= 1 && atFirst[0]->seatBit != 0; }, 10000));
+    for (auto& p : atFirst) p->socket.write(frameBytes(leaveFrame(p->seatBit)));
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("left ann from table 1 (left)"), 10000)) << first.log().toStdString();
+    for (const QStringList& store : {QStringList{QStringLiteral("--database"), server.url()}}) {
+        const auto listed = accounts(store);
+        ASSERT_TRUE(listed.count(QStringLiteral("ann")));
+        EXPECT_EQ(listed.at(QStringLiteral("ann")).gold, kStartingGold + change1);
+        EXPECT_EQ(listed.at(QStringLiteral("ann")).hands, 1);
+    }
+
+    // The same account at the second host: seated with the gold the first left it, one more hand.
+    auto atSecond =
+        seat(second, {QStringLiteral("ann"), QStringLiteral("eve"), QStringLiteral("fay"), QStringLiteral("gus")});
+    ASSERT_TRUE(second.waitForLog(QStringLiteral(" settled: "), 90000)) << second.log().toStdString();
+    const double change2 = changeOf(second.log(), 1, QStringLiteral("ann"));
+    const auto listed = accounts({QStringLiteral("--database"), server.url()});
+    ASSERT_TRUE(listed.count(QStringLiteral("ann")));
+    EXPECT_EQ(listed.at(QStringLiteral("ann")).gold, kStartingGold + change1 + change2);
+    EXPECT_EQ(listed.at(QStringLiteral("ann")).hands, 2);
+    EXPECT_EQ(listed.size(), 7u);
+    EXPECT_TRUE(first.terminate());
+    EXPECT_TRUE(second.terminate());
+}
+
+} // namespace
