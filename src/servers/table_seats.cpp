@@ -204,6 +204,10 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     const server::ProfileExtras extras{.noProps = !m_options.props};
     sendToOthers(seat, server::userLeft(computerAccount));
     sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
+    // The others' clients forget their seats at the leave (21): each readies without
+    // one and takes the seating again at the deal.
+    for (int o = 0; o < 4; ++o)
+        if (o != seat && seatAt(o).person) seatAt(o).seatBitsCleared = true;
     if (m_phase == Phase::Idle) {
         endHand();
         return;
@@ -427,8 +431,10 @@ void TableEngine::dealWhenDue() {
         return;
     }
     topUpComputers();
-    // The seat change ends with the new seating (here the seats stay as they were).
-    if (seatChanging()) sendSeatingToAll();
+    // The seat change ends with the new seating (here the seats stay as they were), and
+    // so does a ready from a client that forgot its seat.
+    if (seatChanging() || std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.seatBitsCleared; }))
+        sendSeatingToAll();
     startHand();
 }
 

@@ -28,12 +28,15 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <array>
 #include <functional>
@@ -217,6 +220,27 @@ public:
     MachineProcess lobby;
 };
 
+// A player's click at `at` on a display: the pointer moves there, rests, and the
+// button goes down and up, as the X server's test extension gives them.
+bool click(const QString& display, QPoint at) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto x = static_cast<int16_t>(at.x()), y = static_cast<int16_t>(at.y());
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
+    xcb_flush(c);
+    QThread::msleep(200);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    QThread::msleep(100);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return true;
+}
+
 // A pane's picture as a player sees it come up and move: it changed three times
 // from what stood there before (the pane came up, then the picture moved twice).
 struct MovingPicture {
@@ -235,6 +259,7 @@ struct MovingPicture {
 // Where the own pane and the three remote panes stand on a screen of the players'
 // size: a client made here on the offscreen platform, started as the lobby starts one.
 struct PaneRects {
+    QRect ready;
     QRect own;
     std::array<QRect, 3> remote;
 };
@@ -255,6 +280,11 @@ PaneRects paneRects() {
         return QRect(window->geometry().topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
     };
     PaneRects rects;
+
+    // The ready button, where the table's layout puts it at this screen's size (its
+    // picture, which sizes it, does not load on the fakes).
+    const QWidget* window = ui::qt::windowOf(client.MainForm);
+    rects.ready = QRect(window->geometry().topLeft() + QPoint(718, 699), QSize(60, 30));
     rects.own = onScreen(client.MainForm.ocumo1);
     for (int k = 1; k <= 3; ++k) rects.remote[k - 1] = onScreen(client.MainForm.vshow1[k]);
     return rects;
@@ -322,6 +352,13 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
         },
         kStartMs))
         << dump();
+    // Each presses the ready button once the seating is on its screen.
+    QThread::msleep(3000);
+    support::saveScreenshot(alice.display.grab(), QStringLiteral("two_machines_seated.png"));
+    ASSERT_TRUE(click(alice.display.name(), panes.ready.center()));
+    ASSERT_TRUE(click(bob.display.name(), panes.ready.center()));
+    QThread::msleep(1000);
+    support::saveScreenshot(alice.display.grab(), QStringLiteral("two_machines_clicked.png"));
     ASSERT_TRUE(waitFor(
         [&] {
             return host.log().contains(QStringLiteral("login alice from %1:").arg(aliceAddress)) &&
