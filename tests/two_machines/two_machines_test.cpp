@@ -352,13 +352,27 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
         },
         kStartMs))
         << dump();
-    // Each presses the ready button once the seating is on its screen.
-    QThread::msleep(3000);
-    support::saveScreenshot(alice.display.grab(), QStringLiteral("two_machines_seated.png"));
-    ASSERT_TRUE(click(alice.display.name(), panes.ready.center()));
-    ASSERT_TRUE(click(bob.display.name(), panes.ready.center()));
-    QThread::msleep(1000);
-    support::saveScreenshot(alice.display.grab(), QStringLiteral("two_machines_clicked.png"));
+    // Each presses the ready button until the host has the ready from its address (a
+    // click while the seating is still arriving finds the button locked).
+    const auto readyFrom = [&](const QString& address) {
+        const QRegularExpression connection(
+            QStringLiteral("^connection (\\d+) from %1$").arg(QRegularExpression::escape(address)),
+            QRegularExpression::MultilineOption);
+        const QString id = connection.match(host.log()).captured(1);
+        return !id.isEmpty() &&
+               host.log().contains(QRegularExpression(QStringLiteral("connection %1: frame .*CmdContinue").arg(id)));
+    };
+    for (Player* player : {&alice, &bob}) {
+        const QString address = lan.address(player == &alice ? Lan::Alice : Lan::Bob);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (readyFrom(address)) return true;
+                click(player->display.name(), panes.ready.center());
+                return waitFor([&] { return readyFrom(address); }, 2000);
+            },
+            kStartMs))
+            << player->account.toStdString() << " is not ready";
+    }
     ASSERT_TRUE(waitFor(
         [&] {
             return host.log().contains(QStringLiteral("login alice from %1:").arg(aliceAddress)) &&
