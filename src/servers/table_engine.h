@@ -220,6 +220,9 @@ private:
         // The person's client has cleared its seat bits and not yet taken the seating that
         // names them again (no frame with its seat bit has come since).
         bool seatBitsCleared = false;
+        // The table sent the person's client a leave (21) between hands, at which it forgets
+        // its seat whatever it sent meanwhile: it gets the seating again at the deal.
+        bool seatingDue = false;
         std::uint32_t reconnectId = 0;
         std::deque<qint64> chatTimes;
         bool ready = false;

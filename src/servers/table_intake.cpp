@@ -66,7 +66,8 @@ bool TableEngine::fromPerson(int seat, const CommandFrame& frame) {
         if (command != CmdPropsMessage) s.seatBitsCleared = false;
         return true;
     }
-    if (seatBit == 0 && s.seatBitsCleared && (command == CmdChat || command == CmdKeepAlive || command == CmdContinue))
+    if (seatBit == 0 && (s.seatBitsCleared || s.seatingDue) &&
+        (command == CmdChat || command == CmdKeepAlive || command == CmdContinue))
         return true;
     return reject(QStringLiteral("names seat bit %1, the player sits at %2").arg(seatBit).arg(bit(seat)), command);
 }

@@ -207,7 +207,7 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     // The others' clients forget their seats at the leave (21): each readies without
     // one and takes the seating again at the deal.
     for (int o = 0; o < 4; ++o)
-        if (o != seat && seatAt(o).person) seatAt(o).seatBitsCleared = true;
+        if (o != seat && seatAt(o).person) seatAt(o).seatingDue = true;
     if (m_phase == Phase::Idle) {
         endHand();
         return;
@@ -433,8 +433,13 @@ void TableEngine::dealWhenDue() {
     topUpComputers();
     // The seat change ends with the new seating (here the seats stay as they were), and
     // so does a ready from a client that forgot its seat.
-    if (seatChanging() || std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.seatBitsCleared; }))
+    if (seatChanging() || std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.seatingDue; }))
         sendSeatingToAll();
+    for (Seat& s : m_seats)
+        if (s.seatingDue) {
+            s.seatingDue = false;
+            s.seatBitsCleared = true;
+        }
     startHand();
 }
 

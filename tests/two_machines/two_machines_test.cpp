@@ -1,13 +1,14 @@
 // Two machines and a host. Network namespaces of the test's own stand for three
 // machines on one LAN (a bridge in a fourth joins their veth pairs): orvane-host
-// listens on its machine's address with its video server beside it; alice and bob,
-// each the real orvane started by the real orvane-lobby --console on a machine of
-// its own, with the moving test pattern for a camera and a virtual X display each,
-// sit at its table. The hand's deal logs both in at the host's video server from
-// their own addresses, its first discard links them, and each one's pane of the
-// other shows the other's moving picture: linked directly (the datagrams from one
-// client's address arrive at the other's), or, with direct UDP between the two
-// client addresses dropped, through the host's relay.
+// listens on its machine's address (or on 0.0.0.0) with its video server beside
+// it; alice and bob, each the real orvane started by the real orvane-lobby
+// --console on a machine of its own, with the moving test pattern for a camera and
+// a virtual X display each, sit at its table and press the ready button. The
+// hand's deal logs both in at the host's video server from their own addresses,
+// its first discard links them, and each one's pane of the other shows the
+// other's moving picture: linked directly (the datagrams from one client's address
+// arrive at the other's), or, with UDP between the two client addresses dropped,
+// through the host's relay.
 //
 // The panes are read from each client's screen: the client places its window by
 // the screen's size alone, so a client made here on a screen of the same size shows
@@ -321,16 +322,18 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
     for (const QRect& r : panes.remote) ASSERT_FALSE(r.isEmpty());
 
     QTemporaryDir data;
+    // The host listens on every address of its machine in one case, on its one address in the other.
+    const QString listen = dropDirect ? lan.address(Lan::Host) : QStringLiteral("0.0.0.0");
     MachineProcess host;
     host.start(lan, Lan::Host, QStringLiteral(ORVANE_HOST_PROGRAM),
-               {QStringLiteral("--listen"), lan.address(Lan::Host), QStringLiteral("--data"),
-                data.filePath(QStringLiteral("host")), QStringLiteral("--verbose")});
+               {QStringLiteral("--listen"), listen, QStringLiteral("--data"), data.filePath(QStringLiteral("host")),
+                QStringLiteral("--verbose")});
     static const QRegularExpression codeLine(QStringLiteral("^table 1: invite code (\\S+)$"),
                                              QRegularExpression::MultilineOption);
     ASSERT_TRUE(waitFor([&] { return codeLine.match(host.output()).hasMatch(); }, kStartMs))
         << host.log().toStdString();
     const QString code = codeLine.match(host.output()).captured(1);
-    // The host names its own address in the line a player runs.
+    // The host names its machine's address in the line a player runs.
     EXPECT_TRUE(host.output().contains(QStringLiteral("--host %1 --port 7600").arg(lan.address(Lan::Host))))
         << host.output().toStdString();
 
