@@ -203,7 +203,8 @@ void FriendsTable::seatWaiting() {
 bool FriendsTable::reconnect(SeatLink& link, const CommandFrame& frame) {
     std::uint32_t id = 0;
     for (int i = 3; i >= 0; --i) id = id << 8 | frame[layout::kReconnectId + i];
-    if (!m_closed && m_engine.reattach(link, id)) {
+    const QString account = bytesAsChars(frame, layout::kLoginAccount, layout::kAccountBytes);
+    if (!m_closed && m_engine.reattach(link, account, id)) {
         const int seat = m_engine.seatOfLink(link);
         note(QStringLiteral("%1 is back at table %2, seat %3")
                  .arg(m_engine.profile(seat).Account)

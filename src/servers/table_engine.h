@@ -149,7 +149,8 @@ public:
     std::function<void(const std::array<std::int64_t, 4>& changes)> onHandEnd;
     // A person's seat was sent away by the gold check (the gold-short end went out).
     std::function<void(int seat, const QString& account)> onSentAway;
-    // A person who left or was lost during a hand: its seat is a computer player's again.
+    // A person who left, was lost or was sent away: its account is free here (its seat a
+    // computer player's again, or the table stopped).
     std::function<void(const QString& account, tablehost::LeaveReason why)> onSeatFreed;
     // A person's leave frame (checked against its seat).
     std::function<void(tablehost::SeatLink& link)> onLeave;
@@ -176,11 +177,11 @@ public:
     // hands the seat is a computer player's at once; during a hand a computer player
     // plays it to the hand's end, charged to the person, and a lost one may come back.
     void personGone(const tablehost::SeatLink& link, tablehost::LeaveReason why);
-    // A lost person's connection comes back with its reconnect id during the hand: the
-    // seat, the snapshot and the hand go on through `link`. False: no such seat.
-    bool reattach(tablehost::SeatLink& link, std::uint32_t reconnectId);
-    // A watcher of `seat`: the seating as that seat sees it, then the snapshot when a
-    // hand runs. `roundSetupFirst`: the round setup before the profiles.
+    // A lost person's connection comes back with its account and its reconnect id during
+    // the hand: the seat, the snapshot and the hand go on through `link`. False: no such seat.
+    bool reattach(tablehost::SeatLink& link, const QString& account, std::uint32_t reconnectId);
+    // A watcher of `seat`: the seat names and four profiles (no own profile); while a hand
+    // runs the round setup before the profiles, then the snapshot as that seat sees it.
     void addWatcher(tablehost::SeatLink& link, int seat);
     void removeWatcher(const tablehost::SeatLink& link);
     // The sitting ends: pending work dropped, the running hand abandoned (nobody charged).
@@ -196,8 +197,9 @@ public:
     // moment; false when refused (an error line). A watcher's frame likewise.
     bool frameFrom(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
 
-    // Reports a line; an error line is kept in errors() too.
+    // Reports a line.
     void report(const QString& line);
+    // Reports "error: command <command> <why>", kept in errors() too; false.
     bool reject(const QString& why, int command);
 
 private:

@@ -289,11 +289,13 @@ void TableEngine::personGone(const tablehost::SeatLink& link, tablehost::LeaveRe
     releaseGoneSeats();
 }
 
-bool TableEngine::reattach(tablehost::SeatLink& link, std::uint32_t reconnectId) {
+bool TableEngine::reattach(tablehost::SeatLink& link, const QString& account, std::uint32_t reconnectId) {
     if (!m_handRunning || reconnectId == 0) return false;
     for (int seat = 0; seat < 4; ++seat) {
         Seat& s = seatAt(seat);
-        if (!s.person || !s.leaving || s.why != tablehost::LeaveReason::Lost || s.reconnectId != reconnectId) continue;
+        if (!s.person || !s.leaving || s.why != tablehost::LeaveReason::Lost || s.reconnectId != reconnectId ||
+            s.profile.Account != account)
+            continue;
         s.link = &link;
         s.leaving = false;
         s.away = false;

@@ -39,8 +39,8 @@ int seatBitOf(const CommandFrame& f) { return f[off::kSeatBit]; }
 QString chatTextOf(const CommandFrame& f) {
     int end = layout::kChatText;
     while (end < 216 && f[end] != 0) ++end;
-    return gbk::decode(std::span<const rt::Byte>(f.begin() + layout::kChatText,
-                                                 static_cast<std::size_t>(end - layout::kChatText)));
+    return gbk::decode(
+        std::span<const rt::Byte>(f.begin() + layout::kChatText, static_cast<std::size_t>(end - layout::kChatText)));
 }
 
 class Person : public tablehost::SeatLink {
@@ -294,7 +294,8 @@ TEST_F(HostTableTest, APersonWhoComesDuringAHandSitsDownAtItsEnd) {
     EXPECT_LT(firstEnd, leave) << "the seat changes hands after the hand";
     EXPECT_EQ(commandOf(leave[1]), CmdUserInfo);
     EXPECT_EQ(seatBitOf(leave[1]), 2);
-    ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
+    ASSERT_TRUE(
+        GameServer::waitFor([&] { return carol.count(CmdRoundSetup) == 1 && alice.count(CmdRoundSetup) == 2; }));
 }
 
 // --- Leaving ----------------------------------------------------------------------------
@@ -365,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(HostTable, HostTableLeaving,
                                          LeaveCase{"lost_during_a_hand", true, true}),
                          [](const testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
 
-// A lost person's client comes back during the hand: a wrong reconnect id is refused;
+// A lost person's client comes back during the hand: a wrong reconnect id, or the id
+// with another account, is refused;
 // the seat's id gives the seat back with the snapshot (its own tiles, nobody else's),
 // and the person plays on from it to the hand's end without a refused frame.
 TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
@@ -378,16 +380,21 @@ TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
     bob.gone = true;
     table->lost(bob);
 
-    CommandFrame reconnect = loginFrame(QStringLiteral("bob"));
     const struct {
         const char* name;
+        const char* account;
         std::uint32_t id;
         bool taken;
-    } cases[] = {{"a wrong id", bob.reconnectId ^ 0x5A5A5A5Au, false}, {"the seat's id", bob.reconnectId, true}};
+    } cases[] = {
+        {"a wrong id", "bob", bob.reconnectId ^ 0x5A5A5A5Au, false},
+        {"the seat's id with another account", "mallory", bob.reconnectId, false},
+        {"the seat's id", "bob", bob.reconnectId, true},
+    };
     Person* back = nullptr;
     for (const auto& c : cases) {
-        Person& again = person(QStringLiteral("bob"));
+        Person& again = person(QString::fromLatin1(c.account));
         again.seatBit = bob.seatBit; // its client knows its seat
+        CommandFrame reconnect = loginFrame(again.account);
         writeReconnectFrame(reconnect, {0, 0}, static_cast<rt::Long>(c.id));
         EXPECT_EQ(table->reconnect(again, reconnect), c.taken) << c.name;
         ASSERT_FALSE(again.received.empty()) << c.name;
@@ -617,7 +624,8 @@ TEST_F(HostTableTest, CloseAbandonsTheHandAndTellsEverybody) {
     std::vector<QString> free = left;
     std::sort(free.begin(), free.end());
     EXPECT_EQ(free, (std::vector<QString>{"alice", "bob", "carol", "dave"}));
-    EXPECT_TRUE(std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
+    EXPECT_TRUE(
+        std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
     EXPECT_TRUE(logged(QStringLiteral("left alice from table 1 (the host closes)")));
 }
 
