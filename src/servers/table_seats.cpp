@@ -204,10 +204,13 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     const server::ProfileExtras extras{.noProps = !m_options.props};
     sendToOthers(seat, server::userLeft(computerAccount));
     sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
-    // The others' clients forget their seats at the leave (21): each readies without
-    // one and takes the seating again at the deal.
+    // The others' clients forget their seats at the leave (21), a ready sent before it
+    // too: each readies again without a seat and takes the seating again at the deal.
     for (int o = 0; o < 4; ++o)
-        if (o != seat && seatAt(o).person) seatAt(o).seatingDue = true;
+        if (o != seat && seatAt(o).person) {
+            seatAt(o).seatingDue = true;
+            seatAt(o).ready = false;
+        }
     if (m_phase == Phase::Idle) {
         endHand();
         return;
