@@ -1,5 +1,6 @@
 #include "lobby/join_settings.h"
 
+#include "platform/folder_file.h"
 #include "platform/private_folder.h"
 
 #include <QDir>
@@ -22,17 +23,6 @@ namespace {
 const QString kSection = QStringLiteral("[join]");
 // A file larger than this is no settings file of ours.
 constexpr qint64 kMaxFileBytes = 4096;
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += put;
-    }
-    return true;
-}
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -113,7 +103,7 @@ bool JoinSettings::save(const QString& path, QString* error) const {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return fail(systemError());
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
     const QString why = systemError();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {

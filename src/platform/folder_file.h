@@ -8,6 +8,7 @@
 // files are links to the client's) and its owner is whoever installed it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -74,5 +75,9 @@ std::optional<FileSkip> unusableFile(const QString& path, FileKeeper keeper);
 // false, with why in `skipped` when something else lies there (nothing is then
 // written into it), or without when it cannot be made.
 bool preparePlayersFolder(const QString& path, std::optional<FileSkip>* skipped = nullptr);
+
+// Writes all of `bytes` to the descriptor (again after an interrupted write); false
+// when the file takes no more.
+bool writeAll(int fd, const QByteArray& bytes);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "shell/ini_file.h"
 
+#include "platform/folder_file.h"
 #include "runtime/gbk.h"
 
 #include <QFile>
@@ -319,17 +320,6 @@ std::optional<IniDocument> load(const QString& path, platform::FileKeeper keeper
     return IniDocument(bytes);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += put;
-    }
-    return true;
-}
-
 // Creates a file of its own beside `target`, named `target` and six random letters
 // (tried again while taken), and gives its name in `name`; -1 when none can be made.
 int createBeside(const QByteArray& target, QByteArray& name) {
@@ -362,8 +352,8 @@ std::optional<platform::FileSkip> save(const QString& path, platform::FileKeeper
     Descriptor file(createBeside(target, temporary));
     if (!file.valid()) return std::nullopt;
     const bool written = (!exists || ::fchmod(file.get(), info.st_mode & 0777) == 0) &&
-                         writeAll(file.get(), document.bytes()) && ::fdatasync(file.get()) == 0 && file.close() &&
-                         ::rename(temporary.constData(), target.constData()) == 0;
+                         platform::writeAll(file.get(), document.bytes()) && ::fdatasync(file.get()) == 0 &&
+                         file.close() && ::rename(temporary.constData(), target.constData()) == 0;
     if (!written) ::unlink(temporary.constData());
     return std::nullopt;
 }
