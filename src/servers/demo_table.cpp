@@ -26,23 +26,7 @@ private:
 };
 
 EngineOptions engineOptionsOf(const DemoOptions& o, loopback::GameServer& server) {
-    EngineOptions e;
-    e.seed = o.seed;
-    e.firstDealer = o.firstDealer;
-    e.computerDelayMs = o.computerDelayMs;
-    e.dealDelayMs = o.dealDelayMs;
-    e.turnSeconds = o.turnSeconds;
-    e.computersWin = o.computersWin;
-    e.adPage = o.adPage;
-    e.seatShuffle = o.seatShuffle;
-    e.seatChangeMs = o.seatChangeMs;
-    e.watchedSheetMs = o.watchedSheetMs;
-    e.logFrames = o.logFrames;
-    e.props = o.props;
-    e.holdComputerTurns = o.holdComputerTurns;
-    e.keptGold = o.keptGold;
-    e.log = o.log;
-    e.after = o.after;
+    EngineOptions e = o;
     // A watched table plays four computer players, and pauses once its watcher is gone.
     e.dealsWithoutPersons = o.watch;
     if (o.watch) e.paused = [&server] { return !server.hasClient(); };

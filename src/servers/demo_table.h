@@ -28,54 +28,12 @@
 
 namespace demotable {
 
-struct DemoOptions {
-    // 0: a seed from the clock; any other value replays the same hands.
-    std::uint32_t seed = 0;
+// The engine's options, and the demo's own: its one person's seat, or a watched table.
+struct DemoOptions : EngineOptions {
     // Seat index (0..3) of the human player.
     int playerSeat = 0;
-    // Dealer of the first hand; -1 draws one.
-    int firstDealer = -1;
-    // Pauses, milliseconds: before a computer player acts, between deal frames.
-    int computerDelayMs = 800;
-    int dealDelayMs = 120;
-    // The turn countdown the prompts carry and the login result announces.
-    int turnSeconds = 15;
-    // False: the computer players never declare a win (a hand the player does not
-    // win then runs the wall out).
-    bool computersWin = true;
-    // The advert page that the enter-table result names (empty: none); the client
-    // shows it over the logo and its ".gamead" page during a seat change.
-    QString adPage;
-    // The table announces a seat change at its first request to continue; the hand
-    // after it is dealt seatChangeMs after the last player is ready, while the
-    // client shows the seat change.
-    bool seatShuffle = false;
-    int seatChangeMs = 4000;
     // Four computer players; the client that logs in watches seat playerSeat.
     bool watch = false;
-    // A watched table deals the next hand no sooner than this after a hand's end: its
-    // watcher's client shows the hand's end, then the sheet, which the deal takes away
-    // (four computer players are ready at once).
-    int watchedSheetMs = kWatcherEndDisplayMs + kWatcherSheetMs;
-    // Also report every frame received (frameLogLine), and what is received but
-    // ignored as harmless.
-    bool logFrames = false;
-    // Props on at the table: the profiles allow the props plug-in, each hand's end
-    // brings the props score frame (command 46) before the results, and the
-    // plug-in's settlement of the hand that follows it goes into the accounts.
-    bool props = false;
-    // A computer player's turn is held: the table prompts the seat and then waits
-    // for its discard until the player leaves, reporting "holding the turn of seat N"
-    // (so the client can be measured as it waits mid-hand on another seat).
-    bool holdComputerTurns = false;
-    // Gold that earlier stays left to accounts (by account name), as the table keeps
-    // it from one stay to the next: a seat of such an account sits down with it.
-    std::map<QString, double> keptGold;
-    // Receives every line the table reports: seating, hand ends, errors (and frames).
-    std::function<void(const QString&)> log;
-    // Runs `work` once `ms` milliseconds have passed, for every pause of the table;
-    // empty: a timer of the Qt event loop. (A test puts the table on its virtual clock.)
-    std::function<void(int ms, std::function<void()> work)> after;
 };
 
 // The accounts of the three computer players who sit with the player.
