@@ -222,6 +222,9 @@ private:
         // The person's client has cleared its seat bits and not yet taken the seating that
         // names them again (no frame with its seat bit has come since).
         bool seatBitsCleared = false;
+        // A leave between hands made the client forget its seating: its ready names seat
+        // bit 0 and is answered with the seating; no hand is dealt before.
+        bool seatingDue = false;
         std::uint32_t reconnectId = 0;
         std::deque<qint64> chatTimes;
         bool ready = false;
@@ -273,6 +276,8 @@ private:
     // The seat names, then the own profile (a person's) and one profile per seat, to `link`.
     void sendSeating(tablehost::SeatLink& link, int seat, bool own);
     void sendSeatingToAll();
+    // The ready marks of the seats that are ready, after a seating that cleared them.
+    void sendReadyMarks(tablehost::SeatLink& link);
     // A computer player of the seat's own takes it (the others get the leave and its profile).
     void computerTakesSeat(int seat);
     // The persons other than the seat's, whose clients forget their seating at a leave (21).

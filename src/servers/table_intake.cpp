@@ -62,8 +62,9 @@ bool TableEngine::fromPerson(int seat, const CommandFrame& frame) {
     Seat& s = seatAt(seat);
     if (seatBit == bit(seat)) {
         // A props message is the plug-in's frame, with the seat bit the plug-in keeps:
-        // it tells nothing of the client's own seat bits.
-        if (command != CmdPropsMessage) s.seatBitsCleared = false;
+        // it tells nothing of the client's own seat bits. Nor does a frame sent before
+        // the client took the leave that made it forget them.
+        if (command != CmdPropsMessage && !s.seatingDue) s.seatBitsCleared = false;
         return true;
     }
     const bool ready = command == CmdContinue && valueOf(frame, 3) == ContinueReady;
@@ -94,16 +95,29 @@ bool TableEngine::continueFrom(int seat, const CommandFrame& frame) {
         if (onLeave && seatAt(seat).link) onLeave(*seatAt(seat).link);
         return true;
     }
-    if (kind == ContinueReady && m_phase == Phase::AwaitReady && seatAt(seat).ready) {
+    Seat& s = seatAt(seat);
+    if (kind == ContinueReady && m_phase == Phase::AwaitReady && s.seatingDue) {
+        // A ready that names its seat was sent before the client took the leave: it
+        // readies again once it has.
+        if (frame[off::kSeatBit] != 0) {
+            if (m_options.logFrames) report(QStringLiteral("a ready from before the seating was forgotten, ignored"));
+            return true;
+        }
+        s.seatingDue = false;
+        if (s.link) {
+            sendSeating(*s.link, seat, true);
+            sendReadyMarks(*s.link);
+        }
+        readyFrom(seat);
+        return true;
+    }
+    if (kind == ContinueReady && m_phase == Phase::AwaitReady && s.ready) {
         // The client's ready countdown may send a second ready: harmless.
         if (m_options.logFrames) report(QStringLiteral("a second ready, ignored"));
         return true;
     }
     if (kind != ContinueReady || m_phase != Phase::AwaitReady)
         return reject(QStringLiteral("(continue %1) is not due now").arg(kind), CmdContinue);
-    // A ready without a seat bit: the client forgot its seating at another's leave and
-    // takes its seat bits again from the seating, which its ready has made it ready for.
-    if (frame[off::kSeatBit] == 0 && seatAt(seat).link) sendSeating(*seatAt(seat).link, seat, true);
     readyFrom(seat);
     return true;
 }

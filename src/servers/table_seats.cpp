@@ -210,6 +210,10 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
         return;
     }
     // Between hands the newcomer sees who is ready already.
+    sendReadyMarks(link);
+}
+
+void TableEngine::sendReadyMarks(tablehost::SeatLink& link) {
     for (int o = 0; o < 4; ++o)
         if (seatAt(o).ready) sendTo(link, server::playerReady(seatAt(o).profile.Account));
 }
@@ -251,11 +255,21 @@ void TableEngine::computerTakesSeat(int seat) {
     });
 }
 
-// A client takes a leave (21) as the end of its seating: its seat bits are cleared, and
-// its ready names seat bit 0; the seating goes to it again then (continueFrom).
+// A client takes a leave (21) as the end of its seating: its seat bits are cleared and
+// the seating comes again only after its next ready (which names seat bit 0 and starts
+// the client's count of seating frames afresh). So a person who was ready readies
+// again: its own profile frees its ready button, and no hand is dealt before
+// (continueFrom), since a hand start to a client without seat bits ends it.
 void TableEngine::othersForgetSeating(int seat) {
-    for (int o = 0; o < 4; ++o)
-        if (o != seat && seatAt(o).person) seatAt(o).seatBitsCleared = true;
+    const server::ProfileExtras extras{.noProps = !m_options.props};
+    for (int o = 0; o < 4; ++o) {
+        Seat& s = seatAt(o);
+        if (o == seat || !s.person) continue;
+        s.seatBitsCleared = true;
+        s.seatingDue = true;
+        s.ready = false;
+        if (s.link) sendTo(*s.link, server::userInfo(15, s.profile, extras));
+    }
 }
 
 bool TableEngine::releaseGoneSeats() {

@@ -116,8 +116,20 @@ private:
             send(passRecord(seatBit));
             if (hand.size() % 3 == 2) send(discardRecord(seatBit, static_cast<rt::Integer>(hand.back())));
             break;
+        case CmdUserLeft:
+            // Another's leave between hands: the client forgets its seating and, freed
+            // by its own profile, readies again with seat bit 0.
+            if (bytesAsChars(f, layout::kAccount, layout::kAccountBytes) != account) {
+                seatBit = 0;
+                m_readyAgain = m_profiles >= 5;
+            }
+            break;
         case CmdUserInfo:
             if (++m_profiles == 5 && autoReady) send(readyRecord(seatBit));
+            if (m_readyAgain && seatBitOf(f) == 15) {
+                m_readyAgain = false;
+                if (autoReady) send(readyRecord(0));
+            }
             break;
         case CmdContinue:
             if (valueOf(f, 3) == ContinueAsk && autoReady) send(readyRecord(seatBit));
@@ -134,6 +146,7 @@ private:
     QObject m_context;
     int m_profiles = 0;
     int m_callFrames = 0;
+    bool m_readyAgain = false;
 };
 
 CommandFrame loginFrame(const QString& account) {
@@ -234,12 +247,41 @@ TEST_F(HostTableTest, PeopleSitAtFreeSeatsAndTheTableDealsOnlyWithEveryPersonRea
     EXPECT_EQ(own.UserId, bob.userId);
     EXPECT_EQ(own.Gold, 10000);
 
-    // Alice and the two computer players are ready; bob is not: no deal.
-    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) == 3; }));
+    // Alice, her seating taken again after the leave, and the two computer players are
+    // ready; bob is not: no deal.
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdSeatName) == 8 && alice.seatBit != 0; }));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) >= 3; }));
     GameServer::waitFor([] { return false; }, 300);
     EXPECT_EQ(alice.count(CmdRoundSetup), 0);
     bob.send(readyRecord(bob.seatBit));
     ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1 && bob.count(CmdRoundSetup) == 1; }));
+}
+
+// A client takes another's leave between hands as the end of its seating, its own ready
+// included: the table deals only after that client readied again (seat bit 0) and got
+// its seating, since a hand start to a client without seat bits ends it.
+TEST_F(HostTableTest, ALeaveBetweenHandsHoldsTheDealUntilTheClientHasItsSeatingAgain) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) >= 1; }));
+    alice.autoReady = false;
+    Person& bob = person(QStringLiteral("bob"));
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return bob.count(CmdPlayerReady) >= 3; }));
+    GameServer::waitFor([] { return false; }, 300);
+    EXPECT_EQ(alice.count(CmdRoundSetup) + bob.count(CmdRoundSetup), 0) << "dealt to a client without its seat";
+
+    alice.send(readyRecord(0));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1 && bob.count(CmdRoundSetup) == 1; }));
+    const auto firstOf = [&](int command) {
+        return std::find_if(alice.received.begin(), alice.received.end(),
+                            [&](const CommandFrame& f) { return commandOf(f) == command; });
+    };
+    const auto lastSeatName = std::find_if(alice.received.rbegin(), alice.received.rend(),
+                                           [](const CommandFrame& f) { return commandOf(f) == CmdSeatName; });
+    EXPECT_EQ(alice.count(CmdSeatName), 8);
+    EXPECT_LT(lastSeatName.base(), firstOf(CmdRoundSetup));
 }
 
 // A login that would make a fifth person, a second login of an account at the table,

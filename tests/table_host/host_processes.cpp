@@ -63,6 +63,7 @@ struct TimeOutRule {
     std::vector<int> hand;
     int profiles = 0;
     int callFrames = 0;
+    bool readyAgain = false;
 
     // What the seat answers to `f`; `all` also readies and calls (a raw person),
     // otherwise only the turn and claim prompts are answered (a proxy's client).
@@ -72,8 +73,20 @@ struct TimeOutRule {
         case CmdSeatName:
             if (seatNameOf(f) == account) seatBit = static_cast<rt::Byte>(seatBitOf(f));
             break;
+        case CmdUserLeft:
+            // Another's leave between hands: the client forgets its seating and, freed
+            // by its own profile, readies again with seat bit 0.
+            if (seatNameOf(f) != account) {
+                seatBit = 0;
+                readyAgain = profiles >= 5;
+            }
+            break;
         case CmdUserInfo:
             if (++profiles == 5 && all) return {recordBytes(readyRecord(seatBit))};
+            if (readyAgain && seatBitOf(f) == 15) {
+                readyAgain = false;
+                if (all) return {recordBytes(readyRecord(0))};
+            }
             break;
         case CmdHandStart:
             hand.clear();
@@ -441,8 +454,9 @@ void RawPerson::read() {
 }
 
 void RawPerson::act(const QByteArray& f) {
-    TimeOutRule rule{account, seatBit, std::move(m_hand), m_profiles, m_callFrames};
+    TimeOutRule rule{account, seatBit, std::move(m_hand), m_profiles, m_callFrames, m_readyAgain};
     const std::vector<QByteArray> answers = rule.answer(f, true);
+    m_readyAgain = rule.readyAgain;
     seatBit = rule.seatBit;
     m_hand = std::move(rule.hand);
     m_profiles = rule.profiles;

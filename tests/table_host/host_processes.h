@@ -175,6 +175,7 @@ private:
     std::vector<int> m_hand;
     int m_profiles = 0;
     int m_callFrames = 0;
+    bool m_readyAgain = false;
 };
 
 // Raw persons of `names` at table `table` of `host`, from the address `from`: each

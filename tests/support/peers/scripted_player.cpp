@@ -12,6 +12,9 @@ int valueOf(const QByteArray& f, int i) {
            static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
 }
 int commandOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kCmdLow]); }
+// The seat byte of the own profile.
+constexpr int kOwnProfile = 15;
+
 int seatOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kSeatBit]); }
 std::int64_t amountOf(const QByteArray& f) {
     std::uint64_t v = 0;
@@ -78,9 +81,18 @@ void ScriptedPlayer::act(const QByteArray& f) {
         send(passRecord(m_seat));
         if (hand.size() % 3 == 2) send(discardRecord(m_seat, static_cast<rt::Integer>(hand.back())));
         break;
+    case CmdUserLeft:
+        // As the client: another's leave between hands forgets the seating, and the own
+        // profile that follows frees the start button, pressed again with seat bit 0.
+        m_readyAgain = m_profiles >= 5;
+        break;
     case CmdUserInfo:
         // Seated (the own profile and one a seat): the start button.
         if (++m_profiles == 5 && autoReady) send(readyRecord(m_seat));
+        if (m_readyAgain && seatOf(f) == kOwnProfile && autoReady) {
+            m_readyAgain = false;
+            send(readyRecord(0));
+        }
         break;
     case CmdContinue:
         if (valueOf(f, 3) == ContinueAsk && autoReady && readyAfterHand) send(readyRecord(m_seat));

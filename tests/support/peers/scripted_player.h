@@ -46,6 +46,7 @@ private:
 
     rt::Byte m_seat;
     int m_profiles = 0;
+    bool m_readyAgain = false;
     int m_callFrames = 0;
 };
 
