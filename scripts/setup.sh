@@ -17,7 +17,7 @@ packages=(
     clang libclang-rt-14-dev libfuzzer-14-dev
     ccache python3 desktop-file-utils
     python3-pil
-    xvfb openbox libxcb1-dev libxcb-xtest0-dev nftables
+    xvfb openbox libxcb1-dev libxcb-xtest0-dev nftables xdotool
     libqt6sql6-sqlite libqt6sql6-psql postgresql iproute2
     locales
     "$@"

@@ -41,9 +41,10 @@ int handsStarted(const std::vector<QByteArray>& frames) {
         std::count_if(frames.begin(), frames.end(), [](const QByteArray& f) { return commandOf(f) == CmdHandStart; }));
 }
 
-// Off until the fault it shows is mended: mid-hand the real clients at a table of
-// several persons stop taking frames (their receive ring fills and they end, or they
-// fall silent and the host counts them lost). Run it with --gtest_also_run_disabled_tests.
+// Off: the proxies play each client's turns at once, ahead of what that client has
+// shown, so the clients fall behind the table and their receive rings fill at the
+// hand's end; the proxy must wait for its client to catch up first. Run it with
+// --gtest_also_run_disabled_tests.
 TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -68,9 +69,10 @@ TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     };
     for (const QString& name : names)
         ASSERT_TRUE(host.waitForLog(QStringLiteral("seated %1 at table 1").arg(name), 60000)) << dump();
-    // Each person clicks the start button once all four sit.
+    // The last to sit presses its start button; the others saw a newcomer's arrival,
+    // which ended their seating, and their clients ready by the countdown it started.
     for (auto& proxy : proxies) {
-        ASSERT_TRUE(waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 10000));
+        waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 2000);
         proxy->pressStart();
     }
 

@@ -45,9 +45,9 @@ int sinceHandStart(const std::vector<QByteArray>& frames, int command) {
     return n;
 }
 
-// Off until the fault it shows is mended: mid-hand the real clients at a table of
-// several persons stop taking frames (their receive ring fills and they end, or they
-// fall silent and the host counts them lost). Run it with --gtest_also_run_disabled_tests.
+// Off: the proxies play each client's turns at once, ahead of what that client has
+// shown, so the clients fall behind the table and their receive rings fill; the proxy
+// must wait for its client to catch up first. Run it with --gtest_also_run_disabled_tests.
 TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePlaysOn) {
     QTemporaryDir dir;
     HostProcess host(

@@ -36,8 +36,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <array>
 #include <functional>
@@ -221,25 +219,17 @@ public:
     MachineProcess lobby;
 };
 
-// A player's click at `at` on a display: the pointer moves there, rests, and the
-// button goes down and up, as the X server's test extension gives them.
+// A player's click at `at` on a display, as xdotool gives it: the pointer moves there,
+// rests, and the button goes down and up.
 bool click(const QString& display, QPoint at) {
-    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(c) != 0) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto x = static_cast<int16_t>(at.x()), y = static_cast<int16_t>(at.y());
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
-    xcb_flush(c);
-    QThread::msleep(200);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    QThread::msleep(100);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return true;
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
 }
 
 // A pane's picture as a player sees it come up and move: it changed three times
@@ -293,12 +283,11 @@ PaneRects paneRects() {
 
 class TwoMachines : public testing::TestWithParam<bool> {};
 
-// Off until the second player's ready press is taken again: with the client's latest
-// window and keyboard changes the press at the start button's place is not seen on a
-// bare X display, and the player never readies (run it with --gtest_also_run_disabled_tests).
-TEST_P(TwoMachines, DISABLED_EachClientSeesTheOthersCameraFromAnotherMachine) {
+TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
     if (const QString why = Lan::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     if (!support::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
     const bool dropDirect = GetParam();
     if (dropDirect && QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
         GTEST_SKIP() << "nft is not installed (scripts/setup.sh installs nftables)";
