@@ -41,9 +41,9 @@ int handsStarted(const std::vector<QByteArray>& frames) {
         std::count_if(frames.begin(), frames.end(), [](const QByteArray& f) { return commandOf(f) == CmdHandStart; }));
 }
 
-// Off: the proxies play each client's turns at once, ahead of what that client has
-// shown, so the clients fall behind the table and their receive rings fill at the
-// hand's end; the proxy must wait for its client to catch up first. Run it with
+// Off: with the proxies playing the clients' turns, the clients end early in the hand
+// in their draw's error box ("error jiepai": a seat's concealed tiles outgrow its
+// slots) and their receive rings fill behind it; not yet explained. Run it with
 // --gtest_also_run_disabled_tests.
 TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     QTemporaryDir dir;

@@ -45,9 +45,10 @@ int sinceHandStart(const std::vector<QByteArray>& frames, int command) {
     return n;
 }
 
-// Off: the proxies play each client's turns at once, ahead of what that client has
-// shown, so the clients fall behind the table and their receive rings fill; the proxy
-// must wait for its client to catch up first. Run it with --gtest_also_run_disabled_tests.
+// Off: with the proxies playing the clients' turns, the clients end early in the hand
+// in their draw's error box ("error jiepai": a seat's concealed tiles outgrow its
+// slots) and their receive rings fill behind it; not yet explained. Run it with
+// --gtest_also_run_disabled_tests.
 TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePlaysOn) {
     QTemporaryDir dir;
     HostProcess host(
