@@ -97,12 +97,8 @@ bool TableEngine::continueFrom(int seat, const CommandFrame& frame) {
     }
     Seat& s = seatAt(seat);
     if (kind == ContinueReady && m_phase == Phase::AwaitReady && s.seatingDue) {
-        // A ready that names its seat was sent before the client took the leave: it
-        // readies again once it has.
-        if (frame[off::kSeatBit] != 0) {
-            if (m_options.logFrames) report(QStringLiteral("a ready from before the seating was forgotten, ignored"));
-            return true;
-        }
+        // Seat bit 0, or its seat when it readied before taking the leave: either way
+        // the client counts the seating's frames afresh from this ready.
         s.seatingDue = false;
         if (s.link) {
             sendSeating(*s.link, seat, true);
