@@ -222,8 +222,8 @@ private:
         // The person's client has cleared its seat bits and not yet taken the seating that
         // names them again (no frame with its seat bit has come since).
         bool seatBitsCleared = false;
-        // A leave between hands made the client forget its seating: its ready names seat
-        // bit 0 and is answered with the seating; no hand is dealt before.
+        // A leave between hands made the client forget its seating: its next ready is
+        // answered with the seating; no hand is dealt before.
         bool seatingDue = false;
         std::uint32_t reconnectId = 0;
         std::deque<qint64> chatTimes;

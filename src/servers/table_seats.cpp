@@ -256,10 +256,10 @@ void TableEngine::computerTakesSeat(int seat) {
 }
 
 // A client takes a leave (21) as the end of its seating: its seat bits are cleared and
-// the seating comes again only after its next ready (which names seat bit 0 and starts
-// the client's count of seating frames afresh). So a person who was ready readies
-// again: its own profile frees its ready button, and no hand is dealt before
-// (continueFrom), since a hand start to a client without seat bits ends it.
+// it counts a seating's frames afresh only from its next ready, so the seating comes
+// again after that ready (continueFrom). A person who was ready readies again: its own
+// profile frees its ready button, and no hand is dealt before, since a hand start to a
+// client without seat bits ends it.
 void TableEngine::othersForgetSeating(int seat) {
     const server::ProfileExtras extras{.noProps = !m_options.props};
     for (int o = 0; o < 4; ++o) {
