@@ -530,6 +530,11 @@ void P2PSocketControl::onHello(const QString& id, const QHostAddress& from, quin
 void P2PSocketControl::onAnswer(const QString& id, const QHostAddress& from, quint16 fromPort) {
     const int slot = FindUser(id);
     if (slot < 1 || m_users[slot].State < 1 || !fromPeer(slot, from, fromPort)) return;
+    // The peer answered our hello, but its own hello came before its call told us its
+    // address, was dropped, and is not sent again: answered back, it knows our datagrams
+    // reach it, and both ends send at the full rate.
+    const UserSlot& u = m_users[slot];
+    if (u.State < LinkDirect && matches(u.directAddress, u.directPort, from, fromPort)) SendAnswer(slot);
     m_timers[slot]->setEnabled(0);
     m_users[slot].State = LinkAnswered;
     ReportAnswered(slot);

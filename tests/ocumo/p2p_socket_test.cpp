@@ -263,6 +263,23 @@ TEST_F(P2PSocketTest, HolePunchingFromAnIncomingCall) {
     EXPECT_EQ(socket.userSlot(1).relayed, 0);
 }
 
+// The peer's hello came before our call return and was lost; ours reached it and it
+// answered. Our answer back moves it from its direct state to the answered one.
+TEST_F(P2PSocketTest, AnAnswerToAHelloWhoseSenderNeverSawOursIsAnsweredBack) {
+    logIn();
+    call(dg::MsgCallReturn, peer);
+    peer.send(dg::answer("bob"), port());
+    settle();
+    EXPECT_EQ(socket.state(1), P2PSocketControl::LinkAnswered);
+    EXPECT_EQ(peer.ofKind(dg::MsgAnswer), std::vector<QByteArray>{dg::answer("alice")});
+
+    // Answered both ways now: a further answer, or one through the relay, is not answered.
+    peer.send(dg::answer("bob"), port());
+    server.send(dg::answer("bob"), port());
+    settle();
+    EXPECT_EQ(peer.ofKind(dg::MsgAnswer).size(), 1u);
+}
+
 TEST_F(P2PSocketTest, CallsCrossingShareOneSlot) {
     logIn();
     call(dg::MsgCall, peer);

@@ -443,10 +443,6 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
 const auto linkName = [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "DirectDatagramsDropped" : "Direct");
 };
-INSTANTIATE_TEST_SUITE_P(Links, TwoMachines, testing::Values(true), linkName);
-// Off: one of the two often keeps sending its pictures through the relay though the
-// other's address takes its datagrams (a handful come straight, the rest relayed).
-// Run it with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Links, TwoMachines, testing::Values(false), linkName);
+INSTANTIATE_TEST_SUITE_P(Links, TwoMachines, testing::Values(false, true), linkName);
 
 } // namespace
