@@ -1,9 +1,11 @@
 // What a connection may learn of the other seats' concealed tiles before a hand's
 // reveal: nothing. A deal or draw frame for another seat names no tile, and another
 // seat's snapshot names none of its concealed tiles; the reveal frames (15) show
-// them at the hand's end.
+// them at the hand's end. The own seat is the one the seat names give the account,
+// hand by hand (the seats change after the first).
 #pragma once
 
+#include "host_processes.h"
 #include "protocol/command_catalogue.h"
 
 #include <QByteArray>
@@ -13,15 +15,18 @@
 
 namespace hosttest {
 
-// The first frame of `frames` (all sent to one connection, whose seat bit is
-// `ownSeatBit`) that names a concealed tile of another seat, described; empty when none does.
-inline std::string concealedTileFault(const std::vector<QByteArray>& frames, int ownSeatBit) {
+// The first frame of `frames` (all sent to one connection, whose person is `account`,
+// at `seatBit` until seat names say otherwise) that names a concealed tile of another
+// seat, described; empty when none does.
+inline std::string concealedTileFault(const std::vector<QByteArray>& frames, const QString& account, int seatBit = 0) {
     namespace off = protocol::frame_offset;
     namespace layout = protocol::layout;
+    int ownSeatBit = seatBit;
     for (std::size_t n = 0; n < frames.size(); ++n) {
         const QByteArray& f = frames[n];
         const int command = static_cast<unsigned char>(f[off::kCmdLow]);
         const int seat = static_cast<unsigned char>(f[off::kSeatBit]);
+        if (command == protocol::CmdSeatName && seatNameOf(f) == account) ownSeatBit = seat;
         if (seat == ownSeatBit) continue;
         const auto at = [&](int i) { return static_cast<unsigned char>(f[i]); };
         if (command == protocol::CmdDealFour || command == protocol::CmdDrawTile) {

@@ -1,12 +1,12 @@
 // Four real clients at one host table: the real orvane-host, and for each person the
 // real orvane started by its real orvane-lobby --console, each behind a recording
-// proxy that plays the client's time-out move at once (so three hands take a minute,
-// not the countdown's ten). Three whole hands: each client's sheets (its round history)
-// add up to the database's gold for every person; a public line reaches the three
-// others, a whisper its partner only; the lobby's leave order in the last hand hands
-// that seat to a computer player, charged to the person, and the hand ends with its
-// sheet of four seats at each client that stays; no frame to any client carries
-// another seat's concealed tiles before the reveal.
+// proxy that hurries it (its client hides after its first time-out and then plays
+// every turn itself at its one-second countdown). Three whole hands: each client's
+// sheets (its round history) add up to the database's gold for every person; a public
+// line reaches the three others, a whisper its partner only; the lobby's leave order
+// in the last hand hands that seat to a computer player, charged to the person, and
+// the hand ends with its sheet of four seats at each client that stays; no frame to
+// any client carries another seat's concealed tiles before the reveal.
 #include "concealed_tiles.h"
 #include "host_processes.h"
 
@@ -41,16 +41,12 @@ int handsStarted(const std::vector<QByteArray>& frames) {
         std::count_if(frames.begin(), frames.end(), [](const QByteArray& f) { return commandOf(f) == CmdHandStart; }));
 }
 
-// Off: with the proxies playing the clients' turns, the clients end early in the hand
-// in their draw's error box ("error jiepai": a seat's concealed tiles outgrow its
-// slots) and their receive rings fill behind it; not yet explained. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
+TEST(FourRealClients, PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     HostProcess host(
         kHost, data,
-        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("11")});
+        {QStringLiteral("--turn-seconds"), QStringLiteral("20"), QStringLiteral("--seed"), QStringLiteral("11")});
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     const std::array<QString, 4> names{QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cid"),
                                        QStringLiteral("dan")};
@@ -58,7 +54,7 @@ TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     std::array<std::unique_ptr<RealClient>, 4> clients;
     for (int i = 0; i < 4; ++i) {
         proxies[i] = std::make_unique<RecordingProxy>(kProxies, kHost, host.port());
-        proxies[i]->answerPrompts = true;
+        proxies[i]->hurryClient = true;
         ASSERT_NE(proxies[i]->port(), 0);
         clients[i] = std::make_unique<RealClient>(names[i], kProxies, proxies[i]->port(), host.codes()[0]);
     }
@@ -69,12 +65,15 @@ TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     };
     for (const QString& name : names)
         ASSERT_TRUE(host.waitForLog(QStringLiteral("seated %1 at table 1").arg(name), 60000)) << dump();
-    // The last to sit presses its start button; the others saw a newcomer's arrival,
-    // which ended their seating, and their clients ready by the countdown it started.
-    for (auto& proxy : proxies) {
-        waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 2000);
-        proxy->pressStart();
-    }
+    // The last to sit presses its start button; the others saw its arrival, which ended
+    // their seating, and their clients ready by the countdown it started.
+    const QString log = host.log();
+    const auto last = std::max_element(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        return log.indexOf(QStringLiteral("seated %1 ").arg(a)) < log.indexOf(QStringLiteral("seated %1 ").arg(b));
+    });
+    RecordingProxy& lastProxy = *proxies[static_cast<std::size_t>(last - names.begin())];
+    ASSERT_TRUE(waitFor([&] { return lastProxy.current() && lastProxy.current()->seatBit != 0; }, 10000)) << dump();
+    lastProxy.pressStart();
 
     // The first hand under way with the four of them: a public line, then a whisper.
     ASSERT_TRUE(waitFor([&] { return proxies[0]->current() && handsStarted(proxies[0]->current()->down) >= 1; }, 60000))
@@ -100,16 +99,18 @@ TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     EXPECT_EQ(linesWith(proxies[2]->current()->down, QStringLiteral("psst bob")), 0);
     EXPECT_EQ(linesWith(proxies[3]->current()->down, QStringLiteral("psst bob")), 0);
 
-    // Two whole hands, then the third dealt: dan's lobby sends its leave order mid-hand.
-    ASSERT_TRUE(host.waitForLog(QStringLiteral(" settled: "), 150000, 2)) << dump();
+    // Two whole hands (a few minutes each at the clients' pace), then the third dealt:
+    // dan's lobby sends its leave order mid-hand.
+    ASSERT_TRUE(host.waitForLog(QStringLiteral(" settled: "), 480000, 2)) << dump();
     ASSERT_TRUE(waitFor([&] { return handsStarted(proxies[3]->current()->down) >= 3; }, 60000)) << dump();
     clients[3]->order(QStringLiteral("leave"));
     ASSERT_TRUE(clients[3]->waitForLine(QStringLiteral("the client left the table"), 30000)) << dump();
-    ASSERT_TRUE(host.waitForLog(QStringLiteral(" settled: "), 150000, 3)) << dump();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral(" settled: "), 240000, 3)) << dump();
     EXPECT_TRUE(host.waitForLog(QStringLiteral("left dan from table 1 (left)"), 10000)) << dump();
     // The third hand settled with dan charged: its seat is in the settlement line.
-    const QString log = host.log();
-    const QString third = log.mid(log.indexOf(QStringLiteral("hand 3 at table 1 settled: "))).section(u'\n', 0, 0);
+    const QString settlements = host.log();
+    const QString third =
+        settlements.mid(settlements.indexOf(QStringLiteral("hand 3 at table 1 settled: "))).section(u'\n', 0, 0);
     EXPECT_TRUE(third.contains(QLatin1String("dan "))) << third.toStdString();
 
     // Each client that stayed: three sheets of four seats, which add up to the database's gold.
@@ -137,7 +138,7 @@ TEST(FourRealClients, DISABLED_PlayThreeHandsChatWhisperAndOneLeavesMidHand) {
     // Nothing concealed of another seat reached any client before its reveal.
     for (int i = 0; i < 4; ++i) {
         for (const auto& link : proxies[i]->links()) {
-            const std::string fault = concealedTileFault(link->down, link->seatBit);
+            const std::string fault = concealedTileFault(link->down, link->account);
             EXPECT_TRUE(fault.empty()) << names[i].toStdString() << ": " << fault;
         }
     }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -26,7 +27,10 @@ bool waitFor(const std::function<bool()>& pred, int ms) {
     const QDeadlineTimer deadline(ms);
     while (!pred()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Sleeps until the next event or 20 ms: the processes under test keep the cores.
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
@@ -45,10 +49,6 @@ QByteArray loginBytes(const QString& account, const QString& credential) {
     return frameBytes(frame);
 }
 
-namespace {
-
-QByteArray recordBytes(const CommandRecord& record) { return frameBytes(frameFromRecord(record)); }
-
 // The account a frame names from byte `at` on (a seat name's, a login's).
 QString accountAt(const QByteArray& f, int at) {
     const QByteArray name = f.mid(at, layout::kAccountBytes);
@@ -56,7 +56,12 @@ QString accountAt(const QByteArray& f, int at) {
 }
 QString seatNameOf(const QByteArray& f) { return accountAt(f, layout::kAccount); }
 
-// The client's time-out move for a seat, frame by frame: its hand, and what it answers.
+namespace {
+
+QByteArray recordBytes(const CommandRecord& record) { return frameBytes(frameFromRecord(record)); }
+
+// A raw person's moves, frame by frame: its hand, and what it answers (it readies,
+// calls, passes claims and discards its drawn tile, as the client's time-out move does).
 struct TimeOutRule {
     QString account;
     rt::Byte seatBit = 0;
@@ -65,9 +70,8 @@ struct TimeOutRule {
     int callFrames = 0;
     bool readyAgain = false;
 
-    // What the seat answers to `f`; `all` also readies and calls (a raw person),
-    // otherwise only the turn and claim prompts are answered (a proxy's client).
-    std::vector<QByteArray> answer(const QByteArray& f, bool all) {
+    // What the seat answers to `f`.
+    std::vector<QByteArray> answer(const QByteArray& f) {
         const bool own = seatBit != 0 && seatBitOf(f) == seatBit;
         switch (commandOf(f)) {
         case CmdSeatName:
@@ -82,10 +86,10 @@ struct TimeOutRule {
             }
             break;
         case CmdUserInfo:
-            if (++profiles == 5 && all) return {recordBytes(readyRecord(seatBit))};
+            if (++profiles == 5) return {recordBytes(readyRecord(seatBit))};
             if (readyAgain && seatBitOf(f) == 15) {
                 readyAgain = false;
-                if (all) return {recordBytes(readyRecord(0))};
+                return {recordBytes(readyRecord(0))};
             }
             break;
         case CmdHandStart:
@@ -113,7 +117,7 @@ struct TimeOutRule {
             }
             break;
         case CmdDealerCall:
-            if (++callFrames == 1 && own && all) return {recordBytes(dealerCallRecord(seatBit, 5, 5))};
+            if (++callFrames == 1 && own) return {recordBytes(dealerCallRecord(seatBit, 5, 5))};
             break;
         case CmdTurnPrompt: {
             if (!own) break;
@@ -122,7 +126,7 @@ struct TimeOutRule {
             return out;
         }
         case CmdContinue:
-            if (all && valueOf(f, 3) == ContinueAsk) return {recordBytes(readyRecord(seatBit))};
+            if (valueOf(f, 3) == ContinueAsk) return {recordBytes(readyRecord(seatBit))};
             break;
         default: break;
         }
@@ -235,7 +239,6 @@ void RecordingProxy::accept() {
         if (!m_links.empty()) {
             l->account = m_links.back()->account;
             l->seatBit = m_links.back()->seatBit;
-            l->hand = m_links.back()->hand;
         }
         l->host = new QTcpSocket;
         l->host->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -276,28 +279,22 @@ void RecordingProxy::fromHost(Link& link) {
         const QByteArray f = link.fromHost.left(kFrameSize);
         link.fromHost.remove(0, kFrameSize);
         link.down.push_back(f);
-        answer(link, f);
+        pass(link, f);
     }
 }
 
-void RecordingProxy::answer(Link& link, const QByteArray& f) {
-    TimeOutRule rule{link.account, link.seatBit, link.hand, 0, 0};
-    const std::vector<QByteArray> answers = rule.answer(f, false);
-    link.seatBit = rule.seatBit;
-    link.hand = std::move(rule.hand);
-    const bool ownPrompt = commandOf(f) == CmdTurnPrompt && link.seatBit != 0 && seatBitOf(f) == link.seatBit;
-    if (answerPrompts && ownPrompt) {
-        Link* l = &link;
-        QTimer::singleShot(answerDelayMs, this, [l, answers] {
-            if (!l->open) return;
-            for (const QByteArray& a : answers) {
-                l->up.push_back(a);
-                l->host->write(a);
-            }
-        });
+void RecordingProxy::pass(Link& link, const QByteArray& f) {
+    // The client's seat, as it learns it: from the seat names, forgotten at another's leave.
+    if (commandOf(f) == CmdSeatName && seatNameOf(f) == link.account) link.seatBit = static_cast<rt::Byte>(seatBitOf(f));
+    if (commandOf(f) == CmdUserLeft && seatNameOf(f) != link.account) link.seatBit = 0;
+    if (!hurryClient) {
+        link.client->write(f);
         return;
     }
-    link.client->write(f);
+    QByteArray hurried = f;
+    if (commandOf(f) == CmdEnterTable) hurried[layout::kAutoHideLimit] = 1;
+    if (commandOf(f) == CmdTurnPrompt) hurried[layout::kPromptSeconds] = 2;
+    link.client->write(hurried);
 }
 
 std::vector<QByteArray> RecordingProxy::allDown() const {
@@ -455,7 +452,7 @@ void RawPerson::read() {
 
 void RawPerson::act(const QByteArray& f) {
     TimeOutRule rule{account, seatBit, std::move(m_hand), m_profiles, m_callFrames, m_readyAgain};
-    const std::vector<QByteArray> answers = rule.answer(f, true);
+    const std::vector<QByteArray> answers = rule.answer(f);
     m_readyAgain = rule.readyAgain;
     seatBit = rule.seatBit;
     m_hand = std::move(rule.hand);

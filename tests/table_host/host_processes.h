@@ -27,6 +27,8 @@ bool waitFor(const std::function<bool()>& pred, int ms);
 int commandOf(const QByteArray& frame);
 int seatBitOf(const QByteArray& frame);
 int valueOf(const QByteArray& frame, int i);
+// The account a seat-name frame names.
+QString seatNameOf(const QByteArray& frame);
 QByteArray loginBytes(const QString& account, const QString& credential);
 
 // orvane-host as a program. Its log (standard error) and output are read as they come.
@@ -67,11 +69,7 @@ struct AccountRow {
 std::map<QString, AccountRow> accounts(const QStringList& storeArguments);
 
 // A proxy on an address of the test's own, on a small port: each connection to it
-// is one to the host; every frame each way is kept. With `answerPrompts` it plays
-// the client's time-out move for its client after a short pause (the turn and claim
-// prompts are answered, not passed on), so four persons play a hand in half a minute,
-// not the countdown's minutes; the client sees every other frame, its own discards
-// among them.
+// is one to the host; every frame each way is kept and passed on.
 class RecordingProxy : public QObject {
 public:
     struct Link {
@@ -82,7 +80,6 @@ public:
         std::vector<QByteArray> up;      // client to host
         bool open = true;
         rt::Byte seatBit = 0;
-        std::vector<int> hand;
         QString account;
     };
 
@@ -91,10 +88,11 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString address() const { return m_server.serverAddress().toString(); }
 
-    bool answerPrompts = false;
-    // How long the answer waits, as a quick person's click: a client takes its frames at
-    // its scheduler's pace, and a table played at the machine's speed fills its ring.
-    int answerDelayMs = 300;
+    // Hurries the client: its turns are given two seconds, and its table entry tells it
+    // to hide after one time-out; hidden, it plays its own turns at a one-second
+    // countdown, so four persons play a hand in minutes. The host's own countdown (the
+    // dealer's call among it) is left as it is.
+    bool hurryClient = false;
     // Every link so far, the newest last.
     std::vector<std::unique_ptr<Link>>& links() { return m_links; }
     Link* current() { return m_links.empty() ? nullptr : m_links.back().get(); }
@@ -113,7 +111,7 @@ private:
     void accept();
     void fromClient(Link& link);
     void fromHost(Link& link);
-    void answer(Link& link, const QByteArray& frame);
+    void pass(Link& link, const QByteArray& frame);
     QTcpServer m_server;
     QString m_hostAddress;
     quint16 m_hostPort;

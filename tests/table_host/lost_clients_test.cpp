@@ -1,6 +1,7 @@
 // Clients lost during a hand, with the real programs: two real clients (orvane by its
-// orvane-lobby --console, behind recording proxies that play the time-out move at
-// once) and two raw-socket persons at one orvane-host table.
+// orvane-lobby --console, behind recording proxies that hurry them: each client
+// plays its own turns at its one-second countdown) and two raw-socket persons at
+// one orvane-host table.
 // - The network drops one client's connection mid-hand: the client's hidden
 //   reconnection comes back within the hand with the reconnection frame (28), the
 //   host takes it back and sends the snapshot with its concealed tiles, and it plays on.
@@ -45,11 +46,7 @@ int sinceHandStart(const std::vector<QByteArray>& frames, int command) {
     return n;
 }
 
-// Off: with the proxies playing the clients' turns, the clients end early in the hand
-// in their draw's error box ("error jiepai": a seat's concealed tiles outgrow its
-// slots) and their receive rings fill behind it; not yet explained. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePlaysOn) {
+TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePlaysOn) {
     QTemporaryDir dir;
     HostProcess host(
         kHost, dir.filePath(QStringLiteral("data")),
@@ -57,7 +54,7 @@ TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTh
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     RecordingProxy annProxy(kProxies, kHost, host.port());
     RecordingProxy bobProxy(kProxies, kHost, host.port());
-    annProxy.answerPrompts = bobProxy.answerPrompts = true;
+    annProxy.hurryClient = bobProxy.hurryClient = true;
     RealClient ann(QStringLiteral("ann"), kProxies, annProxy.port(), host.codes()[0]);
     RealClient bob(QStringLiteral("bob"), kProxies, bobProxy.port(), host.codes()[0]);
     const auto dump = [&] {
@@ -76,11 +73,8 @@ TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTh
     bool ok = false;
     auto persons = seatPersons(host, {QStringLiteral("cid"), QStringLiteral("dan")}, kPersons, 1, &ok);
     ASSERT_TRUE(ok) << dump();
-    // The real clients' persons click the start button.
-    for (RecordingProxy* proxy : {&annProxy, &bobProxy}) {
-        ASSERT_TRUE(waitFor([&] { return proxy->current() && proxy->current()->seatBit != 0; }, 10000));
-        proxy->pressStart();
-    }
+    // The clients saw the persons' arrivals, which ended their seating: they ready by
+    // the countdown that started.
 
     // Mid-hand (a few draws into it), the network drops ann's connection.
     ASSERT_TRUE(waitFor(
@@ -104,7 +98,7 @@ TEST(LostClients, DISABLED_OneComesBackWithinTheHandAndOneKilledIsChargedWhileTh
             if ((static_cast<unsigned char>(f[i]) & 0xF0) == layout::kSnapshotConcealedTag && f[i + 1] != 0) ++ownTiles;
     }
     EXPECT_GE(ownTiles, 1);
-    EXPECT_EQ(concealedTileFault(back.down, back.seatBit), "");
+    EXPECT_EQ(concealedTileFault(back.down, back.account, back.seatBit), "");
 
     // Still in that hand: bob's program is killed.
     ASSERT_EQ(host.settled(), settledBefore) << dump();

@@ -82,7 +82,7 @@ TEST(TwoTables, NoFrameOfOneReachesTheOtherAndAWrongCodeIsRefused) {
             }
             EXPECT_EQ(ownLines, 1);
             // Every frame of whole hands: no concealed tile of another seat before its reveal.
-            EXPECT_EQ(concealedTileFault(p->received, p->seatBit), "");
+            EXPECT_EQ(concealedTileFault(p->received, p->account), "");
         }
     }
 
