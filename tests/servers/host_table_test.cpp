@@ -9,6 +9,7 @@
 #include "runtime/gbk.h"
 #include "servers/game_server.h"
 #include "servers/host_tables.h"
+#include "support/peers/time_out_rule.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -69,10 +70,15 @@ public:
 
     const QString account;
     const double userId;
+
+private:
+    peers::TimeOutRule m_rule{account};
+
+public:
     std::vector<CommandFrame> received;
     std::vector<bool> answers; // what frameFrom said to each frame sent
-    rt::Byte seatBit = 0;
-    std::vector<int> hand;
+    rt::Byte& seatBit = m_rule.seatBit;
+    std::vector<int>& hand = m_rule.hand;
     std::uint32_t reconnectId = 0;
     bool autoPlay = true;
     bool autoReady = true;
@@ -80,73 +86,17 @@ public:
 
 private:
     void react(const CommandFrame& f) {
-        const bool own = seatBitOf(f) == seatBit && seatBit != 0;
-        switch (commandOf(f)) {
-        case CmdSeatName:
-            if (bytesAsChars(f, layout::kAccount, layout::kAccountBytes) == account)
-                seatBit = static_cast<rt::Byte>(seatBitOf(f));
-            break;
-        case CmdHandStart:
-            hand.clear();
-            m_callFrames = 0;
-            break;
-        case CmdDealFour:
-            if (own)
-                for (int i = 0; i < 4; ++i) hand.push_back(valueOf(f, i) & 0xFF);
-            break;
-        case CmdDrawTile:
-            if (own) hand.push_back(valueOf(f, 3) & 0xFF);
-            break;
-        case CmdDiscard:
-            if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
-                hand.erase(it);
-            break;
-        case CmdTableSnapshot:
-            if (!own) break;
-            hand.clear();
-            for (int i = 0; i < layout::kSnapshotEntries; ++i)
-                if ((f[layout::kSnapshotTiles + 2 * i] & 0xF0) == layout::kSnapshotConcealedTag)
-                    hand.push_back(f[layout::kSnapshotTiles + 2 * i + 1]);
-            break;
-        case CmdDealerCall:
-            if (++m_callFrames == 1 && own && autoPlay) send(dealerCallRecord(seatBit, 5, 5));
-            break;
-        case CmdTurnPrompt:
-            if (!own || !autoPlay) break;
-            send(passRecord(seatBit));
-            if (hand.size() % 3 == 2) send(discardRecord(seatBit, static_cast<rt::Integer>(hand.back())));
-            break;
-        case CmdUserLeft:
-            // Another's leave between hands: the client forgets its seating and, freed
-            // by its own profile, readies again with seat bit 0.
-            if (bytesAsChars(f, layout::kAccount, layout::kAccountBytes) != account) {
-                seatBit = 0;
-                m_readyAgain = m_profiles >= 5;
-            }
-            break;
-        case CmdUserInfo:
-            if (++m_profiles == 5 && autoReady) send(readyRecord(seatBit));
-            if (m_readyAgain && seatBitOf(f) == 15) {
-                m_readyAgain = false;
-                if (autoReady) send(readyRecord(0));
-            }
-            break;
-        case CmdContinue:
-            if (valueOf(f, 3) == ContinueAsk && autoReady) send(readyRecord(seatBit));
-            if (valueOf(f, 3) == ContinueNextTable) {
-                reconnectId = 0;
-                for (int i = 3; i >= 0; --i) reconnectId = reconnectId << 8 | f[layout::kReconnectId + i];
-            }
-            break;
-        default: break;
+        m_rule.play = autoPlay;
+        m_rule.readyWhenSeated = m_rule.readyAfterHand = autoReady;
+        for (const CommandRecord& answer : m_rule.answer(frameBytes(f))) send(answer);
+        if (commandOf(f) == CmdContinue && valueOf(f, 3) == ContinueNextTable) {
+            reconnectId = 0;
+            for (int i = 3; i >= 0; --i) reconnectId = reconnectId << 8 | f[layout::kReconnectId + i];
         }
     }
 
     HostTable& m_table;
     QObject m_context;
-    int m_profiles = 0;
-    int m_callFrames = 0;
-    bool m_readyAgain = false;
 };
 
 CommandFrame loginFrame(const QString& account) {

@@ -60,80 +60,6 @@ namespace {
 
 QByteArray recordBytes(const CommandRecord& record) { return frameBytes(frameFromRecord(record)); }
 
-// A raw person's moves, frame by frame: its hand, and what it answers (it readies,
-// calls, passes claims and discards its drawn tile, as the client's time-out move does).
-struct TimeOutRule {
-    QString account;
-    rt::Byte seatBit = 0;
-    std::vector<int> hand;
-    int profiles = 0;
-    int callFrames = 0;
-    bool readyAgain = false;
-
-    // What the seat answers to `f`.
-    std::vector<QByteArray> answer(const QByteArray& f) {
-        const bool own = seatBit != 0 && seatBitOf(f) == seatBit;
-        switch (commandOf(f)) {
-        case CmdSeatName:
-            if (seatNameOf(f) == account) seatBit = static_cast<rt::Byte>(seatBitOf(f));
-            break;
-        case CmdUserLeft:
-            // Another's leave between hands: the client forgets its seating and, freed
-            // by its own profile, readies again with seat bit 0.
-            if (seatNameOf(f) != account) {
-                seatBit = 0;
-                readyAgain = profiles >= 5;
-            }
-            break;
-        case CmdUserInfo:
-            if (++profiles == 5) return {recordBytes(readyRecord(seatBit))};
-            if (readyAgain && seatBitOf(f) == 15) {
-                readyAgain = false;
-                return {recordBytes(readyRecord(0))};
-            }
-            break;
-        case CmdHandStart:
-            hand.clear();
-            callFrames = 0;
-            break;
-        case CmdDealFour:
-            if (own)
-                for (int i = 0; i < 4; ++i) hand.push_back(valueOf(f, i) & 0xFF);
-            break;
-        case CmdDrawTile:
-            if (own) hand.push_back(valueOf(f, 3) & 0xFF);
-            break;
-        case CmdDiscard:
-            if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
-                hand.erase(it);
-            break;
-        case CmdTableSnapshot:
-            // Back after a lost connection: the own concealed tiles as the table has them.
-            if (own) {
-                hand.clear();
-                for (int i = layout::kSnapshotTiles; i < layout::kSnapshotTilesLast; i += 2)
-                    if ((static_cast<unsigned char>(f[i]) & 0xF0) == layout::kSnapshotConcealedTag)
-                        hand.push_back(static_cast<unsigned char>(f[i + 1]));
-            }
-            break;
-        case CmdDealerCall:
-            if (++callFrames == 1 && own) return {recordBytes(dealerCallRecord(seatBit, 5, 5))};
-            break;
-        case CmdTurnPrompt: {
-            if (!own) break;
-            std::vector<QByteArray> out{recordBytes(passRecord(seatBit))};
-            if (hand.size() % 3 == 2) out.push_back(recordBytes(discardRecord(seatBit, hand.back())));
-            return out;
-        }
-        case CmdContinue:
-            if (valueOf(f, 3) == ContinueAsk) return {recordBytes(readyRecord(seatBit))};
-            break;
-        default: break;
-        }
-        return {};
-    }
-};
-
 } // namespace
 
 // --- HostProcess
@@ -285,7 +211,8 @@ void RecordingProxy::fromHost(Link& link) {
 
 void RecordingProxy::pass(Link& link, const QByteArray& f) {
     // The client's seat, as it learns it: from the seat names, forgotten at another's leave.
-    if (commandOf(f) == CmdSeatName && seatNameOf(f) == link.account) link.seatBit = static_cast<rt::Byte>(seatBitOf(f));
+    if (commandOf(f) == CmdSeatName && seatNameOf(f) == link.account)
+        link.seatBit = static_cast<rt::Byte>(seatBitOf(f));
     if (commandOf(f) == CmdUserLeft && seatNameOf(f) != link.account) link.seatBit = 0;
     if (!hurryClient) {
         link.client->write(f);
@@ -425,7 +352,7 @@ std::vector<HistoryHand> readHistory(const QString& file) {
 
 RawPerson::RawPerson(const QString& host, quint16 port, const QString& name, const QString& credential,
                      const QString& from, bool readyWhenSeated_)
-    : account(name), readyWhenSeated(readyWhenSeated_) {
+    : m_rule(name), account(name), readyWhenSeated(readyWhenSeated_) {
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
     QObject::connect(&socket, &QTcpSocket::connected,
                      [this, name, credential] { socket.write(loginBytes(name, credential)); });
@@ -451,17 +378,10 @@ void RawPerson::read() {
 }
 
 void RawPerson::act(const QByteArray& f) {
-    TimeOutRule rule{account, seatBit, std::move(m_hand), m_profiles, m_callFrames, m_readyAgain};
-    const std::vector<QByteArray> answers = rule.answer(f);
-    m_readyAgain = rule.readyAgain;
-    seatBit = rule.seatBit;
-    m_hand = std::move(rule.hand);
-    m_profiles = rule.profiles;
-    m_callFrames = rule.callFrames;
-    if (!play) return;
-    if (!readyAfterHand && commandOf(f) == CmdContinue && valueOf(f, 3) == ContinueAsk) return;
-    if (!readyWhenSeated && commandOf(f) == CmdUserInfo) return;
-    for (const QByteArray& a : answers) socket.write(a);
+    m_rule.play = play;
+    m_rule.readyWhenSeated = play && readyWhenSeated;
+    m_rule.readyAfterHand = play && readyAfterHand;
+    for (const CommandRecord& answer : m_rule.answer(f)) socket.write(recordBytes(answer));
 }
 
 std::vector<std::unique_ptr<RawPerson>> seatPersons(HostProcess& host, const QStringList& names, const QString& from,

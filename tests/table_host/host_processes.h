@@ -6,6 +6,7 @@
 #pragma once
 
 #include "protocol/command_frame.h"
+#include "support/peers/time_out_rule.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -147,17 +148,21 @@ struct HistoryHand {
 };
 std::vector<HistoryHand> readHistory(const QString& file);
 
-// A raw-socket person: logs in, learns its seat from the seat names, readies when
-// seated and asked, makes the dealer's call, passes claims and discards its drawn tile
-// at once. Keeps every frame it receives.
+// A raw-socket person: logs in and plays by the client's time-out rule (its seat from
+// the seat names). Keeps every frame it receives.
 class RawPerson {
 public:
     RawPerson(const QString& host, quint16 port, const QString& account, const QString& credential,
               const QString& from = QString(), bool readyWhenSeated = true);
+
+private:
+    peers::TimeOutRule m_rule;
+
+public:
     QTcpSocket socket;
     QString account;
     std::vector<QByteArray> received;
-    rt::Byte seatBit = 0;
+    rt::Byte& seatBit = m_rule.seatBit;
     bool play = true;
     bool readyAfterHand = true; // readies when asked to continue
     bool readyWhenSeated = true;
@@ -170,10 +175,6 @@ private:
     void read();
     void act(const QByteArray& f);
     QByteArray m_partial;
-    std::vector<int> m_hand;
-    int m_profiles = 0;
-    int m_callFrames = 0;
-    bool m_readyAgain = false;
 };
 
 // Raw persons of `names` at table `table` of `host`, from the address `from`: each

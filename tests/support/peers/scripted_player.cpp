@@ -12,9 +12,6 @@ int valueOf(const QByteArray& f, int i) {
            static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
 }
 int commandOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kCmdLow]); }
-// The seat byte of the own profile.
-constexpr int kOwnProfile = 15;
-
 int seatOf(const QByteArray& f) { return static_cast<unsigned char>(f[off::kSeatBit]); }
 std::int64_t amountOf(const QByteArray& f) {
     std::uint64_t v = 0;
@@ -22,7 +19,8 @@ std::int64_t amountOf(const QByteArray& f) {
     return static_cast<std::int64_t>(v);
 }
 
-ScriptedPlayer::ScriptedPlayer(rt::Byte seatBit) : m_seat(seatBit) {
+ScriptedPlayer::ScriptedPlayer(rt::Byte seatBit) {
+    m_rule.seatBit = seatBit;
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] { read(); });
 }
 
@@ -53,52 +51,14 @@ void ScriptedPlayer::read() {
 }
 
 void ScriptedPlayer::act(const QByteArray& f) {
-    const bool own = seatOf(f) == m_seat;
-    switch (commandOf(f)) {
-    case CmdDealFour:
-        if (own)
-            for (int i = 0; i < 4; ++i) hand.push_back(valueOf(f, i) & 0xFF);
-        break;
-    case CmdDrawTile:
-        if (own) hand.push_back(valueOf(f, 3) & 0xFF);
-        break;
-    case CmdDiscard:
-        // A watcher's seat was dealt before it came: its hand holds only the later draws.
-        if (const auto it = std::find(hand.begin(), hand.end(), valueOf(f, 3) & 0xFF); own && it != hand.end())
-            hand.erase(it);
-        break;
-    case CmdHandStart:
-        hand.clear();
-        m_callFrames = 0;
-        break;
-    case CmdDealerCall:
-        if (++m_callFrames == 1 && own && autoPlay)
-            send(dealerCallRecord(m_seat, static_cast<rt::Integer>(callTou), static_cast<rt::Integer>(callMo)));
-        break;
-    case CmdTurnPrompt:
-        if (!own || !autoPlay) break;
-        if (answerPrompt && answerPrompt(f)) break;
-        send(passRecord(m_seat));
-        if (hand.size() % 3 == 2) send(discardRecord(m_seat, static_cast<rt::Integer>(hand.back())));
-        break;
-    case CmdUserLeft:
-        // As the client: another's leave between hands forgets the seating, and the own
-        // profile that follows frees the start button, pressed again with seat bit 0.
-        m_readyAgain = m_profiles >= 5;
-        break;
-    case CmdUserInfo:
-        // Seated (the own profile and one a seat): the start button.
-        if (++m_profiles == 5 && autoReady) send(readyRecord(m_seat));
-        if (m_readyAgain && seatOf(f) == kOwnProfile && autoReady) {
-            m_readyAgain = false;
-            send(readyRecord(0));
-        }
-        break;
-    case CmdContinue:
-        if (valueOf(f, 3) == ContinueAsk && autoReady && readyAfterHand) send(readyRecord(m_seat));
-        break;
-    default: break;
-    }
+    if (commandOf(f) == CmdTurnPrompt && seatOf(f) == m_rule.seatBit && autoPlay && answerPrompt && answerPrompt(f))
+        return;
+    m_rule.play = autoPlay;
+    m_rule.readyWhenSeated = autoReady;
+    m_rule.readyAfterHand = autoReady && readyAfterHand;
+    m_rule.callTou = callTou;
+    m_rule.callMo = callMo;
+    for (const CommandRecord& answer : m_rule.answer(f)) send(answer);
 }
 
 } // namespace demotable

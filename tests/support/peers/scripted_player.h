@@ -1,10 +1,10 @@
-// A player made of a socket and the client's time-out rule, for the demo
-// table's tests and benchmarks: it logs in, readies when seated and when asked
-// to continue, calls 5 头 5 摸 (or what it is told) when it deals, passes every
-// claim and discards its drawn tile. It keeps every frame it receives.
+// A player made of a socket and the client's time-out rule (peers::TimeOutRule) at
+// a seat of its own, for the demo table's tests and benchmarks: it logs in and plays
+// by the rule. It keeps every frame it receives.
 #pragma once
 
 #include "protocol/command_catalogue.h"
+#include "support/peers/time_out_rule.h"
 
 #include <QByteArray>
 #include <QTcpSocket>
@@ -30,9 +30,13 @@ public:
     void send(const protocol::CommandRecord& rec) { send(protocol::frameFromRecord(rec)); }
     int count(int command) const;
 
+private:
+    peers::TimeOutRule m_rule;
+
+public:
     QTcpSocket socket;
     std::vector<QByteArray> received;
-    std::vector<int> hand;
+    std::vector<int>& hand = m_rule.hand;
     bool autoPlay = true;       // answers prompts and the dealer's call
     bool autoReady = true;      // readies once seated
     bool readyAfterHand = true; // readies when asked to continue
@@ -43,11 +47,6 @@ public:
 private:
     void read();
     void act(const QByteArray& f);
-
-    rt::Byte m_seat;
-    int m_profiles = 0;
-    bool m_readyAgain = false;
-    int m_callFrames = 0;
 };
 
 } // namespace demotable
