@@ -10,6 +10,7 @@
 #include "servers/host_listener.h"
 #include "servers/host_store.h"
 #include "servers/host_tables.h"
+#include "support/peers/time_out_rule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,11 +52,6 @@ void pinTo(pthread_t thread, int core) {
     CPU_ZERO(&set);
     CPU_SET(core, &set);
     pthread_setaffinity_np(thread, sizeof set, &set);
-}
-
-int valueAt(const QByteArray& f, int i) {
-    return static_cast<unsigned char>(f[off::kValues + 2 * i]) << 8 |
-           static_cast<unsigned char>(f[off::kValues + 2 * i + 1]);
 }
 
 // What the host thread measures: for each table, when its last frame arrived whose
@@ -207,12 +203,10 @@ private:
     Timing m_timing;
 };
 
-// A person who answers every prompt at once as the client's time-out plays: ready
-// when seated and when asked to continue, 5 头 5 摸 when it deals, every claim
-// passed, its drawn tile discarded. Its seat comes from the seat names.
+// A person who answers every prompt at once by the client's time-out rule.
 class Person {
 public:
-    Person(quint16 port, const QString& account, const QString& code) : m_account(account.toLatin1()) {
+    Person(quint16 port, const QString& account, const QString& code) : m_rule(account) {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
         QObject::connect(&m_socket, &QTcpSocket::connected, [this, account, code] {
             m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -222,63 +216,17 @@ public:
         });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
-    bool seated() const { return m_seat != 0; }
+    bool seated() const { return m_rule.seatBit != 0; }
 
 private:
-    void send(const CommandRecord& record) { m_socket.write(frameBytes(frameFromRecord(record))); }
     void read() {
-        while (m_socket.bytesAvailable() >= kFrameSize) act(m_socket.read(kFrameSize));
-    }
-    void act(const QByteArray& f) {
-        const int command = static_cast<unsigned char>(f[off::kCmdLow]);
-        const auto seat = static_cast<rt::Byte>(f[off::kSeatBit]);
-        const bool own = m_seat != 0 && seat == m_seat;
-        switch (command) {
-        case CmdSeatName:
-            if (f.mid(layout::kAccount, m_account.size()) == m_account &&
-                (f.size() <= layout::kAccount + m_account.size() || f[layout::kAccount + m_account.size()] == 0))
-                m_seat = seat;
-            break;
-        case CmdUserInfo:
-            if (++m_profiles == 5) send(readyRecord(m_seat));
-            break;
-        case CmdHandStart:
-            m_hand.clear();
-            m_callFrames = 0;
-            break;
-        case CmdDealFour:
-            if (own)
-                for (int i = 0; i < 4; ++i) m_hand.push_back(valueAt(f, i) & 0xFF);
-            break;
-        case CmdDrawTile:
-            if (own) m_hand.push_back(valueAt(f, 3) & 0xFF);
-            break;
-        case CmdDiscard:
-            if (const auto it = std::find(m_hand.begin(), m_hand.end(), valueAt(f, 3) & 0xFF);
-                own && it != m_hand.end())
-                m_hand.erase(it);
-            break;
-        case CmdDealerCall:
-            if (++m_callFrames == 1 && own) send(dealerCallRecord(m_seat, 5, 5));
-            break;
-        case CmdTurnPrompt:
-            if (!own) break;
-            send(passRecord(m_seat));
-            if (m_hand.size() % 3 == 2) send(discardRecord(m_seat, static_cast<rt::Integer>(m_hand.back())));
-            break;
-        case CmdContinue:
-            if (valueAt(f, 3) == ContinueAsk) send(readyRecord(m_seat));
-            break;
-        default: break;
-        }
+        while (m_socket.bytesAvailable() >= kFrameSize)
+            for (const CommandRecord& answer : m_rule.answer(m_socket.read(kFrameSize)))
+                m_socket.write(frameBytes(frameFromRecord(answer)));
     }
 
     QTcpSocket m_socket;
-    QByteArray m_account;
-    rt::Byte m_seat = 0;
-    int m_profiles = 0;
-    int m_callFrames = 0;
-    std::vector<int> m_hand;
+    peers::TimeOutRule m_rule;
 };
 
 double percentile(std::vector<double> v, double p) {
