@@ -316,32 +316,27 @@ bool XServer::press(uint32_t keysym) {
     return true;
 }
 
+// The requests come as from a pager (source indication 2), which window managers honour
+// without the focus-stealing checks they make for applications.
+constexpr uint32_t kSourceIsPager = 2;
+
 bool XServer::activateByWindowManager(xcb_window_t w) {
-    if (!windowManagerRuns()) return false;
-    constexpr uint32_t kSourceIsPager = 2;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = w;
-    message.type = atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = kSourceIsPager;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(m_c);
-    return true;
+    return askWindowManager(w, "_NET_ACTIVE_WINDOW", {kSourceIsPager, XCB_CURRENT_TIME});
 }
 
 bool XServer::closeByWindowManager(xcb_window_t w) {
+    return askWindowManager(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, kSourceIsPager});
+}
+
+bool XServer::askWindowManager(xcb_window_t w, const char* request, std::array<uint32_t, 2> data) {
     if (!windowManagerRuns()) return false;
-    constexpr uint32_t kSourceIsPager = 2;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = w;
-    message.type = atom("_NET_CLOSE_WINDOW");
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = kSourceIsPager;
+    message.type = atom(request);
+    message.data.data32[0] = data[0];
+    message.data.data32[1] = data[1];
     xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(m_c);

@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -115,6 +116,8 @@ public:
     bool closeByWindowManager(xcb_window_t w);
 
 private:
+    // A client message to the window manager about `w` (`request` with its two data items).
+    bool askWindowManager(xcb_window_t w, const char* request, std::array<uint32_t, 2> data);
     xcb_atom_t atom(const char* name) const;
     // The key whose unshifted symbol is `keysym`; 0 when the keyboard has none.
     int keycodeOf(uint32_t keysym) const;
