@@ -57,7 +57,7 @@ void HostConnection::receive(QByteArrayView bytes) {
 void HostConnection::frame(const CommandFrame& f) {
     m_listener.logFrame(*this, f);
     m_lastFrame.setRemainingTime(m_limits.staleMs);
-    if (m_phase == Phase::AtTable) m_silenceTimer.start(m_limits.silenceMs);
+    if (m_phase == Phase::AtTable && m_keepsAlive) m_silenceTimer.start(m_limits.silenceMs);
     // Every command a client sends is below 256: byte 2 is always 0.
     if (f[off::kCmdHigh] != 0) return close(QStringLiteral("a frame the protocol does not have"));
     switch (m_phase) {
@@ -85,6 +85,7 @@ void HostConnection::atTable(const CommandFrame& f) {
 
 void HostConnection::sendFrame(const CommandFrame& f) {
     if (m_phase == Phase::Closing) return;
+    followKeepAlive(f[off::kCmdLow]);
     m_wire->write(frameBytes(f));
     if (m_wire->backlog() > m_limits.backlogBytes) close(QStringLiteral("it reads none of its frames"));
 }
@@ -94,7 +95,24 @@ void HostConnection::enterTable(int table, const QString& account) {
     m_account = account;
     m_phase = Phase::AtTable;
     m_loginTimer.stop();
+    m_keepsAlive = true;
     m_silenceTimer.start(m_limits.silenceMs);
+}
+
+// The client sends its keep-alive every 5 s from its table entry and from a leave (21)
+// until the seat names (3) or a continue frame (16) come: silence counts only then. A
+// seated client is silent between its own moves, which may be minutes apart; a link
+// that dies meanwhile ends with its socket (the peer's close, or the keep-alive probes
+// of the host's TCP).
+void HostConnection::followKeepAlive(int command) {
+    if (m_phase != Phase::AtTable) return;
+    if (command == CmdEnterTable || command == CmdUserLeft) {
+        if (!m_keepsAlive) m_silenceTimer.start(m_limits.silenceMs);
+        m_keepsAlive = true;
+    } else if (command == CmdSeatName || command == CmdContinue) {
+        m_keepsAlive = false;
+        m_silenceTimer.stop();
+    }
 }
 
 void HostConnection::release() {

@@ -5,7 +5,8 @@
 // client sends goes to the table, which may refuse it. A command no client sends,
 // or a frame before the login that is not one of those two, closes it at once; so
 // do the 20th refused frame, no login within the login time, silence at a table
-// for the silence time, and a backlog of frames it does not read.
+// for the silence time while its client keeps alive, and a backlog of frames it
+// does not read.
 #pragma once
 
 #include "servers/host_table.h"
@@ -87,6 +88,8 @@ private:
     void frame(const protocol::CommandFrame& frame);
     void beforeLogin(const protocol::CommandFrame& frame);
     void atTable(const protocol::CommandFrame& frame);
+    // Whether the client keeps alive now, as the frames sent to it switch its keep-alive.
+    void followKeepAlive(int command);
 
     HostListener& m_listener;
     int m_id;
@@ -100,6 +103,7 @@ private:
     QString m_account;
     QTimer m_loginTimer;
     QTimer m_silenceTimer;
+    bool m_keepsAlive = false;
     QDeadlineTimer m_lastFrame;
 };
 

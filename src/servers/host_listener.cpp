@@ -8,6 +8,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace tablehost {
 namespace {
 
@@ -18,6 +22,19 @@ namespace off = protocol::frame_offset;
 constexpr int kLingerMs = 5000;
 // The enter-table result's refusal of a wrong code ("验证错误，请重新登陆游戏！").
 constexpr int kEnterWrongCode = 0;
+
+// A seated client is silent between its moves: a peer that vanishes without a word
+// (its machine gone, its network cut) is found by TCP's keep-alive probes, after a
+// minute of silence and three unanswered probes ten seconds apart.
+void probeWhenSilent(QTcpSocket& socket) {
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    if (fd < 0) return;
+    const int idleSeconds = 60, probeSeconds = 10, probes = 3;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &probeSeconds, sizeof probeSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
 
 // An address as one key in IPv4 or IPv4-mapped IPv6 form, as the log names it.
 QString addressText(const QHostAddress& address) {
@@ -125,6 +142,7 @@ void HostListener::acceptPending() {
         }
         // Each frame goes out at once: a turn's prompt is never held back.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        probeWhenSilent(*socket);
         HostConnection& connection = adopt(std::make_unique<SocketWire>(socket), address);
         QPointer<HostConnection> alive(&connection);
         connect(socket, &QTcpSocket::readyRead, &connection, [socket, alive] {
@@ -135,6 +153,13 @@ void HostListener::acceptPending() {
             socket, &QTcpSocket::disconnected, &connection,
             [alive] {
                 if (alive) alive->close();
+            },
+            Qt::QueuedConnection);
+        // A link that failed (the probes unanswered, say): lost, as a closed one is.
+        connect(
+            socket, &QTcpSocket::errorOccurred, &connection,
+            [alive, socket](QAbstractSocket::SocketError) {
+                if (alive && socket->state() != QAbstractSocket::ConnectedState) alive->close();
             },
             Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) connection.receive(socket->readAll());

@@ -111,6 +111,7 @@ public:
         tablehost::ListenerOptions options;
         options.limits.loginMs = kLoginMs;
         options.limits.staleMs = kStaleMs;
+        options.limits.silenceMs = silenceMs;
         listener = std::make_unique<tablehost::HostListener>(*store, options);
         listener->log = [this](const QString& line) {
             log << line;
@@ -160,6 +161,7 @@ public:
     QString code;
     ScriptedPlayer person{1};
     QStringList log;
+    int silenceMs = 60000;
 };
 
 using Opened = std::vector<std::unique_ptr<Hostile>>;
@@ -348,6 +350,28 @@ TEST_F(HostAtTable, AReconnectionTakesTheSeatFromAStaleConnectionOnly) {
     EXPECT_TRUE(GameServer::waitFor([&] { return person.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(log.contains(QStringLiteral("alice is back at table 1, seat 0"))) << log.join(u'\n').toStdString();
     EXPECT_FALSE(back->closed());
+}
+
+// The client keeps alive from its table entry, and from another's leave, until its
+// seating comes; seated, it is silent between its own moves, for minutes at times. A
+// seated person who says nothing is kept; one whose seating a newcomer's arrival ended,
+// whose client would keep alive now, and who stays silent is lost.
+class HostWithShortSilence : public HostAtTable {
+public:
+    HostWithShortSilence() { silenceMs = 1500; }
+};
+
+TEST_F(HostWithShortSilence, CountsOnlyWhileTheClientKeepsAlive) {
+    auto bob = seated(QStringLiteral("bob"));
+    // Seated at the hand's end (its seat names came), it says nothing from here on.
+    ASSERT_TRUE(GameServer::waitFor([&] { return bob->seatBitOf(QStringLiteral("bob")) != 0; }, 30000))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(GameServer::waitFor([&] { return bob->closed(); }, 3 * silenceMs)) << log.join(u'\n').toStdString();
+
+    auto carol = seated(QStringLiteral("carol"));
+    EXPECT_TRUE(GameServer::waitFor([&] { return bob->closed(); }, 3 * silenceMs)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("left bob from table 1 (lost)"))) << log.join(u'\n').toStdString();
+    EXPECT_EQ(person.socket.state(), QAbstractSocket::ConnectedState);
 }
 
 } // namespace
