@@ -95,15 +95,14 @@ void HostConnection::enterTable(int table, const QString& account) {
     m_account = account;
     m_phase = Phase::AtTable;
     m_loginTimer.stop();
-    m_keepsAlive = true;
-    m_silenceTimer.start(m_limits.silenceMs);
 }
 
 // The client sends its keep-alive every 5 s from its table entry and from a leave (21)
 // until the seat names (3) or a continue frame (16) come: silence counts only then. A
-// seated client is silent between its own moves, which may be minutes apart; a link
-// that dies meanwhile ends with its socket (the peer's close, or the keep-alive probes
-// of the host's TCP).
+// seated client is silent between its own moves, which may be minutes apart, and so is
+// one back through its reconnection (no frame of these switches its keep-alive on); a
+// link that dies meanwhile ends with its socket (the peer's close, or the keep-alive
+// probes of the host's TCP).
 void HostConnection::followKeepAlive(int command) {
     if (m_phase != Phase::AtTable) return;
     if (command == CmdEnterTable || command == CmdUserLeft) {

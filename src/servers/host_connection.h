@@ -75,7 +75,8 @@ public:
     int table() const { return m_table; }
     const QString& account() const { return m_account; }
 
-    // The gate's steps: a table took it (its silence time starts), or let it go.
+    // The gate's steps: a table took it (its silence counts from the table's entry
+    // result, as the client's keep-alive runs), or let it go.
     void enterTable(int table, const QString& account);
     void leaveTable() { m_table = 0; }
     void release();

@@ -153,6 +153,29 @@ public:
         return h;
     }
     QByteArray frame(const CommandRecord& record) const { return frameBytes(frameFromRecord(record)); }
+    // The reconnect id of the person's hand under way: its next-table frame.
+    std::uint32_t reconnectId() const {
+        for (auto it = person.received.rbegin(); it != person.received.rend(); ++it)
+            if (commandOf(*it) == CmdContinue && valueOf(*it, 3) == ContinueNextTable) {
+                std::uint32_t id = 0;
+                for (int i = 3; i >= 0; --i) id = id << 8 | static_cast<unsigned char>((*it)[layout::kReconnectId + i]);
+                return id;
+            }
+        return 0;
+    }
+    // The person's reconnection frame for that hand.
+    QByteArray reconnection() const {
+        CommandFrame frame;
+        writeLoginFrame(frame, QStringLiteral("alice"), code);
+        writeReconnectFrame(frame, {0, 0}, static_cast<rt::Long>(reconnectId()));
+        return frameBytes(frame);
+    }
+    // Mid-hand (the second: the first has settled): a tile drawn since its round setup.
+    bool personMidHand() {
+        if (!GameServer::waitFor([&] { return person.count(CmdRoundSetup) >= 2; })) return false;
+        const int draws = person.count(CmdDrawTile);
+        return GameServer::waitFor([&] { return person.count(CmdDrawTile) > draws; }) && reconnectId() != 0;
+    }
     rt::Byte personSeatBit() const { return 1; }
 
     QTemporaryDir dir;
@@ -311,27 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Host, HostileConnections, testing::ValuesIn(kCases),
 // reconnection with the hand's id gets the seat back with the snapshot. While the old
 // one is live, the same reconnection is refused and the person keeps its connection.
 TEST_F(HostAtTable, AReconnectionTakesTheSeatFromAStaleConnectionOnly) {
-    // The reconnect id of the hand under way: its next-table frame.
-    const auto reconnectId = [&]() -> std::uint32_t {
-        for (auto it = person.received.rbegin(); it != person.received.rend(); ++it)
-            if (commandOf(*it) == CmdContinue && valueOf(*it, 3) == ContinueNextTable) {
-                std::uint32_t id = 0;
-                for (int i = 3; i >= 0; --i) id = id << 8 | static_cast<unsigned char>((*it)[layout::kReconnectId + i]);
-                return id;
-            }
-        return 0;
-    };
-    const auto reconnection = [&] {
-        CommandFrame frame;
-        writeLoginFrame(frame, QStringLiteral("alice"), code);
-        writeReconnectFrame(frame, {0, 0}, static_cast<rt::Long>(reconnectId()));
-        return frameBytes(frame);
-    };
-    // Mid-hand (the second: the first has settled): a tile drawn since its round setup.
-    ASSERT_TRUE(GameServer::waitFor([&] { return person.count(CmdRoundSetup) >= 2; }));
-    const int draws = person.count(CmdDrawTile);
-    ASSERT_TRUE(GameServer::waitFor([&] { return person.count(CmdDrawTile) > draws; }));
-    ASSERT_NE(reconnectId(), 0u);
+    ASSERT_TRUE(personMidHand());
     person.autoPlay = false;
     person.autoReady = false;
 
@@ -372,6 +375,19 @@ TEST_F(HostWithShortSilence, CountsOnlyWhileTheClientKeepsAlive) {
     EXPECT_TRUE(GameServer::waitFor([&] { return bob->closed(); }, 3 * silenceMs)) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("left bob from table 1 (lost)"))) << log.join(u'\n').toStdString();
     EXPECT_EQ(person.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Back through its reconnection, the client keeps alive no more than before the loss.
+TEST_F(HostWithShortSilence, DoesNotCountForAClientBackThroughItsReconnection) {
+    ASSERT_TRUE(personMidHand());
+    person.autoPlay = false;
+    person.autoReady = false;
+    QThread::msleep(kStaleMs + 100);
+    auto back = connect();
+    back->send(reconnection());
+    ASSERT_TRUE(GameServer::waitFor([&] { return !back->first(CmdTableSnapshot).isEmpty(); }))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(GameServer::waitFor([&] { return back->closed(); }, 3 * silenceMs)) << log.join(u'\n').toStdString();
 }
 
 } // namespace
