@@ -5,6 +5,10 @@
 #include <QDateTime>
 
 namespace demotable {
+
+using tableengine::computerProfile;
+using tableengine::seatOfBit;
+using tableengine::valueOf;
 namespace {
 
 using protocol::CommandFrame;

@@ -28,6 +28,14 @@
 
 namespace demotable {
 
+// The engine's names that the demo's callers see through its facade.
+using tableengine::EngineOptions;
+using tableengine::Hand;
+using tableengine::HandOutcome;
+using tableengine::kWatcherSheetMs;
+using tableengine::TableEngine;
+using tableengine::Tile;
+
 // The engine's options, and the demo's own: its one person's seat, or a watched table.
 struct DemoOptions : EngineOptions {
     // Seat index (0..3) of the human player.

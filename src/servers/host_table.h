@@ -84,6 +84,10 @@ public:
     // The host is closing: a running hand is abandoned (nobody is charged), every
     // person gets the server notice (22) that the host closes.
     virtual void close() = 0;
+    // While a settlement of this table is not yet saved, the table deals no new hand:
+    // its people are told in the system box that the table waits for its records, and
+    // the log says why. `waiting` false: the records are saved, dealing goes on.
+    virtual void waitForRecords(bool waiting) = 0;
 
     // Set by the host before the first login.
     std::function<void(const Settlement&)> onSettled;                // one transaction in the store

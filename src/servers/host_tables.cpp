@@ -17,7 +17,7 @@
 namespace tablehost {
 namespace {
 
-using demotable::TableEngine;
+using tableengine::TableEngine;
 using protocol::CommandFrame;
 namespace off = protocol::frame_offset;
 using namespace protocol;
@@ -42,8 +42,8 @@ QString changeText(std::int64_t change) {
     return change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change);
 }
 
-demotable::EngineOptions engineOptionsOf(const TableOptions& o) {
-    demotable::EngineOptions e;
+tableengine::EngineOptions engineOptionsOf(const TableOptions& o) {
+    tableengine::EngineOptions e;
     e.seed = o.seed;
     e.computerDelayMs = o.computerDelayMs;
     e.dealDelayMs = o.dealDelayMs;
@@ -68,6 +68,7 @@ public:
     bool frameFrom(SeatLink& link, const CommandFrame& frame) override;
     void lost(SeatLink& link) override;
     void close() override;
+    void waitForRecords(bool) override {}
 
 private:
     // A connection at the table that holds no seat: a login waiting for the hand's end, a watcher.
@@ -223,7 +224,7 @@ bool FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
         std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Guest& g) { return g.link == &link; });
     if (waiting != m_waiting.end()) {
         if (command == CmdKeepAlive) return true;
-        if (command == CmdContinue && demotable::valueOf(frame, 3) == ContinueLeave) {
+        if (command == CmdContinue && tableengine::valueOf(frame, 3) == ContinueLeave) {
             gone(link, LeaveReason::Left);
             return true;
         }

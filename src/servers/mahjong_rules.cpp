@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace demotable {
+namespace tableengine {
 
 std::vector<Tile> fullTileSet() {
     std::vector<Tile> tiles;
@@ -269,4 +269,4 @@ Tile chooseDiscard(const Hand& hand, Tile wild) {
     return best ? *best : hand.concealed.back();
 }
 
-} // namespace demotable
+} // namespace tableengine

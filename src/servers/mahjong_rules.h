@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace demotable {
+namespace tableengine {
 
 // A tile code: high nibble the suit bit (1 honours, 2 bamboo, 4 characters,
 // 8 circles), low nibble the rank.
@@ -132,4 +132,4 @@ bool layAddedKong(Hand& hand, Tile t);
 // never the wild tile while another is left.
 Tile chooseDiscard(const Hand& hand, Tile wild);
 
-} // namespace demotable
+} // namespace tableengine

@@ -21,7 +21,7 @@
 
 #include <span>
 
-namespace demotable {
+namespace tableengine {
 namespace {
 
 using protocol::CommandFrame;
@@ -117,4 +117,4 @@ void TableEngine::sayPhrase(int seat, int list, int phraseNo, const char16_t* te
     send(server::chat(bit(seat), static_cast<rt::Integer>(list), 0, static_cast<rt::Integer>(phraseNo), line));
 }
 
-} // namespace demotable
+} // namespace tableengine

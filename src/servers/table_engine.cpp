@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace demotable {
+namespace tableengine {
 namespace {
 
 using protocol::CommandFrame;
@@ -590,4 +590,4 @@ void TableEngine::propsScore(int outcome) {
     m_propsSettlementDue = personCount() > 0;
 }
 
-} // namespace demotable
+} // namespace tableengine

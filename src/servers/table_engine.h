@@ -38,7 +38,7 @@
 #include <optional>
 #include <vector>
 
-namespace demotable {
+namespace tableengine {
 
 // The most a watching client takes to show a hand's end: the last discard, the win (2 s), 27 frames at
 // 50 ms, and 2 s for a busy desktop (a sheet came 4.5 s after the hand's end on a loaded machine).
@@ -397,4 +397,4 @@ private:
     std::vector<QString> m_errors;
 };
 
-} // namespace demotable
+} // namespace tableengine

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace demotable {
+namespace tableengine {
 namespace {
 
 using protocol::CommandFrame;
@@ -272,4 +272,4 @@ void TableEngine::bookSettlement(const std::array<std::int32_t, 4>& changes) {
     }
 }
 
-} // namespace demotable
+} // namespace tableengine

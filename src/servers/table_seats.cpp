@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace demotable {
+namespace tableengine {
 namespace {
 
 using protocol::CommandFrame;
@@ -483,4 +483,4 @@ void TableEngine::personActs(int seat) {
     report(QStringLiteral("seat %1 acts again: its person plays it").arg(seat));
 }
 
-} // namespace demotable
+} // namespace tableengine

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace demotable;
+using namespace tableengine;
 
 // Tiles written as text: "123b" bamboo, "456c" characters, "789o" circles, "g" green dragons.
 std::vector<Tile> tiles(const std::string& text) {
