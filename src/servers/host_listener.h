@@ -6,7 +6,12 @@
 // (one table at a time across every host that shares the database), and the
 // table seats it. A reconnection goes to the table whose code it carries, which
 // takes it back when its id is the one a seat kept. The store's lock is let go
-// when the table says the account is free.
+// when the table says the account is free and every hand of it is saved.
+//
+// A settlement the store cannot save is kept, with the later ones of its table, in
+// order, and tried again (a growing pause between tries, on the event loop); the
+// table waits for its records meanwhile. The run's seat leases are refreshed every
+// lease period.
 #pragma once
 
 #include "servers/host_connection.h"
@@ -18,10 +23,13 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tablehost {
@@ -60,8 +68,13 @@ public:
 
     // The host closes: no new connection; every table closes (its hand is abandoned,
     // its people get the notice); every connection closes once it has been sent
-    // what it was sent; the store lets this host's locks go.
+    // what it was sent; the unsaved settlements get a last try and those still
+    // unsaved are named in the log; the store lets this host's locks go (but those
+    // of the accounts of an unsaved hand, which end with their leases).
     void close();
+
+    // Settlements not saved yet, of every table, in order.
+    int unsavedHands() const;
 
     // One line per event (no code or token in any).
     std::function<void(const QString&)> log;
@@ -90,6 +103,19 @@ private:
     // The table let the account go: its lock too, and its connection takes nothing more.
     void accountLeft(const QString& account);
 
+    // The settlement path. A table's settlement is saved now, or kept behind the
+    // table's unsaved ones (the table waits) and tried again.
+    void settled(int table, const Settlement& settlement);
+    // Tries each table's unsaved settlements in order, and the locks waiting to go;
+    // true when nothing is left to try.
+    bool saveWaiting();
+    void scheduleRetry();
+    bool inUnsavedHand(const QString& account) const;
+    // Lets the account's lock go, unless a hand of it is unsaved or the store fails:
+    // then it goes once the hand is saved, or at a later try.
+    void letLockGo(const QString& account);
+    void renewLeases();
+
     // Forgets a closed connection once the step that closed it is over: the table
     // hears of a loss, the address's count goes down.
     void forgetLater(HostConnection& connection);
@@ -107,6 +133,13 @@ private:
     std::map<QString, HostConnection*> m_accounts;
     int m_nextId = 1;
     bool m_closing = false;
+    // Each table's settlements not saved yet, oldest first.
+    std::map<int, std::deque<Settlement>> m_unsaved;
+    // Accounts that left whose lock is still to go.
+    std::set<QString> m_toUnlock;
+    QTimer m_retry;
+    int m_retryMs = 0;
+    QTimer m_leases;
 };
 
 } // namespace tablehost

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -44,7 +45,8 @@ inline Rows rowsOf(const QString& file, const char* statement) {
 
 // Two hosts (a store each, in a thread of its own) settle `hands` hands each at the
 // same moment, one account each ("first", "second") winning 10 a hand. Every
-// settlement succeeds: a step that lost a race with the other host's runs again.
+// settlement is saved once: one that found the database busy is tried again, as the
+// host's listener does.
 inline void settleFromTwoHostsAtOnce(const QString& database, int hands) {
     std::atomic<int> failures{0};
     std::latch ready(2);
@@ -63,7 +65,12 @@ inline void settleFromTwoHostsAtOnce(const QString& database, int hands) {
             gold += 10;
             tablehost::Settlement settlement{.table = 1, .hand = hand};
             settlement.seats[0] = {name, 10, gold};
-            if (!store->settle(settlement)) {
+            bool saved = store->settle(settlement);
+            for (int retry = 0; !saved && retry < 100; ++retry) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                saved = store->settle(settlement);
+            }
+            if (!saved) {
                 ADD_FAILURE() << name.toStdString() << ": " << store->lastError().toStdString();
                 ++failures;
             }

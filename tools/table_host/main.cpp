@@ -21,7 +21,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
-#include <QSysInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -44,6 +43,7 @@ struct HostOptions {
     QString dataDir;
     QString database;
     int refillHours = 24;
+    int leaseSeconds = 30;
     int maxConnections = 64;
     int turnSeconds = 15;
     bool video = true;
@@ -93,6 +93,11 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption refill =
         valued("refill-hours", "Hours after which an account without gold gets its starting gold back.", "hours",
                QStringLiteral("24"));
+    const QCommandLineOption lease =
+        valued("lease-seconds",
+               "How often this host refreshes its seat leases, 1..3600; a lease not refreshed for three of these "
+               "is free for any host.",
+               "seconds", QStringLiteral("30"));
     const QCommandLineOption maxConnections =
         valued("max-connections", "Connections in all (at most 8 from one address).", "n", QStringLiteral("64"));
     const QCommandLineOption turnSeconds =
@@ -107,8 +112,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption accounts(
         QStringLiteral("accounts"),
         QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
-    parser.addOptions({help, listen, port, tables, data, database, refill, maxConnections, turnSeconds, noVideo, seed,
-                       verbose, accounts});
+    parser.addOptions({help, listen, port, tables, data, database, refill, lease, maxConnections, turnSeconds, noVideo,
+                       seed, verbose, accounts});
     if (!parser.parse(app.arguments())) {
         *error = parser.errorText();
         return std::nullopt;
@@ -131,16 +136,19 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const auto portValue = numberIn(parser.value(port), 0, 65535);
     const auto tableCount = numberIn(parser.value(tables), 1, 100);
     const auto refillValue = numberIn(parser.value(refill), 0, 24 * 365);
+    const auto leaseValue = numberIn(parser.value(lease), 1, 3600);
     const auto connectionsValue = numberIn(parser.value(maxConnections), 1, 10000);
     const auto turnValue = numberIn(parser.value(turnSeconds), 2, 60);
     if (!portValue) return fail(QStringLiteral("--port takes 0..65535"));
     if (!tableCount) return fail(QStringLiteral("--tables takes 1..100"));
     if (!refillValue) return fail(QStringLiteral("--refill-hours takes 0..8760"));
+    if (!leaseValue) return fail(QStringLiteral("--lease-seconds takes 1..3600"));
     if (!connectionsValue) return fail(QStringLiteral("--max-connections takes 1..10000"));
     if (!turnValue) return fail(QStringLiteral("--turn-seconds takes 2..60"));
     o.port = static_cast<quint16>(*portValue);
     o.tables = static_cast<int>(*tableCount);
     o.refillHours = static_cast<int>(*refillValue);
+    o.leaseSeconds = static_cast<int>(*leaseValue);
     o.maxConnections = static_cast<int>(*connectionsValue);
     o.turnSeconds = static_cast<int>(*turnValue);
     if (parser.isSet(seed)) {
@@ -216,22 +224,26 @@ int main(int argc, char* argv[]) {
     storeOptions.database =
         options->database.isEmpty() ? tablehost::HostStore::defaultDatabase(options->dataDir) : options->database;
     storeOptions.refillHours = options->refillHours;
-    // The same for every run of this host, so that a run frees the locks a killed one left.
-    storeOptions.hostId =
-        QStringLiteral("%1 %2:%3").arg(QSysInfo::machineHostName(), options->listen.toString()).arg(options->port);
+    // A random id of this run holds its seat leases: a killed run's end with their
+    // leases, and no other run (on this machine or port or any) takes them before.
+    storeOptions.hostId = tablehost::HostStore::newRunId();
+    storeOptions.leaseSeconds = options->leaseSeconds;
     std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
     if (!store) {
         err << "orvane-host: the accounts cannot be opened: " << error << "\n";
         return 1;
     }
     if (options->listAccounts) {
-        for (const tablehost::Account& a : store->accounts())
+        const std::vector<tablehost::Account> all = store->accounts();
+        if (!store->lastError().isEmpty()) {
+            err << "orvane-host: the accounts cannot be read: " << store->lastError() << "\n";
+            return 1;
+        }
+        for (const tablehost::Account& a : all)
             out << a.name << ' ' << QString::number(a.userId, 'f', 0) << ' ' << QString::number(a.gold, 'f', 0) << ' '
                 << a.handsPlayed << '\n';
         return 0;
     }
-    // Locks a killed run left behind.
-    store->unlockAll();
 
     const auto logLine = [&err](const QString& line) { err << line << '\n' << Qt::flush; };
     tablehost::ListenerOptions listenerOptions;
