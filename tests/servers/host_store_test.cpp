@@ -138,6 +138,13 @@ TEST_F(HostStoreFile, AnAccountOutOfGoldIsRefilledAtALoginAfterTheRefillTimeAndN
     EXPECT_EQ(refilled.handsPlayed, 1);
     // An account with gold keeps it.
     EXPECT_EQ(login(*store, QStringLiteral("south")).gold, 20000);
+
+    // One set to 0 gold by hand, without the time it ran out, waits its refill time
+    // from the first login that finds it so, as any other.
+    support::rowsOf(database(), "UPDATE accounts SET gold = 0, out_of_gold_since = NULL WHERE name = 'south'");
+    EXPECT_EQ(login(*store, QStringLiteral("south")).gold, 0);
+    m_now += 24 * kHour;
+    EXPECT_EQ(login(*store, QStringLiteral("south")).gold, kStartingGold);
 }
 
 TEST_F(HostStoreFile, AnAccountIsLockedToOneTableOfAllTheHostsOnTheFile) {
