@@ -23,6 +23,9 @@
 #include <map>
 #include <sys/mount.h>
 
+using support::handOf;
+using support::kPlayers;
+using support::ScriptedTable;
 using tablehost::Account;
 using tablehost::HostStore;
 using tablehost::Settlement;
@@ -52,48 +55,6 @@ void execOn(const QString& file, const QStringList& statements) {
         }
     }
     QSqlDatabase::removeDatabase(connection);
-}
-
-// A table that deals a hand (a settlement to the listener) only while it does not
-// wait for its records, and keeps every call of the seam.
-class ScriptedTable final : public tablehost::HostTable {
-public:
-    tablehost::Entry enter(tablehost::SeatLink&, const protocol::CommandFrame&, const Account&,
-                           std::optional<double>) override {
-        return tablehost::Entry::Seated;
-    }
-    bool reconnect(tablehost::SeatLink&, const protocol::CommandFrame&) override { return false; }
-    bool frameFrom(tablehost::SeatLink&, const protocol::CommandFrame&) override { return true; }
-    void lost(tablehost::SeatLink&) override {}
-    void close() override {}
-    void waitForRecords(bool waiting) override {
-        m_waiting = waiting;
-        calls.push_back(waiting);
-    }
-
-    // Deals and settles the next hand: false when the table waits for its records.
-    bool playHand(const Settlement& settlement) {
-        if (m_waiting) return false;
-        onSettled(settlement);
-        return true;
-    }
-    bool waiting() const { return m_waiting; }
-    std::vector<bool> calls;
-
-private:
-    bool m_waiting = false;
-};
-
-const QStringList kPlayers{QStringLiteral("east"), QStringLiteral("south"), QStringLiteral("west"),
-                           QStringLiteral("north")};
-
-// Hand `hand` at table 1: the seats' changes move with the hand, so a hand booked
-// twice or lost shows in the gold. Gold after is left at 0: the store books changes.
-Settlement handOf(int hand) {
-    Settlement settlement{.table = 1, .hand = hand};
-    const double changes[4] = {double(100 + hand), double(-40 - hand), -30, -30};
-    for (int seat = 0; seat < 4; ++seat) settlement.seats[seat] = {kPlayers[seat], changes[seat], 0};
-    return settlement;
 }
 
 class HostStoreFaults : public ::testing::Test {

@@ -1,14 +1,17 @@
-// What the host store's tests share: its tables as an operator reads them, and
-// two hosts settling at the same moment.
+// What the host store's tests share: its tables as an operator reads them, two
+// hosts settling at the same moment, and a scripted table behind the listener.
 #pragma once
 
 #include "servers/host_store.h"
+#include "servers/host_table.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,48 @@ inline void settleFromTwoHostsAtOnce(const QString& database, int hands) {
         EXPECT_EQ(account.handsPlayed, hands) << account.name.toStdString();
         EXPECT_EQ(account.gold, 10000 + 10 * hands) << account.name.toStdString();
     }
+}
+
+// A table that deals a hand (a settlement to the listener) only while it does not
+// wait for its records, and keeps every call of the seam.
+class ScriptedTable final : public tablehost::HostTable {
+public:
+    tablehost::Entry enter(tablehost::SeatLink&, const protocol::CommandFrame&, const tablehost::Account&,
+                           std::optional<double>) override {
+        return tablehost::Entry::Seated;
+    }
+    bool reconnect(tablehost::SeatLink&, const protocol::CommandFrame&) override { return false; }
+    bool frameFrom(tablehost::SeatLink&, const protocol::CommandFrame&) override { return true; }
+    void lost(tablehost::SeatLink&) override {}
+    void close() override {}
+    void waitForRecords(bool waiting) override {
+        m_waiting = waiting;
+        calls.push_back(waiting);
+    }
+
+    // Deals and settles the next hand: false when the table waits for its records.
+    bool playHand(const tablehost::Settlement& settlement) {
+        if (m_waiting) return false;
+        onSettled(settlement);
+        return true;
+    }
+    bool waiting() const { return m_waiting; }
+    std::vector<bool> calls;
+
+private:
+    bool m_waiting = false;
+};
+
+inline const QStringList kPlayers{QStringLiteral("east"), QStringLiteral("south"), QStringLiteral("west"),
+                                  QStringLiteral("north")};
+
+// Hand `hand` at table 1: the seats' changes move with the hand, so a hand booked
+// twice or lost shows in the gold. Gold after is left at 0: the store books changes.
+inline tablehost::Settlement handOf(int hand) {
+    tablehost::Settlement settlement{.table = 1, .hand = hand};
+    const double changes[4] = {double(100 + hand), double(-40 - hand), -30, -30};
+    for (int seat = 0; seat < 4; ++seat) settlement.seats[seat] = {kPlayers[seat], changes[seat], 0};
+    return settlement;
 }
 
 } // namespace support
