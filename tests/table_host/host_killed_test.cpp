@@ -79,9 +79,9 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     Settled before;
     {
         SCOPED_TRACE("killed mid-hand");
-        HostProcess host(kHost, data,
-                         {QStringLiteral("--seed"), QStringLiteral("21"), QStringLiteral("--lease-seconds"),
-                          QStringLiteral("1")});
+        HostProcess host(
+            kHost, data,
+            {QStringLiteral("--seed"), QStringLiteral("21"), QStringLiteral("--lease-seconds"), QStringLiteral("1")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         // Killed in the second hand, a few draws after its deal.
@@ -106,9 +106,9 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
         SCOPED_TRACE("killed right after a settlement");
         // The killed run's seat leases end unrefreshed; then its persons sit again.
         waitFor([] { return false; }, kLeaseEndMs);
-        HostProcess host(kHost, data,
-                         {QStringLiteral("--seed"), QStringLiteral("22"), QStringLiteral("--lease-seconds"),
-                          QStringLiteral("1")});
+        HostProcess host(
+            kHost, data,
+            {QStringLiteral("--seed"), QStringLiteral("22"), QStringLiteral("--lease-seconds"), QStringLiteral("1")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         for (auto& p : persons) p->readyAfterHand = false;

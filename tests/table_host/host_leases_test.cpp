@@ -105,9 +105,11 @@ TEST(HostLeases, AStoreNotTheHostsIsRefusedAtStartAndByAccounts) {
         QStringList statements; // after a store is made when the first is "made"
         QString says;
     } cases[] = {
-        {"another program's accounts table", {"CREATE TABLE accounts (id INTEGER PRIMARY KEY, email TEXT)"},
+        {"another program's accounts table",
+         {"CREATE TABLE accounts (id INTEGER PRIMARY KEY, email TEXT)"},
          QStringLiteral("not this host's store")},
-        {"a newer host's layout", {"made", "UPDATE store_layout SET version = version + 1"},
+        {"a newer host's layout",
+         {"made", "UPDATE store_layout SET version = version + 1"},
          QStringLiteral("a store of a newer orvane-host")},
     };
     for (const auto& c : cases) {
