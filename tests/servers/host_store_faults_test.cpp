@@ -37,8 +37,11 @@ constexpr double kStartingGold = 10000;
 // Runs the event loop until `done` holds or `ms` pass; returns done().
 bool waitUntil(const std::function<bool()>& done, int ms) {
     const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    for (;;) {
+        if (done()) return true;
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 // Runs statements on an SQLite file as another program would.
@@ -250,6 +253,45 @@ TEST_F(HostStoreFaults, AFullDiskKeepsTheTableWaitingUntilEveryHandIsSavedOnceIn
         EXPECT_EQ(account.gold, kStartingGold + gold[account.name]);
         EXPECT_EQ(account.handsPlayed, hand);
     }
+}
+
+// A host ended while a hand is unsaved (the disk still full): a last try, then
+// each unsaved hand named in its last lines; its accounts keep their leases.
+TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
+    QString why;
+    const QString small = mountSmall("1m", &why);
+    if (small.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString file = HostStore::defaultDatabase(small + QStringLiteral("/data"));
+    QString error;
+    auto store = HostStore::open({.database = file, .hostId = QStringLiteral("host")}, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    for (const QString& name : kPlayers) ASSERT_TRUE(store->login(name) && store->lock(name));
+    tablehost::HostListener listener(*store, {});
+    QStringList log;
+    listener.log = [&log](const QString& line) { log << line; };
+    auto owned = std::make_unique<ScriptedTable>();
+    ScriptedTable& table = *owned;
+    listener.addTable(std::move(owned), QStringLiteral("CODE"));
+    QFile filler(small + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+    int hand = 0;
+    while (hand < 500 && !table.waiting()) ASSERT_TRUE(table.playHand(handOf(++hand)));
+    ASSERT_TRUE(table.waiting());
+    for (const QString& name : kPlayers) table.onLeft(name, tablehost::LeaveReason::HostClosing);
+
+    listener.close();
+    EXPECT_EQ(log.filter(QStringLiteral("is not saved (the host ends)")),
+              QStringList{QStringLiteral("error: hand %1 at table 1 is not saved (the host ends): ").arg(hand) +
+                          store->lastError()})
+        << log.join(u'\n').toStdString();
+    filler.close();
+    filler.remove();
+    auto other = HostStore::open({.database = file, .hostId = QStringLiteral("other host")}, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    EXPECT_FALSE(other->lock(kPlayers[0])) << "left to its lease";
+    EXPECT_EQ(other->settledHands(), hand - 1);
 }
 
 } // namespace

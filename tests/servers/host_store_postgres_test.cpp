@@ -31,8 +31,11 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms) {
     const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    for (;;) {
+        if (done()) return true;
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 // A session of the test's own on the server, in the thread that makes it: another
@@ -124,6 +127,8 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
     support::ScriptedTable& table = *owned;
     listener.addTable(std::move(owned), QStringLiteral("CODE"));
     ASSERT_TRUE(table.playHand(support::handOf(1)));
+    // A person seated between hands, who leaves while the server is out.
+    ASSERT_TRUE(store->login(QStringLiteral("guest")) && store->lock(QStringLiteral("guest")));
     QString error;
 
     {
@@ -133,9 +138,16 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
         EXPECT_TRUE(table.waiting());
         EXPECT_FALSE(store->login(QStringLiteral("late")));
         EXPECT_FALSE(store->lastError().isEmpty());
+        table.onLeft(QStringLiteral("guest"), tablehost::LeaveReason::Left);
+        EXPECT_TRUE(log.filter(QStringLiteral("the seat lock of guest could not be let go")).size() == 1)
+            << log.join(u'\n').toStdString();
         ASSERT_TRUE(m_server.startAgain(&error)) << error.toStdString();
         ASSERT_TRUE(waitUntil([&] { return !table.waiting(); }, 30000)) << log.join(u'\n').toStdString();
         EXPECT_TRUE(store->login(QStringLiteral("late"))) << store->lastError().toStdString();
+        auto other = open(QStringLiteral("other host"));
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(waitUntil([&] { return other->lock(QStringLiteral("guest")); }, 10000))
+            << "the failed unlock was tried again: " << log.join(u'\n').toStdString();
     }
     {
         SCOPED_TRACE("stopped while a settlement waits for a row");
@@ -170,7 +182,7 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
     for (int hand = 1; hand <= 3; ++hand)
         for (const auto& seat : support::handOf(hand).seats) gold[seat.account] += seat.goldChange;
     for (const Account& account : store->accounts()) {
-        if (account.name == QLatin1String("late")) continue;
+        if (!support::kPlayers.contains(account.name)) continue;
         EXPECT_EQ(account.gold, 10000 + gold[account.name]) << account.name.toStdString();
         EXPECT_EQ(account.handsPlayed, 3) << account.name.toStdString();
     }
