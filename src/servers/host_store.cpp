@@ -116,8 +116,15 @@ bool lostARace(const QSqlError& error, bool sqlite) {
                describe(error).contains(QLatin1String("duplicate column"));
     }
     static const QSet<QString> raced = {QStringLiteral("23505"), QStringLiteral("40001"), QStringLiteral("40P01"),
-                                        QStringLiteral("42P07"), QStringLiteral("42701")};
+                                        QStringLiteral("42P07"), QStringLiteral("42701"), QStringLiteral("55P03")};
     return raced.contains(code);
+}
+
+// Another host inserted the same key first (and committed it): the row is there to read.
+bool insertedFirst(const QSqlError& error, bool sqlite) {
+    constexpr int kConstraint = 19;
+    return sqlite ? (error.nativeErrorCode().toInt() & 0xff) == kConstraint
+                  : error.nativeErrorCode() == QLatin1String("23505");
 }
 
 // One transaction: begun when made, rolled back at its end unless committed. Its
@@ -505,8 +512,9 @@ private:
                            " VALUES (?, %1, ?, 0, ?, ?)")
                 .arg(QLatin1String(pick(kNextUserIdSqlite, kNextUserIdPostgres)));
         if (run(query, statement, {name, m_options.startingGold, number(time), outOfGoldSince})) return Creation::Made;
-        // Another host made this account at the same moment: it is there to read.
-        return lostARace(m_statementError, m_sqlite) ? Creation::LostRace : Creation::Failed;
+        // Another host made this account at the same moment: it is there to read. (A
+        // busy file is a failed login: the host's thread waits no longer.)
+        return insertedFirst(m_statementError, m_sqlite) ? Creation::LostRace : Creation::Failed;
     }
 
     // An account out of gold for the refill time gets the starting gold back. One

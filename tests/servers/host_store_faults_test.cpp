@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -292,6 +293,34 @@ TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
     ASSERT_TRUE(other) << error.toStdString();
     EXPECT_FALSE(other->lock(kPlayers[0])) << "left to its lease";
     EXPECT_EQ(other->settledHands(), hand - 1);
+}
+
+// Another host writing the same SQLite file (a write transaction held open): a
+// settlement or a login here fails within a fraction of a second instead of holding
+// the host's thread; tried again once the file is free, the hand is saved once.
+TEST_F(HostStoreFaults, ABusyFileIsAFailedStepNotAStoppedHost) {
+    QString error;
+    auto store = HostStore::open({.database = database(), .hostId = QStringLiteral("host")}, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    for (const QString& name : kPlayers) ASSERT_TRUE(store->login(name));
+    const QString connection = QStringLiteral("other host's writer");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(database());
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE"))) << hold.lastError().text().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(store->settle(handOf(1)));
+        EXPECT_FALSE(store->login(QStringLiteral("newcomer")));
+        EXPECT_LT(clock.elapsed(), 1500) << "the host's thread waited for the other host";
+        EXPECT_TRUE(hold.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(connection);
+    EXPECT_TRUE(store->settle(handOf(1))) << store->lastError().toStdString();
+    EXPECT_TRUE(store->login(QStringLiteral("newcomer")));
+    EXPECT_EQ(store->settledHands(), 1);
 }
 
 } // namespace
