@@ -26,8 +26,9 @@ constexpr double kStartingGold = 10000;
 const QString kHost = QStringLiteral("127.0.0.80");
 const QString kPersons = QStringLiteral("127.0.0.81");
 const QStringList kNames{QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cid"), QStringLiteral("dan")};
-// A lease period of a second: a killed run's leases end three seconds after its last refresh.
-constexpr int kLeaseEndMs = 3500;
+// A lease period of a second: a killed run's leases end three seconds after its last
+// refresh (counted in whole seconds), at most a second before the kill.
+constexpr int kLeaseEndMs = 5000;
 
 // The settlement lines of a log: how many, and each person's gold change in all.
 struct Settled {
