@@ -42,7 +42,9 @@ public:
 
     // Adds a table with its code (tables are numbered from 1) and wires its
     // settlements to the store, its leaves to the account locks, its lines to the log.
-    int addTable(std::unique_ptr<HostTable> table, const QString& code);
+    // With a watch code the table takes watchers: a login with `<watch code>:<user id>`
+    // watches that person; the invite code never admits a watcher, the watch code never seats.
+    int addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode = {});
     int tables() const { return static_cast<int>(m_tables.size()); }
     // The table of a number; nullptr for none.
     HostTable* tableAt(int number) const;
@@ -72,6 +74,12 @@ private:
     struct Table {
         std::unique_ptr<HostTable> table;
         QByteArray code;
+        QByteArray watchCode; // empty: no watchers
+    };
+    // The table whose code a credential holds (0 none), and whether it is its watch code.
+    struct CodeMatch {
+        int table = 0;
+        bool watch = false;
     };
 
     void acceptPending();
@@ -83,8 +91,10 @@ private:
     void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
     // The account's connection here, silent past the stale time: lost now.
     void takeOverStale(const QString& account);
-    // The table whose code the credential holds (0 none), every table's code looked at.
-    int tableOfCode(const QByteArray& code) const;
+    // The table whose code the credential holds, every table's codes looked at.
+    CodeMatch tableOfCode(const QByteArray& code) const;
+    // Why a login's credential may not enter table `number` as it asks (empty: it may).
+    QString watchProblem(const CodeMatch& match, bool watching) const;
     // The enter-table result with `result`, then the close with the reason logged.
     void refuseEntry(HostConnection& connection, int result, const QString& reason);
     // The table let the account go: its lock too, and its connection takes nothing more.
