@@ -76,7 +76,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                        "A player sits at a table with the lobby line it prints:\n"
                        "  orvane-lobby --host H --port P --account NAME --token CODE\n"
                        "or with its invite link orvane://H:P/CODE. With --watchers each table also has a\n"
-                       "watch code, and each person who sits gets a watch link orvane://H:P/WATCHCODE:USERID."));
+                       "watch code, and each person who sits gets a watch link orvane://H:P/WATCHCODE:USERID;\n"
+                       "a watcher's lobby line takes --token WATCHCODE:USERID --watch USERID."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
     const auto valued = [](const char* name, const char* text, const char* value, const QString& fallback = {}) {
