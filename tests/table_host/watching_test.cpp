@@ -350,11 +350,12 @@ int handStarts(const std::vector<QByteArray>& frames) {
         std::count_if(frames.begin(), frames.end(), [](const QByteArray& f) { return commandOf(f) == CmdHandStart; }));
 }
 
-// A scripted person, ann, plays two whole hands with three computer players while the
-// real client watches her with the lobby line for watching: it follows both hands from
-// her seat (her deals and draws with their tiles, nothing of the others'), ends on no
-// frame and shows no error. Then ann leaves and bob sits: the watcher is sent away with
-// ann's leave and gets nothing of bob's seating or hand.
+// A scripted person, ann, plays two whole hands with computer players while the real
+// client watches her with the lobby line for watching; bob comes during the first and
+// takes a computer player's seat at its end. The watcher follows both hands from ann's
+// seat (her deals and draws with their tiles, nothing of the others'), takes bob's arrival
+// as a new seating, ends on no frame and shows no error. Then ann leaves and dave sits in
+// her place: the watcher is sent away with ann's leave and gets nothing of dave.
 TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
     if (!support::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     HostHere host(9, 250);
@@ -370,6 +371,10 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
     ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("carl watches table 1, seat 0")) == 1; }, 30000))
         << dump();
     ann.ready();
+    ASSERT_TRUE(waitFor([&] { return proxy.current() && handStarts(proxy.current()->down) >= 1; }, 30000)) << dump();
+    RawPerson bob(kHost, host.port(), QStringLiteral("bob"), host.code, kPersons);
+    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("bob waits for the hand's end")) == 1; }, 10000))
+        << dump();
 
     // Two whole hands; a look at the watcher's table in the second.
     const auto discardsInHand = [&](int hand) {
@@ -391,7 +396,9 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
     ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral(" settled: ")) >= 2; }, 60000)) << dump();
     // The client took both hands' ends: its round history holds their sheets, four seats each.
     ASSERT_TRUE(waitFor([&] { return readHistory(watcher.historyFile()).size() >= 2; }, 30000)) << dump();
-    for (const HistoryHand& sheet : readHistory(watcher.historyFile())) EXPECT_TRUE(sheet.names.contains(u"ann"));
+    const std::vector<HistoryHand> sheets = readHistory(watcher.historyFile());
+    for (const HistoryHand& sheet : sheets) EXPECT_TRUE(sheet.names.contains(u"ann"));
+    EXPECT_TRUE(sheets.back().names.contains(u"bob"));
     const QImage sheetShot = watcher.display.grab();
     if (!support::screenshotFolder().isEmpty())
         EXPECT_TRUE(support::saveScreenshot(sheetShot, QStringLiteral("host_watcher_sheet.png")));
@@ -405,14 +412,15 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
     EXPECT_FALSE(watcher.lines().contains(QLatin1String("error"), Qt::CaseInsensitive)) << dump();
     EXPECT_EQ(host.count(QStringLiteral("refused")), 0) << dump();
 
-    // ann leaves between hands; bob sits in her place.
+    // ann leaves between hands; dave sits in her place.
     ann.play = false;
     ann.socket.write(frameBytes(leaveFrame(static_cast<rt::Byte>(annBit))));
     ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("left ann from table 1")) == 1; }, 20000)) << dump();
     EXPECT_EQ(host.count(QStringLiteral("the watch of carl at table 1 ends")), 1) << dump();
-    RawPerson bob(kHost, host.port(), QStringLiteral("bob"), host.code, kPersons);
-    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("seated bob")) == 1; }, 10000)) << dump();
-    ASSERT_TRUE(waitFor([&] { return bob.count(CmdDrawTile) > 0; }, 30000)) << dump();
+    RawPerson dave(kHost, host.port(), QStringLiteral("dave"), host.code, kPersons);
+    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("seated dave at table 1, seat 0")) == 1; }, 20000))
+        << dump();
+    ASSERT_TRUE(waitFor([&] { return dave.count(CmdDrawTile) > 0; }, 30000)) << dump();
     // The watcher's client ends its watch at ann's leave: its connection goes.
     EXPECT_TRUE(waitFor([&] { return !link.open; }, 20000)) << dump();
     const auto left = std::find_if(link.down.begin(), link.down.end(), [](const QByteArray& f) {
@@ -420,7 +428,7 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
     });
     ASSERT_NE(left, link.down.end());
     EXPECT_EQ(left + 1, link.down.end()) << "frames after ann's leave";
-    for (const QByteArray& f : link.down) EXPECT_FALSE(f.contains("bob"));
+    for (const QByteArray& f : link.down) EXPECT_FALSE(f.contains("dave"));
     if (qEnvironmentVariableIsSet("HOST_TRACE")) {
         std::map<int, int> sent;
         for (const QByteArray& f : link.up) ++sent[commandOf(f)];
