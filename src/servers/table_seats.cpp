@@ -65,8 +65,8 @@ protocol::UserInfo computerProfile(int c) {
 
 bool TableEngine::seesConcealed(int seat, int viewer) { return viewer >= 0 && viewer == seat; }
 
-// Deals and draws of another seat carry no tile; its concealed kong and the concealed
-// tiles of its snapshot carry the face-down code.
+// Another seat's deals and draws, and the concealed tiles of its snapshot, carry no tile;
+// its concealed kong carries the face-down code.
 CommandFrame TableEngine::asSeenFrom(const CommandFrame& frame, int viewer) {
     namespace off = protocol::frame_offset;
     const int command = frame[off::kCmdLow];
