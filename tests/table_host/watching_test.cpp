@@ -3,8 +3,9 @@
 // link it prints as that person sits). Concealed kongs, by computer players and by
 // persons, reach no other connection before the reveal. The real client, started by the
 // real lobby on a virtual display with the lobby line for watching, follows two whole
-// hands of a scripted person from that seat, tiles face up, and is sent away when the
-// person leaves, before anything of the next person's hand.
+// hands of a scripted person from that seat (sent that seat's tiles; the watching client
+// lays every hand face down until the reveal), and is sent away when the person leaves,
+// before anything of the next person's hand.
 #include "concealed_tiles.h"
 #include "host_processes.h"
 
@@ -34,9 +35,9 @@ namespace {
 using namespace hosttest;
 using namespace protocol;
 
-const QString kHost = QStringLiteral("127.0.0.91");
-const QString kPersons = QStringLiteral("127.0.0.92");
-const QString kProxies = QStringLiteral("127.0.0.93");
+const QString kHost = QStringLiteral("127.0.0.121");
+const QString kPersons = QStringLiteral("127.0.0.122");
+const QString kProxies = QStringLiteral("127.0.0.123");
 
 // The user id the host's log gives `account` as it sits.
 QString userIdIn(const QString& log, const QString& account) {
@@ -108,11 +109,11 @@ TEST_P(WatchGate, TheWatchCodeAloneWatchesAndNeverSeats) {
 
 const WatchLogin kWatchLogins[] = {
     {"InviteCodeWithoutWatchers", false, "%1:%3", EnterStartRefused,
-     "refused 127.0.0.92: a watching login: table 1 takes no watchers"},
+     "refused 127.0.0.122: a watching login: table 1 takes no watchers"},
     {"InviteCodeWithWatchers", true, "%1:%3", EnterStartRefused,
-     "refused 127.0.0.92: a watching login with the invite code of table 1"},
+     "refused 127.0.0.122: a watching login with the invite code of table 1"},
     {"WatchCodeAlone", true, "%2", EnterStartRefused,
-     "refused 127.0.0.92: a login with the watch code of table 1 and no user id: it never seats"},
+     "refused 127.0.0.122: a login with the watch code of table 1 and no user id: it never seats"},
     {"WatchCodeOfNobody", true, "%2:99999", EnterStartRefused, "a watching line that names nobody at table 1"},
     {"WatchCodeAndUserId", true, "%2:%3", EnterAccepted, "carl watches table 1, seat 0"},
 };
