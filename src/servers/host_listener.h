@@ -1,7 +1,8 @@
 // The host's listener: a TCP server on the listen address, the connections it
 // takes (at most a few from one address, a total for all) and the login gate
 // between them and the tables. A login names its table by the table's invite
-// code, compared in constant time against every table's; then the account is
+// code (a watcher's by its watch code), compared in constant time against every
+// table's; then the account is
 // checked as the login frame carries it, read from the store and locked there
 // (one table at a time across every host that shares the database), and the
 // table seats it. A reconnection goes to the table whose code it carries, which
