@@ -113,6 +113,9 @@ void JoinSession::startLobby() {
                           m_name,
                           QStringLiteral("--token"),
                           m_table.code};
+    // A watch link's code names the person it watches.
+    if (const std::optional<QString> watched = watchedUserId(m_table.code))
+        arguments << QStringLiteral("--watch") << *watched;
     if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
     m_lobby.start(m_programs.lobby, arguments);
     // No orders come from here: the lobby's input ends at once.

@@ -104,12 +104,12 @@ HostListener::~HostListener() {
     m_connections.clear();
 }
 
-int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code) {
+int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode) {
     const int number = static_cast<int>(m_tables.size()) + 1;
     table->onSettled = [this, number](const Settlement& settlement) { settled(number, settlement); };
     table->onLeft = [this](const QString& account, LeaveReason) { accountLeft(account); };
     table->log = [this](const QString& line) { note(line); };
-    m_tables.push_back({std::move(table), code.toLatin1()});
+    m_tables.push_back({std::move(table), code.toLatin1(), watchCode.toLatin1()});
     return number;
 }
 
@@ -184,13 +184,27 @@ HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const 
     return *raw;
 }
 
-int HostListener::tableOfCode(const QByteArray& code) const {
-    int found = 0;
+HostListener::CodeMatch HostListener::tableOfCode(const QByteArray& code) const {
+    CodeMatch found;
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
-        const bool same = sameCode(code, m_tables[i].code);
-        found = same ? static_cast<int>(i) + 1 : found;
+        const bool invite = sameCode(code, m_tables[i].code);
+        // A table without watchers has no watch code: nothing matches it.
+        const bool watch = !m_tables[i].watchCode.isEmpty() && sameCode(code, m_tables[i].watchCode);
+        if (invite || watch) found = {static_cast<int>(i) + 1, watch};
     }
     return found;
+}
+
+QString HostListener::watchProblem(const CodeMatch& match, bool watching) const {
+    const bool takesWatchers = !m_tables[static_cast<std::size_t>(match.table - 1)].watchCode.isEmpty();
+    if (watching && !takesWatchers)
+        return QStringLiteral("a watching login: table %1 takes no watchers").arg(match.table);
+    if (watching && !match.watch)
+        return QStringLiteral("a watching login with the invite code of table %1").arg(match.table);
+    if (!watching && match.watch)
+        return QStringLiteral("a login with the watch code of table %1 and no user id: it never seats")
+            .arg(match.table);
+    return {};
 }
 
 void HostListener::refuseEntry(HostConnection& connection, int result, const QString& reason) {
@@ -200,8 +214,11 @@ void HostListener::refuseEntry(HostConnection& connection, int result, const QSt
 
 void HostListener::admit(HostConnection& connection, const CommandFrame& login) {
     const std::optional<Credential> credential = readCredential(login);
-    const int number = credential ? tableOfCode(credential->code) : 0;
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.table;
     if (number == 0) return refuseEntry(connection, kEnterWrongCode, QStringLiteral("a wrong code"));
+    if (const QString why = watchProblem(match, credential->watchUserId.has_value()); !why.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, why);
     const std::optional<QString> name = readAccount(login);
     if (!name)
         return refuseEntry(connection, protocol::EnterStartRefused,
@@ -237,7 +254,9 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
 
 void HostListener::readmit(HostConnection& connection, const CommandFrame& reconnect) {
     const std::optional<Credential> credential = readCredential(reconnect);
-    const int number = credential ? tableOfCode(credential->code) : 0;
+    // A watcher has no seat to come back to: only the invite code reconnects.
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.watch ? 0 : match.table;
     if (number == 0) {
         connection.sendFrame(protocol::server::reconnectResult(false));
         return connection.close(QStringLiteral("a reconnection with a wrong code"));

@@ -1,7 +1,8 @@
 // The host's listener: a TCP server on the listen address, the connections it
 // takes (at most a few from one address, a total for all) and the login gate
 // between them and the tables. A login names its table by the table's invite
-// code, compared in constant time against every table's; then the account is
+// code (a watcher's by its watch code), compared in constant time against every
+// table's; then the account is
 // checked as the login frame carries it, read from the store and locked there
 // (one table at a time across every host that shares the database), and the
 // table seats it. A reconnection goes to the table whose code it carries, which
@@ -50,7 +51,9 @@ public:
 
     // Adds a table with its code (tables are numbered from 1) and wires its
     // settlements to the store, its leaves to the account locks, its lines to the log.
-    int addTable(std::unique_ptr<HostTable> table, const QString& code);
+    // With a watch code the table takes watchers: a login with `<watch code>:<user id>`
+    // watches that person; the invite code never admits a watcher, the watch code never seats.
+    int addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode = {});
     int tables() const { return static_cast<int>(m_tables.size()); }
     // The table of a number; nullptr for none.
     HostTable* tableAt(int number) const;
@@ -85,6 +88,12 @@ private:
     struct Table {
         std::unique_ptr<HostTable> table;
         QByteArray code;
+        QByteArray watchCode; // empty: no watchers
+    };
+    // The table whose code a credential holds (0 none), and whether it is its watch code.
+    struct CodeMatch {
+        int table = 0;
+        bool watch = false;
     };
 
     void acceptPending();
@@ -96,8 +105,10 @@ private:
     void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
     // The account's connection here, silent past the stale time: lost now.
     void takeOverStale(const QString& account);
-    // The table whose code the credential holds (0 none), every table's code looked at.
-    int tableOfCode(const QByteArray& code) const;
+    // The table whose code the credential holds, every table's codes looked at.
+    CodeMatch tableOfCode(const QByteArray& code) const;
+    // Why a login's credential may not enter table `number` as it asks (empty: it may).
+    QString watchProblem(const CodeMatch& match, bool watching) const;
     // The enter-table result with `result`, then the close with the reason logged.
     void refuseEntry(HostConnection& connection, int result, const QString& reason);
     // The table let the account go: its lock too, and its connection takes nothing more.
