@@ -176,6 +176,12 @@ HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const 
     return *raw;
 }
 
+std::optional<HostListener::Whereabouts> HostListener::seatOf(const QString& account) const {
+    const auto it = m_accounts.find(account);
+    if (it == m_accounts.end() || it->second->table() == 0) return std::nullopt;
+    return Whereabouts{it->second->table(), it->second->peerAddress()};
+}
+
 int HostListener::tableOfCode(const QByteArray& code) const {
     int found = 0;
     for (std::size_t i = 0; i < m_tables.size(); ++i) {

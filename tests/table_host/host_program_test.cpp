@@ -4,6 +4,7 @@
 // server on the listen address, a login over a real socket, the end on SIGTERM (the notice to the person at the table,
 // exit 0) and the accounts' listing afterwards.
 #include "host_processes.h"
+#include "ocumo/datagram.h"
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
 #include "servers/host_codes.h"
@@ -448,6 +449,48 @@ TEST_F(HostProgram, ADamagedOrForeignCodesFileStopsTheStartAndIsLeftAsItIs) {
     QFile kept(elsewhere);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), header + "1 K7M2X9QHTR\n") << "the link's target untouched";
+}
+
+// The host's video server takes a login only under the name of a person at one of
+// its tables, from the address of that person's game connection.
+TEST_F(HostProgram, ItsVideoServerTakesOnlyItsPeopleFromTheirGameAddresses) {
+    const QString host = QStringLiteral("127.0.0.65");
+    const QString person = QStringLiteral("127.0.0.66");
+    RunningHost running({QStringLiteral("--listen"), host, QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--data"), data()});
+    ASSERT_TRUE(running.started) << running.err.toStdString();
+    const QString code = QRegularExpression(QStringLiteral("invite code (\\S+)")).match(running.out).captured(1);
+    ScriptedPlayer dora{1};
+    dora.socket.bind(QHostAddress(person), 0);
+    dora.socket.connectToHost(
+        host, QRegularExpression(QStringLiteral("--port (\\d+) ")).match(running.out).captured(1).toUShort());
+    ASSERT_TRUE(GameServer::waitFor([&] { return dora.socket.state() == QAbstractSocket::ConnectedState; }));
+    CommandFrame login;
+    writeLoginFrame(login, QStringLiteral("dora"), code);
+    dora.send(login);
+    ASSERT_TRUE(GameServer::waitFor([&] {
+        running.read();
+        return running.err.contains(QLatin1String("seated dora at table 1"));
+    })) << running.err.toStdString();
+
+    const struct {
+        const char* name;
+        const char* from;
+        const char* id;
+        bool taken;
+    } cases[] = {
+        {"a stranger's name", "127.0.0.66", "zed", false},
+        {"dora's name from another address", "127.0.0.67", "dora", false},
+        {"dora from her game connection's address", "127.0.0.66", "dora", true},
+    };
+    for (const auto& c : cases) {
+        QUdpSocket end;
+        ASSERT_TRUE(end.bind(QHostAddress(QString::fromLatin1(c.from)), 0));
+        end.writeDatagram(ocumo::datagram::login(QString::fromLatin1(c.id), QString::fromLatin1(c.from), 0),
+                          QHostAddress(host), 8888);
+        const bool acked = GameServer::waitFor([&] { return end.hasPendingDatagrams(); }, c.taken ? 5000 : 500);
+        EXPECT_EQ(acked, c.taken) << c.name;
+    }
 }
 
 } // namespace

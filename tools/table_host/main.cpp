@@ -314,6 +314,14 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         if (options->verbose) video.log = logLine;
+        // Video only for the people at the tables, from their game connections, each
+        // table's apart.
+        video.tableOf = [&listener](const QString& id, const QHostAddress& from) -> std::optional<int> {
+            const auto seat = listener.seatOf(id);
+            if (!seat || !QHostAddress(seat->address).isEqual(from, QHostAddress::TolerantConversion))
+                return std::nullopt;
+            return seat->table;
+        };
     }
 
     const quint16 port = listener.port();
