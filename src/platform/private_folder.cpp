@@ -55,7 +55,7 @@ bool preparePrivateFolder(const QString& path, uid_t uid, PrivateFolderRule rule
 
 bool replacePrivateFile(const QString& path, const QByteArray& bytes, QString* error) {
     auto fail = [&](const QString& why) {
-        if (error) *error = path + QStringLiteral(": ") + why;
+        if (error) *error = why;
         return false;
     };
     const QByteArray target = QFile::encodeName(path);

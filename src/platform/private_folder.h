@@ -24,7 +24,7 @@ bool preparePrivateFolder(const QString& path, uid_t uid, PrivateFolderRule rule
 // Puts `bytes` at `path` as a file of the user's alone (mode 0600): written to a new
 // file beside it and renamed into place once on the disk, so a stop half-way leaves
 // the old file whole, and a link at the path is replaced, never written through.
-// False, with the reason in `error`, when it cannot.
+// False, with the reason (without the path) in `error`, when it cannot.
 bool replacePrivateFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

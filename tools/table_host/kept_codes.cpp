@@ -126,7 +126,10 @@ bool writeCodesFile(const QString& path, const std::vector<TableCodes>& codes, Q
         if (!table.watch.isEmpty()) bytes += ' ' + table.watch.toLatin1();
         bytes += '\n';
     }
-    return platform::replacePrivateFile(path, bytes, error);
+    QString why;
+    if (platform::replacePrivateFile(path, bytes, &why)) return true;
+    *error = QStringLiteral("%1: %2").arg(path, why);
+    return false;
 }
 
 std::optional<std::vector<TableCodes>> keptCodes(const QString& dataDir, int tables, bool drawNew, QString* error) {
