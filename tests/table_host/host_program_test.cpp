@@ -386,6 +386,17 @@ TEST_F(HostProgram, KeepsTheTablesCodesAcrossRestartsUntilAskedForNewOnes) {
     ASSERT_EQ(::lstat(QFile::encodeName(codesFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(run(two)->codes(), fresh);
+
+    // A table's second code (its watch code) stays with it when another table is added.
+    const QByteArray header = "# orvane-host table codes: <table> <invite code> [<watch code>]\n";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(header + "1 K7M2X9QHTR 4HJKMR7XPD\n");
+    file.close();
+    const QStringList added = run(two)->codes();
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0], QStringLiteral("K7M2X9QHTR"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), header + "1 K7M2X9QHTR 4HJKMR7XPD\n2 " + added[1].toLatin1() + '\n');
 }
 
 // A codes file the host did not write as it is, or one others could have read: a line
