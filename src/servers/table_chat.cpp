@@ -14,9 +14,9 @@
 // character (a line break would draw a second line at the clients), one that opens
 // as the table's own system lines do (系统提示), and one that opens with another
 // player's head ("<name>说道" or "<name>对", after a bracketed title). Where the table
-// limits the rate, a person's lines beyond it are refused with a system line too. A computer player says
-// list 2 no. 7 after one pung in two and list 1 no. 5 at two wins in three, drawn
-// from a generator of its own so a seed's hands stay the same.
+// limits the rate, a person's lines beyond it are refused with a system line too. A
+// computer player says list 2 no. 7 after one pung in two and list 1 no. 5 at two wins
+// in three, drawn from a generator of its own so a seed's hands stay the same.
 #include "servers/table_engine.h"
 
 #include "protocol/command_catalogue.h"
