@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -94,23 +93,8 @@ bool JoinSettings::save(const QString& path, QString* error) const {
     // A new file of the player's alone beside the old one, put in its place once it is
     // on the disk: a stop half-way leaves the old file, and a link at the path is
     // replaced, never written through.
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fail(systemError());
-    const bool written = ::fchmod(fd, 0600) == 0 && platform::writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const QString why = systemError();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
-        const QString reason = written && closed ? systemError() : why;
-        ::unlink(temporary.constData());
-        return fail(reason);
-    }
+    QString why;
+    if (!platform::replacePrivateFile(path, bytes, &why)) return fail(why);
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,45 @@ bool preparePrivateFolder(const QString& path, uid_t uid, PrivateFolderRule rule
     if (!made && !rule.setWrongMode) return fail(QStringLiteral("mode is not 0700"));
     if (::chmod(native.constData(), 0700) != 0)
         return fail(QStringLiteral("mode is not 0700 and cannot be set: ") + systemError());
+    return true;
+}
+
+bool replacePrivateFile(const QString& path, const QByteArray& bytes, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(systemError());
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    const QString why = systemError();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
+        const QString reason = written && closed ? systemError() : why;
+        ::unlink(temporary.constData());
+        return fail(reason);
+    }
+    // The rename itself on the disk: the folder's entry.
+    if (const int folder =
+            ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // data folder live in one.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -19,5 +20,11 @@ struct PrivateFolderRule {
 // one must be a real folder, not a symbolic link, owned by `uid`. False, with the
 // path and the reason in `error`, when the folder cannot be used.
 bool preparePrivateFolder(const QString& path, uid_t uid, PrivateFolderRule rule, QString* error = nullptr);
+
+// Puts `bytes` at `path` as a file of the user's alone (mode 0600): written to a new
+// file beside it and renamed into place once on the disk, so a stop half-way leaves
+// the old file whole, and a link at the path is replaced, never written through.
+// False, with the reason (without the path) in `error`, when it cannot.
+bool replacePrivateFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

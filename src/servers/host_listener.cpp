@@ -184,6 +184,12 @@ HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const 
     return *raw;
 }
 
+std::optional<HostListener::Whereabouts> HostListener::seatOf(const QString& account) const {
+    const auto it = m_accounts.find(account);
+    if (it == m_accounts.end() || it->second->table() == 0) return std::nullopt;
+    return Whereabouts{it->second->table(), it->second->peerAddress()};
+}
+
 HostListener::CodeMatch HostListener::tableOfCode(const QByteArray& code) const {
     CodeMatch found;
     for (std::size_t i = 0; i < m_tables.size(); ++i) {

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -66,6 +67,13 @@ public:
     // Takes a connection in from a wire: the sockets' path, and the fuzz harness's.
     HostConnection& adopt(std::unique_ptr<ConnectionWire> wire, const QString& address);
     int connections() const { return static_cast<int>(m_connections.size()); }
+    // Where an account is: the table it sits at (or watches, or waits at) and the
+    // address of its connection; nothing when it is at none.
+    struct Whereabouts {
+        int table = 0;
+        QString address;
+    };
+    std::optional<Whereabouts> seatOf(const QString& account) const;
     // No connection left, and every closed one's last frames gone.
     bool flushed() const;
 

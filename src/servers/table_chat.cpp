@@ -8,17 +8,22 @@
 //
 // A person's line must be kind 0 without a phrase number or list 1 or 2 with one,
 // addressed to nobody or to one other seat, 1 to 100 characters ending within 200
-// bytes, must not open with another seated player's nickname, and a private line
-// ("<own name>对<partner>说: …") must name its partner's seat: one addressed to seat
-// bit 0 would go to everybody. Where the table limits the rate, a person's lines
-// beyond it are refused with a system line to the sender. A computer player says
-// list 2 no. 7 after one pung in two and list 1 no. 5 at two wins in three, drawn
-// from a generator of its own so a seed's hands stay the same.
+// bytes, and a private line ("<own name>对<partner>说: …") must name its partner's
+// seat: one addressed to seat bit 0 would go to everybody. A line that could pass for
+// another's is refused with a system line to the sender: one with a control
+// character (a line break would draw a second line at the clients), one that opens
+// as the table's own system lines do (系统提示), and one that opens with another
+// player's head ("<name>说道" or "<name>对", after a bracketed title). Where the table
+// limits the rate, a person's lines beyond it are refused with a system line too. A
+// computer player says list 2 no. 7 after one pung in two and list 1 no. 5 at two wins
+// in three, drawn from a generator of its own so a seed's hands stay the same.
 #include "servers/table_engine.h"
 
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
+#include "servers/log_text.h"
 
+#include <algorithm>
 #include <span>
 
 namespace tableengine {
@@ -35,6 +40,25 @@ struct DemoPhrase {
 };
 constexpr DemoPhrase kAfterPung = {2, 7, u"运气来了挡不住。"};
 constexpr DemoPhrase kAtWin = {1, 5, u"今天手气真不错。"};
+
+// The head that the table's own lines open with, which clients show as the system's.
+constexpr char16_t kSystemHead[] = u"系统提示";
+
+// A line as it is read by its head: past the title a client may show in brackets
+// ("[高手]小明说道: …") and any leading blanks.
+QString headOf(const QString& text) {
+    QString rest = text;
+    if (rest.startsWith(u'[')) {
+        if (const qsizetype close = rest.indexOf(u']'); close > 0) rest = rest.mid(close + 1);
+    }
+    return rest.trimmed();
+}
+
+// Whether the line opens as `name`'s own public ("<name>说道") or private ("<name>对") line.
+bool opensInTheNameOf(const QString& head, const QString& name) {
+    return !name.isEmpty() &&
+           (head.startsWith(name + QStringLiteral("说道")) || head.startsWith(name + QStringLiteral("对")));
+}
 
 } // namespace
 
@@ -60,26 +84,32 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
             : gbk::decode(std::span<const rt::Byte>(frame.begin() + first, static_cast<std::size_t>(end - first)));
     if (text.isEmpty() || text.size() > layout::kChatMaxChars)
         return reject(QStringLiteral("carries no text of 1 to %1 characters").arg(layout::kChatMaxChars), CmdChat);
-    // A line speaks in its sender's name, never in another player's. (A client
-    // whose own profile has not come yet sends its line with an empty name.)
+    if (std::any_of(text.begin(), text.end(), tablehost::isControlCharacter))
+        return refuseChat(seat, QStringLiteral("carries a control character"),
+                          QStringLiteral("系统提示: 发言不能含有控制字符。"));
+    // A line speaks in its sender's name, never in another player's nor the table's.
+    // (A client whose own profile has not come yet sends its line with an empty name.)
+    const QString head = headOf(text);
+    if (head.startsWith(QString::fromUtf16(kSystemHead)))
+        return refuseChat(seat, QStringLiteral("opens as the table's own system lines"),
+                          QStringLiteral("系统提示: 发言不能以“系统提示”开头。"));
     const QString& self = seatAt(seat).profile.Nickname;
     for (int s = 0; s < 4; ++s) {
         const QString& other = seatAt(s).profile.Nickname;
-        if (s != seat && text.startsWith(other) && !text.startsWith(self))
-            return reject(QStringLiteral("speaks in the name of %1").arg(other), CmdChat);
+        if (s != seat && other != self && opensInTheNameOf(head, other))
+            return refuseChat(seat, QStringLiteral("speaks in the name of %1").arg(tablehost::escapedForLog(other)),
+                              QStringLiteral("系统提示: 不能以其他玩家的名义发言。"));
     }
     if (addressee == 0 && text.startsWith(self + QStringLiteral("对")) && text.contains(QStringLiteral("说: ")))
         return reject(QStringLiteral("is a private line addressed to seat bit 0: not passed on to everybody"), CmdChat);
-    if (overChatRate(seat)) {
-        for (tablehost::SeatLink* link : linksOfSeat(seat))
-            if (link == seatAt(seat).link)
-                sendTo(*link, server::chat(bit(seat), 0, 0, 0, QStringLiteral("系统提示: 您发言太快了，请稍后再说。")));
-        return reject(QStringLiteral("is over %1 lines in %2 s: not passed on")
-                          .arg(m_options.chatLines)
-                          .arg(m_options.chatWindowMs / 1000),
-                      CmdChat);
-    }
-    if (m_options.logFrames) report(QStringLiteral("chat from seat %1: %2").arg(seat).arg(text));
+    if (overChatRate(seat))
+        return refuseChat(seat,
+                          QStringLiteral("is over %1 lines in %2 s: not passed on")
+                              .arg(m_options.chatLines)
+                              .arg(m_options.chatWindowMs / 1000),
+                          QStringLiteral("系统提示: 您发言太快了，请稍后再说。"));
+    if (m_options.logFrames)
+        report(QStringLiteral("chat from seat %1: %2").arg(seat).arg(tablehost::escapedForLog(text)));
     const CommandFrame line = server::chat(bit(seat), static_cast<rt::Integer>(kind), static_cast<rt::Byte>(addressee),
                                            static_cast<rt::Integer>(phraseNo), text);
     if (partner < 0) {
@@ -90,6 +120,12 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
     if (seatAt(seat).link) sendTo(*seatAt(seat).link, line);
     if (seatAt(partner).link) sendTo(*seatAt(partner).link, line);
     return true;
+}
+
+bool TableEngine::refuseChat(int seat, const QString& why, const QString& told) {
+    for (tablehost::SeatLink* link : linksOfSeat(seat))
+        if (link == seatAt(seat).link) sendTo(*link, server::chat(bit(seat), 0, 0, 0, told));
+    return reject(why, CmdChat);
 }
 
 // At most chatLines lines in any chatWindowMs: the times of the last lines passed on.

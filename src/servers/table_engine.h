@@ -362,6 +362,8 @@ private:
     // --- Chat (table_chat.cpp).
     bool chatFrom(int seat, const protocol::CommandFrame& frame);
     bool overChatRate(int seat);
+    // Refuses a person's chat line (`why` logged) and tells the sender, in a system line, `told`.
+    bool refuseChat(int seat, const QString& why, const QString& told);
     void afterPungChat(int seat);
     void atWinChat(int seat);
     void sayPhrase(int seat, int list, int phraseNo, const char16_t* text);

@@ -142,7 +142,8 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         const auto callee = dg::idAt(bytes, 17);
         if (!caller || !callee || !heardFrom(*caller, sender)) return;
         const auto it = m_users.find(*callee);
-        if (it == m_users.end()) {
+        // Across tables, as to an id not logged in: a call tells nothing of who is elsewhere.
+        if (it == m_users.end() || !atOneTable(*caller, sender, *callee, it->second)) {
             sendText(dg::MsgCallFailed, QStringLiteral("offline"), sender);
             note(QStringLiteral("call %1 -> %2: not logged in").arg(*caller, *callee));
             return;
@@ -163,6 +164,10 @@ void VideoServer::handle(const QByteArray& bytes, const QHostAddress& from, quin
         }
         const auto it = m_users.find(envelope->targetId);
         if (it == m_users.end()) return;
+        if (!atOneTable(*relayedFrom, sender, envelope->targetId, it->second)) {
+            ++m_refused;
+            return;
+        }
         m_socket.writeDatagram(envelope->inner, it->second.address, it->second.port);
         ++m_relayed;
         if (static_cast<unsigned char>(envelope->inner[0]) == dg::MsgFrame) ++m_relayedFramesTo[envelope->targetId];
@@ -182,7 +187,15 @@ void VideoServer::refuseLogin(const QString& id, const User& sender, const QStri
     note(QStringLiteral("login %1 from %2 refused: %3").arg(id, endpointOf(sender), why));
 }
 
+bool VideoServer::atOneTable(const QString& id, const User& user, const QString& otherId, const User& other) const {
+    if (!tableOf) return true;
+    const std::optional<int> table = tableOf(id, user.address);
+    return table && table == tableOf(otherId, other.address);
+}
+
 void VideoServer::login(const QString& id, const User& sender) {
+    if (tableOf && !tableOf(id, sender.address))
+        return refuseLogin(id, sender, QStringLiteral("no person at a table by that name from this address"));
     const auto held = m_users.find(id);
     if (held != m_users.end()) {
         // The holder logging in again keeps its id; anybody else waits.

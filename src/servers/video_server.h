@@ -15,6 +15,12 @@
 // ports it sends from; a further login from it is refused like a login under a
 // held id.
 //
+// A host that knows its tables gives it `tableOf`: then an id logs in only as a
+// person at one of the host's tables, from the address of that person's game
+// connection, and a call or an envelope passes only between people of one table (a
+// call to anybody else is answered as one to an id not logged in). Without it (the
+// demo, the tests' servers) any id logs in and reaches any other.
+//
 // In relay-only mode it hands out, instead of each peer's address, the address
 // of a second socket of its own that drops whatever arrives: no direct datagram
 // between the peers ever gets through, so the transports fall back to the relay.
@@ -30,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,6 +96,12 @@ public:
     // A line for each event, for the demo program's log.
     std::function<void(const QString&)> log;
 
+    // The table at which the person `id` names sits or watches, when `from` is the
+    // address of that person's game connection; nothing for anybody else. Asked at each
+    // login, call and envelope, so a person who left the table reaches nobody there.
+    // Empty: every id, from anywhere, reaches every other.
+    std::function<std::optional<int>(const QString& id, const QHostAddress& from)> tableOf;
+
 private:
     void readDatagrams();
     void readSink();
@@ -109,6 +122,8 @@ private:
     // Whether `id` is logged in from this address; if so, it was heard now.
     bool heardFrom(const QString& id, const User& sender);
     void sendText(int kind, const QString& text, const User& to);
+    // Whether the check, when there is one, puts both ids at one table.
+    bool atOneTable(const QString& id, const User& user, const QString& otherId, const User& other) const;
     // The address a peer is told for `user`.
     QString addressText(const QString& id, const User& user) const;
     void note(const QString& line) const;

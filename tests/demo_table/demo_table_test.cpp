@@ -585,6 +585,14 @@ QString chatTextOf(const QByteArray& f) {
     return gbk::decode(f.mid(layout::kChatText, f.indexOf('\0', layout::kChatText) - layout::kChatText));
 }
 
+// The table's own lines to the player (a refusal's reason) apart from the lines passed on.
+std::vector<QByteArray> chatFrames(const std::vector<QByteArray>& frames, bool system) {
+    std::vector<QByteArray> out;
+    for (const QByteArray& f : chatFrames(frames))
+        if (chatTextOf(f).startsWith(QStringLiteral("系统提示")) == system) out.push_back(f);
+    return out;
+}
+
 // A chat frame of the player (seat bit 1, nickname "demo"), as a client or a forger makes it.
 struct ChatCase {
     const char* name;
@@ -633,10 +641,10 @@ TEST_F(DemoTableTest, ChatLinesArePassedBackRebuiltAndForbiddenChatFramesRefused
         else
             ++refused;
         ASSERT_TRUE(GameServer::waitFor([&] {
-            return chatFrames(client.received).size() == echoed && errorLines.size() == refused;
+            return chatFrames(client.received, false).size() == echoed && errorLines.size() == refused;
         })) << c.name;
         if (!c.passedOn) continue;
-        const QByteArray back = chatFrames(client.received).back();
+        const QByteArray back = chatFrames(client.received, false).back();
         EXPECT_EQ(seatOf(back), 1) << c.name;
         EXPECT_EQ(valueOf(back, 0), c.kind) << c.name;
         EXPECT_EQ(valueOf(back, 1), c.addressee) << c.name;
@@ -644,6 +652,8 @@ TEST_F(DemoTableTest, ChatLinesArePassedBackRebuiltAndForbiddenChatFramesRefused
         EXPECT_EQ(chatTextOf(back), text) << c.name;
         EXPECT_EQ(back.mid(layout::kChatPropsMarker, 4), QByteArray(4, '\0')) << c.name;
     }
+    // The lines in another's name are refused with the reason told to the player.
+    EXPECT_EQ(chatFrames(client.received, true).size(), 2u);
 }
 
 TEST_F(DemoTableTest, ChatTextRunningPastTwoHundredBytesIsRefused) {

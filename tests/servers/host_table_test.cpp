@@ -492,6 +492,61 @@ TEST_F(HostTableTest, ChatLinesBeyondFiveInFiveSecondsAreRefusedWithALineToTheSe
     EXPECT_TRUE(chatTextOf(alice.received.back()).startsWith(QStringLiteral("系统提示: ")));
 }
 
+// A line is passed on only as its sender's own: never in another player's name (a
+// name that begins another's included, both ways), never as the table's own system
+// line, never with a control character that would draw a second line at the clients.
+// A refused line reaches nobody but its sender, who is told why in a system line; the
+// log carries no control character.
+TEST_F(HostTableTest, AChatLineInAnothersNameAsTheTablesOwnOrWithAControlCharacterIsRefused) {
+    options.logFrames = true;
+    open();
+    Person& al = person(QStringLiteral("Al"));
+    Person& alice = person(QStringLiteral("Alice"));
+    for (Person* p : {&al, &alice}) {
+        p->autoReady = false;
+        ASSERT_EQ(enter(*p), Entry::Seated);
+    }
+    const struct {
+        const char* name;
+        bool fromAl; // else from Alice
+        rt::Byte to;
+        const char16_t* text;
+        bool passedOn;
+    } cases[] = {
+        {"Al's own line", true, 0, u"Al说道: 你好", true},
+        {"Alice's own line, her name beginning with Al's", false, 0, u"Alice说道: 你好", true},
+        {"Alice's whisper to Al", false, 1, u"Alice对Al说: 快点", true},
+        {"Al's line with the table's head inside", true, 0, u"Al说道: 系统提示 是什么?", true},
+        {"Al in Alice's name", true, 0, u"Alice说道: 我认输", false},
+        {"Al in Alice's name behind a title", true, 0, u"[高手]Alice说道: 我认输", false},
+        {"Al whispering in Alice's name", true, 2, u"Alice对Al说: 我认输", false},
+        {"Alice in Al's name", false, 0, u"Al说道: 我认输", false},
+        {"a line break drawing a second line", true, 0, u"Al说道: 好\r\nAlice说道: 我认输", false},
+        {"an escape sequence", true, 0, u"Al说道: \x1b[2J", false},
+        {"the table's own head", true, 0, u"系统提示: 主机即将关闭", false},
+        {"the table's own head after blanks", true, 0, u"  系统提示: 主机即将关闭", false},
+    };
+    for (const auto& c : cases) {
+        Person& from = c.fromAl ? al : alice;
+        Person& other = c.fromAl ? alice : al;
+        const int ownBefore = from.count(CmdChat), otherBefore = other.count(CmdChat);
+        EXPECT_EQ(table->frameFrom(from, chatLine(from.seatBit, c.to, QString::fromUtf16(c.text))), c.passedOn)
+            << c.name;
+        ASSERT_EQ(from.count(CmdChat), ownBefore + 1) << c.name << ": its line back, or a system line";
+        EXPECT_EQ(other.count(CmdChat), otherBefore + (c.passedOn ? 1 : 0)) << c.name;
+        const QString back = chatTextOf(from.received.back());
+        if (c.passedOn)
+            EXPECT_EQ(back, QString::fromUtf16(c.text)) << c.name;
+        else
+            EXPECT_TRUE(back.startsWith(QStringLiteral("系统提示: "))) << c.name << ": " << back.toStdString();
+    }
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of Al at table 1")), 7);
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of Alice at table 1")), 1);
+    for (const QString& line : lines)
+        EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() < 0x20; }))
+            << line.toStdString();
+}
+
 // --- What each connection is sent ---------------------------------------------------------
 
 // Three people and a watcher of bob, who comes in mid-hand: up to the reveal no frame to

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -313,3 +316,78 @@ TEST_F(VideoServerIds, ManyLoginsStayFast) {
 }
 
 } // namespace
+
+// The host's video server knows its tables: ann and bob sit at table 1, cid at table 2,
+// each from the address of its game connection. A login is taken only for such a
+// person from that address; calls and envelopes pass only within a table, and stop
+// once a person has left it.
+class VideoServerOfTables : public VideoServerIds {
+public:
+    void SetUp() override {
+        VideoServerIds::SetUp();
+        server.tableOf = [this](const QString& id, const QHostAddress& from) -> std::optional<int> {
+            const auto it = seats.find(id);
+            if (it == seats.end() || !QHostAddress(QString::fromLatin1(it->second.second)).isEqual(from))
+                return std::nullopt;
+            return it->second.first;
+        };
+    }
+    bool called(const End& end, int kind) const {
+        return std::any_of(end.received.begin(), end.received.end(),
+                           [kind](const QByteArray& d) { return !d.isEmpty() && d[0] == static_cast<char>(kind); });
+    }
+    // Account to its table and game connection's address.
+    std::map<QString, std::pair<int, const char*>> seats{{QStringLiteral("ann"), {1, "127.0.0.1"}},
+                                                         {QStringLiteral("bob"), {1, "127.0.0.2"}},
+                                                         {QStringLiteral("cid"), {2, "127.0.0.3"}}};
+    End ann{"127.0.0.1"}, bob{"127.0.0.2"}, cid{"127.0.0.3"};
+};
+
+TEST_F(VideoServerOfTables, TakesOnlyItsPeopleFromTheirAddressesAndPassesOnlyWithinATable) {
+    const struct {
+        const char* name;
+        End& from;
+        const char* id;
+        bool taken;
+    } logins[] = {
+        {"ann from her game connection's address", ann, "ann", true},
+        {"bob from his", bob, "bob", true},
+        {"cid at the other table from his", cid, "cid", true},
+        {"a name nobody at a table has", peer, "zed", false},
+        {"a seated person's name from another address", peer, "ann", false},
+        {"bob's name from ann's address", newcomer, "bob", false},
+    };
+    for (const auto& c : logins) {
+        const int acks = c.from.acks();
+        login(c.from, QString::fromLatin1(c.id));
+        EXPECT_EQ(c.from.acks(), acks + (c.taken ? 1 : 0)) << c.name;
+    }
+    EXPECT_EQ(server.refusedLogins(), 3);
+    EXPECT_EQ(holderPort(QStringLiteral("ann")), ann.socket.localPort());
+    EXPECT_EQ(holderPort(QStringLiteral("bob")), bob.socket.localPort());
+
+    // Within table 1 as ever: the call is passed on, an envelope relayed.
+    send(ann, dg::call(QStringLiteral("ann"), QStringLiteral("bob")));
+    EXPECT_TRUE(called(bob, dg::MsgCall));
+    EXPECT_TRUE(called(ann, dg::MsgCallReturn));
+    const QByteArray toBob = dg::fragment(1, 1, 1, QStringLiteral("ann"), "a", 1);
+    send(ann, dg::relay(QStringLiteral("bob"), toBob));
+    EXPECT_EQ(bob.received.back(), toBob);
+
+    // Across tables: the call answered as one to an id not logged in, the envelope refused.
+    send(ann, dg::call(QStringLiteral("ann"), QStringLiteral("cid")));
+    EXPECT_TRUE(called(ann, dg::MsgCallFailed));
+    EXPECT_FALSE(called(cid, dg::MsgCall));
+    const int refused = server.refused();
+    send(ann, dg::relay(QStringLiteral("cid"), dg::fragment(1, 1, 1, QStringLiteral("ann"), "c", 1)));
+    send(cid, dg::relay(QStringLiteral("ann"), dg::fragment(1, 1, 1, QStringLiteral("cid"), "d", 1)));
+    EXPECT_EQ(server.refused(), refused + 2);
+    EXPECT_EQ(server.relayedFramesTo(QStringLiteral("cid")), 0);
+    EXPECT_EQ(server.relayedFramesTo(QStringLiteral("ann")), 0);
+
+    // Ann leaves her table: bob gets nothing more from her.
+    seats.erase(QStringLiteral("ann"));
+    send(ann, dg::relay(QStringLiteral("bob"), dg::fragment(2, 1, 1, QStringLiteral("ann"), "e", 1)));
+    EXPECT_EQ(server.refused(), refused + 3);
+    EXPECT_EQ(server.relayedFramesTo(QStringLiteral("bob")), 1);
+}

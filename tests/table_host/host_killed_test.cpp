@@ -37,7 +37,7 @@ struct Settled {
 };
 Settled settledIn(const QString& log) {
     Settled out;
-    static const QRegularExpression line(QStringLiteral("^hand \\d+ at table 1 settled: (.*)$"),
+    static const QRegularExpression line(QStringLiteral("^[-\\d]+ [:\\d]+ hand \\d+ at table 1 settled: (.*)$"),
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(log); it.hasNext();) {
         ++out.hands;

@@ -28,7 +28,7 @@ const QString kPersons = QStringLiteral("127.0.0.112");
 
 // `account`'s change in the log's settlement line of hand `hand` at table 1.
 double changeOf(const QString& log, int hand, const QString& account) {
-    const QRegularExpression line(QStringLiteral("^hand %1 at table 1 settled: .*\\b%2 ([-+]?\\d+)")
+    const QRegularExpression line(QStringLiteral("^[-\\d]+ [:\\d]+ hand %1 at table 1 settled: .*\\b%2 ([-+]?\\d+)")
                                       .arg(hand)
                                       .arg(QRegularExpression::escape(account)),
                                   QRegularExpression::MultilineOption);

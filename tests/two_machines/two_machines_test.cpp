@@ -354,7 +354,7 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
     // ready is not one given just before.
     const auto frameFrom = [&](const QString& address, const QString& frame) {
         const QRegularExpression connection(
-            QStringLiteral("^connection (\\d+) from %1$").arg(QRegularExpression::escape(address)),
+            QStringLiteral("^[-\\d]+ [:\\d]+ connection (\\d+) from %1$").arg(QRegularExpression::escape(address)),
             QRegularExpression::MultilineOption);
         const QString id = connection.match(host.log()).captured(1);
         return !id.isEmpty() &&

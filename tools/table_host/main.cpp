@@ -4,19 +4,23 @@
 // also its watch code, and a watch link for each person as that person sits), and
 // nothing secret in the log. Its log goes to standard error, one line per event (seated,
 // left, hand settled, refused). Beside the game server runs the video server on
-// the same address (UDP 8888) with its relay, unless --no-video. SIGINT and SIGTERM
-// end it in order: every table closes, every client gets the notice, the data are
-// saved. The options: docs/table-host.md and the manual page.
+// the same address (UDP 8888) with its relay, unless --no-video. SIGINT, SIGTERM and
+// SIGHUP (a closed terminal) end it in order: every table closes, every client gets
+// the notice, the data are saved; SIGPIPE never ends it. The options:
+// docs/table-host.md and the manual page.
+#include "kept_codes.h"
 #include "platform/private_folder.h"
 #include "servers/host_codes.h"
 #include "servers/host_listener.h"
 #include "servers/host_store.h"
 #include "servers/host_tables.h"
+#include "servers/log_text.h"
 #include "servers/small_port.h"
 #include "servers/video_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
@@ -26,6 +30,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/signalfd.h>
@@ -52,6 +57,7 @@ struct HostOptions {
     bool verbose = false;
     bool listAccounts = false;
     bool watchers = false;
+    bool newCodes = false;
 };
 
 QString defaultDataDir() {
@@ -116,11 +122,14 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                        "person's tiles); without it, none."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also logs every frame received, by connection and seat."));
+    const QCommandLineOption newCodes(
+        QStringLiteral("new-codes"),
+        QStringLiteral("Draws new codes for the tables: the links given out before stop working."));
     const QCommandLineOption accounts(
         QStringLiteral("accounts"),
         QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
     parser.addOptions({help, listen, port, tables, data, database, refill, lease, maxConnections, turnSeconds, noVideo,
-                       seed, verbose, accounts, watchers});
+                       seed, verbose, accounts, watchers, newCodes});
     if (!parser.parse(app.arguments())) {
         *error = parser.errorText();
         return std::nullopt;
@@ -171,6 +180,7 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     o.verbose = parser.isSet(verbose);
     o.listAccounts = parser.isSet(accounts);
     o.watchers = parser.isSet(watchers);
+    o.newCodes = parser.isSet(newCodes);
     return o;
 }
 
@@ -194,14 +204,44 @@ QStringList reachableAddresses(const QHostAddress& listen) {
 // An IPv6 address in a link goes in brackets, as in any address with a port.
 QString linkHost(const QString& host) { return host.contains(u':') ? u'[' + host + u']' : host; }
 
-// SIGINT and SIGTERM arrive as reads of a signalfd on the event loop.
+// SIGINT, SIGTERM and SIGHUP arrive as reads of a signalfd on the event loop; a
+// write to a peer that has gone (SIGPIPE) fails as a write, never ends the host.
 int blockEndSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return -1;
     return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+QString signalName(int signal) {
+    switch (signal) {
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("SIGTERM");
+    }
+}
+
+// A line of the log: the local time to the second, then the event, with any
+// control character shown escaped so that no line is split or rewritten.
+QString logLineText(const QString& event) {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+           tablehost::escapedForLog(event);
+}
+
+// A seeded host deals hands anyone who knows the seed can foresee: said at start,
+// and loudly (on the output too) when people beyond this machine can reach it.
+void warnOfSeed(const HostOptions& options, QTextStream& out, const std::function<void(const QString&)>& log) {
+    if (options.seed == 0) return;
+    const QString foreseen =
+        QStringLiteral("--seed %1: every hand can be foreseen by whoever knows the seed (for replays and tests)")
+            .arg(options.seed);
+    if (options.listen.isLoopback()) return log(foreseen);
+    const QString warning = QStringLiteral("WARNING: ") + foreseen +
+                            QStringLiteral("; the host listens beyond this machine: run it without --seed to play");
+    log(warning);
+    out << warning << '\n';
 }
 
 } // namespace
@@ -219,13 +259,14 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (endSignals < 0) {
-        err << "orvane-host: cannot take SIGINT and SIGTERM\n";
+        err << "orvane-host: cannot take SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
-    // The SQLite file's folder: the host user's alone. (A PostgreSQL server needs none.)
-    if (options->database.isEmpty() &&
-        !platform::preparePrivateFolder(options->dataDir, ::getuid(), {.makeParents = true, .setWrongMode = false},
-                                        &error)) {
+    // The folder of the tables' codes and of the SQLite file: the host user's alone.
+    // (Listing a PostgreSQL server's accounts needs none.)
+    const bool needsData = options->database.isEmpty() || !options->listAccounts;
+    if (needsData && !platform::preparePrivateFolder(options->dataDir, ::getuid(),
+                                                     {.makeParents = true, .setWrongMode = false}, &error)) {
         err << "orvane-host: the data folder cannot be used: " << error
             << "\n(it must be the host user's alone, mode 0700)\n";
         return 1;
@@ -255,15 +296,23 @@ int main(int argc, char* argv[]) {
                 << a.handsPlayed << '\n';
         return 0;
     }
+    // The links given out before work again: the codes kept from the last run.
+    const std::optional<std::vector<tablehost::TableCodes>> codes =
+        tablehost::keptCodes(options->dataDir, options->tables, options->newCodes, options->watchers, &error);
+    if (!codes) {
+        err << "orvane-host: the tables' codes cannot be kept: " << error
+            << "\n(--new-codes draws new ones and replaces the file: the links given out before stop working)\n";
+        return 1;
+    }
 
-    const auto logLine = [&err](const QString& line) { err << line << '\n' << Qt::flush; };
+    const std::function<void(const QString&)> logLine = [&err](const QString& line) {
+        err << logLineText(line) << '\n' << Qt::flush;
+    };
     tablehost::ListenerOptions listenerOptions;
     listenerOptions.maxConnections = options->maxConnections;
     listenerOptions.logFrames = options->verbose;
     tablehost::HostListener listener(*store, listenerOptions);
     listener.log = logLine;
-    QStringList codes;
-    QStringList watchCodes;
     // Known once the listener listens; a watch link is printed as each person sits.
     quint16 port = 0;
     QStringList hosts;
@@ -271,21 +320,20 @@ int main(int argc, char* argv[]) {
         tablehost::TableOptions tableOptions;
         tableOptions.seed = options->seed == 0 ? 0 : options->seed + static_cast<std::uint32_t>(n - 1);
         tableOptions.turnSeconds = options->turnSeconds;
-        codes << tablehost::makeInviteCode();
-        watchCodes << (options->watchers ? tablehost::makeInviteCode() : QString());
+        const tablehost::TableCodes& tableCodes = (*codes)[static_cast<std::size_t>(n - 1)];
+        const QString watchCode = options->watchers ? tableCodes.watch : QString();
         std::unique_ptr<tablehost::HostTable> table = tablehost::makeHostTable(n, tableOptions);
         if (options->watchers)
-            table->onSeated = [&out, &logLine, &port, &hosts, n, code = watchCodes.back()](const QString& account,
-                                                                                           double userId) {
+            table->onSeated = [&out, &logLine, &port, &hosts, n, watchCode](const QString& account, double userId) {
                 const QString id = QString::number(userId, 'f', 0);
                 // The log names the user id; the watch link, which holds the code, goes to standard output alone.
                 logLine(QStringLiteral("%1 sits at table %2 with user id %3").arg(account).arg(n).arg(id));
                 for (const QString& host : hosts)
                     out << "table " << n << ": watch " << account << ": orvane://" << linkHost(host) << ':' << port
-                        << '/' << code << ':' << id << '\n';
+                        << '/' << watchCode << ':' << id << '\n';
                 out << Qt::flush;
             };
-        listener.addTable(std::move(table), codes.back(), watchCodes.back());
+        listener.addTable(std::move(table), tableCodes.invite, watchCode);
     }
     const QString listenText = options->listen.toString();
     const bool listening =
@@ -305,19 +353,28 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         if (options->verbose) video.log = logLine;
+        // Video only for the people at the tables, from their game connections, each
+        // table's apart.
+        video.tableOf = [&listener](const QString& id, const QHostAddress& from) -> std::optional<int> {
+            const auto seat = listener.seatOf(id);
+            if (!seat || !QHostAddress(seat->address).isEqual(from, QHostAddress::TolerantConversion))
+                return std::nullopt;
+            return seat->table;
+        };
     }
 
     port = listener.port();
     hosts = reachableAddresses(options->listen);
+    warnOfSeed(*options, out, logLine);
     for (int n = 1; n <= options->tables; ++n) {
-        const QString& code = codes[n - 1];
+        const QString& code = (*codes)[static_cast<std::size_t>(n - 1)].invite;
         out << "table " << n << ": invite code " << code << '\n';
         for (const QString& host : hosts) {
             out << "  orvane-lobby --host " << host << " --port " << port << " --account NAME --token " << code << '\n';
             out << "  orvane://" << linkHost(host) << ':' << port << '/' << code << '\n';
         }
         if (!options->watchers) continue;
-        const QString& watchCode = watchCodes[n - 1];
+        const QString& watchCode = (*codes)[static_cast<std::size_t>(n - 1)].watch;
         out << "table " << n << ": watch code " << watchCode << '\n';
         for (const QString& host : hosts)
             out << "  orvane-lobby --host " << host << " --port " << port << " --account NAME --token " << watchCode
@@ -327,10 +384,12 @@ int main(int argc, char* argv[]) {
                                 "the log gives as the person sits)\n"
                               : "onlookers: none (--watchers gives each table a watch code)\n")
         << Qt::flush;
-    err << "orvane-host: " << options->tables << (options->tables == 1 ? " table" : " tables") << " on " << listenText
-        << ':' << port << (options->video ? QStringLiteral(", video on UDP %1").arg(kVideoPort) : QString())
-        << ", data in " << (options->database.isEmpty() ? options->dataDir : QStringLiteral("PostgreSQL")) << '\n'
-        << Qt::flush;
+    logLine(QStringLiteral("orvane-host: %1 %2 on %3:%4%5, data in %6")
+                .arg(options->tables)
+                .arg(options->tables == 1 ? QStringLiteral("table") : QStringLiteral("tables"), listenText)
+                .arg(port)
+                .arg(options->video ? QStringLiteral(", video on UDP %1").arg(kVideoPort) : QString(),
+                     options->database.isEmpty() ? options->dataDir : QStringLiteral("PostgreSQL")));
 
     // The end in order: the tables close (the notices go out), the connections
     // close once their frames have gone, the store lets its locks go; it closes
@@ -340,7 +399,7 @@ int main(int argc, char* argv[]) {
         signalfd_siginfo info{};
         if (::read(endSignals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
         signalNotifier.setEnabled(false);
-        logLine(QStringLiteral("closing (%1)").arg(info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM"));
+        logLine(QStringLiteral("closing (%1)").arg(signalName(static_cast<int>(info.ssi_signo))));
         listener.close();
         video.close();
         const QDeadlineTimer deadline(kFlushMs);
