@@ -1,6 +1,6 @@
 // The host's tables: how the program makes one. A host table is the table engine
 // with up to four people at it and computer players in the other seats; its rules
-// (seats, leaving, reconnections, watchers, the turn's countdown) are in
+// (seats, leaving, reconnections, watchers, the turn's countdown, the ready deadline) are in
 // docs/demo-table.md, "The host's table".
 #pragma once
 
@@ -23,6 +23,9 @@ struct TableOptions {
     // Pauses, milliseconds: before a computer player acts, between deal frames (0 in tests).
     int computerDelayMs = 800;
     int dealDelayMs = 120;
+    // Between hands a person not ready this long after every other person is ready
+    // leaves the table (nobody holds the others hostage); -1: never.
+    int readyDeadlineMs = 60000;
     // Also log every frame received, by seat (the host's --verbose).
     bool logFrames = false;
     // Runs `work` once `ms` milliseconds have passed, for every pause and countdown
