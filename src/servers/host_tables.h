@@ -13,7 +13,7 @@
 namespace tablehost {
 
 struct TableOptions {
-    // 0: a seed from the clock; any other value replays the same hands (a host
+    // 0: every deal from the system's random source; any other value replays the same hands (a host
     // gives each table its own, e.g. seed + table number).
     std::uint32_t seed = 0;
     // The countdown the prompts carry; a person who has not answered once it and

@@ -120,6 +120,8 @@ protected:
         options.computerDelayMs = 0;
         options.dealDelayMs = 0;
         options.graceSeconds = 0;
+        // Far beyond the waits of the tests that hold a ready back (the deadline's own tests set the host's 60 s).
+        options.readyDeadlineMs = 600000;
         options.after = [this](int ms, std::function<void()> work) {
             QTimer::singleShot(ms / kClockScale, &m_clock, std::move(work));
         };
@@ -478,6 +480,7 @@ TEST_F(HostTableTest, ThreeCountdownsInARowAndTheReturnReachTheLogWithoutVerbose
 // ones who are ready are told whom the table waits for, its client gets the notice that
 // ends its stay, and the others' hand is dealt.
 TEST_F(HostTableTest, APersonWhoNeverReadiesLeavesAndTheOthersAreDealtWithinTheDeadline) {
+    options.readyDeadlineMs = 60000;
     open();
     Person& alice = person(QStringLiteral("alice"));
     Person& bob = person(QStringLiteral("bob"));
@@ -513,6 +516,7 @@ TEST_F(HostTableTest, APersonWhoNeverReadiesLeavesAndTheOthersAreDealtWithinTheD
 // the ready round finishes but no hand is dealt, everybody is told once, and the ready
 // deadline sends nobody away; once saved, the deadline runs afresh and the deal comes.
 TEST_F(HostTableTest, WhileItsRecordsWaitTheTableDealsNoHandAndSendsNobodyAway) {
+    options.readyDeadlineMs = 60000;
     open();
     table->onSettled = [this](const Settlement& s) {
         settled.push_back(s);
