@@ -59,7 +59,8 @@ enum class Entry {
 };
 
 // Why a person left a table, for the log line "left <account> from table <n> (<why>)".
-enum class LeaveReason { Left, Lost, SentAway, HostClosing };
+// NotReady: not ready long after the others were, between hands.
+enum class LeaveReason { Left, Lost, SentAway, HostClosing, NotReady };
 
 class HostTable {
 public:

@@ -4,7 +4,9 @@
 // leave between hands frees the seat at once; a leave or a lost connection during a
 // hand leaves a computer player on the seat to the hand's end, charged to the person,
 // and a lost person comes back with its reconnect id during that hand. The table
-// deals with a person seated and every person ready, and stops when nobody stays.
+// deals with a person seated and every person ready (a person not ready long after
+// the others leaves), never while its records wait to be saved, and stops when
+// nobody stays.
 // Each hand's settlement goes to the store (onSettled) with every seat; the log gets
 // one line per event, never a frame's text.
 #include "servers/host_tables.h"
@@ -28,12 +30,18 @@ constexpr std::array<int, 4> kComputerOfSeat{3, 0, 1, 2};
 constexpr int kChatLines = 5;
 constexpr int kChatWindowMs = 5000;
 
+// The table's own lines in the system box.
+const QString kWaitsForHandEnd = QStringLiteral("本局正在进行，本局结束后您将入座。");
+const QString kSeatedAfterHand = QStringLiteral("本局已结束，您已入座。");
+const QString kWaitsForRecords = QStringLiteral("本桌正在保存牌局记录，保存后继续发牌。");
+
 QString whyText(LeaveReason why) {
     switch (why) {
     case LeaveReason::Left: return QStringLiteral("left");
     case LeaveReason::Lost: return QStringLiteral("lost");
     case LeaveReason::SentAway: return QStringLiteral("no gold left");
     case LeaveReason::HostClosing: return QStringLiteral("the host closes");
+    case LeaveReason::NotReady: return QStringLiteral("not ready in time");
     }
     return QString();
 }
@@ -50,6 +58,7 @@ tableengine::EngineOptions engineOptionsOf(const TableOptions& o) {
     e.turnSeconds = o.turnSeconds;
     e.lateAfterMs = (o.turnSeconds + o.graceSeconds) * 1000;
     if (o.watcherSheetMs >= 0) e.watchedSheetMs = o.watcherSheetMs;
+    e.readyDeadlineMs = o.readyDeadlineMs;
     e.chatLines = kChatLines;
     e.chatWindowMs = kChatWindowMs;
     e.reconnectIds = true;
@@ -69,7 +78,7 @@ public:
     bool frameFrom(SeatLink& link, const CommandFrame& frame) override;
     void lost(SeatLink& link) override;
     void close() override;
-    void waitForRecords(bool) override {}
+    void waitForRecords(bool waiting) override;
 
 private:
     // A connection at the table that holds no seat: a login waiting for the hand's end, a watcher.
@@ -114,6 +123,9 @@ private:
 FriendsTable::FriendsTable(int number, const TableOptions& options)
     : m_number(number), m_options(options), m_engine(engineOptionsOf(options)) {
     m_engine.options().log = [this](const QString& line) { engineLine(line); };
+    m_engine.options().events = [this](const QString& line) {
+        note(QStringLiteral("table %1: %2").arg(m_number).arg(line));
+    };
     m_engine.onHandEnd = [this](const std::array<std::int64_t, 4>& changes) { handEnded(changes); };
     m_engine.onSeatFreed = [this](const QString& account, LeaveReason why) { seatFreed(account, why); };
     m_engine.onLeave = [this](SeatLink& link) { gone(link, LeaveReason::Left); };
@@ -178,6 +190,7 @@ Entry FriendsTable::enter(SeatLink& link, const CommandFrame&, const Account& ac
     if (m_engine.handRunning()) {
         // Answered now, so the client's keep-alive runs while it waits; seated at the hand's end.
         link.sendFrame(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
+        link.sendFrame(tableengine::systemLine(0, kWaitsForHandEnd));
         m_waiting.push_back({&link, account});
         note(QStringLiteral("%1 waits for the hand's end at table %2").arg(account.name).arg(m_number));
         return Entry::WaitsForHandEnd;
@@ -191,6 +204,21 @@ void FriendsTable::sit(SeatLink& link, const Account& account, bool answered) {
     m_engine.seatPerson(seat, link, m_engine.personProfile(seat, account.name, account.gold, account.userId), answered);
     note(QStringLiteral("seated %1 at table %2, seat %3").arg(account.name).arg(m_number).arg(seat));
     if (onSeated) onSeated(account.name, account.userId);
+    if (answered) m_engine.tell(link, kSeatedAfterHand);
+    if (m_engine.waitsForRecords()) m_engine.tell(link, kWaitsForRecords);
+}
+
+// Told once per wait: the people at the table and whoever sits down meanwhile (one who
+// waited for the hand's end included).
+void FriendsTable::waitForRecords(bool waiting) {
+    if (m_closed || waiting == m_engine.waitsForRecords()) return;
+    m_engine.waitForRecords(waiting);
+    if (!waiting) {
+        note(QStringLiteral("table %1 deals again: its records are saved").arg(m_number));
+        return;
+    }
+    note(QStringLiteral("table %1 deals no new hand until its records are saved").arg(m_number));
+    for (SeatLink* link : m_engine.links()) m_engine.tell(*link, kWaitsForRecords);
 }
 
 void FriendsTable::seatWaiting() {

@@ -1,6 +1,6 @@
 // The host's tables: how the program makes one. A host table is the table engine
 // with up to four people at it and computer players in the other seats; its rules
-// (seats, leaving, reconnections, watchers, the turn's countdown) are in
+// (seats, leaving, reconnections, watchers, the turn's countdown, the ready deadline) are in
 // docs/demo-table.md, "The host's table".
 #pragma once
 
@@ -13,7 +13,7 @@
 namespace tablehost {
 
 struct TableOptions {
-    // 0: a seed from the clock; any other value replays the same hands (a host
+    // 0: every deal from the system's random source; any other value replays the same hands (a host
     // gives each table its own, e.g. seed + table number).
     std::uint32_t seed = 0;
     // The countdown the prompts carry; a person who has not answered once it and
@@ -27,6 +27,9 @@ struct TableOptions {
     // end: its client shows the end and then the sheet, which the next deal takes away.
     // -1: the engine's pause for a watcher's end and sheet (16 s).
     int watcherSheetMs = -1;
+    // Between hands a person not ready this long after every other person is ready
+    // leaves the table (nobody holds the others hostage); -1: never.
+    int readyDeadlineMs = 60000;
     // Also log every frame received, by seat (the host's --verbose).
     bool logFrames = false;
     // Runs `work` once `ms` milliseconds have passed, for every pause and countdown

@@ -1,5 +1,7 @@
 #include "servers/mahjong_rules.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -16,7 +18,14 @@ std::vector<Tile> fullTileSet() {
     return tiles;
 }
 
+SeededRandom SeededRandom::system() {
+    SeededRandom random;
+    random.m_system = true;
+    return random;
+}
+
 int SeededRandom::below(int n) {
+    if (m_system) return static_cast<int>(QRandomGenerator::system()->bounded(static_cast<quint32>(n)));
     // Rejection keeps the draw uniform; the bound makes the loop finish.
     const auto range = static_cast<std::uint32_t>(n);
     const std::uint32_t limit = static_cast<std::uint32_t>(std::mt19937::max() - (std::mt19937::max() % range));

@@ -1,5 +1,5 @@
 // The rule engine of the demo table and the whole-hand tests: the 112 tiles the
-// table deals, a seeded shuffle, the wall with its head and tail, the claims a
+// table deals, a shuffle (seeded for replays), the wall with its head and tail, the claims a
 // seat may make on a discard or on its own turn, the winning-hand check with the
 // wild tile standing in for any tile, and the computer players' simple rule.
 // Headless and free of the client: the client only follows what a server says.
@@ -28,15 +28,20 @@ constexpr bool isSuited(Tile t) { return suitOf(t) == 2 || suitOf(t) == 4 || sui
 std::vector<Tile> fullTileSet();
 
 // A random source whose sequence depends on the seed alone (not on the
-// standard library's distributions), so a seed replays the same hands anywhere.
+// standard library's distributions), so a seed replays the same hands anywhere;
+// or, made by `system()`, every draw from the system's random source, so no
+// hand can be foreseen from another.
 class SeededRandom {
 public:
     explicit SeededRandom(std::uint32_t seed) : m_engine(seed) {}
+    static SeededRandom system();
     // Uniform in 0..n-1 (n > 0).
     int below(int n);
 
 private:
+    SeededRandom() = default;
     std::mt19937 m_engine;
+    bool m_system = false;
 };
 
 // Fisher-Yates over the whole vector.

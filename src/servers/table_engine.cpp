@@ -8,7 +8,6 @@
 #include "runtime/gbk.h"
 #include "servers/demo_props.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,11 +33,19 @@ int seatOfBit(int seatBit) {
     return -1;
 }
 
+CommandFrame systemLine(rt::Byte seatBit, const QString& text) {
+    return server::chat(seatBit, 0, 0, 0, QStringLiteral("系统提示: ") + text);
+}
+
+// Unseeded, every draw comes from the system's random source: tables started together
+// deal apart, and no hand tells another.
 TableEngine::TableEngine(EngineOptions options)
     : m_options(std::move(options)),
-      m_random(m_options.seed != 0 ? m_options.seed : static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())),
+      m_random(m_options.seed != 0 ? SeededRandom(m_options.seed) : SeededRandom::system()),
       m_chatRandom(m_options.seed * 2654435761u + 1) {
-    m_gold = m_options.keptGold;
+    for (const auto& [account, gold] : m_options.keptGold) keepGold(account, gold);
+    m_countdown.setSingleShot(true);
+    connect(&m_countdown, &QTimer::timeout, this, [this] { countdownDue(); });
     m_clock.start();
 }
 
@@ -46,11 +53,24 @@ void TableEngine::report(const QString& line) {
     if (m_options.log) m_options.log(line);
 }
 
+void TableEngine::notable(const QString& line) {
+    if (m_options.events)
+        m_options.events(line);
+    else
+        report(line);
+}
+
 bool TableEngine::reject(const QString& why, int command) {
     const QString line = QStringLiteral("error: command %1 %2").arg(command).arg(why);
+    if (m_errors.size() >= kKeptErrors) m_errors.erase(m_errors.begin());
     m_errors.push_back(line);
     report(line);
     return false;
+}
+
+void TableEngine::tell(tablehost::SeatLink& link, const QString& text) {
+    const int seat = seatOfLink(link);
+    sendTo(link, systemLine(seat >= 0 ? bit(seat) : 0, text));
 }
 
 void TableEngine::later(int ms, std::function<void()> work) {
@@ -75,6 +95,7 @@ bool TableEngine::computer(int seat) const {
 void TableEngine::endHand() {
     m_phase = Phase::AwaitReady;
     ++m_readyRound;
+    stopCountdown();
     for (Seat& s : m_seats) s.ready = false;
     m_dealPauseOver = false;
     // The deal takes a watcher's sheet away, and computer players (or a quick person) are
@@ -410,9 +431,36 @@ void TableEngine::applyClaim(const Claim& claim) {
 // --- A person's countdown -------------------------------------------------------------------
 
 void TableEngine::armCountdown() {
-    const unsigned prompt = ++m_prompt;
+    m_countdownPrompt = ++m_prompt;
     if (m_options.lateAfterMs < 0) return;
-    later(m_options.lateAfterMs, [this, prompt] { countdownRanOut(prompt); });
+    restartCountdown(m_options.lateAfterMs, Countdown::Prompt);
+}
+
+// A timer per prompt would leave thousands alive on a busy host (each lives its whole
+// countdown, answered or not), and the event loop's timer list grows with them.
+void TableEngine::restartCountdown(int ms, Countdown what) {
+    m_countdownFor = what;
+    const unsigned run = ++m_countdownRun;
+    if (!m_options.after) {
+        m_countdown.start(ms);
+        return;
+    }
+    later(ms, [this, run] {
+        if (run == m_countdownRun) countdownDue();
+    });
+}
+
+void TableEngine::stopCountdown() {
+    ++m_countdownRun;
+    m_countdown.stop();
+}
+
+void TableEngine::countdownDue() {
+    if (m_options.paused && m_options.paused()) return;
+    if (m_countdownFor == Countdown::Ready)
+        readyDeadlinePassed();
+    else
+        countdownRanOut(m_countdownPrompt);
 }
 
 // The prompt ran out: the table plays for each person it waits on, as the client's
@@ -432,9 +480,9 @@ void TableEngine::countdownRanOut(unsigned prompt) {
             report(QStringLiteral("the countdown of seat %1 ran out: the table plays for it").arg(s));
         if (++seat.lateTurns >= kLateTurnsForComputer && !seat.away) {
             seat.away = true;
-            report(QStringLiteral("seat %1 let %2 countdowns in a row run out: a computer player plays for it")
-                       .arg(s)
-                       .arg(kLateTurnsForComputer));
+            notable(QStringLiteral("seat %1 let %2 countdowns in a row run out: a computer player plays for it")
+                        .arg(s)
+                        .arg(kLateTurnsForComputer));
         }
     }
     if (m_phase == Phase::AwaitCall) {

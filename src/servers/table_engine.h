@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,11 @@ constexpr int kWatcherEndDisplayMs = 6000;
 constexpr int kWatcherSheetMs = 10000;
 // Prompts that ran out in a row before a computer player takes the seat of a connected person.
 constexpr int kLateTurnsForComputer = 3;
+// The refusal lines errors() keeps: the latest ones.
+constexpr std::size_t kKeptErrors = 100;
+// The accounts whose gold the table keeps for their return within the run, besides the
+// computer players': the ones seen last.
+constexpr std::size_t kKeptAccounts = 1024;
 
 // The code a client draws as a tile lying face down (honours rank 9, no tile in play):
 // what another seat's concealed kong shows before the reveal.
@@ -64,9 +70,13 @@ int seatOfBit(int seatBit);
 int computerCount();
 protocol::UserInfo computerProfile(int c);
 
+// A line of the table's own for the system box of the connection with `seatBit`
+// (0 for one not seated yet).
+protocol::CommandFrame systemLine(rt::Byte seatBit, const QString& text);
+
 // What the engine and its facades set.
 struct EngineOptions {
-    // 0: a seed from the clock; any other value replays the same hands.
+    // 0: every deal from the system's random source; any other value replays the same hands.
     std::uint32_t seed = 0;
     // Dealer of the first hand of a sitting; -1 draws one.
     int firstDealer = -1;
@@ -93,6 +103,9 @@ struct EngineOptions {
     // A person who has not answered its prompt this long after it is played for, as the
     // client's time-out plays; -1: never (the demo's client plays by its own time-out).
     int lateAfterMs = -1;
+    // Between hands a person not ready this long after every other person is ready
+    // leaves the table, as by a leave; -1: never.
+    int readyDeadlineMs = -1;
     // Deals with no person seated (a watched demo table); else the table waits for one.
     bool dealsWithoutPersons = false;
     // At most this many chat lines of a person are passed on in chatWindowMs (0: no limit).
@@ -106,6 +119,9 @@ struct EngineOptions {
     std::map<QString, double> keptGold;
     // Every line the table reports: seating, hand ends, errors.
     std::function<void(const QString&)> log;
+    // The table's own events an operator needs (a seat played for after its countdowns
+    // ran out, a seat lost mid-hand, a person sent away for not readying); empty: to `log`.
+    std::function<void(const QString&)> events;
     // Runs `work` once `ms` milliseconds have passed; empty: a timer of the Qt event loop.
     std::function<void(int ms, std::function<void()> work)> after;
     // While it holds, pending work is dropped (a watched demo table whose watcher is gone).
@@ -147,6 +163,8 @@ public:
     bool watching(const tablehost::SeatLink& link) const;
     int personCount() const;
     EngineOptions& options() { return m_options; }
+    // The accounts whose gold the table keeps (kKeptAccounts at most, and the computer players').
+    std::size_t keptAccounts() const { return m_gold.size(); }
 
     // --- Events for the facades.
     // Each hand's end (won or drawn), with each seat's gold change, before the gold check.
@@ -192,6 +210,12 @@ public:
     void removeWatcher(const tablehost::SeatLink& link);
     // The sitting ends: pending work dropped, the running hand abandoned (nobody charged).
     void stop();
+    // While the table's records wait to be saved, no hand is dealt (the ready round may
+    // finish) and nobody is sent away for not readying; false: the deal goes on if due.
+    void waitForRecords(bool waiting);
+    bool waitsForRecords() const { return m_recordsWait; }
+    // A line of the table's own to a connection at the table, in its system box.
+    void tell(tablehost::SeatLink& link, const QString& text);
     // Every connection at the table (persons and watchers).
     std::vector<tablehost::SeatLink*> links() const;
 
@@ -205,6 +229,8 @@ public:
 
     // Reports a line.
     void report(const QString& line);
+    // Reports one of the table's own events an operator needs.
+    void notable(const QString& line);
     // Reports "error: command <command> <why>", kept in errors() too; false.
     bool reject(const QString& why, int command);
 
@@ -275,6 +301,16 @@ private:
 
     // --- Seats (table_seats.cpp).
     void readyFrom(int seat);
+    // A person readied: the table's countdown starts again for the persons not ready yet,
+    // and the person is told whom the table waits for.
+    void awaitLatePersons(int seat);
+    // A person holding the seat who keeps the others waiting between hands.
+    bool latePerson(int seat) const;
+    bool anyPersonReady() const;
+    // The countdown ran out between hands: each person not ready leaves the table.
+    void readyDeadlinePassed();
+    void sendAwayNotReady(int seat);
+    int readyDeadlineSeconds() const;
     // The next hand, once every seat is ready and the pause after that is over, a person
     // sits (unless the table deals without one), and a watcher's sheet has had its time.
     void dealWhenDue();
@@ -302,6 +338,9 @@ private:
     bool releaseGoneSeats();
     // The gold of the accounts seated, kept for the run.
     void keepAccounts();
+    // Keeps an account's gold; beyond kKeptAccounts the account stored longest ago is
+    // forgotten (never a computer player's).
+    void keepGold(const QString& account, double gold);
     void topUpComputers();
     void sendSnapshot(tablehost::SeatLink& link, int viewer);
     // The snapshot's tail value for the wall's tail now.
@@ -342,6 +381,12 @@ private:
     // A prompt of a person's runs out after lateAfterMs: the table plays for it.
     void armCountdown();
     void countdownRanOut(unsigned prompt);
+    // The table's one countdown, for the prompt or the ready round of the moment:
+    // restarted, never a timer per prompt.
+    enum class Countdown { Prompt, Ready };
+    void restartCountdown(int ms, Countdown what);
+    void stopCountdown();
+    void countdownDue();
     // The table plays the seat's part of the moment now (a computer took it over).
     void playForSeat(int seat);
 
@@ -407,7 +452,20 @@ private:
     bool m_dealPauseOver = false;
     bool m_watcherSheetUp = false;
     bool m_propsSettlementDue = false;
-    std::map<QString, double> m_gold;
+    // Kept gold by account, and when it was stored (a count).
+    struct KeptGold {
+        double gold = 0;
+        std::uint64_t stored = 0;
+    };
+    std::map<QString, KeptGold> m_gold;
+    std::uint64_t m_goldStores = 0;
+    // The table's one countdown (a timer of the Qt event loop unless options.after
+    // runs the table's time), what it counts for, and the prompt it counts.
+    QTimer m_countdown;
+    Countdown m_countdownFor = Countdown::Prompt;
+    unsigned m_countdownPrompt = 0;
+    unsigned m_countdownRun = 0; // restarts, so a run out of an earlier one under options.after does nothing
+    bool m_recordsWait = false;
     HandOutcome m_lastOutcome = HandOutcome::None;
     int m_lastWinner = -1;
     std::vector<QString> m_errors;

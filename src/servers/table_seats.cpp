@@ -36,6 +36,11 @@ constexpr ComputerPlayer kComputers[4] = {
     {"zhuying", u"竹影", u"雀侠", u"五段", 12800, "w6", 0},
 };
 
+bool isComputerAccount(const QString& account) {
+    return std::any_of(std::begin(kComputers), std::end(kComputers),
+                       [&](const ComputerPlayer& c) { return account == QLatin1String(c.account); });
+}
+
 // The profile fields every seat has, whoever holds it.
 void fillSeatFields(protocol::UserInfo& p, int seat, const QString& location) {
     p.Location = location;
@@ -128,13 +133,25 @@ int TableEngine::personCount() const {
 
 void TableEngine::keepAccounts() {
     for (const Seat& s : m_seats)
-        if (!s.profile.Account.isEmpty()) m_gold[s.profile.Account] = s.profile.Gold;
+        if (!s.profile.Account.isEmpty()) keepGold(s.profile.Account, s.profile.Gold);
+}
+
+// A long run meets many accounts that never come back: the table keeps the gold of
+// the ones seen last, so what it holds does not grow with the hours.
+void TableEngine::keepGold(const QString& account, double gold) {
+    m_gold[account] = {gold, ++m_goldStores};
+    if (m_gold.size() <= kKeptAccounts + static_cast<std::size_t>(computerCount())) return;
+    auto oldest = m_gold.end();
+    for (auto it = m_gold.begin(); it != m_gold.end(); ++it)
+        if (!isComputerAccount(it->first) && (oldest == m_gold.end() || it->second.stored < oldest->second.stored))
+            oldest = it;
+    if (oldest != m_gold.end()) m_gold.erase(oldest);
 }
 
 double TableEngine::keptGoldOf(const QString& account, double otherwise) const {
     // An account that its last stay left without gold sits down with its starting gold.
     const auto kept = m_gold.find(account);
-    return kept != m_gold.end() && kept->second > 0 ? kept->second : otherwise;
+    return kept != m_gold.end() && kept->second.gold > 0 ? kept->second.gold : otherwise;
 }
 
 protocol::UserInfo TableEngine::seatedComputer(int c, int seat) const {
@@ -189,7 +206,7 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
             if (seatAt(o).person && seatAt(o).leaving) computerTakesSeat(o);
     Seat& s = seatAt(seat);
     const QString computerAccount = s.profile.Account;
-    m_gold[computerAccount] = s.profile.Gold;
+    keepGold(computerAccount, s.profile.Gold);
     const int computerIndex = s.computer;
     s = Seat{};
     s.computer = computerIndex;
@@ -241,7 +258,7 @@ void TableEngine::computerTakesSeat(int seat) {
     sendWatchersAway(seat);
     Seat& s = seatAt(seat);
     const QString leaving = s.profile.Account;
-    m_gold[leaving] = s.profile.Gold;
+    keepGold(leaving, s.profile.Gold);
     const int computerIndex = s.computer;
     s = Seat{};
     s.computer = computerIndex;
@@ -329,9 +346,9 @@ void TableEngine::personGone(const tablehost::SeatLink& link, tablehost::LeaveRe
     s.why = why;
     sendWatchersAway(seat);
     if (m_handRunning) {
-        report(QStringLiteral("seat %1 %2 during the hand: a computer player plays it to the hand's end")
-                   .arg(seat)
-                   .arg(why == tablehost::LeaveReason::Lost ? "was lost" : "left"));
+        notable(QStringLiteral("seat %1 %2 during the hand: a computer player plays it to the hand's end")
+                    .arg(seat)
+                    .arg(why == tablehost::LeaveReason::Lost ? "was lost" : "left"));
         playForSeat(seat);
         return;
     }
@@ -375,6 +392,7 @@ void TableEngine::removeWatcher(const tablehost::SeatLink& link) {
 
 void TableEngine::stop() {
     ++m_epoch;
+    stopCountdown();
     ++m_prompt;
     m_phase = Phase::Idle;
     m_handRunning = false;
@@ -457,6 +475,7 @@ void TableEngine::readyFrom(int seat) {
     // A person's client clears its seat bits at its ready for a seat change, until the new seating.
     if (s.person && seatChanging()) s.seatBitsCleared = true;
     send(server::playerReady(s.profile.Account));
+    if (s.person) awaitLatePersons(seat);
     if (!everySeatReady()) return;
     later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
         if (m_phase != Phase::AwaitReady || !everySeatReady()) return;
@@ -470,7 +489,7 @@ bool TableEngine::everySeatReady() const {
 }
 
 void TableEngine::dealWhenDue() {
-    if (!m_dealPauseOver || m_watcherSheetUp || !everySeatReady()) return;
+    if (!m_dealPauseOver || m_watcherSheetUp || !everySeatReady() || m_recordsWait) return;
     if (!m_options.dealsWithoutPersons && personCount() == 0) return;
     m_dealPauseOver = false;
     // No hand is dealt to a person at 0 gold (one who sat down with none): the gold check
@@ -501,10 +520,9 @@ void TableEngine::topUpComputers() {
         for (tablehost::SeatLink* link : links())
             sendTo(*link, watching(*link) && seatOfLink(*link) == s ? server::ownGold(change)
                                                                     : server::userGold(change, seat.profile.Account));
-        send(server::chat(bit(s), 0, 0, 0,
-                          QStringLiteral("系统提示: %1的金币用完了，已补回初始金币%2。")
-                              .arg(seat.profile.Nickname)
-                              .arg(seat.startingGold, 0, 'f', 0)));
+        send(systemLine(bit(s), QStringLiteral("%1的金币用完了，已补回初始金币%2。")
+                                    .arg(seat.profile.Nickname)
+                                    .arg(seat.startingGold, 0, 'f', 0)));
         report(QStringLiteral("seat %1 had no gold left and got its starting gold back").arg(s));
     }
 }
@@ -514,7 +532,68 @@ void TableEngine::personActs(int seat) {
     s.lateTurns = 0;
     if (!s.away) return;
     s.away = false;
-    report(QStringLiteral("seat %1 acts again: its person plays it").arg(seat));
+    notable(QStringLiteral("seat %1 acts again: its person plays it").arg(seat));
+}
+
+// --- Nobody holds the table ------------------------------------------------------------------
+
+bool TableEngine::latePerson(int seat) const {
+    const Seat& s = seatAt(seat);
+    return s.person && s.link && !s.leaving && !s.ready;
+}
+
+bool TableEngine::anyPersonReady() const {
+    return std::any_of(m_seats.begin(), m_seats.end(),
+                       [](const Seat& s) { return s.person && s.link && !s.leaving && s.ready; });
+}
+
+// Each ready gives the persons not yet ready the whole time again, counted from the
+// last of the others' readies.
+void TableEngine::awaitLatePersons(int seat) {
+    if (m_options.readyDeadlineMs < 0 || m_phase != Phase::AwaitReady || m_recordsWait) return;
+    QStringList late;
+    for (int s = 0; s < 4; ++s)
+        if (latePerson(s)) late << seatAt(s).profile.Nickname;
+    if (late.isEmpty()) return;
+    restartCountdown(m_options.readyDeadlineMs, Countdown::Ready);
+    if (seatAt(seat).link)
+        tell(*seatAt(seat).link, QStringLiteral("正在等待%1准备，%2秒内未准备将离开本桌。")
+                                     .arg(late.join(QStringLiteral("、")))
+                                     .arg(readyDeadlineSeconds()));
+}
+
+void TableEngine::readyDeadlinePassed() {
+    if (m_phase != Phase::AwaitReady || m_recordsWait || !anyPersonReady()) return;
+    for (int s = 0; s < 4; ++s)
+        if (latePerson(s)) sendAwayNotReady(s);
+}
+
+// The person leaves as by a leave between hands; its client shows the notice and
+// ends its stay, as after the host's end.
+void TableEngine::sendAwayNotReady(int seat) {
+    tablehost::SeatLink& link = *seatAt(seat).link;
+    sendTo(link, server::notice(QStringLiteral("您%1秒内没有准备，已离开本桌。").arg(readyDeadlineSeconds())));
+    notable(QStringLiteral("seat %1 was not ready %2 s after the others: it leaves the table")
+                .arg(seat)
+                .arg(readyDeadlineSeconds()));
+    personGone(link, tablehost::LeaveReason::NotReady);
+}
+
+int TableEngine::readyDeadlineSeconds() const { return std::max(1, (m_options.readyDeadlineMs + 999) / 1000); }
+
+void TableEngine::waitForRecords(bool waiting) {
+    if (waiting == m_recordsWait) return;
+    m_recordsWait = waiting;
+    if (waiting) {
+        if (m_countdownFor == Countdown::Ready) stopCountdown();
+        return;
+    }
+    // The persons not ready get their whole time again from here.
+    bool late = false;
+    for (int s = 0; s < 4; ++s) late = late || latePerson(s);
+    if (m_options.readyDeadlineMs >= 0 && m_phase == Phase::AwaitReady && anyPersonReady() && late)
+        restartCountdown(m_options.readyDeadlineMs, Countdown::Ready);
+    dealWhenDue();
 }
 
 } // namespace tableengine

@@ -9,8 +9,10 @@
 #include "runtime/gbk.h"
 #include "servers/game_server.h"
 #include "servers/host_tables.h"
+#include "servers/table_engine.h"
 #include "support/peers/time_out_rule.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -118,6 +120,8 @@ protected:
         options.computerDelayMs = 0;
         options.dealDelayMs = 0;
         options.graceSeconds = 0;
+        // Far beyond the waits of the tests that hold a ready back (the deadline's own tests set the host's 60 s).
+        options.readyDeadlineMs = 600000;
         options.after = [this](int ms, std::function<void()> work) {
             QTimer::singleShot(ms / kClockScale, &m_clock, std::move(work));
         };
@@ -272,11 +276,22 @@ TEST_F(HostTableTest, APersonWhoComesDuringAHandSitsDownAtItsEnd) {
     ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1; }));
     Person& carol = person(QStringLiteral("carol"));
     ASSERT_EQ(enter(carol), Entry::WaitsForHandEnd);
-    ASSERT_EQ(carol.received.size(), 1u);
+    // Told at once, in the system box, that she waits for the hand's end.
+    ASSERT_EQ(carol.received.size(), 2u);
     EXPECT_EQ(valueOf(carol.received[0], 3), EnterAccepted);
+    EXPECT_EQ(commandOf(carol.received[1]), CmdChat);
+    EXPECT_EQ(chatTextOf(carol.received[1]), QStringLiteral("系统提示: 本局正在进行，本局结束后您将入座。"));
     ASSERT_TRUE(handsEnded(alice, 1));
     ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdUserInfo) >= 5; }));
     EXPECT_EQ(carol.count(CmdEnterTable), 1) << "answered once";
+    // And again once seated: after her own seating.
+    const auto seatedLine = std::find_if(carol.received.begin() + 2, carol.received.end(), [](const CommandFrame& f) {
+        return commandOf(f) == CmdChat && chatTextOf(f) == QStringLiteral("系统提示: 本局已结束，您已入座。");
+    });
+    ASSERT_NE(seatedLine, carol.received.end());
+    EXPECT_EQ(std::count_if(carol.received.begin(), seatedLine,
+                            [](const CommandFrame& f) { return commandOf(f) == CmdUserInfo; }),
+              5);
     EXPECT_TRUE(logged(QStringLiteral("seated carol at table 1, seat 1")));
     const auto firstEnd = std::find_if(alice.received.begin(), alice.received.end(),
                                        [](const CommandFrame& f) { return commandOf(f) == CmdHandEnd; });
@@ -326,6 +341,10 @@ TEST_P(HostTableLeaving, TheSeatIsFreeAtOnceBetweenHandsOrAtTheHandsEnd) {
     const QString line = QStringLiteral("left bob from table 1 (%1)").arg(c.lost ? "lost" : "left");
     if (c.duringHand) {
         EXPECT_TRUE(left.empty()) << "bob's seat is held to the hand's end";
+        // The operator reads it at once, verbose or not.
+        EXPECT_TRUE(logged(QStringLiteral("table 1: seat 1 %1 during the hand: a computer player plays it to the "
+                                          "hand's end")
+                               .arg(c.lost ? "was lost" : "left")));
         ASSERT_TRUE(handsEnded(alice, 1));
         ASSERT_EQ(settled.size(), 1u);
         EXPECT_EQ(settled[0].seats[1].account, QStringLiteral("bob")) << "charged to bob";
@@ -435,6 +454,128 @@ TEST_F(HostTableTest, ThreeCountdownsInARowHandTheSeatToAComputerPlayerUntilTheP
     ASSERT_TRUE(GameServer::waitFor([&] { return loggedStarting(QStringLiteral("table 1: seat 1 acts again")) == 1; }));
     ASSERT_TRUE(GameServer::waitFor([&] { return loggedStarting(ranOut) > 3; }, 20000))
         << "bob's turns wait on him again";
+}
+
+// Without the verbose log too, the operator reads when a computer player takes the seat
+// of a person whose countdowns ran out and when the person plays it again: one line each.
+TEST_F(HostTableTest, ThreeCountdownsInARowAndTheReturnReachTheLogWithoutVerbose) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoPlay = false;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    const QString away =
+        QStringLiteral("table 1: seat 1 let 3 countdowns in a row run out: a computer player plays for it");
+    const QString back = QStringLiteral("table 1: seat 1 acts again: its person plays it");
+    ASSERT_TRUE(GameServer::waitFor([&] { return logged(away) && logged(back); }, 20000));
+    EXPECT_EQ(loggedStarting(away), 1);
+    EXPECT_EQ(loggedStarting(QStringLiteral("table 1: the countdown")), 0) << "each countdown only when verbose";
+}
+
+// --- Nobody holds the table -------------------------------------------------------------
+
+// Between hands a person who never readies leaves the table as by a leave once the
+// others have been ready for the deadline (60 s, here at the test clock's pace): the
+// ones who are ready are told whom the table waits for, its client gets the notice that
+// ends its stay, and the others' hand is dealt.
+TEST_F(HostTableTest, APersonWhoNeverReadiesLeavesAndTheOthersAreDealtWithinTheDeadline) {
+    options.readyDeadlineMs = 60000;
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoReady = false;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    const QString waiting = QStringLiteral("系统提示: 正在等待bob准备，60秒内未准备将离开本桌。");
+    const auto told = [&](const Person& p) {
+        return std::count_if(p.received.begin(), p.received.end(), [&](const CommandFrame& f) {
+            return commandOf(f) == CmdChat && chatTextOf(f) == waiting;
+        });
+    };
+    ASSERT_TRUE(GameServer::waitFor([&] { return told(alice) > 0; }));
+    QElapsedTimer sinceReady;
+    sinceReady.start();
+    const qint64 deadlineMs = 60000 / kClockScale;
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1; }, 10 * deadlineMs));
+    EXPECT_GE(sinceReady.elapsed(), deadlineMs * 9 / 10) << "bob had his time";
+    EXPECT_LT(sinceReady.elapsed(), deadlineMs + 2000);
+
+    EXPECT_EQ(left, std::vector<QString>{QStringLiteral("bob")});
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], LeaveReason::NotReady);
+    EXPECT_TRUE(logged(QStringLiteral("left bob from table 1 (not ready in time)")));
+    EXPECT_TRUE(logged(QStringLiteral("table 1: seat 1 was not ready 60 s after the others: it leaves the table")));
+    ASSERT_FALSE(bob.received.empty());
+    EXPECT_EQ(commandOf(bob.received.back()), CmdServerNotice) << "his client ends its stay";
+    EXPECT_EQ(bob.count(CmdRoundSetup), 0);
+    EXPECT_EQ(told(bob), 0) << "only the ones who are ready are told";
+}
+
+// While the table's records wait to be saved (a settlement the store could not write),
+// the ready round finishes but no hand is dealt, everybody is told once, and the ready
+// deadline sends nobody away; once saved, the deadline runs afresh and the deal comes.
+TEST_F(HostTableTest, WhileItsRecordsWaitTheTableDealsNoHandAndSendsNobodyAway) {
+    options.readyDeadlineMs = 60000;
+    open();
+    table->onSettled = [this](const Settlement& s) {
+        settled.push_back(s);
+        if (settled.size() == 1) table->waitForRecords(true);
+    };
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return bob.count(CmdDrawTile) >= 20; }));
+    bob.autoReady = false; // his client never readies for the next hand
+    ASSERT_TRUE(handsEnded(alice, 1));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) >= 6; }));
+    GameServer::waitFor([] { return false; }, 2 * 60000 / kClockScale); // twice the ready deadline
+
+    EXPECT_EQ(alice.count(CmdRoundSetup), 1) << "no hand dealt while the records wait";
+    EXPECT_TRUE(left.empty()) << "nobody sent away meanwhile";
+    const QString waits = QStringLiteral("系统提示: 本桌正在保存牌局记录，保存后继续发牌。");
+    for (Person* p : {&alice, &bob})
+        EXPECT_EQ(
+            std::count_if(p->received.begin(), p->received.end(),
+                          [&](const CommandFrame& f) { return commandOf(f) == CmdChat && chatTextOf(f) == waits; }),
+            1)
+            << p->account.toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("table 1 deals no new hand until its records are saved")));
+
+    table->waitForRecords(false);
+    EXPECT_TRUE(logged(QStringLiteral("table 1 deals again: its records are saved")));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 2; }, 20 * 60000 / kClockScale));
+    EXPECT_EQ(left, std::vector<QString>{QStringLiteral("bob")}) << "the deadline ran once the records were saved";
+}
+
+// Tables started together without a seed deal apart: every wall from the system's
+// random source, none from the clock.
+TEST_F(HostTableTest, TablesStartedTogetherWithoutASeedDealDifferentWalls) {
+    options.seed = 0;
+    std::vector<std::unique_ptr<HostTable>> tables;
+    std::vector<std::unique_ptr<Person>> persons;
+    for (int n = 1; n <= 4; ++n) tables.push_back(tablehost::makeHostTable(n, options));
+    for (auto& t : tables) {
+        persons.push_back(std::make_unique<Person>(*t, QStringLiteral("alice"), 5000));
+        ASSERT_EQ(t->enter(*persons.back(), loginFrame(QStringLiteral("alice")), persons.back()->store(), {}),
+                  Entry::Seated);
+    }
+    // Each person's twelve tiles of the deal's first three rounds.
+    const auto dealt = [](const Person& p) {
+        std::vector<int> tiles;
+        for (const CommandFrame& f : p.received)
+            if (commandOf(f) == CmdDealFour && seatBitOf(f) == p.seatBit)
+                for (int i = 0; i < 4; ++i) tiles.push_back(valueOf(f, i));
+        return tiles;
+    };
+    ASSERT_TRUE(GameServer::waitFor([&] {
+        return std::all_of(persons.begin(), persons.end(), [&](const auto& p) { return dealt(*p).size() >= 12; });
+    }));
+    for (std::size_t a = 0; a < persons.size(); ++a)
+        for (std::size_t b = a + 1; b < persons.size(); ++b)
+            EXPECT_NE(dealt(*persons[a]), dealt(*persons[b])) << "tables " << a + 1 << " and " << b + 1;
+    for (auto& t : tables) t->close();
 }
 
 // --- Chat --------------------------------------------------------------------------------
@@ -674,6 +815,42 @@ TEST_F(HostTableTest, CloseAbandonsTheHandAndTellsEverybody) {
     EXPECT_TRUE(
         std::all_of(reasons.begin(), reasons.end(), [](LeaveReason r) { return r == LeaveReason::HostClosing; }));
     EXPECT_TRUE(logged(QStringLiteral("left alice from table 1 (the host closes)")));
+}
+
+// --- What the table keeps over a long run ------------------------------------------------
+
+class Sink : public tablehost::SeatLink {
+public:
+    void sendFrame(const CommandFrame&) override {}
+    QString peerAddress() const override { return QStringLiteral("127.0.0.2"); }
+};
+
+// A host runs for days: the table keeps the gold of the accounts it saw last (one who
+// comes back soon finds it, the computer players always) and its latest refusal lines,
+// not everything it ever met.
+TEST(TableEngineMemory, KeptGoldAndRefusalLinesStayBoundedOverALongRun) {
+    tableengine::EngineOptions o;
+    o.seed = 1;
+    o.after = [](int, std::function<void()>) {}; // the table's pauses never end: nobody readies
+    Sink last;                                   // seated at the end, outlives the table
+    tableengine::TableEngine engine(o);
+    engine.newSitting({3, 0, 1, 2});
+    const int accounts = static_cast<int>(tableengine::kKeptAccounts) + 100;
+    for (int i = 0; i < accounts; ++i) {
+        Sink link;
+        const QString account = QStringLiteral("p%1").arg(i);
+        engine.seatPerson(0, link, engine.personProfile(0, account, 1000 + i, 7000 + i));
+        engine.personGone(link, LeaveReason::Left);
+    }
+    engine.seatPerson(0, last, engine.personProfile(0, QStringLiteral("last"), 1, 1));
+    EXPECT_LE(engine.keptAccounts(), tableengine::kKeptAccounts + 4);
+    EXPECT_EQ(engine.keptGoldOf(QStringLiteral("p0"), -1), -1) << "gone long ago";
+    EXPECT_EQ(engine.keptGoldOf(QStringLiteral("p%1").arg(accounts - 1), -1), 1000 + accounts - 1) << "just gone";
+    EXPECT_EQ(engine.keptGoldOf(QStringLiteral("zhuying"), -1), 12800) << "a computer player's";
+
+    for (int i = 0; i < 1000; ++i) engine.reject(QStringLiteral("refusal %1").arg(i), 99);
+    ASSERT_EQ(engine.errors().size(), tableengine::kKeptErrors);
+    EXPECT_EQ(engine.errors().back(), QStringLiteral("error: command 99 refusal 999"));
 }
 
 } // namespace
