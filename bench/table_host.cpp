@@ -42,6 +42,7 @@ QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "bench_table_host";
     static char* argv[] = {name, nullptr};
+    tablehost::chooseHostEventLoop();
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     return *app;
 }

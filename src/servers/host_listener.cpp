@@ -14,6 +14,10 @@
 #include <sys/socket.h>
 
 namespace tablehost {
+
+void chooseHostEventLoop() {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+}
 namespace {
 
 using protocol::CommandFrame;

@@ -45,6 +45,12 @@ struct ListenerOptions {
     bool logFrames = false;
 };
 
+// The host's event loop is Qt's own dispatcher rather than glib's: its pass over the
+// sockets costs less per connection, so a hand costs about the same at 1 table as at
+// 100 (docs/performance.md). Call before the application object is made; an operator's
+// own QT_NO_GLIB is kept.
+void chooseHostEventLoop();
+
 class HostListener : public QObject {
 public:
     HostListener(HostStore& store, ListenerOptions options, QObject* parent = nullptr);

@@ -249,6 +249,7 @@ void warnOfSeed(const HostOptions& options, QTextStream& out, const std::functio
 int main(int argc, char* argv[]) {
     // Before any thread starts: every thread inherits the blocked signals.
     const int endSignals = blockEndSignals();
+    tablehost::chooseHostEventLoop();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
