@@ -153,7 +153,8 @@ bool JoinHandOff::handOn(const QString& link, QString* error) const {
     if (!platform::lobby::peerHasUid(fd, ::geteuid())) return closeAndFail(QStringLiteral("it runs as another user"));
     const QByteArray line = link.toUtf8() + '\n';
     for (qsizetype sent = 0; sent < line.size();) {
-        const ssize_t n = ::send(fd, line.constData() + sent, static_cast<std::size_t>(line.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, line.constData() + sent, static_cast<std::size_t>(line.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return closeAndFail(systemError());
         sent += n;

@@ -19,7 +19,7 @@ public:
     ~JoinHandOff() override;
 
     enum class Outcome {
-        First,   // no other join runs: this one listens now
+        First,    // no other join runs: this one listens now
         HandedOn, // a running join took the link: this one ends
         Failed,   // neither: `error` says why
     };

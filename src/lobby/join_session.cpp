@@ -126,16 +126,11 @@ void JoinSession::startLobby() {
     // client's lines on marked as the client's: that is how the end and its reason
     // come here. No shell: each option is one argument.
     // With --join the lobby shows no window and ends with its client.
-    QStringList arguments{QStringLiteral("--console"),
-                          QStringLiteral("--join"),
-                          QStringLiteral("--host"),
-                          m_table.host,
-                          QStringLiteral("--port"),
-                          QString::number(m_table.port),
-                          QStringLiteral("--account"),
-                          m_name,
-                          QStringLiteral("--token"),
-                          m_table.code};
+    QStringList arguments{QStringLiteral("--console"), QStringLiteral("--join"),
+                          QStringLiteral("--host"),    m_table.host,
+                          QStringLiteral("--port"),    QString::number(m_table.port),
+                          QStringLiteral("--account"), m_name,
+                          QStringLiteral("--token"),   m_table.code};
     if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
     // The lobby's input stays open for the one order that comes from here: the table to the front.
     m_lobby.start(m_programs.lobby, arguments);
@@ -175,11 +170,10 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
 
     // What the client tells the lobby: "connected" when its login goes out, and
     // again when the table answers it.
-    static const QRegularExpression connected(
-        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d received connected \\(0x303\\)$"));
-    static const QRegularExpression backFromTable(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d %1$")
-                                                      .arg(QRegularExpression::escape(
-                                                          QString::fromLatin1(LobbyWindow::kBackFromTable))));
+    static const QRegularExpression connected(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d received connected \\(0x303\\)$"));
+    static const QRegularExpression backFromTable(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d %1$")
+            .arg(QRegularExpression::escape(QString::fromLatin1(LobbyWindow::kBackFromTable))));
 
     if (!errorChannel && connected.match(line).hasMatch()) {
         clientConnected();

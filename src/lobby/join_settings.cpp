@@ -46,10 +46,11 @@ JoinSettings JoinSettings::load(const QString& path, QString* error) {
     }
     if (info.st_size > kMaxFileBytes) {
         if (error)
-            *error = QStringLiteral("%1 is too large for the join's settings (%2 bytes, at most %3): it was passed over")
-                         .arg(path)
-                         .arg(info.st_size)
-                         .arg(kMaxFileBytes);
+            *error =
+                QStringLiteral("%1 is too large for the join's settings (%2 bytes, at most %3): it was passed over")
+                    .arg(path)
+                    .arg(info.st_size)
+                    .arg(kMaxFileBytes);
         return out;
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

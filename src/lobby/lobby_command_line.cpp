@@ -180,8 +180,9 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         QStringLiteral("join"),
         QStringLiteral("Run for orvane-join: show no window, end the client when it comes back from its table, "
                        "and end with the client."));
-    parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser, proxyPassword,
-                       title, caption, props, propsValue, watch, client, folder, console, forJoin});
+    parser.addOptions({help,       account,   token,     host,          port,    location, mode,
+                       proxyHost,  proxyPort, proxyUser, proxyPassword, title,   caption,  props,
+                       propsValue, watch,     client,    folder,        console, forJoin});
     out.usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("orvane-lobby"));
 
     if (!parser.parse(arguments)) {

@@ -3,11 +3,11 @@
 #include "shell/shell.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
