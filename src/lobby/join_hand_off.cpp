@@ -63,7 +63,7 @@ JoinHandOff::Outcome JoinHandOff::claimOrHandOn(const QString& link, QString* er
         return Outcome::Failed;
     }
     // The lock is held as long as this join runs (the system lets it go at any end).
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) return listen(error) ? Outcome::First : Outcome::Failed;
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) return Outcome::First;
     const bool held = errno == EWOULDBLOCK;
     ::close(m_lockFd);
     m_lockFd = -1;
@@ -75,6 +75,10 @@ JoinHandOff::Outcome JoinHandOff::claimOrHandOn(const QString& link, QString* er
 }
 
 bool JoinHandOff::listen(QString* error) {
+    if (m_lockFd < 0) {
+        if (error) *error = QStringLiteral("the join's lock is not held");
+        return false;
+    }
     // The lock is ours: a socket file there is one that a join left behind.
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);

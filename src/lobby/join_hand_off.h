@@ -23,9 +23,12 @@ public:
         HandedOn, // a running join took the link: this one ends
         Failed,   // neither: `error` says why
     };
-    // Becomes the listening join, or hands `link` (the text as given, maybe empty)
-    // to the join that runs.
+    // Becomes the join (holding the lock), or hands `link` (the text as given,
+    // maybe empty) to the join that runs. Needs no application object.
     Outcome claimOrHandOn(const QString& link, QString* error);
+    // The join that holds the lock listens for the links of later ones (with the
+    // application object made); false with `error` when it cannot.
+    bool listen(QString* error);
 
     // The socket's file and the lock that says who listens.
     QString socketPath() const;
@@ -40,7 +43,6 @@ signals:
     void handed(const QString& link);
 
 private:
-    bool listen(QString* error);
     bool handOn(const QString& link, QString* error) const;
     void accept();
 

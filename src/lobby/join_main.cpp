@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-join"));
+    // Without the socket a later join cannot reach this one: said, and the play goes on.
+    if (!handOff.listen(&handOffError)) std::fprintf(stderr, "orvane-join: %s\n", qPrintable(handOffError));
     const QString settingsPath = lobbyapp::JoinSettings::defaultPath();
     QString why;
     const lobbyapp::JoinSettings settings = lobbyapp::JoinSettings::load(settingsPath, &why);

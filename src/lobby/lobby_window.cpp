@@ -167,7 +167,7 @@ bool LobbyWindow::order(const QString& word) {
         }
     }
     if (word == QLatin1String("front")) {
-        restoreClientWindow();
+        bringClientToFront();
         return true;
     }
     if (word == QLatin1String("start")) {
@@ -195,6 +195,14 @@ void LobbyWindow::sendToClient(std::uint32_t msg) {
 bool LobbyWindow::postToClient(const platform::WindowMessage& message) {
     return platform::lobby::deliver(m_folder, platform::lobby::clientEndpointName(m_client.processId()),
                                     platform::lobby::Kind::Post, message) != platform::lobby::Delivery::NoEndpoint;
+}
+
+void LobbyWindow::bringClientToFront() {
+    // A table window that is only covered takes no restore: it goes down and comes
+    // back, in front, as from the task bar.
+    const bool down = postToClient({platform::kWmSysCommand, platform::kScMinimize, 0});
+    addLine(down ? QStringLiteral("asked the client to put its window down") : QStringLiteral("no client to ask"));
+    if (down) restoreClientWindow();
 }
 
 void LobbyWindow::restoreClientWindow() {

@@ -32,8 +32,8 @@ public:
     // order it also asks the client to restore its table window.
     void sendToClient(std::uint32_t msg);
     // Acts on an order by its word, as its button does: "status", "release",
-    // "leave", "connect" or "start"; "front" asks the client to restore its table
-    // window. False (and a line saying so) for any other.
+    // "leave", "connect" or "start"; "front" brings the client's table window to
+    // the front. False (and a line saying so) for any other.
     bool order(const QString& word);
     // Every line the window lists is printed on standard output as well, and the
     // lines the client writes are passed on to the lobby's own output streams,
@@ -66,6 +66,8 @@ private:
     // The client asks for the lobby after its table: with the join, the client's stay is over.
     void backFromTable();
     void restoreClientWindow();
+    // The client's table window to the front, also when it is only covered.
+    void bringClientToFront();
     // The window back on the screen, in front, as the client's restore asks.
     void showOnScreen();
     // What the client answers to a leave order or a release request: after "left"

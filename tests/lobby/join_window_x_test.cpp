@@ -27,8 +27,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -458,6 +460,82 @@ TEST_P(JoinOnXDesktops, EachEndOfThePlayBringsTheJoinWindowBackAndJoinSeatsAgain
         c.then();
         ASSERT_FALSE(HasFatalFailure());
     }
+}
+
+// A second orvane-join while one runs hands its link over and ends: the table of
+// the first comes back to the front, and no second lobby or client starts. The
+// first one opened with the link's fields filled and the keyboard in "Your name",
+// so the player's typing goes there, with or without a window manager.
+TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
+    if (!onDesktop(GetParam())) return;
+    std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"));
+    ASSERT_FALSE(HasFailure());
+    const QString link = linkOf(*host);
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto endFirst = qScopeGuard([&] {
+        first.terminate();
+        first.waitForFinished(kWaitMs);
+    });
+    first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("orvane: join a table"))); }, kWaitMs));
+    ASSERT_TRUE(x.type(QStringLiteral("ann\n")));
+    seatedAt(*host, 1);
+
+    // Another window over the table.
+    QWidget cover;
+    cover.setWindowTitle(QStringLiteral("cover"));
+    cover.resize(QGuiApplication::primaryScreen()->size());
+    cover.show();
+    cover.raise();
+    cover.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs));
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    const QString said = QString::fromLocal8Bit(second.readAll());
+    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableInFront(); }, kWaitMs)) << "the table stayed under the cover";
+    screenshot(QStringLiteral("join_second_join_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
+    EXPECT_FALSE(host->waitForLog(QStringLiteral("ann"), 1000, 2)) << host->log().toStdString();
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
+}
+
+// A host that takes the connection and never answers the login: the join ends its
+// lobby and client once the answer's time has run out, and the window says so.
+TEST_P(JoinOnXDesktops, AHostThatNeverAnswersIsSaid) {
+    if (!onDesktop(GetParam())) return;
+    QTcpServer silent;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return silent.listen(QHostAddress::LocalHost, p); }), 0);
+    std::vector<QTcpSocket*> held; // kept open, never answered
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) held.push_back(s);
+    });
+    JoinSettings known;
+    known.host = QStringLiteral("127.0.0.1");
+    known.port = silent.serverPort();
+    known.name = QStringLiteral("ann");
+    known.code = QStringLiteral("k7mp2qx9");
+    known.rememberCode = true;
+    remember(known);
+
+    open();
+    QElapsedTimer clock;
+    clock.start();
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    ASSERT_TRUE(statusSays(QStringLiteral("The host 127.0.0.1 did not answer"), JoinSession::kAnswerMs + 15000));
+    EXPECT_GE(clock.elapsed(), JoinSession::kAnswerMs);
+    EXPECT_LT(clock.elapsed(), JoinSession::kAnswerMs + 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
+    EXPECT_TRUE(window->joinButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.topLevelTitled(kTableCaption) == 0; }, kWaitMs)) << "the table stayed";
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u);
+    screenshot(QStringLiteral("join_no_answer_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, JoinOnXDesktops, ::testing::Values(xdesktop::kDesktops[0], xdesktop::kDesktops[1]),
