@@ -215,7 +215,9 @@ void JoinSession::lobbyFinished(int code, QProcess::ExitStatus status) {
     m_answerTimer.stop();
     readLobby(QProcess::StandardOutput, true);
     readLobby(QProcess::StandardError, true);
-    if (!m_noAnswer && !m_refusal && m_clientEnded && (m_clientCode == 0 || m_backFromTable)) {
+    // Ended by the player, or by the lobby once the client was back from its table
+    // (one that did not close in time was stopped): no reason of the client's own.
+    if (!m_noAnswer && !m_refusal && m_clientEnded && (m_clientCode == 0 || (m_backFromTable && !m_clientCode))) {
         checkHostAfterTable();
         return;
     }

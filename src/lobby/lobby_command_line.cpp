@@ -175,7 +175,7 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     const QCommandLineOption console(
         QStringLiteral("console"),
         QStringLiteral("Also print what the window lists on standard output, and take orders from "
-                       "standard input, one a line: status, release, leave, connect or start."));
+                       "standard input, one a line: status, release, leave, connect, start or front."));
     const QCommandLineOption forJoin(
         QStringLiteral("join"),
         QStringLiteral("Run for orvane-join: show no window, end the client when it comes back from its table, "
