@@ -354,12 +354,13 @@ protected:
         EXPECT_TRUE(host->started() && !host->codes().isEmpty()) << host->log().toStdString();
         return host;
     }
-    bool tableInFront() { return x.inFront(x.topLevelTitled(kTableCaption)); }
+    // The table window is on the screen (the client's own windows, its bubbles among them, may stand above it).
+    bool tableUp() { return x.viewable(x.topLevelTitled(kTableCaption)); }
     // The player's table is up in front and no lobby window is anywhere.
     void seatedAt(hosttest::HostProcess& host, int times) {
         ASSERT_TRUE(host.waitForLog(QStringLiteral("seated ann at table 1"), kWaitMs, times))
             << host.log().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tableInFront(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
         EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "the join's lobby showed a window";
     }
     // The window is back in front with `reason` and Join; the table and the lobby are gone.
@@ -499,7 +500,9 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     const QString said = QString::fromLocal8Bit(second.readAll());
     EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tableInFront(); }, kWaitMs)) << "the table stayed under the cover";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return x.above(x.topLevelTitled(kTableCaption), x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs))
+        << "the table stayed under the cover";
     screenshot(QStringLiteral("join_second_join_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
     EXPECT_FALSE(host->waitForLog(QStringLiteral("ann"), 1000, 2)) << host->log().toStdString();
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
