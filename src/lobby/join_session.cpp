@@ -175,6 +175,12 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d %1$")
             .arg(QRegularExpression::escape(QString::fromLatin1(LobbyWindow::kBackFromTable))));
 
+    // What the lobby said before its client started (a note on its folder) is no reason for the client's end.
+    static const QRegularExpression clientStarted(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d client started "));
+    if (!errorChannel && clientStarted.match(line).hasMatch()) {
+        m_lastReason.clear();
+        return;
+    }
     if (!errorChannel && connected.match(line).hasMatch()) {
         clientConnected();
         return;

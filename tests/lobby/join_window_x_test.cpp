@@ -463,10 +463,11 @@ TEST_P(JoinOnXDesktops, EachEndOfThePlayBringsTheJoinWindowBackAndJoinSeatsAgain
     }
 }
 
-// A second orvane-join while one runs hands its link over and ends: the table of
-// the first comes back to the front, and no second lobby or client starts. The
-// first one opened with the link's fields filled and the keyboard in "Your name",
-// so the player's typing goes there, with or without a window manager.
+// A second orvane-join while one runs hands its link over and ends. The first one,
+// at its window, takes the link: the fields filled, the window in front with the
+// keyboard in "Your name" (the player types without a click, with or without a
+// window manager). At the table, it brings the table back over a window that
+// covered it; no second lobby or client starts.
 TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     if (!onDesktop(GetParam())) return;
     std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"));
@@ -478,13 +479,24 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
         first.terminate();
         first.waitForFinished(kWaitMs);
     });
-    first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("orvane: join a table"))); }, kWaitMs));
+    first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), QStringList{});
+    const auto joinWindow = [&] { return x.topLevelTitled(QStringLiteral("orvane: join a table")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(joinWindow()); }, kWaitMs));
+    const auto handOver = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QProcess later;
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+        ASSERT_TRUE(later.waitForFinished(kWaitMs));
+        const QString said = QString::fromLocal8Bit(later.readAll());
+        EXPECT_EQ(later.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
+    };
+
+    handOver("at the window");
     ASSERT_TRUE(x.type(QStringLiteral("ann\n")));
     seatedAt(*host, 1);
 
-    // Another window over the table.
     QWidget cover;
     cover.setWindowTitle(QStringLiteral("cover"));
     cover.resize(QGuiApplication::primaryScreen()->size());
@@ -492,19 +504,12 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     cover.raise();
     cover.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs));
-
-    QProcess second;
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
-    ASSERT_TRUE(second.waitForFinished(kWaitMs));
-    const QString said = QString::fromLocal8Bit(second.readAll());
-    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
+    handOver("at the table");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return x.above(x.topLevelTitled(kTableCaption), x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs))
         << "the table stayed under the cover";
     screenshot(QStringLiteral("join_second_join_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
-    EXPECT_FALSE(host->waitForLog(QStringLiteral("ann"), 1000, 2)) << host->log().toStdString();
+    EXPECT_FALSE(host->waitForLog(QStringLiteral("seated ann"), 1000, 2)) << host->log().toStdString();
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
 }
 
