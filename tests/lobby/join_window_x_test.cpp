@@ -107,6 +107,8 @@ protected:
         return said;
     }
     bool windowShown() { return x.inFront(x.topLevelTitled(window->windowTitle())); }
+    // The table window is on the screen (the client's own windows, its bubbles among them, may stand above it).
+    bool tableUp() { return x.viewable(x.topLevelTitled(kTableCaption)); }
 
     void screenshot(const char* name) {
         QTest::qWait(300); // the last paint on the screen
@@ -176,7 +178,7 @@ TEST_F(JoinOnX, FilledByThePlayerItSeatsThePlayerAtTheDemoTable) {
         kWaitMs))
         << log.toStdString();
     // The table is up, and the join's lobby shows no window of its own.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(kTableCaption)); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "the lobby showed a window";
     screenshot("join_seated_at_demo_table");
     EXPECT_FALSE(windowShown());
@@ -354,8 +356,6 @@ protected:
         EXPECT_TRUE(host->started() && !host->codes().isEmpty()) << host->log().toStdString();
         return host;
     }
-    // The table window is on the screen (the client's own windows, its bubbles among them, may stand above it).
-    bool tableUp() { return x.viewable(x.topLevelTitled(kTableCaption)); }
     // The player's table is up in front and no lobby window is anywhere.
     void seatedAt(hosttest::HostProcess& host, int times) {
         ASSERT_TRUE(host.waitForLog(QStringLiteral("seated ann at table 1"), kWaitMs, times))
