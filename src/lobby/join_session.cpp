@@ -125,13 +125,18 @@ void JoinSession::startLobby() {
     // On the console the lobby lists what the client tells it and passes the
     // client's lines on marked as the client's: that is how the end and its reason
     // come here. No shell: each option is one argument.
-    // With --join the lobby shows no window and ends with its client.
-    QStringList arguments{QStringLiteral("--console"), QStringLiteral("--join"),
-                          QStringLiteral("--host"),    m_table.host,
-                          QStringLiteral("--port"),    QString::number(m_table.port),
-                          QStringLiteral("--account"), m_name,
-                          QStringLiteral("--token"),   m_table.code};
+    QStringList arguments{QStringLiteral("--console"),
+                          QStringLiteral("--host"),
+                          m_table.host,
+                          QStringLiteral("--port"),
+                          QString::number(m_table.port),
+                          QStringLiteral("--account"),
+                          m_name,
+                          QStringLiteral("--token"),
+                          m_table.code};
     if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
+    // The join's lobby shows no window and ends with its client.
+    arguments << QStringLiteral("--join");
     // The lobby's input stays open for the one order that comes from here: the table to the front.
     m_lobby.start(m_programs.lobby, arguments);
     emit seated();
