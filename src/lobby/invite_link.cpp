@@ -12,6 +12,14 @@ const QString kScheme = QStringLiteral("orvane://");
 
 } // namespace
 
+std::optional<QString> watchedUserId(const QString& code) {
+    // WATCHCODE:USERID, the user id as the lobby's --watch takes it.
+    static const QRegularExpression watching(QStringLiteral("^[^:]+:([0-9]{1,15})$"));
+    const QRegularExpressionMatch m = watching.match(code);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1);
+}
+
 std::optional<InviteLink> readInviteLink(const QString& text, QString* error) {
     auto fail = [&](const QString& why) -> std::optional<InviteLink> {
         if (error) *error = why;

@@ -134,6 +134,9 @@ void JoinSession::startLobby() {
                           m_name,
                           QStringLiteral("--token"),
                           m_table.code};
+    // A watch link's code names the person it watches.
+    if (const std::optional<QString> watched = watchedUserId(m_table.code))
+        arguments << QStringLiteral("--watch") << *watched;
     if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
     // The join's lobby shows no window and ends with its client.
     arguments << QStringLiteral("--join");

@@ -1,7 +1,8 @@
 // The host's login gate, in the parts that need no socket: the invite codes (made
 // from the system's random source, compared in constant time) and the reading of
-// a login frame's account and credential. The credential is a table's code, or
-// `<code>:<user id>` for a watcher of the seated person with that user id.
+// a login frame's account and credential. The credential is a table's invite code, or
+// `<watch code>:<user id>` for a watcher of the seated person with that user id (a
+// watch code is made as an invite code is).
 #pragma once
 
 #include "protocol/command_frame.h"

@@ -18,10 +18,22 @@ namespace {
 
 constexpr char kPostgresScheme[] = "postgresql";
 constexpr int kPostgresPort = 5432;
-// How long a statement waits for another host's write to the same SQLite file.
-constexpr int kBusyWaitMs = 5000;
-// How long a PostgreSQL server that does not answer is waited for.
-constexpr int kConnectSeconds = 10;
+// How long a statement waits for another host's write to the same SQLite file: the
+// host has one thread, so a busy file is a failed step (tried again later), never a
+// stopped host.
+constexpr int kBusyWaitMs = 200;
+// How long a PostgreSQL server that does not answer is waited for (libpq's least).
+constexpr int kConnectSeconds = 2;
+// PostgreSQL's limits on each statement of the host's one thread: a row another
+// host holds is waited for a second, any statement three, and a session left inside
+// a transaction (its host stopped or cut off) is ended by the server after ten.
+constexpr int kLockWaitMs = 1000;
+constexpr int kStatementMs = 3000;
+constexpr int kIdleInTransactionMs = 10000;
+// A server gone without a word is found by keep-alive probes on an idle link, and
+// by the time unacknowledged data may wait.
+constexpr int kKeepAliveIdleSeconds = 30, kKeepAliveIntervalSeconds = 10, kKeepAliveProbes = 3;
+constexpr int kUnacknowledgedMs = 30000;
 // PRAGMA synchronous's answer for FULL.
 constexpr int kFullSync = 2;
 
@@ -172,9 +184,20 @@ bool openServer(const QString& target, const QString& connection, QString* error
         db.setPassword(address.password);
         db.setDatabaseName(address.database);
         // The server's notices and warnings ("relation already exists, skipping") stay
-        // out of the host's log; errors come with the statements' answers.
+        // out of the host's log; errors come with the statements' answers. The same
+        // options hold when the store opens the connection again.
         db.setConnectOptions(
-            QStringLiteral("connect_timeout=%1;options='-c client_min_messages=error'").arg(kConnectSeconds));
+            QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                           "keepalives_count=%4;tcp_user_timeout=%5;options='-c client_min_messages=error"
+                           " -c lock_timeout=%6 -c statement_timeout=%7 -c idle_in_transaction_session_timeout=%8'")
+                .arg(kConnectSeconds)
+                .arg(kKeepAliveIdleSeconds)
+                .arg(kKeepAliveIntervalSeconds)
+                .arg(kKeepAliveProbes)
+                .arg(kUnacknowledgedMs)
+                .arg(kLockWaitMs)
+                .arg(kStatementMs)
+                .arg(kIdleInTransactionMs));
         opened = db.open();
         if (!opened)
             fail(error, QStringLiteral("cannot open %1: %2").arg(shownDatabase(target), describe(db.lastError())));

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -22,6 +23,10 @@ namespace off = protocol::frame_offset;
 constexpr int kLingerMs = 5000;
 // The enter-table result's refusal of a wrong code ("验证错误，请重新登陆游戏！").
 constexpr int kEnterWrongCode = 0;
+// The pause before an unsaved settlement (or a lock to let go) is tried again:
+// doubled at each failure up to the last.
+constexpr int kFirstRetryMs = 500;
+constexpr int kLastRetryMs = 8000;
 
 // A seated client is silent between its moves: a peer that vanishes without a word
 // (its machine gone, its network cut) is found by TCP's keep-alive probes, after a
@@ -82,6 +87,15 @@ HostListener::HostListener(HostStore& store, ListenerOptions options, QObject* p
     : QObject(parent), m_store(store), m_options(std::move(options)) {
     m_sinceStart.start();
     connect(&m_server, &QTcpServer::newConnection, this, &HostListener::acceptPending);
+    m_retryMs = kFirstRetryMs;
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        const bool done = saveWaiting();
+        m_retryMs = done ? kFirstRetryMs : std::min(m_retryMs * 2, kLastRetryMs);
+        if (!done) scheduleRetry();
+    });
+    connect(&m_leases, &QTimer::timeout, this, &HostListener::renewLeases);
+    m_leases.start(m_store.leaseSeconds() * 1000);
 }
 
 HostListener::~HostListener() {
@@ -90,18 +104,12 @@ HostListener::~HostListener() {
     m_connections.clear();
 }
 
-int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code) {
+int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode) {
     const int number = static_cast<int>(m_tables.size()) + 1;
-    table->onSettled = [this, number](const Settlement& settlement) {
-        if (!m_store.settle(settlement))
-            note(QStringLiteral("error: hand %1 at table %2 could not be saved: %3")
-                     .arg(settlement.hand)
-                     .arg(number)
-                     .arg(m_store.lastError()));
-    };
+    table->onSettled = [this, number](const Settlement& settlement) { settled(number, settlement); };
     table->onLeft = [this](const QString& account, LeaveReason) { accountLeft(account); };
     table->log = [this](const QString& line) { note(line); };
-    m_tables.push_back({std::move(table), code.toLatin1()});
+    m_tables.push_back({std::move(table), code.toLatin1(), watchCode.toLatin1()});
     return number;
 }
 
@@ -176,13 +184,27 @@ HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const 
     return *raw;
 }
 
-int HostListener::tableOfCode(const QByteArray& code) const {
-    int found = 0;
+HostListener::CodeMatch HostListener::tableOfCode(const QByteArray& code) const {
+    CodeMatch found;
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
-        const bool same = sameCode(code, m_tables[i].code);
-        found = same ? static_cast<int>(i) + 1 : found;
+        const bool invite = sameCode(code, m_tables[i].code);
+        // A table without watchers has no watch code: nothing matches it.
+        const bool watch = !m_tables[i].watchCode.isEmpty() && sameCode(code, m_tables[i].watchCode);
+        if (invite || watch) found = {static_cast<int>(i) + 1, watch};
     }
     return found;
+}
+
+QString HostListener::watchProblem(const CodeMatch& match, bool watching) const {
+    const bool takesWatchers = !m_tables[static_cast<std::size_t>(match.table - 1)].watchCode.isEmpty();
+    if (watching && !takesWatchers)
+        return QStringLiteral("a watching login: table %1 takes no watchers").arg(match.table);
+    if (watching && !match.watch)
+        return QStringLiteral("a watching login with the invite code of table %1").arg(match.table);
+    if (!watching && match.watch)
+        return QStringLiteral("a login with the watch code of table %1 and no user id: it never seats")
+            .arg(match.table);
+    return {};
 }
 
 void HostListener::refuseEntry(HostConnection& connection, int result, const QString& reason) {
@@ -192,8 +214,11 @@ void HostListener::refuseEntry(HostConnection& connection, int result, const QSt
 
 void HostListener::admit(HostConnection& connection, const CommandFrame& login) {
     const std::optional<Credential> credential = readCredential(login);
-    const int number = credential ? tableOfCode(credential->code) : 0;
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.table;
     if (number == 0) return refuseEntry(connection, kEnterWrongCode, QStringLiteral("a wrong code"));
+    if (const QString why = watchProblem(match, credential->watchUserId.has_value()); !why.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, why);
     const std::optional<QString> name = readAccount(login);
     if (!name)
         return refuseEntry(connection, protocol::EnterStartRefused,
@@ -203,10 +228,15 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
                            QStringLiteral("%1 is connected already").arg(*name));
     const std::optional<Account> account = m_store.login(*name);
     if (!account)
-        return refuseEntry(connection, protocol::EnterStartRefused, QStringLiteral("the accounts cannot be read"));
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("the accounts cannot be read: ") + m_store.lastError());
     if (!m_store.lock(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
-                           QStringLiteral("%1 is at a table already").arg(*name));
+                           m_store.lastError().isEmpty()
+                               ? QStringLiteral("%1 is at a table already").arg(*name)
+                               : QStringLiteral("the seat locks cannot be read: ") + m_store.lastError());
+    // A lock of an earlier stay that failed to go is this stay's now.
+    m_toUnlock.erase(*name);
 
     connection.enterTable(number, *name);
     m_accounts[*name] = &connection;
@@ -215,7 +245,7 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
         // The table sent its refusal; the account was never at it.
         connection.leaveTable();
         m_accounts.erase(*name);
-        m_store.unlock(*name);
+        letLockGo(*name);
         connection.close(entry == Entry::Full
                              ? QStringLiteral("table %1 is full").arg(number)
                              : QStringLiteral("a watching line that names nobody at table %1").arg(number));
@@ -224,7 +254,9 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
 
 void HostListener::readmit(HostConnection& connection, const CommandFrame& reconnect) {
     const std::optional<Credential> credential = readCredential(reconnect);
-    const int number = credential ? tableOfCode(credential->code) : 0;
+    // A watcher has no seat to come back to: only the invite code reconnects.
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.watch ? 0 : match.table;
     if (number == 0) {
         connection.sendFrame(protocol::server::reconnectResult(false));
         return connection.close(QStringLiteral("a reconnection with a wrong code"));
@@ -254,7 +286,7 @@ void HostListener::takeOverStale(const QString& account) {
 }
 
 void HostListener::accountLeft(const QString& account) {
-    m_store.unlock(account);
+    letLockGo(account);
     const auto it = m_accounts.find(account);
     if (it == m_accounts.end()) return;
     it->second->release();
@@ -296,7 +328,98 @@ void HostListener::close() {
     std::vector<HostConnection*> open;
     for (const auto& [raw, owned] : m_connections) open.push_back(raw);
     for (HostConnection* c : open) c->close();
-    m_store.unlockAll();
+    m_retry.stop();
+    m_leases.stop();
+    // A last try; what is still unsaved is named, and its accounts keep their leases.
+    if (!m_unsaved.empty() && !saveWaiting()) {
+        for (const auto& [table, queue] : m_unsaved)
+            for (const Settlement& s : queue)
+                note(QStringLiteral("error: hand %1 at table %2 is not saved (the host ends): %3")
+                         .arg(s.hand)
+                         .arg(table)
+                         .arg(m_store.lastError()));
+    }
+    if (m_unsaved.empty() && !m_store.unlockAll())
+        note(QStringLiteral("error: the seat locks of this run are left to their leases: ") + m_store.lastError());
+}
+
+int HostListener::unsavedHands() const {
+    int count = 0;
+    for (const auto& [table, queue] : m_unsaved) count += static_cast<int>(queue.size());
+    return count;
+}
+
+void HostListener::settled(int table, const Settlement& settlement) {
+    const bool waitsAlready = m_unsaved.contains(table);
+    if (!waitsAlready && m_store.settle(settlement)) return;
+    m_unsaved[table].push_back(settlement);
+    note(QStringLiteral("error: hand %1 at table %2 could not be saved: %3; the table waits for its records")
+             .arg(settlement.hand)
+             .arg(table)
+             .arg(waitsAlready ? QStringLiteral("an earlier hand is not saved yet") : m_store.lastError()));
+    if (!waitsAlready) {
+        if (HostTable* t = tableAt(table)) t->waitForRecords(true);
+    }
+    scheduleRetry();
+}
+
+bool HostListener::saveWaiting() {
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        std::deque<Settlement>& queue = it->second;
+        while (!queue.empty() && m_store.settle(queue.front())) {
+            note(QStringLiteral("hand %1 at table %2 saved").arg(queue.front().hand).arg(it->first));
+            queue.pop_front();
+        }
+        if (!queue.empty()) {
+            note(QStringLiteral("error: hand %1 at table %2 is still not saved: %3")
+                     .arg(queue.front().hand)
+                     .arg(it->first)
+                     .arg(m_store.lastError()));
+            ++it;
+            continue;
+        }
+        const int table = it->first;
+        it = m_unsaved.erase(it);
+        if (HostTable* t = tableAt(table); t && !m_closing) {
+            note(QStringLiteral("table %1 deals again: its records are saved").arg(table));
+            t->waitForRecords(false);
+        }
+    }
+    const std::set<QString> waiting = m_toUnlock;
+    for (const QString& account : waiting) letLockGo(account);
+    return m_unsaved.empty() && m_toUnlock.empty();
+}
+
+void HostListener::scheduleRetry() {
+    if (!m_retry.isActive()) m_retry.start(m_retryMs);
+}
+
+bool HostListener::inUnsavedHand(const QString& account) const {
+    for (const auto& [table, queue] : m_unsaved)
+        for (const Settlement& s : queue)
+            for (const Settlement::SeatResult& seat : s.seats)
+                if (seat.account == account) return true;
+    return false;
+}
+
+void HostListener::letLockGo(const QString& account) {
+    if (inUnsavedHand(account)) {
+        m_toUnlock.insert(account);
+        return;
+    }
+    if (m_store.unlock(account)) {
+        m_toUnlock.erase(account);
+        return;
+    }
+    if (m_toUnlock.insert(account).second)
+        note(QStringLiteral("error: the seat lock of %1 could not be let go: %2; tried again")
+                 .arg(account, m_store.lastError()));
+    if (!m_closing) scheduleRetry();
+}
+
+void HostListener::renewLeases() {
+    if (!m_store.renewLeases())
+        note(QStringLiteral("error: the seat leases of this run could not be refreshed: ") + m_store.lastError());
 }
 
 } // namespace tablehost

@@ -1,12 +1,18 @@
 // The host's listener: a TCP server on the listen address, the connections it
 // takes (at most a few from one address, a total for all) and the login gate
 // between them and the tables. A login names its table by the table's invite
-// code, compared in constant time against every table's; then the account is
+// code (a watcher's by its watch code), compared in constant time against every
+// table's; then the account is
 // checked as the login frame carries it, read from the store and locked there
 // (one table at a time across every host that shares the database), and the
 // table seats it. A reconnection goes to the table whose code it carries, which
 // takes it back when its id is the one a seat kept. The store's lock is let go
-// when the table says the account is free.
+// when the table says the account is free and every hand of it is saved.
+//
+// A settlement the store cannot save is kept, with the later ones of its table, in
+// order, and tried again (a growing pause between tries, on the event loop); the
+// table waits for its records meanwhile. The run's seat leases are refreshed every
+// lease period.
 #pragma once
 
 #include "servers/host_connection.h"
@@ -18,10 +24,13 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tablehost {
@@ -42,7 +51,9 @@ public:
 
     // Adds a table with its code (tables are numbered from 1) and wires its
     // settlements to the store, its leaves to the account locks, its lines to the log.
-    int addTable(std::unique_ptr<HostTable> table, const QString& code);
+    // With a watch code the table takes watchers: a login with `<watch code>:<user id>`
+    // watches that person; the invite code never admits a watcher, the watch code never seats.
+    int addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode = {});
     int tables() const { return static_cast<int>(m_tables.size()); }
     // The table of a number; nullptr for none.
     HostTable* tableAt(int number) const;
@@ -60,8 +71,13 @@ public:
 
     // The host closes: no new connection; every table closes (its hand is abandoned,
     // its people get the notice); every connection closes once it has been sent
-    // what it was sent; the store lets this host's locks go.
+    // what it was sent; the unsaved settlements get a last try and those still
+    // unsaved are named in the log; the store lets this host's locks go (but those
+    // of the accounts of an unsaved hand, which end with their leases).
     void close();
+
+    // Settlements not saved yet, of every table, in order.
+    int unsavedHands() const;
 
     // One line per event (no code or token in any).
     std::function<void(const QString&)> log;
@@ -72,6 +88,12 @@ private:
     struct Table {
         std::unique_ptr<HostTable> table;
         QByteArray code;
+        QByteArray watchCode; // empty: no watchers
+    };
+    // The table whose code a credential holds (0 none), and whether it is its watch code.
+    struct CodeMatch {
+        int table = 0;
+        bool watch = false;
     };
 
     void acceptPending();
@@ -83,12 +105,27 @@ private:
     void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
     // The account's connection here, silent past the stale time: lost now.
     void takeOverStale(const QString& account);
-    // The table whose code the credential holds (0 none), every table's code looked at.
-    int tableOfCode(const QByteArray& code) const;
+    // The table whose code the credential holds, every table's codes looked at.
+    CodeMatch tableOfCode(const QByteArray& code) const;
+    // Why a login's credential may not enter table `number` as it asks (empty: it may).
+    QString watchProblem(const CodeMatch& match, bool watching) const;
     // The enter-table result with `result`, then the close with the reason logged.
     void refuseEntry(HostConnection& connection, int result, const QString& reason);
     // The table let the account go: its lock too, and its connection takes nothing more.
     void accountLeft(const QString& account);
+
+    // The settlement path. A table's settlement is saved now, or kept behind the
+    // table's unsaved ones (the table waits) and tried again.
+    void settled(int table, const Settlement& settlement);
+    // Tries each table's unsaved settlements in order, and the locks waiting to go;
+    // true when nothing is left to try.
+    bool saveWaiting();
+    void scheduleRetry();
+    bool inUnsavedHand(const QString& account) const;
+    // Lets the account's lock go, unless a hand of it is unsaved or the store fails:
+    // then it goes once the hand is saved, or at a later try.
+    void letLockGo(const QString& account);
+    void renewLeases();
 
     // Forgets a closed connection once the step that closed it is over: the table
     // hears of a loss, the address's count goes down.
@@ -107,6 +144,13 @@ private:
     std::map<QString, HostConnection*> m_accounts;
     int m_nextId = 1;
     bool m_closing = false;
+    // Each table's settlements not saved yet, oldest first.
+    std::map<int, std::deque<Settlement>> m_unsaved;
+    // Accounts that left whose lock is still to go.
+    std::set<QString> m_toUnlock;
+    QTimer m_retry;
+    int m_retryMs = 0;
+    QTimer m_leases;
 };
 
 } // namespace tablehost

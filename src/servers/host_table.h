@@ -93,6 +93,8 @@ public:
     std::function<void(const Settlement&)> onSettled;                // one transaction in the store
     std::function<void(const QString& account, LeaveReason)> onLeft; // the account is free again
     std::function<void(const QString& line)> log;                    // one event per line, no code or token
+    // A person sat down at the table (the host prints a watch link for the user id).
+    std::function<void(const QString& account, double userId)> onSeated;
 };
 
 } // namespace tablehost

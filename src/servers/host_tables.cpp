@@ -17,8 +17,8 @@
 namespace tablehost {
 namespace {
 
-using tableengine::TableEngine;
 using protocol::CommandFrame;
+using tableengine::TableEngine;
 namespace off = protocol::frame_offset;
 using namespace protocol;
 
@@ -49,6 +49,7 @@ tableengine::EngineOptions engineOptionsOf(const TableOptions& o) {
     e.dealDelayMs = o.dealDelayMs;
     e.turnSeconds = o.turnSeconds;
     e.lateAfterMs = (o.turnSeconds + o.graceSeconds) * 1000;
+    if (o.watcherSheetMs >= 0) e.watchedSheetMs = o.watcherSheetMs;
     e.chatLines = kChatLines;
     e.chatWindowMs = kChatWindowMs;
     e.reconnectIds = true;
@@ -95,6 +96,8 @@ private:
     // A connection goes (its leave, or lost): a guest at once, a person through the engine.
     void gone(SeatLink& link, LeaveReason why);
     bool dropGuest(std::vector<Guest>& guests, const SeatLink& link, LeaveReason why);
+    bool watcherFrame(SeatLink& link, const CommandFrame& frame);
+    void watcherSentAway(SeatLink& link);
     QString accountOf(const SeatLink& link) const;
 
     int m_number;
@@ -115,6 +118,7 @@ FriendsTable::FriendsTable(int number, const TableOptions& options)
     m_engine.onSeatFreed = [this](const QString& account, LeaveReason why) { seatFreed(account, why); };
     m_engine.onLeave = [this](SeatLink& link) { gone(link, LeaveReason::Left); };
     m_engine.onBetweenHands = [this] { seatWaiting(); };
+    m_engine.onWatcherSentAway = [this](SeatLink& link) { watcherSentAway(link); };
     m_engine.newSitting(kComputerOfSeat);
 }
 
@@ -186,6 +190,7 @@ void FriendsTable::sit(SeatLink& link, const Account& account, bool answered) {
     const int seat = freeSeat();
     m_engine.seatPerson(seat, link, m_engine.personProfile(seat, account.name, account.gold, account.userId), answered);
     note(QStringLiteral("seated %1 at table %2, seat %3").arg(account.name).arg(m_number).arg(seat));
+    if (onSeated) onSeated(account.name, account.userId);
 }
 
 void FriendsTable::seatWaiting() {
@@ -234,10 +239,27 @@ bool FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
                  .arg(command));
         return false;
     }
+    const auto watcher =
+        std::find_if(m_watchers.begin(), m_watchers.end(), [&](const Guest& g) { return g.link == &link; });
+    if (watcher != m_watchers.end()) return watcherFrame(link, frame);
     m_sender = accountOf(link);
     const bool taken = m_engine.frameFrom(link, frame);
     m_sender.clear();
     return taken;
+}
+
+// A watching client follows the watched seat's prompts and may answer them (its
+// time-out's moves, a ready): nothing it sends acts or counts against it, and nothing
+// is passed on. Its leave ends the watch.
+bool FriendsTable::watcherFrame(SeatLink& link, const CommandFrame& frame) {
+    const int command = frame[off::kCmdLow];
+    if (command == CmdContinue && tableengine::valueOf(frame, 3) == ContinueLeave) {
+        gone(link, LeaveReason::Left);
+        return true;
+    }
+    if (m_options.logFrames && command != CmdKeepAlive)
+        note(QStringLiteral("table %1: command %2 from a watching client, ignored").arg(m_number).arg(command));
+    return true;
 }
 
 QString FriendsTable::accountOf(const SeatLink& link) const {
@@ -256,6 +278,15 @@ void FriendsTable::gone(SeatLink& link, LeaveReason why) {
         return;
     }
     m_engine.personGone(link, why);
+}
+
+void FriendsTable::watcherSentAway(SeatLink& link) {
+    const auto it = std::find_if(m_watchers.begin(), m_watchers.end(), [&](const Guest& g) { return g.link == &link; });
+    if (it == m_watchers.end()) return;
+    note(QStringLiteral("the watch of %1 at table %2 ends: the watched person left the seat")
+             .arg(it->account.name)
+             .arg(m_number));
+    dropGuest(m_watchers, link, LeaveReason::Left);
 }
 
 bool FriendsTable::dropGuest(std::vector<Guest>& guests, const SeatLink& link, LeaveReason why) {

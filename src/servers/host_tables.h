@@ -23,6 +23,10 @@ struct TableOptions {
     // Pauses, milliseconds: before a computer player acts, between deal frames (0 in tests).
     int computerDelayMs = 800;
     int dealDelayMs = 120;
+    // With a watcher at the table the next hand comes no sooner than this after a hand's
+    // end: its client shows the end and then the sheet, which the next deal takes away.
+    // -1: the engine's pause for a watcher's end and sheet (16 s).
+    int watcherSheetMs = -1;
     // Also log every frame received, by seat (the host's --verbose).
     bool logFrames = false;
     // Runs `work` once `ms` milliseconds have passed, for every pause and countdown

@@ -77,8 +77,9 @@ void TableEngine::endHand() {
     ++m_readyRound;
     for (Seat& s : m_seats) s.ready = false;
     m_dealPauseOver = false;
-    // The deal takes a watcher's sheet away, and four computer players are ready at once.
-    m_watcherSheetUp = !m_watchers.empty() && personCount() == 0;
+    // The deal takes a watcher's sheet away, and computer players (or a quick person) are
+    // ready at once: a watched table gives its watchers the hand's end and the sheet first.
+    m_watcherSheetUp = !m_watchers.empty();
     if (m_watcherSheetUp)
         later(m_options.watchedSheetMs, [this] {
             m_watcherSheetUp = false;
@@ -127,6 +128,7 @@ void TableEngine::sendAway(int seat) {
     fields.seatBits = static_cast<rt::Byte>(15 & ~bit(seat));
     if (s.link) sendTo(*s.link, server::continueRequest(ContinueGoldCheck, fields));
     const QString account = s.profile.Account;
+    sendWatchersAway(seat);
     s.link = nullptr;
     s.leaving = true;
     s.why = tablehost::LeaveReason::SentAway;
@@ -289,6 +291,7 @@ void TableEngine::kong(int seat, int op, Tile tile) {
     Hand& hand = seatAt(seat).hand;
     if (op == OpConcealedKong) {
         layConcealedKong(hand, tile);
+        // Its tile goes to the seat (and its watchers) alone: the others see it face down.
         send(server::operation(bit(seat), OpConcealedKong, tile, tile, tile));
     } else {
         layAddedKong(hand, tile);
@@ -585,7 +588,7 @@ void TableEngine::propsScore(int outcome) {
         frame[protocol::frame_offset::kCmdLow] = CmdPropsScore;
         frame[protocol::frame_offset::kSeatBit] = bit(s);
         frame[protocol::frame_offset::kValues + 1] = static_cast<rt::Byte>(outcome);
-        for (tablehost::SeatLink* link : linksOfSeat(s)) link->sendFrame(frame);
+        for (tablehost::SeatLink* link : linksOfSeat(s)) sendTo(*link, frame);
     }
     m_propsSettlementDue = personCount() > 0;
 }

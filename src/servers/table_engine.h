@@ -48,6 +48,10 @@ constexpr int kWatcherSheetMs = 10000;
 // Prompts that ran out in a row before a computer player takes the seat of a connected person.
 constexpr int kLateTurnsForComputer = 3;
 
+// The code a client draws as a tile lying face down (honours rank 9, no tile in play):
+// what another seat's concealed kong shows before the reveal.
+constexpr Tile kFaceDownTile = 0x19;
+
 enum class HandOutcome { None, Won, Drawn };
 
 // value(i) of a frame as a 16-bit big-endian number.
@@ -156,6 +160,8 @@ public:
     std::function<void(tablehost::SeatLink& link)> onLeave;
     // A hand is over and settled: the table is between hands (or stopped, nobody staying).
     std::function<void()> onBetweenHands;
+    // A watcher was sent away (the person it watched left the seat): the table keeps it no more.
+    std::function<void(tablehost::SeatLink& link)> onWatcherSentAway;
 
     // --- Seats (table_seats.cpp).
     // A new sitting: the seats hold computer player `computerOf[s]` each (kept gold as
@@ -256,14 +262,16 @@ private:
 
     // --- Sending (table_seats.cpp). Every connection, as it may see the frame.
     void send(const protocol::CommandFrame& frame);
+    // Whether a connection that sees as `viewer` (a seat: its person, or a watcher of
+    // it; -1 nobody) may see the concealed tiles of `seat`: the one rule of every send.
+    static bool seesConcealed(int seat, int viewer);
     // One connection, the frame as that connection may see it.
     void sendTo(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
-    // The frame without the concealed tiles of seats other than `viewer`'s.
+    // The frame as `viewer` may see it (seesConcealed): deals and draws of another seat
+    // without tiles, its concealed kong face down, its snapshot's concealed tiles without codes.
     static protocol::CommandFrame asSeenFrom(const protocol::CommandFrame& frame, int viewer);
     // The persons and watchers of a seat.
     std::vector<tablehost::SeatLink*> linksOfSeat(int seat) const;
-    // Everybody but the connections of a seat.
-    void sendToOthers(int seat, const protocol::CommandFrame& frame);
 
     // --- Seats (table_seats.cpp).
     void readyFrom(int seat);
@@ -280,6 +288,12 @@ private:
     void sendReadyMarks(tablehost::SeatLink& link);
     // A computer player of the seat's own takes it (the others get the leave and its profile).
     void computerTakesSeat(int seat);
+    // The seat has a new profile: every other person gets the leave of `leaving` and the
+    // new profile; a watcher, whose client ends its watch at any leave, the seating again.
+    void tellSeatChange(int seat, const QString& leaving);
+    // The watchers of a seat whose person leaves it: each gets the leave of the person it
+    // watched, which ends its client's watch, and the table keeps it no more.
+    void sendWatchersAway(int seat);
     // The persons other than the seat's, whose clients forget their seating at a leave (21).
     void othersForgetSeating(int seat);
     // Each person who left, was lost or was sent away: its account is free, and its seat

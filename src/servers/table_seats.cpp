@@ -63,12 +63,23 @@ protocol::UserInfo computerProfile(int c) {
 
 // --- Sending -------------------------------------------------------------------------------
 
+bool TableEngine::seesConcealed(int seat, int viewer) { return viewer >= 0 && viewer == seat; }
+
+// Another seat's deals and draws, and the concealed tiles of its snapshot, carry no tile;
+// its concealed kong carries the face-down code.
 CommandFrame TableEngine::asSeenFrom(const CommandFrame& frame, int viewer) {
-    const int command = frame[protocol::frame_offset::kCmdLow];
-    if (command != CmdDealFour && command != CmdDrawTile) return frame;
-    if (viewer >= 0 && frame[protocol::frame_offset::kSeatBit] == bit(viewer)) return frame;
+    namespace off = protocol::frame_offset;
+    const int command = frame[off::kCmdLow];
+    const int seat = seatOfBit(frame[off::kSeatBit]);
+    if (seat >= 0 && seesConcealed(seat, viewer)) return frame;
     CommandFrame hidden = frame;
-    for (int i = 0; i < 4; ++i) putValue(hidden, i, 0);
+    if (command == CmdDealFour || command == CmdDrawTile)
+        for (int i = 0; i < 4; ++i) putValue(hidden, i, 0);
+    else if (command == CmdOperation && valueOf(frame, 0) == OpConcealedKong)
+        for (int i = 1; i < 4; ++i) putValue(hidden, i, kFaceDownTile);
+    else if (command == CmdTableSnapshot)
+        for (int i = layout::kSnapshotTiles; i + 1 <= layout::kSnapshotTilesLast; i += 2)
+            if ((hidden[i] & 0xF0) == layout::kSnapshotConcealedTag) hidden[i + 1] = 0;
     return hidden;
 }
 
@@ -94,12 +105,6 @@ std::vector<tablehost::SeatLink*> TableEngine::linksOfSeat(int seat) const {
     for (const Watcher& w : m_watchers)
         if (w.seat == seat) of.push_back(w.link);
     return of;
-}
-
-void TableEngine::sendToOthers(int seat, const CommandFrame& frame) {
-    const std::vector<tablehost::SeatLink*> own = linksOfSeat(seat);
-    for (tablehost::SeatLink* link : links())
-        if (std::find(own.begin(), own.end(), link) == own.end()) sendTo(*link, frame);
 }
 
 int TableEngine::seatOfLink(const tablehost::SeatLink& link) const {
@@ -201,9 +206,7 @@ void TableEngine::seatPerson(int seat, tablehost::SeatLink& link, const protocol
     // The seat names lock the ready button and the own profile frees it, so the own
     // profile comes after the seat names, as a game server sends them.
     sendSeating(link, seat, true);
-    const server::ProfileExtras extras{.noProps = !m_options.props};
-    sendToOthers(seat, server::userLeft(computerAccount));
-    sendToOthers(seat, server::userInfo(bit(seat), s.profile, extras));
+    tellSeatChange(seat, computerAccount);
     othersForgetSeating(seat);
     if (m_phase == Phase::Idle) {
         endHand();
@@ -235,6 +238,7 @@ void TableEngine::sendSeatingToAll() {
 }
 
 void TableEngine::computerTakesSeat(int seat) {
+    sendWatchersAway(seat);
     Seat& s = seatAt(seat);
     const QString leaving = s.profile.Account;
     m_gold[leaving] = s.profile.Gold;
@@ -243,9 +247,7 @@ void TableEngine::computerTakesSeat(int seat) {
     s.computer = computerIndex;
     s.profile = seatedComputer(computerIndex, seat);
     s.startingGold = computerProfile(computerIndex).Gold;
-    const server::ProfileExtras extras{.noProps = !m_options.props};
-    send(server::userLeft(leaving));
-    send(server::userInfo(bit(seat), s.profile, extras));
+    tellSeatChange(seat, leaving);
     othersForgetSeating(seat);
     if (m_phase != Phase::AwaitReady) return;
     const unsigned round = m_readyRound;
@@ -253,6 +255,33 @@ void TableEngine::computerTakesSeat(int seat) {
         if (round == m_readyRound && m_phase == Phase::AwaitReady && !seatAt(seat).person && !seatAt(seat).ready)
             readyFrom(seat);
     });
+}
+
+void TableEngine::tellSeatChange(int seat, const QString& leaving) {
+    const server::ProfileExtras extras{.noProps = !m_options.props};
+    for (tablehost::SeatLink* link : links()) {
+        if (link == seatAt(seat).link) continue;
+        if (watching(*link)) {
+            sendSeating(*link, seatOfLink(*link), false);
+            continue;
+        }
+        sendTo(*link, server::userLeft(leaving));
+        sendTo(*link, server::userInfo(bit(seat), seatAt(seat).profile, extras));
+    }
+}
+
+void TableEngine::sendWatchersAway(int seat) {
+    std::vector<tablehost::SeatLink*> away;
+    for (const Watcher& w : m_watchers)
+        if (w.seat == seat) away.push_back(w.link);
+    if (away.empty()) return;
+    const QString account = seatAt(seat).profile.Account;
+    for (tablehost::SeatLink* link : away) {
+        sendTo(*link, server::userLeft(account));
+        removeWatcher(*link);
+        report(QStringLiteral("a watcher of seat %1 was sent away: its person left the seat").arg(seat));
+        if (onWatcherSentAway) onWatcherSentAway(*link);
+    }
 }
 
 // A client takes a leave (21) as the end of its seating: its seat bits are cleared and
@@ -298,6 +327,7 @@ void TableEngine::personGone(const tablehost::SeatLink& link, tablehost::LeaveRe
     s.link = nullptr;
     s.leaving = true;
     s.why = why;
+    sendWatchersAway(seat);
     if (m_handRunning) {
         report(QStringLiteral("seat %1 %2 during the hand: a computer player plays it to the hand's end")
                    .arg(seat)
@@ -377,20 +407,24 @@ void TableEngine::dealSilently() {
 }
 
 // Each seat's melds and concealed tiles, its discards still in its row, the wall
-// images in use and the tail; only the viewer's own concealed tiles carry their codes.
+// images in use and the tail; only the viewer's own concealed tiles (and concealed
+// kongs) carry their codes.
 void TableEngine::sendSnapshot(tablehost::SeatLink& link, int viewer) {
     const auto used = static_cast<rt::Integer>(kTileCount - m_wall->remaining() + 1);
     const auto tail = static_cast<rt::Integer>(snapshotTail());
     for (int s = 0; s < 4; ++s) {
         const Seat& seat = seatAt(s);
         std::vector<server::SnapshotEntry> entries;
+        const bool sees = seesConcealed(s, viewer);
         for (const Meld& m : seat.hand.melds) {
-            for (Tile t : m.tiles) entries.push_back({layout::kSnapshotOpenTag, t});
-            if (m.isKong()) entries.push_back({layout::kSnapshotOpenTag, m.tiles[0]});
+            // Another seat's concealed kong lies face down.
+            const bool hidden = m.kind == MeldKind::ConcealedKong && !sees;
+            for (Tile t : m.tiles) entries.push_back({layout::kSnapshotOpenTag, hidden ? kFaceDownTile : t});
+            if (m.isKong()) entries.push_back({layout::kSnapshotOpenTag, hidden ? kFaceDownTile : m.tiles[0]});
         }
         for (Tile t : seat.hand.concealed)
-            entries.push_back({layout::kSnapshotConcealedTag, static_cast<rt::Byte>(s == viewer ? t : 0)});
-        link.sendFrame(server::tableSnapshot(bit(s), static_cast<rt::Byte>(seat.discards.size()), used, tail, entries));
+            entries.push_back({layout::kSnapshotConcealedTag, static_cast<rt::Byte>(sees ? t : 0)});
+        sendTo(link, server::tableSnapshot(bit(s), static_cast<rt::Byte>(seat.discards.size()), used, tail, entries));
     }
 }
 

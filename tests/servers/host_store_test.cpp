@@ -138,6 +138,13 @@ TEST_F(HostStoreFile, AnAccountOutOfGoldIsRefilledAtALoginAfterTheRefillTimeAndN
     EXPECT_EQ(refilled.handsPlayed, 1);
     // An account with gold keeps it.
     EXPECT_EQ(login(*store, QStringLiteral("south")).gold, 20000);
+
+    // One set to 0 gold by hand, without the time it ran out, waits its refill time
+    // from the first login that finds it so, as any other.
+    support::rowsOf(database(), "UPDATE accounts SET gold = 0, out_of_gold_since = NULL WHERE name = 'south'");
+    EXPECT_EQ(login(*store, QStringLiteral("south")).gold, 0);
+    m_now += 24 * kHour;
+    EXPECT_EQ(login(*store, QStringLiteral("south")).gold, kStartingGold);
 }
 
 TEST_F(HostStoreFile, AnAccountIsLockedToOneTableOfAllTheHostsOnTheFile) {
@@ -155,15 +162,22 @@ TEST_F(HostStoreFile, AnAccountIsLockedToOneTableOfAllTheHostsOnTheFile) {
     first->unlock(QStringLiteral("east"));
     EXPECT_TRUE(second->lock(QStringLiteral("east")));
 
-    // A run killed with locks held: the same host's next run frees them at start.
+    // Locks are leases of a run: refreshed, they stay; three periods without a
+    // refresh (the run killed), any run takes them, and nothing before.
     EXPECT_TRUE(first->lock(QStringLiteral("south")));
+    m_now += 2 * 30;
+    EXPECT_TRUE(first->renewLeases());
+    m_now += 3 * 30;
+    EXPECT_FALSE(second->lock(QStringLiteral("south"))) << "refreshed 90 s ago: still the first's";
     first.reset();
-    auto firstAgain = open(QStringLiteral("first"));
-    ASSERT_TRUE(firstAgain);
-    EXPECT_FALSE(firstAgain->lock(QStringLiteral("south")));
-    firstAgain->unlockAll();
-    EXPECT_TRUE(firstAgain->lock(QStringLiteral("south")));
-    EXPECT_FALSE(firstAgain->lock(QStringLiteral("east"))) << "the second host's lock stays";
+    auto nextRun = open(QStringLiteral("next run"));
+    ASSERT_TRUE(nextRun);
+    EXPECT_FALSE(nextRun->lock(QStringLiteral("south")));
+    m_now += 1;
+    EXPECT_TRUE(nextRun->lock(QStringLiteral("south"))) << "three periods without a refresh";
+    EXPECT_FALSE(second->lock(QStringLiteral("south")));
+    EXPECT_TRUE(nextRun->unlockAll());
+    EXPECT_TRUE(second->lock(QStringLiteral("south")));
 }
 
 TEST_F(HostStoreFile, TheFileAndItsFolderAreTheHostUsersAlone) {

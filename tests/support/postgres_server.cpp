@@ -132,31 +132,41 @@ bool PostgresServer::start(QString* error) {
 }
 
 bool PostgresServer::startOnFreePort(QString* error) {
-    const QString log = m_dir.filePath(QStringLiteral("server.log"));
     for (int attempt = 0; attempt < kPortTries; ++attempt) {
         m_port = freePort();
-        // The log goes to a file: a pipe nobody reads would stop the server once full.
-        QFile::remove(log);
-        m_server.setStandardOutputFile(log);
-        m_server.setStandardErrorFile(log);
-        runAsServerUser(m_server);
-        // The test's data need not outlive a crash: no syncs.
-        m_server.start(m_bin + QStringLiteral("/postgres"),
-                       {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-h"),
-                        QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                        QStringLiteral("-k"), m_dir.path(), QStringLiteral("-c"), QStringLiteral("fsync=off")});
-        if (!m_server.waitForStarted()) return fail(error, QStringLiteral("postgres: ") + m_server.errorString());
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStartMs && m_server.state() == QProcess::Running && !messages().contains(kReady))
-            QThread::msleep(kPollMs);
-        if (m_server.state() == QProcess::Running && messages().contains(kReady)) return true;
-        stop();
+        if (startOnPort(error)) return true;
         // Another program took the port between the probe and the start: another port.
-        if (!messages().contains(QStringLiteral("could not bind")))
-            return fail(error, QStringLiteral("postgres did not start: ") + messages());
+        if (!messages().contains(QStringLiteral("could not bind"))) return false;
     }
     return fail(error, QStringLiteral("postgres found no free port: ") + messages());
+}
+
+bool PostgresServer::startAgain(QString* error) {
+    stop();
+    return startOnPort(error);
+}
+
+bool PostgresServer::startOnPort(QString* error) {
+    const QString log = m_dir.filePath(QStringLiteral("server.log"));
+    // The log goes to a file: a pipe nobody reads would stop the server once full.
+    QFile::remove(log);
+    m_server.setStandardOutputFile(log);
+    m_server.setStandardErrorFile(log);
+    runAsServerUser(m_server);
+    // The test's data need not outlive a crash: no syncs.
+    m_server.start(m_bin + QStringLiteral("/postgres"),
+                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-h"),
+                    QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-k"),
+                    m_dir.path(), QStringLiteral("-c"), QStringLiteral("fsync=off")});
+    if (!m_server.waitForStarted()) return fail(error, QStringLiteral("postgres: ") + m_server.errorString());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStartMs && m_server.state() == QProcess::Running && !messages().contains(kReady))
+        QThread::msleep(kPollMs);
+    if (m_server.state() == QProcess::Running && messages().contains(kReady)) return true;
+    const QString said = messages();
+    stop();
+    return fail(error, QStringLiteral("postgres did not start: ") + said);
 }
 
 void PostgresServer::stop() {

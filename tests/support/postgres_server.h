@@ -34,6 +34,10 @@ public:
     bool start(QString* error);
     // A fast shutdown (the connections are ended); waits for the server to end.
     void stop();
+    // Starts the stopped server again on its port, its data as they were; false with why.
+    bool startAgain(QString* error);
+    // The server's process id (a thread of the test may signal it); 0 when it is not running.
+    qint64 processId() const { return m_server.processId(); }
 
     quint16 port() const { return m_port; }
     // "postgresql://orvane:<password>@127.0.0.1:<port>/<database>".
@@ -47,6 +51,8 @@ private:
     // Runs one of PostgreSQL's programs as the server's user to its end.
     bool runTool(const QString& tool, const QStringList& arguments, QString* error);
     bool startOnFreePort(QString* error);
+    // Starts the server on m_port and waits until it takes connections.
+    bool startOnPort(QString* error);
     void runAsServerUser(QProcess& process) const;
 
     QTemporaryDir m_dir;

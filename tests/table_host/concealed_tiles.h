@@ -1,12 +1,13 @@
 // What a connection may learn of the other seats' concealed tiles before a hand's
-// reveal: nothing. A deal or draw frame for another seat names no tile, and another
-// seat's snapshot names none of its concealed tiles; the reveal frames (15) show
-// them at the hand's end. The own seat is the one the seat names give the account,
-// hand by hand (the seats change after the first).
+// reveal: nothing. A deal or draw frame for another seat names no tile, another
+// seat's concealed kong names none (it lies face down), and another seat's snapshot
+// names none of its concealed tiles; the reveal frames (15) show them at the hand's end. The own seat is the one the
+// seat names give the account, hand by hand (the seats change after the first).
 #pragma once
 
 #include "host_processes.h"
 #include "protocol/command_catalogue.h"
+#include "servers/table_engine.h"
 
 #include <QByteArray>
 
@@ -35,6 +36,11 @@ inline std::string concealedTileFault(const std::vector<QByteArray>& frames, con
                     return "frame " + std::to_string(n) + " (command " + std::to_string(command) + ") names seat bit " +
                            std::to_string(seat) + "'s tile";
         }
+        if (command == protocol::CmdOperation && hosttest::valueOf(f, 0) == protocol::OpConcealedKong)
+            for (int i = 1; i < 4; ++i)
+                if (hosttest::valueOf(f, i) != 0 && hosttest::valueOf(f, i) != tableengine::kFaceDownTile)
+                    return "frame " + std::to_string(n) + " names seat bit " + std::to_string(seat) +
+                           "'s concealed kong";
         if (command == protocol::CmdTableSnapshot) {
             for (int i = layout::kSnapshotTiles; i + 1 <= layout::kSnapshotTilesLast; i += 2)
                 if ((at(i) & 0xF0) == layout::kSnapshotConcealedTag && at(i + 1) != 0)

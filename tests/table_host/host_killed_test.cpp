@@ -2,7 +2,8 @@
 // raw-socket persons at its table: started again on the same data folder,
 // the database holds each hand settled before, once (each person's hands played and
 // gold as the settlement lines of the log add them up), nothing of the hand that was
-// under way, and the persons sit down again (the killed run's seat locks are gone).
+// under way, and the persons sit down again once the killed run's seat leases have
+// ended (short lease periods here).
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
@@ -25,6 +26,9 @@ constexpr double kStartingGold = 10000;
 const QString kHost = QStringLiteral("127.0.0.80");
 const QString kPersons = QStringLiteral("127.0.0.81");
 const QStringList kNames{QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cid"), QStringLiteral("dan")};
+// A lease period of a second: a killed run's leases end three seconds after its last
+// refresh (counted in whole seconds), at most a second before the kill.
+constexpr int kLeaseEndMs = 5000;
 
 // The settlement lines of a log: how many, and each person's gold change in all.
 struct Settled {
@@ -76,7 +80,9 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     Settled before;
     {
         SCOPED_TRACE("killed mid-hand");
-        HostProcess host(kHost, data, {QStringLiteral("--seed"), QStringLiteral("21")});
+        HostProcess host(
+            kHost, data,
+            {QStringLiteral("--seed"), QStringLiteral("21"), QStringLiteral("--lease-seconds"), QStringLiteral("1")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         // Killed in the second hand, a few draws after its deal.
@@ -99,9 +105,11 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     }
     {
         SCOPED_TRACE("killed right after a settlement");
-        // Port 0 again: the host's id in the store (address and port as given) is the
-        // killed run's, whose seat locks it lets go at start.
-        HostProcess host(kHost, data, {QStringLiteral("--seed"), QStringLiteral("22")});
+        // The killed run's seat leases end unrefreshed; then its persons sit again.
+        waitFor([] { return false; }, kLeaseEndMs);
+        HostProcess host(
+            kHost, data,
+            {QStringLiteral("--seed"), QStringLiteral("22"), QStringLiteral("--lease-seconds"), QStringLiteral("1")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         for (auto& p : persons) p->readyAfterHand = false;

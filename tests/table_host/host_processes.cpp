@@ -97,6 +97,11 @@ void HostProcess::read() {
     if (!more.isEmpty() && qEnvironmentVariableIsSet("HOST_TRACE")) fprintf(stderr, "%s", qPrintable(more));
 }
 
+const QString& HostProcess::output() {
+    read();
+    return m_out;
+}
+
 const QString& HostProcess::log() {
     read();
     return m_log;

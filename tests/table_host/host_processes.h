@@ -42,6 +42,8 @@ public:
     bool started() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     const QStringList& codes() const { return m_codes; }
+    // What it printed so far (standard output: the codes and links).
+    const QString& output();
     // The log so far.
     const QString& log();
     // How many of the log's lines contain `text`.

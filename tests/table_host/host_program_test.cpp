@@ -84,7 +84,7 @@ TEST_F(HostProgram, AWrongOptionSaysWhatIsWrongAndExitsWithTwo) {
     }
     const HostRun help = runHost({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains(QLatin1String("--token CODE:USERID"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QLatin1String("--token WATCHCODE:USERID --watch USERID"))) << help.out.toStdString();
 }
 
 TEST_F(HostProgram, ADataFolderOpenToOthersIsRefusedAndAMissingOneIsMadePrivate) {

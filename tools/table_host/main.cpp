@@ -1,7 +1,8 @@
 // orvane-host: tables for friends over the network. Each table has an invite
 // code; at start the program prints, on standard output, each table's code, the
-// orvane-lobby line a player runs to sit there and the invite link, and nothing
-// secret after that. Its log goes to standard error, one line per event (seated,
+// orvane-lobby line a player runs to sit there and the invite link (with --watchers
+// also its watch code, and a watch link for each person as that person sits), and
+// nothing secret in the log. Its log goes to standard error, one line per event (seated,
 // left, hand settled, refused). Beside the game server runs the video server on
 // the same address (UDP 8888) with its relay, unless --no-video. SIGINT and SIGTERM
 // end it in order: every table closes, every client gets the notice, the data are
@@ -21,7 +22,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
-#include <QSysInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -44,12 +44,14 @@ struct HostOptions {
     QString dataDir;
     QString database;
     int refillHours = 24;
+    int leaseSeconds = 30;
     int maxConnections = 64;
     int turnSeconds = 15;
     bool video = true;
     std::uint32_t seed = 0;
     bool verbose = false;
     bool listAccounts = false;
+    bool watchers = false;
 };
 
 QString defaultDataDir() {
@@ -73,8 +75,9 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
         QStringLiteral("Tables for friends over the network: computer players sit in the seats no person takes.\n"
                        "A player sits at a table with the lobby line it prints:\n"
                        "  orvane-lobby --host H --port P --account NAME --token CODE\n"
-                       "or with its invite link orvane://H:P/CODE. An onlooker watches a seated person with\n"
-                       "  --token CODE:USERID   (the user id shown in that person's profile)"));
+                       "or with its invite link orvane://H:P/CODE. With --watchers each table also has a\n"
+                       "watch code, and each person who sits gets a watch link orvane://H:P/WATCHCODE:USERID;\n"
+                       "a watcher's lobby line takes --token WATCHCODE:USERID --watch USERID."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
     const auto valued = [](const char* name, const char* text, const char* value, const QString& fallback = {}) {
@@ -93,6 +96,11 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption refill =
         valued("refill-hours", "Hours after which an account without gold gets its starting gold back.", "hours",
                QStringLiteral("24"));
+    const QCommandLineOption lease =
+        valued("lease-seconds",
+               "How often this host refreshes its seat leases, 1..3600; a lease not refreshed for three of these "
+               "is free for any host.",
+               "seconds", QStringLiteral("30"));
     const QCommandLineOption maxConnections =
         valued("max-connections", "Connections in all (at most 8 from one address).", "n", QStringLiteral("64"));
     const QCommandLineOption turnSeconds =
@@ -102,13 +110,17 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                "seconds", QStringLiteral("15"));
     const QCommandLineOption noVideo(QStringLiteral("no-video"), QStringLiteral("No video server beside the tables."));
     const QCommandLineOption seed = valued("seed", "Replays the same hands (1..4294967295).", "n");
+    const QCommandLineOption watchers(
+        QStringLiteral("watchers"),
+        QStringLiteral("Each table takes watchers with a watch code of its own (a watcher sees the watched "
+                       "person's tiles); without it, none."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also logs every frame received, by connection and seat."));
     const QCommandLineOption accounts(
         QStringLiteral("accounts"),
         QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
-    parser.addOptions({help, listen, port, tables, data, database, refill, maxConnections, turnSeconds, noVideo, seed,
-                       verbose, accounts});
+    parser.addOptions({help, listen, port, tables, data, database, refill, lease, maxConnections, turnSeconds, noVideo,
+                       seed, verbose, accounts, watchers});
     if (!parser.parse(app.arguments())) {
         *error = parser.errorText();
         return std::nullopt;
@@ -131,16 +143,19 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const auto portValue = numberIn(parser.value(port), 0, 65535);
     const auto tableCount = numberIn(parser.value(tables), 1, 100);
     const auto refillValue = numberIn(parser.value(refill), 0, 24 * 365);
+    const auto leaseValue = numberIn(parser.value(lease), 1, 3600);
     const auto connectionsValue = numberIn(parser.value(maxConnections), 1, 10000);
     const auto turnValue = numberIn(parser.value(turnSeconds), 2, 60);
     if (!portValue) return fail(QStringLiteral("--port takes 0..65535"));
     if (!tableCount) return fail(QStringLiteral("--tables takes 1..100"));
     if (!refillValue) return fail(QStringLiteral("--refill-hours takes 0..8760"));
+    if (!leaseValue) return fail(QStringLiteral("--lease-seconds takes 1..3600"));
     if (!connectionsValue) return fail(QStringLiteral("--max-connections takes 1..10000"));
     if (!turnValue) return fail(QStringLiteral("--turn-seconds takes 2..60"));
     o.port = static_cast<quint16>(*portValue);
     o.tables = static_cast<int>(*tableCount);
     o.refillHours = static_cast<int>(*refillValue);
+    o.leaseSeconds = static_cast<int>(*leaseValue);
     o.maxConnections = static_cast<int>(*connectionsValue);
     o.turnSeconds = static_cast<int>(*turnValue);
     if (parser.isSet(seed)) {
@@ -155,6 +170,7 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     o.video = !parser.isSet(noVideo);
     o.verbose = parser.isSet(verbose);
     o.listAccounts = parser.isSet(accounts);
+    o.watchers = parser.isSet(watchers);
     return o;
 }
 
@@ -174,6 +190,9 @@ QStringList reachableAddresses(const QHostAddress& listen) {
     }
     return found.isEmpty() ? QStringList{QStringLiteral("127.0.0.1")} : found;
 }
+
+// An IPv6 address in a link goes in brackets, as in any address with a port.
+QString linkHost(const QString& host) { return host.contains(u':') ? u'[' + host + u']' : host; }
 
 // SIGINT and SIGTERM arrive as reads of a signalfd on the event loop.
 int blockEndSignals() {
@@ -216,22 +235,26 @@ int main(int argc, char* argv[]) {
     storeOptions.database =
         options->database.isEmpty() ? tablehost::HostStore::defaultDatabase(options->dataDir) : options->database;
     storeOptions.refillHours = options->refillHours;
-    // The same for every run of this host, so that a run frees the locks a killed one left.
-    storeOptions.hostId =
-        QStringLiteral("%1 %2:%3").arg(QSysInfo::machineHostName(), options->listen.toString()).arg(options->port);
+    // A random id of this run holds its seat leases: a killed run's end with their
+    // leases, and no other run (on this machine or port or any) takes them before.
+    storeOptions.hostId = tablehost::HostStore::newRunId();
+    storeOptions.leaseSeconds = options->leaseSeconds;
     std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
     if (!store) {
         err << "orvane-host: the accounts cannot be opened: " << error << "\n";
         return 1;
     }
     if (options->listAccounts) {
-        for (const tablehost::Account& a : store->accounts())
+        const std::vector<tablehost::Account> all = store->accounts();
+        if (!store->lastError().isEmpty()) {
+            err << "orvane-host: the accounts cannot be read: " << store->lastError() << "\n";
+            return 1;
+        }
+        for (const tablehost::Account& a : all)
             out << a.name << ' ' << QString::number(a.userId, 'f', 0) << ' ' << QString::number(a.gold, 'f', 0) << ' '
                 << a.handsPlayed << '\n';
         return 0;
     }
-    // Locks a killed run left behind.
-    store->unlockAll();
 
     const auto logLine = [&err](const QString& line) { err << line << '\n' << Qt::flush; };
     tablehost::ListenerOptions listenerOptions;
@@ -240,12 +263,29 @@ int main(int argc, char* argv[]) {
     tablehost::HostListener listener(*store, listenerOptions);
     listener.log = logLine;
     QStringList codes;
+    QStringList watchCodes;
+    // Known once the listener listens; a watch link is printed as each person sits.
+    quint16 port = 0;
+    QStringList hosts;
     for (int n = 1; n <= options->tables; ++n) {
         tablehost::TableOptions tableOptions;
         tableOptions.seed = options->seed == 0 ? 0 : options->seed + static_cast<std::uint32_t>(n - 1);
         tableOptions.turnSeconds = options->turnSeconds;
         codes << tablehost::makeInviteCode();
-        listener.addTable(tablehost::makeHostTable(n, tableOptions), codes.back());
+        watchCodes << (options->watchers ? tablehost::makeInviteCode() : QString());
+        std::unique_ptr<tablehost::HostTable> table = tablehost::makeHostTable(n, tableOptions);
+        if (options->watchers)
+            table->onSeated = [&out, &logLine, &port, &hosts, n, code = watchCodes.back()](const QString& account,
+                                                                                           double userId) {
+                const QString id = QString::number(userId, 'f', 0);
+                // The log names the user id; the watch link, which holds the code, goes to standard output alone.
+                logLine(QStringLiteral("%1 sits at table %2 with user id %3").arg(account).arg(n).arg(id));
+                for (const QString& host : hosts)
+                    out << "table " << n << ": watch " << account << ": orvane://" << linkHost(host) << ':' << port
+                        << '/' << code << ':' << id << '\n';
+                out << Qt::flush;
+            };
+        listener.addTable(std::move(table), codes.back(), watchCodes.back());
     }
     const QString listenText = options->listen.toString();
     const bool listening =
@@ -267,19 +307,26 @@ int main(int argc, char* argv[]) {
         if (options->verbose) video.log = logLine;
     }
 
-    const quint16 port = listener.port();
-    const QStringList hosts = reachableAddresses(options->listen);
+    port = listener.port();
+    hosts = reachableAddresses(options->listen);
     for (int n = 1; n <= options->tables; ++n) {
         const QString& code = codes[n - 1];
         out << "table " << n << ": invite code " << code << '\n';
         for (const QString& host : hosts) {
             out << "  orvane-lobby --host " << host << " --port " << port << " --account NAME --token " << code << '\n';
-            // An IPv6 address in a link goes in brackets, as in any address with a port.
-            const QString linkHost = host.contains(u':') ? u'[' + host + u']' : host;
-            out << "  orvane://" << linkHost << ':' << port << '/' << code << '\n';
+            out << "  orvane://" << linkHost(host) << ':' << port << '/' << code << '\n';
         }
+        if (!options->watchers) continue;
+        const QString& watchCode = watchCodes[n - 1];
+        out << "table " << n << ": watch code " << watchCode << '\n';
+        for (const QString& host : hosts)
+            out << "  orvane-lobby --host " << host << " --port " << port << " --account NAME --token " << watchCode
+                << ":USERID --watch USERID\n";
     }
-    out << "onlookers: --token CODE:USERID (the watched person's user id)\n" << Qt::flush;
+    out << (options->watchers ? "onlookers: a watch link for each person as that person sits (USERID: the user id "
+                                "the log gives as the person sits)\n"
+                              : "onlookers: none (--watchers gives each table a watch code)\n")
+        << Qt::flush;
     err << "orvane-host: " << options->tables << (options->tables == 1 ? " table" : " tables") << " on " << listenText
         << ':' << port << (options->video ? QStringLiteral(", video on UDP %1").arg(kVideoPort) : QString())
         << ", data in " << (options->database.isEmpty() ? options->dataDir : QStringLiteral("PostgreSQL")) << '\n'

@@ -6,6 +6,7 @@
 #include "servers/host_store.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstdio>
 
@@ -42,7 +43,13 @@ int main(int argc, char** argv) {
             settlement.seats[seat].account = names[seat];
             settlement.seats[seat].goldAfter = gold[seat] + changes[seat];
         }
-        if (!store->settle(settlement)) {
+        // A busy file is tried again, as the host does.
+        bool saved = store->settle(settlement);
+        for (int retry = 0; !saved && retry < 50; ++retry) {
+            QThread::msleep(20);
+            saved = store->settle(settlement);
+        }
+        if (!saved) {
             std::fprintf(stderr, "host_store_settle_loop: %s\n", qPrintable(store->lastError()));
             return 1;
         }

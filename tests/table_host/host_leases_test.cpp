@@ -1,0 +1,152 @@
+// Seat locks between orvane-host runs on one data folder are leases of each run
+// (short periods here): a second host on a live host's address and port fails to
+// listen and frees nothing; two hosts on port 0 never seat one account twice; a
+// killed host's accounts sit again at a host on another port once its leases end.
+// A store that is not the host's is refused at start and by --accounts.
+#include "host_processes.h"
+
+#include "protocol/command_catalogue.h"
+#include "servers/host_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace hosttest;
+using namespace protocol;
+
+const QString kFirst = QStringLiteral("127.0.0.170");
+const QString kSecond = QStringLiteral("127.0.0.171");
+const QString kPersons = QStringLiteral("127.0.0.172");
+const QStringList kShortLeases{QStringLiteral("--lease-seconds"), QStringLiteral("1")};
+
+// `name`'s login at `host`: true when seated, false when refused with value(3) 2.
+bool seats(HostProcess& host, const QString& name) {
+    RawPerson person(host.address, host.port(), name, host.codes().value(0), kPersons, false);
+    waitFor([&] { return person.count(CmdEnterTable) >= 1 || person.closed(); }, 20000);
+    for (const QByteArray& f : person.received)
+        if (commandOf(f) == CmdEnterTable) return valueOf(f, 3) != EnterStartRefused;
+    return false;
+}
+
+quint16 freePort(const QString& address) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress(address), 0) ? probe.serverPort() : 0;
+}
+
+TEST(HostLeases, ALiveHostsLocksAreNeverFreedByAnotherRun) {
+    const struct {
+        const char* name;
+        bool explicitPort; // the first host's port given (else 0), the second's the same
+    } cases[] = {{"a second host on the live host's address and port", true}, {"two hosts on port 0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const quint16 port = c.explicitPort ? freePort(kFirst) : 0;
+        HostProcess first(kFirst, data, kShortLeases, port);
+        ASSERT_TRUE(first.started()) << first.log().toStdString();
+        RawPerson ann(kFirst, first.port(), QStringLiteral("ann"), first.codes()[0], kPersons, false);
+        ASSERT_TRUE(first.waitForLog(QStringLiteral("seated ann at table 1"), 20000)) << first.log().toStdString();
+
+        HostProcess second(kFirst, data, kShortLeases, port);
+        if (c.explicitPort) {
+            EXPECT_FALSE(second.started());
+            EXPECT_TRUE(second.log().contains(QStringLiteral("cannot listen"))) << second.log().toStdString();
+        } else {
+            ASSERT_TRUE(second.started()) << second.log().toStdString();
+        }
+        HostProcess third(kSecond, data, kShortLeases);
+        ASSERT_TRUE(third.started()) << third.log().toStdString();
+        // Past three lease periods: the first run keeps its lease fresh.
+        waitFor([] { return false; }, 3500);
+        EXPECT_FALSE(seats(third, QStringLiteral("ann"))) << third.log().toStdString();
+        EXPECT_TRUE(third.log().contains(QStringLiteral("ann is at a table already"))) << third.log().toStdString();
+        if (!c.explicitPort) EXPECT_FALSE(seats(second, QStringLiteral("ann"))) << second.log().toStdString();
+        EXPECT_TRUE(ann.count(CmdEnterTable) >= 1 && !ann.closed()) << "still at the first host";
+    }
+}
+
+TEST(HostLeases, AKilledHostsAccountsSitAgainAtAHostOnAnotherPortAfterTheirLease) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    {
+        HostProcess first(kFirst, data, kShortLeases, freePort(kFirst));
+        ASSERT_TRUE(first.started()) << first.log().toStdString();
+        RawPerson ann(kFirst, first.port(), QStringLiteral("ann"), first.codes()[0], kPersons, false);
+        ASSERT_TRUE(first.waitForLog(QStringLiteral("seated ann at table 1"), 20000)) << first.log().toStdString();
+        first.kill();
+    }
+    HostProcess next(kFirst, data, kShortLeases, freePort(kFirst));
+    ASSERT_TRUE(next.started()) << next.log().toStdString();
+    // A login each second until the killed run's lease has ended (three periods).
+    bool seated = false;
+    for (int attempt = 0; attempt < 10 && !seated; ++attempt) {
+        seated = seats(next, QStringLiteral("ann"));
+        if (!seated) waitFor([] { return false; }, 1000);
+    }
+    EXPECT_TRUE(seated) << next.log().toStdString();
+}
+
+// A store that is not this host's: a line that says so and exit 1, from a host that
+// starts and from --accounts alike; nothing of the file changed.
+TEST(HostLeases, AStoreNotTheHostsIsRefusedAtStartAndByAccounts) {
+    const struct {
+        const char* name;
+        QStringList statements; // after a store is made when the first is "made"
+        QString says;
+    } cases[] = {
+        {"another program's accounts table",
+         {"CREATE TABLE accounts (id INTEGER PRIMARY KEY, email TEXT)"},
+         QStringLiteral("not this host's store")},
+        {"a newer host's layout",
+         {"made", "UPDATE store_layout SET version = version + 1"},
+         QStringLiteral("a store of a newer orvane-host")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString file = tablehost::HostStore::defaultDatabase(data);
+        QStringList statements = c.statements;
+        if (statements.value(0) == QLatin1String("made")) {
+            statements.removeFirst();
+            QString error;
+            ASSERT_TRUE(tablehost::HostStore::open({.database = file}, &error)) << error.toStdString();
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            for (const QString& statement : statements) EXPECT_TRUE(QSqlQuery(db).exec(statement));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("--accounts"), QStringLiteral("--data"), data},
+              QStringList{QStringLiteral("--listen"), kFirst, QStringLiteral("--port"), QStringLiteral("0"),
+                          QStringLiteral("--no-video"), QStringLiteral("--data"), data}}) {
+            SCOPED_TRACE(arguments.first().toStdString());
+            QProcess host;
+            host.start(QStringLiteral(ORVANE_HOST_PROGRAM), arguments);
+            ASSERT_TRUE(host.waitForFinished(20000));
+            const QString said = QString::fromUtf8(host.readAllStandardError());
+            EXPECT_EQ(host.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(c.says) && said.contains(file)) << said.toStdString();
+            EXPECT_TRUE(host.readAllStandardOutput().isEmpty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// orvane-host on a real PostgreSQL server that stops during play and comes back:
+// two persons play at the table (computer players in the other seats); the hand
+// settled while the server is out is kept and saved once it is back, a login
+// meanwhile is refused with value(3) 2 and its log line, and one after is admitted.
+// Each person's gold and hands played, as --accounts lists them, are the starting
+// gold and the changes of every hand the log settled, each once.
+#include "host_processes.h"
+
+#include "protocol/command_catalogue.h"
+#include "support/postgres_server.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace hosttest;
+using namespace protocol;
+using support::PostgresServer;
+
+constexpr double kStartingGold = 10000;
+const QString kHost = QStringLiteral("127.0.0.175");
+const QString kPersons = QStringLiteral("127.0.0.176");
+const QStringList kNames{QStringLiteral("ann"), QStringLiteral("bob")};
+
+// The settlement lines of a log: how many, and each person's gold change in all.
+std::pair<int, std::map<QString, double>> settledIn(const QString& log) {
+    static const QRegularExpression line(QStringLiteral("^hand \\d+ at table 1 settled: (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    int hands = 0;
+    std::map<QString, double> change;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        ++hands;
+        for (const QString& part : it.next().captured(1).split(QStringLiteral(", ")))
+            change[part.section(u' ', 0, 0)] += part.section(u' ', 1, 1).toDouble();
+    }
+    return {hands, change};
+}
+
+// value(3) of the enter-table result a login at `host` gets (-1 for none).
+int loginAnswer(HostProcess& host, const QString& name) {
+    RawPerson person(host.address, host.port(), name, host.codes()[0], kPersons, false);
+    waitFor([&] { return person.count(CmdEnterTable) >= 1 || person.closed(); }, 20000);
+    for (const QByteArray& f : person.received)
+        if (commandOf(f) == CmdEnterTable) return valueOf(f, 3);
+    return -1;
+}
+
+TEST(StoreOutage, TwoPersonsPlayOnThroughAPostgresRestartAndEveryHandIsSavedOnce) {
+    if (const QString why = PostgresServer::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    PostgresServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    QTemporaryDir dir;
+    HostProcess host(kHost, dir.filePath(QStringLiteral("data")),
+                     {QStringLiteral("--database"), server.url(), QStringLiteral("--seed"), QStringLiteral("75"),
+                      QStringLiteral("--turn-seconds"), QStringLiteral("2")});
+    ASSERT_TRUE(host.started()) << host.log().toStdString();
+    bool ok = false;
+    auto persons = seatPersons(host, kNames, kPersons, 1, &ok);
+    ASSERT_TRUE(ok) << host.log().toStdString();
+
+    // Out during the first hand: its settlement cannot be saved.
+    server.stop();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral("could not be saved"), 60000)) << host.log().toStdString();
+    EXPECT_EQ(loginAnswer(host, QStringLiteral("cid")), EnterStartRefused);
+    EXPECT_TRUE(host.log().contains(QStringLiteral("the accounts cannot be read"))) << host.log().toStdString();
+
+    ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral("its records are saved"), 30000)) << host.log().toStdString();
+    EXPECT_NE(loginAnswer(host, QStringLiteral("dan")), EnterStartRefused) << host.log().toStdString();
+    EXPECT_TRUE(host.terminate()) << host.log().toStdString();
+    EXPECT_FALSE(host.log().contains(QStringLiteral("is not saved"))) << host.log().toStdString();
+
+    const auto [hands, change] = settledIn(host.log());
+    const auto listed = accounts({QStringLiteral("--database"), server.url()});
+    for (const QString& name : kNames) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(listed.count(name));
+        EXPECT_EQ(listed.at(name).gold, kStartingGold + change.at(name));
+        EXPECT_EQ(listed.at(name).hands, hands);
+    }
+}
+
+} // namespace
