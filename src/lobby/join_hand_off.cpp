@@ -27,7 +27,7 @@ namespace {
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Waits for `fd` to be ready for `events` until `deadline` runs out; false on time-out or error.
+// Waits for `fd` to be ready for `events` until `withinMs` have passed on `clock`; false on time-out or error.
 bool waitFor(int fd, short events, const QElapsedTimer& clock, int withinMs) {
     for (;;) {
         const qint64 left = withinMs - clock.elapsed();
@@ -116,6 +116,8 @@ void JoinHandOff::accept() {
                 peer->abort();
                 return;
             }
+            // One link a connection: what comes after it is not read.
+            disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
             peer->write("ok\n");
             peer->flush();
             peer->disconnectFromServer();

@@ -40,6 +40,8 @@ JoinSession::JoinSession(JoinPrograms programs, QObject* parent) : QObject(paren
     connect(&m_probeTimer, &QTimer::timeout, this,
             [this] { unreachable(QStringLiteral("no answer within %1 seconds").arg(kReachMs / 1000)); });
     m_answerTimer.setSingleShot(true);
+    // Never early: a coarse timer may end the wait a twentieth sooner.
+    m_answerTimer.setTimerType(Qt::PreciseTimer);
     m_answerTimer.setInterval(kAnswerMs);
     connect(&m_answerTimer, &QTimer::timeout, this, &JoinSession::noAnswer);
 
