@@ -174,8 +174,8 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         opt("folder", "Folder of the window endpoints (default: per-user runtime folder).", "path");
     const QCommandLineOption console(
         QStringLiteral("console"),
-        QStringLiteral("Also print what the window lists on standard output, and take orders from "
-                       "standard input, one a line: status, release, leave, connect, start or front."));
+        QStringLiteral("Also print what the window lists on standard output, and take orders from standard "
+                       "input, one a line:\nstatus, release, leave, connect, start or front."));
     const QCommandLineOption forJoin(
         QStringLiteral("join"),
         QStringLiteral("Run for orvane-join: show no window, end the client when it comes back from its table, "
