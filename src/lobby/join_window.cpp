@@ -49,6 +49,10 @@ JoinWindow::JoinWindow(JoinPrograms programs, QString settingsPath, QWidget* par
     layout->addWidget(m_status, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();
+    // A desktop without a window manager gives the window no title bar to close it by.
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setAutoDefault(false);
+    row->addWidget(m_close);
     m_join = new QPushButton(QStringLiteral("Join"), this);
     row->addWidget(m_join);
     layout->addLayout(row);
@@ -61,6 +65,7 @@ JoinWindow::JoinWindow(JoinPrograms programs, QString settingsPath, QWidget* par
         });
     }
     connect(m_join, &QPushButton::clicked, this, &JoinWindow::join);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(&m_session, &JoinSession::seated, this, &QWidget::hide);
     connect(&m_session, &JoinSession::ended, this, &JoinWindow::ended);
     checkFields();

@@ -50,6 +50,7 @@ public:
     QLineEdit* codeField() const { return m_code; }
     QCheckBox* rememberCodeBox() const { return m_rememberCode; }
     QPushButton* joinButton() const { return m_join; }
+    QPushButton* closeButton() const { return m_close; }
     QLabel* statusLine() const { return m_status; }
 
 signals:
@@ -78,6 +79,7 @@ private:
     QLineEdit* m_code = nullptr;
     QCheckBox* m_rememberCode = nullptr;
     QPushButton* m_join = nullptr;
+    QPushButton* m_close = nullptr;
     QLabel* m_status = nullptr;
 };
 

@@ -514,7 +514,8 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
 }
 
 // A host that takes the connection and never answers the login: the join ends its
-// lobby and client once the answer's time has run out, and the window says so.
+// lobby and client once the answer's time has run out, and the window says so; its
+// Close button closes it, also where no window manager gives it a title bar.
 TEST_P(JoinOnXDesktops, AHostThatNeverAnswersIsSaid) {
     if (!onDesktop(GetParam())) return;
     QTcpServer silent;
@@ -544,6 +545,10 @@ TEST_P(JoinOnXDesktops, AHostThatNeverAnswersIsSaid) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return x.topLevelTitled(kTableCaption) == 0; }, kWaitMs)) << "the table stayed";
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u);
     screenshot(QStringLiteral("join_no_answer_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
+
+    // The player who gives up closes the window by its own button, a title bar or not.
+    click(window->closeButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(x.topLevelTitled(window->windowTitle())); }, kWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, JoinOnXDesktops, ::testing::Values(xdesktop::kDesktops[0], xdesktop::kDesktops[1]),
