@@ -389,6 +389,8 @@ protected:
     }
     // Esc on the table opens the leave dialog; 确定 leaves.
     void leaveByTheExitDialog() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusWithin(x.topLevelTitled(kTableCaption)); }, kWaitMs))
+            << "the table never had the keyboard";
         ASSERT_TRUE(x.type(QStringLiteral("\x1b")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tableDialog() != 0; }, kWaitMs));
         confirm(tableDialog(), "leave_dialog");
@@ -494,6 +496,8 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     };
 
     handOver("at the window");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusWithin(joinWindow()); }, kWaitMs))
+        << "the join window did not get the keyboard";
     ASSERT_TRUE(x.type(QStringLiteral("ann\n")));
     seatedAt(*host, 1);
 
