@@ -3,13 +3,16 @@
 // the name the join window remembers, or opens the join window with the link's
 // fields filled in when no name is remembered; `orvane-join` alone opens the join
 // window. A bad link is refused with its reason and status 2 before anything
-// starts; the window comes back with the reason when a join fails. SIGINT and
+// starts; the window comes back with the reason when the join fails or the play
+// ends. A second orvane-join hands its link to the one that runs. SIGINT and
 // SIGTERM end the lobby and the client it started.
 #include "lobby/end_signals.h"
 #include "lobby/invite_link.h"
+#include "lobby/join_hand_off.h"
 #include "lobby/join_settings.h"
 #include "lobby/join_window.h"
 #include "lobby/lobby_command_line.h"
+#include "platform/lobby_link.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,8 +53,23 @@ int main(int argc, char** argv) {
             return refuse(QStringLiteral("the invite link \"%1\" cannot be used: %2").arg(positional.first(), why));
     }
 
+    // One join at a time: a second one hands its link to the one that runs and ends.
+    lobbyapp::JoinHandOff handOff(platform::lobby::defaultFolder());
+    QString handOffError;
+    switch (handOff.claimOrHandOn(positional.isEmpty() ? QString() : positional.first(), &handOffError)) {
+    case lobbyapp::JoinHandOff::Outcome::First: break;
+    case lobbyapp::JoinHandOff::Outcome::HandedOn:
+        std::fputs("orvane-join: an orvane-join runs already: it took the link and comes to the front\n", stderr);
+        return 0;
+    case lobbyapp::JoinHandOff::Outcome::Failed:
+        std::fprintf(stderr, "orvane-join: %s\n", qPrintable(handOffError));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-join"));
+    // Without the socket a later join cannot reach this one: said, and the play goes on.
+    if (!handOff.listen(&handOffError)) std::fprintf(stderr, "orvane-join: %s\n", qPrintable(handOffError));
     const QString settingsPath = lobbyapp::JoinSettings::defaultPath();
     QString why;
     const lobbyapp::JoinSettings settings = lobbyapp::JoinSettings::load(settingsPath, &why);
@@ -62,6 +80,7 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &lobbyapp::JoinWindow::done, &app, &QCoreApplication::quit);
     // SIGINT and SIGTERM end the join in order: the lobby it started, and with it the client.
     lobbyapp::quitOnEndSignals(app);
+    QObject::connect(&handOff, &lobbyapp::JoinHandOff::handed, &window, &lobbyapp::JoinWindow::takeHandedLink);
     window.fill(settings);
     if (link) window.fill(*link);
     // A link and a name that will do: straight to the table; the window shows only
@@ -69,6 +88,6 @@ int main(int argc, char** argv) {
     if (link && lobbyapp::seatedNameProblem(settings.name).isEmpty())
         window.join();
     else
-        window.show();
+        window.showInFront();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "lobby/join_session.h"
 
+#include "lobby/lobby_window.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,6 +39,11 @@ JoinSession::JoinSession(JoinPrograms programs, QObject* parent) : QObject(paren
     connect(&m_probe, &QTcpSocket::errorOccurred, this, [this] { unreachable(m_probe.errorString()); });
     connect(&m_probeTimer, &QTimer::timeout, this,
             [this] { unreachable(QStringLiteral("no answer within %1 seconds").arg(kReachMs / 1000)); });
+    m_answerTimer.setSingleShot(true);
+    // Never early: a coarse timer may end the wait a twentieth sooner.
+    m_answerTimer.setTimerType(Qt::PreciseTimer);
+    m_answerTimer.setInterval(kAnswerMs);
+    connect(&m_answerTimer, &QTimer::timeout, this, &JoinSession::noAnswer);
 
     m_lobby.setProcessChannelMode(QProcess::SeparateChannels);
     connect(&m_lobby, &QProcess::readyReadStandardOutput, this, [this] { readLobby(QProcess::StandardOutput); });
@@ -64,6 +71,7 @@ bool JoinSession::start(const InviteLink& table, const QString& name) {
     m_running = true;
     m_table = table;
     m_name = name;
+    m_probingAfterTable = false;
     m_probe.abort();
     m_probe.connectToHost(table.host, static_cast<quint16>(table.port));
     m_probeTimer.start();
@@ -75,6 +83,10 @@ void JoinSession::reached() {
     // The probe only asked whether the host answers; the client logs in on its own connection.
     m_probe.disconnectFromHost();
     m_probe.abort();
+    if (m_probingAfterTable) {
+        finish(QStringLiteral("You left the table."));
+        return;
+    }
     startLobby();
 }
 
@@ -82,6 +94,14 @@ void JoinSession::unreachable(const QString& why) {
     if (!m_probeTimer.isActive()) return; // answered already, or said once
     m_probeTimer.stop();
     m_probe.abort();
+    if (m_probingAfterTable) {
+        finish(QStringLiteral("The host closed the table: %1 no longer answers on port %2 (%3). Join again once "
+                              "it runs again.")
+                   .arg(m_table.host)
+                   .arg(m_table.port)
+                   .arg(why));
+        return;
+    }
     finish(QStringLiteral("The host %1 cannot be reached on port %2 (%3). Check the link, and that the host is "
                           "running and lets players in on that port.")
                .arg(m_table.host)
@@ -97,6 +117,9 @@ void JoinSession::startLobby() {
     m_out.clear();
     m_err.clear();
     m_clientEnded = false;
+    m_backFromTable = false;
+    m_connectedReports = 0;
+    m_noAnswer = false;
     m_clientCode.reset();
     m_refusal.reset();
     m_lastReason.clear();
@@ -117,10 +140,17 @@ void JoinSession::startLobby() {
     if (const std::optional<QString> watched = watchedUserId(m_table.code))
         arguments << QStringLiteral("--watch") << *watched;
     if (!m_programs.client.isEmpty()) arguments << QStringLiteral("--client") << m_programs.client;
+    // The join's lobby shows no window and ends with its client.
+    arguments << QStringLiteral("--join");
+    // The lobby's input stays open for the one order that comes from here: the table to the front.
     m_lobby.start(m_programs.lobby, arguments);
-    // No orders come from here: the lobby's input ends at once.
-    m_lobby.closeWriteChannel();
     emit seated();
+}
+
+bool JoinSession::bringTableToFront() {
+    if (!m_running || m_lobby.state() != QProcess::Running || m_clientEnded) return false;
+    m_lobby.write("front\n");
+    return true;
 }
 
 void JoinSession::readLobby(QProcess::ProcessChannel channel, bool all) {
@@ -148,7 +178,29 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
         QStringLiteral("^\\[client\\] orvane: the game server refused the table \\(result (-?\\d+)\\)$"));
     static const QRegularExpression reason(QStringLiteral("^(?:\\[client\\] orvane|orvane-lobby): (.*)$"));
 
+    // What the client tells the lobby: "connected" when its login goes out, and
+    // again when the table answers it.
+    static const QRegularExpression connected(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d received connected \\(0x303\\)$"));
+    static const QRegularExpression backFromTable(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d %1$")
+            .arg(QRegularExpression::escape(QString::fromLatin1(LobbyWindow::kBackFromTable))));
+
+    // What the lobby said before its client started (a note on its folder) is no reason for the client's end.
+    static const QRegularExpression clientStarted(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d client started "));
+    if (!errorChannel && clientStarted.match(line).hasMatch()) {
+        m_lastReason.clear();
+        return;
+    }
+    if (!errorChannel && connected.match(line).hasMatch()) {
+        clientConnected();
+        return;
+    }
+    if (!errorChannel && backFromTable.match(line).hasMatch()) {
+        m_backFromTable = true;
+        return;
+    }
     if (const auto m = clientEnd.match(line); !errorChannel && m.hasMatch()) {
+        m_answerTimer.stop();
         m_clientEnded = true;
         if (m.hasCaptured(1)) m_clientCode = m.captured(1).toInt();
         if (m.hasCaptured(2)) m_clientStartError = m.captured(2);
@@ -161,21 +213,54 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
     if (const auto m = reason.match(line); m.hasMatch()) m_lastReason = m.captured(1);
 }
 
+void JoinSession::clientConnected() {
+    ++m_connectedReports;
+    if (m_connectedReports == 1)
+        m_answerTimer.start();
+    else
+        m_answerTimer.stop();
+}
+
+void JoinSession::noAnswer() {
+    // The lobby ends its client in order; the reason waits for the lobby's end.
+    m_noAnswer = true;
+    m_lobby.terminate();
+}
+
 void JoinSession::lobbyFinished(int code, QProcess::ExitStatus status) {
+    m_answerTimer.stop();
     readLobby(QProcess::StandardOutput, true);
     readLobby(QProcess::StandardError, true);
+    // Ended by the player, or by the lobby once the client was back from its table
+    // (one that did not close in time was stopped): no reason of the client's own.
+    if (!m_noAnswer && !m_refusal && m_clientEnded && (m_clientCode == 0 || (m_backFromTable && !m_clientCode))) {
+        checkHostAfterTable();
+        return;
+    }
     finish(endReason(code, status));
+}
+
+void JoinSession::checkHostAfterTable() {
+    m_probingAfterTable = true;
+    m_probe.abort();
+    m_probe.connectToHost(m_table.host, static_cast<quint16>(m_table.port));
+    m_probeTimer.start();
 }
 
 QString JoinSession::endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) const {
     constexpr int kStartRefused = 2; // the enter-table result's "full, or already there"
+    if (m_noAnswer)
+        return QStringLiteral("The host %1 did not answer: it took the connection on port %2 but sent no answer "
+                              "to the login within %3 seconds. Ask the host whether the table runs.")
+            .arg(m_table.host)
+            .arg(m_table.port)
+            .arg(kAnswerMs / 1000);
     if (m_refusal)
         return *m_refusal == kStartRefused
                    ? QStringLiteral("The table did not seat you: it is full, or the name \"%1\" is at it already.")
                          .arg(m_name)
-                   : QStringLiteral("The table refused the invite code. Check the code and join again.");
+                   : QStringLiteral("The table does not take this invite code any more: ask the host for a new link.");
     if (m_clientEnded) {
-        if (m_clientCode == 0) return {}; // the player closed the table
         if (!m_clientStartError.isEmpty())
             return QStringLiteral("The game client could not start: %1").arg(m_clientStartError);
         if (!m_clientCode) return QStringLiteral("The game client crashed.");

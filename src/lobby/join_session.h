@@ -36,9 +36,14 @@ public:
     // Starts the join; false (and nothing started) while one runs.
     bool start(const InviteLink& table, const QString& name);
     bool running() const { return m_running; }
+    // Asks the client at the table to bring its window to the front; false when no
+    // client is at a table.
+    bool bringTableToFront();
 
     // How long the host has to answer on its port.
     static constexpr int kReachMs = 4000;
+    // How long the table has to answer the client's login.
+    static constexpr int kAnswerMs = 15000;
 
 signals:
     // The host answered and the lobby has started: the join window goes.
@@ -56,6 +61,12 @@ private:
     void takeLine(const QString& line, bool errorChannel);
     void lobbyFinished(int code, QProcess::ExitStatus status);
     QString endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) const;
+    // The client reports its login sent, then the table's answer: the wait between is bounded.
+    void clientConnected();
+    void noAnswer();
+    // The client left its table without a reason of its own: whether the host still
+    // answers tells a leave from the host's close.
+    void checkHostAfterTable();
     void finish(const QString& reason);
 
     JoinPrograms m_programs;
@@ -64,11 +75,17 @@ private:
     bool m_running = false;
     QTcpSocket m_probe;
     QTimer m_probeTimer;
+    QTimer m_answerTimer;
+    // Probing after the table: the probe's answer tells the end's reason, not whether to start.
+    bool m_probingAfterTable = false;
     QProcess m_lobby;
     QByteArray m_out, m_err;
     // What the lobby told of the client: that it ended (and how), the table's
     // refusal, the last reason the client or the lobby gave for an end.
     bool m_clientEnded = false;
+    bool m_backFromTable = false;
+    int m_connectedReports = 0;
+    bool m_noAnswer = false;
     std::optional<int> m_clientCode; // nothing: it crashed or never started
     std::optional<int> m_refusal;
     QString m_lastReason;

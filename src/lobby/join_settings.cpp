@@ -39,8 +39,17 @@ JoinSettings JoinSettings::load(const QString& path, QString* error) {
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(name.constData(), &info) != 0) return out; // nothing remembered yet
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid() || info.st_size > kMaxFileBytes) {
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
         if (error) *error = QStringLiteral("%1 is not a plain file of yours: it was passed over").arg(path);
+        return out;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        if (error)
+            *error =
+                QStringLiteral("%1 is too large for the join's settings (%2 bytes, at most %3): it was passed over")
+                    .arg(path)
+                    .arg(info.st_size)
+                    .arg(kMaxFileBytes);
         return out;
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

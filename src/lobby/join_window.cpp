@@ -49,6 +49,10 @@ JoinWindow::JoinWindow(JoinPrograms programs, QString settingsPath, QWidget* par
     layout->addWidget(m_status, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();
+    // A desktop without a window manager gives the window no title bar to close it by.
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setAutoDefault(false);
+    row->addWidget(m_close);
     m_join = new QPushButton(QStringLiteral("Join"), this);
     row->addWidget(m_join);
     layout->addLayout(row);
@@ -61,6 +65,7 @@ JoinWindow::JoinWindow(JoinPrograms programs, QString settingsPath, QWidget* par
         });
     }
     connect(m_join, &QPushButton::clicked, this, &JoinWindow::join);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(&m_session, &JoinSession::seated, this, &QWidget::hide);
     connect(&m_session, &JoinSession::ended, this, &JoinWindow::ended);
     checkFields();
@@ -82,18 +87,19 @@ void JoinWindow::fill(const InviteLink& link) {
     checkFields();
 }
 
-QString JoinWindow::problem() const {
-    const struct {
-        const char* field;
-        QString problem;
-    } fields[] = {
-        {"The host", hostProblem(m_host->text())},
-        {"The port", portProblem(portOf(m_port->text()))},
-        {"Your name", seatedNameProblem(m_name->text())},
-        {"The invite code", m_code->text().isEmpty() ? QStringLiteral("is required") : tokenProblem(m_code->text())},
+std::vector<JoinWindow::FieldProblem> JoinWindow::fieldProblems() const {
+    return {
+        {m_host, "The host", hostProblem(m_host->text())},
+        {m_port, "The port", portProblem(portOf(m_port->text()))},
+        {m_name, "Your name", seatedNameProblem(m_name->text())},
+        {m_code, "The invite code",
+         m_code->text().isEmpty() ? QStringLiteral("is required") : tokenProblem(m_code->text())},
     };
-    for (const auto& f : fields)
-        if (!f.problem.isEmpty()) return QStringLiteral("%1 %2.").arg(QLatin1String(f.field), f.problem);
+}
+
+QString JoinWindow::problem() const {
+    for (const FieldProblem& f : fieldProblems())
+        if (!f.problem.isEmpty()) return QStringLiteral("%1 %2.").arg(QLatin1String(f.label), f.problem);
     return {};
 }
 
@@ -130,9 +136,38 @@ void JoinWindow::remember() {
 
 void JoinWindow::showReason(const QString& reason) {
     m_status->setText(reason);
+    showInFront();
+}
+
+QWidget* JoinWindow::firstToFill() const {
+    for (const FieldProblem& f : fieldProblems())
+        if (!f.problem.isEmpty()) return f.field;
+    return m_join;
+}
+
+void JoinWindow::showInFront() {
     show();
     raise();
+    // Asked of the window manager, or without one given straight by the X server.
     activateWindow();
+    firstToFill()->setFocus(Qt::OtherFocusReason);
+}
+
+void JoinWindow::takeHandedLink(const QString& text) {
+    if (m_session.bringTableToFront()) return;
+    if (!text.isEmpty()) {
+        QString why;
+        const std::optional<InviteLink> link = readInviteLink(text, &why);
+        if (!link) {
+            showReason(QStringLiteral("The invite link \"%1\" cannot be used: %2").arg(text, why));
+            return;
+        }
+        if (!m_session.running()) {
+            fill(*link);
+            if (seatedNameProblem(m_name->text()).isEmpty() && join()) return;
+        }
+    }
+    showInFront();
 }
 
 void JoinWindow::ended(const QString& reason) {

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,16 @@ public:
     // Joins with the fields as they stand, as the Join button does; false (and the
     // window shown with the reason) when a field is not right.
     bool join();
+    // A link handed over by a second orvane-join (empty: none): at a table, the
+    // table comes to the front; otherwise the link is taken as orvane-join takes
+    // its own (straight to the table with a name that will do) and the window
+    // comes to the front.
+    void takeHandedLink(const QString& text);
+    // Shows the window in front with the keyboard (also without a window manager),
+    // in the first field the player still has to fill.
+    void showInFront();
+    // The field the keyboard goes to: the first one with a problem, else Join.
+    QWidget* firstToFill() const;
 
     QLineEdit* hostField() const { return m_host; }
     QLineEdit* portField() const { return m_port; }
@@ -38,6 +50,7 @@ public:
     QLineEdit* codeField() const { return m_code; }
     QCheckBox* rememberCodeBox() const { return m_rememberCode; }
     QPushButton* joinButton() const { return m_join; }
+    QPushButton* closeButton() const { return m_close; }
     QLabel* statusLine() const { return m_status; }
 
 signals:
@@ -45,6 +58,13 @@ signals:
     void done();
 
 private:
+    // Each field with what is wrong with it (empty: nothing), in the window's order.
+    struct FieldProblem {
+        QLineEdit* field;
+        const char* label;
+        QString problem;
+    };
+    std::vector<FieldProblem> fieldProblems() const;
     // After each keystroke: the first problem shown, Join only with none.
     void checkFields();
     void remember();
@@ -59,6 +79,7 @@ private:
     QLineEdit* m_code = nullptr;
     QCheckBox* m_rememberCode = nullptr;
     QPushButton* m_join = nullptr;
+    QPushButton* m_close = nullptr;
     QLabel* m_status = nullptr;
 };
 

@@ -174,10 +174,15 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
         opt("folder", "Folder of the window endpoints (default: per-user runtime folder).", "path");
     const QCommandLineOption console(
         QStringLiteral("console"),
-        QStringLiteral("Also print what the window lists on standard output, and take orders from "
-                       "standard input, one a line: status, release, leave, connect or start."));
-    parser.addOptions({help, account, token, host, port, location, mode, proxyHost, proxyPort, proxyUser, proxyPassword,
-                       title, caption, props, propsValue, watch, client, folder, console});
+        QStringLiteral("Also print what the window lists on standard output, and take orders from standard "
+                       "input, one a line:\nstatus, release, leave, connect, start or front."));
+    const QCommandLineOption forJoin(
+        QStringLiteral("join"),
+        QStringLiteral("Run for orvane-join: show no window, end the client when it comes back from its table, "
+                       "and end with the client."));
+    parser.addOptions({help,       account,   token,     host,          port,    location, mode,
+                       proxyHost,  proxyPort, proxyUser, proxyPassword, title,   caption,  props,
+                       propsValue, watch,     client,    folder,        console, forJoin});
     out.usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("orvane-lobby"));
 
     if (!parser.parse(arguments)) {
@@ -223,6 +228,7 @@ ParsedArguments parseLobbyArguments(const QStringList& arguments) {
     out.clientPath = parser.value(client);
     out.folder = parser.value(folder);
     out.console = parser.isSet(console);
+    out.forJoin = parser.isSet(forJoin);
 
     // The line is checked now so that a bad option ends the lobby at once.
     QString why;

@@ -51,6 +51,7 @@ struct ParsedArguments {
     QString clientPath;   // empty: the client beside the lobby program
     QString folder;       // empty: the default endpoint folder
     bool console = false; // orders from standard input, the window's list on standard output
+    bool forJoin = false; // orvane-join's lobby: no window shown, it ends with the client
     bool help = false;
     QString error; // set when the arguments are unusable
     QString usage;

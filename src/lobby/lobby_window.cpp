@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -90,11 +91,13 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
         addLine(status == QProcess::NormalExit ? QStringLiteral("client ended (code %1)").arg(code)
                                                : QStringLiteral("client crashed"));
         updateButtons();
+        emit clientGone();
     });
     connect(&m_client, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             addLine(QStringLiteral("client could not start: %1").arg(m_client.errorString()));
         updateButtons();
+        if (error == QProcess::FailedToStart) emit clientGone();
     });
     updateButtons();
 }
@@ -118,6 +121,20 @@ void LobbyWindow::endClient() {
     }
 }
 
+void LobbyWindow::endClientSoon() {
+    if (m_ending || m_client.state() == QProcess::NotRunning) return;
+    m_ending = true;
+    // Each step only when the one before did not end the client in time.
+    postToClient({platform::kWmSysCommand, platform::kScClose, 0});
+    QTimer::singleShot(kClientEndMs, this, [this] {
+        if (m_client.state() == QProcess::NotRunning) return;
+        m_client.terminate();
+        QTimer::singleShot(kClientEndMs, this, [this] {
+            if (m_client.state() != QProcess::NotRunning) m_client.kill();
+        });
+    });
+}
+
 bool LobbyWindow::openEndpoint(QString* error) {
     return m_endpoint.open(platform::lobby::windowEndpointName(m_title), error);
 }
@@ -136,6 +153,8 @@ void LobbyWindow::startClient() {
     // On the console the client's lines are passed on marked as its own, so that
     // they read apart from the lobby's; otherwise they go straight through.
     m_client.setProcessChannelMode(m_echo ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
+    m_tableOpened = false;
+    m_ending = false;
     m_client.start();
     updateButtons();
 }
@@ -147,12 +166,16 @@ bool LobbyWindow::order(const QString& word) {
             return true;
         }
     }
+    if (word == QLatin1String("front")) {
+        bringClientToFront();
+        return true;
+    }
     if (word == QLatin1String("start")) {
         if (m_client.state() != QProcess::NotRunning) addLine(QStringLiteral("the client is running already"));
         startClient();
         return true;
     }
-    addLine(QStringLiteral("unknown order \"%1\" (status, release, leave, connect, start)").arg(word));
+    addLine(QStringLiteral("unknown order \"%1\" (status, release, leave, connect, start, front)").arg(word));
     return false;
 }
 
@@ -174,6 +197,14 @@ bool LobbyWindow::postToClient(const platform::WindowMessage& message) {
                                     platform::lobby::Kind::Post, message) != platform::lobby::Delivery::NoEndpoint;
 }
 
+void LobbyWindow::bringClientToFront() {
+    // A table window that is only covered takes no restore: it goes down and comes
+    // back, in front, as from the task bar.
+    const bool down = postToClient({platform::kWmSysCommand, platform::kScMinimize, 0});
+    addLine(down ? QStringLiteral("asked the client to put its window down") : QStringLiteral("no client to ask"));
+    if (down) restoreClientWindow();
+}
+
 void LobbyWindow::restoreClientWindow() {
     // Posted, not sent: the client minimises the lobby as its window comes back, and
     // a lobby waiting for the answer could not take that until its wait ran out.
@@ -185,10 +216,14 @@ void LobbyWindow::restoreClientWindow() {
 std::int32_t LobbyWindow::onMessage(const platform::WindowMessage& m, bool sent) {
     if (m.msg == platform::kWmSysCommand && m.wParam == platform::kScRestore) {
         addLine(QStringLiteral("restore"));
-        showOnScreen();
+        if (m_forJoin && m_tableOpened)
+            backFromTable();
+        else
+            showOnScreen();
     } else if (m.msg == platform::kWmSysCommand && m.wParam == platform::kScMinimize) {
         addLine(QStringLiteral("minimise"));
-        showMinimized();
+        m_tableOpened = true;
+        if (!m_forJoin) showMinimized();
     } else {
         addLine(QStringLiteral("received %1").arg(lobbyMessageName(m.msg)));
         answerToLeave(m.msg);
@@ -208,7 +243,16 @@ void LobbyWindow::answerToLeave(std::uint32_t msg) {
     showOnScreen();
 }
 
+void LobbyWindow::backFromTable() {
+    if (m_ending) return;
+    addLine(QString::fromLatin1(kBackFromTable));
+    // After the answer to this restore: the client waits for it.
+    QTimer::singleShot(0, this, &LobbyWindow::endClientSoon);
+}
+
 void LobbyWindow::showOnScreen() {
+    // The join's lobby is never on the screen: the join window is the player's.
+    if (m_forJoin) return;
     showNormal();
     raise();
     activateWindow();

@@ -32,24 +32,42 @@ public:
     // order it also asks the client to restore its table window.
     void sendToClient(std::uint32_t msg);
     // Acts on an order by its word, as its button does: "status", "release",
-    // "leave", "connect" or "start". False (and a line saying so) for any other.
+    // "leave", "connect" or "start"; "front" brings the client's table window to
+    // the front. False (and a line saying so) for any other.
     bool order(const QString& word);
     // Every line the window lists is printed on standard output as well, and the
     // lines the client writes are passed on to the lobby's own output streams,
     // each marked with kClientMark. Set before the client starts.
     void setEcho(bool on) { m_echo = on; }
     static constexpr const char* kClientMark = "[client] ";
+    // The lobby of orvane-join: its window is never shown (the join window is the
+    // player's), a restore that the client asks for after it put the lobby down for
+    // its table means the player is back from the table, and ends the client; the
+    // client's end is the lobby's (clientGone). Set before the client starts.
+    void setForJoin(bool on) { m_forJoin = on; }
+    // The line the list gives when the client came back from its table.
+    static constexpr const char* kBackFromTable = "the client is back from its table: it is ended";
 
     QListWidget* log() const { return m_log; }
     QPushButton* startButton() const { return m_startButton; }
+
+signals:
+    // The client has ended, or could not start.
+    void clientGone();
 
 private:
     std::int32_t onMessage(const platform::WindowMessage& message, bool sent);
     bool postToClient(const platform::WindowMessage& message);
     // Ends a running client in order when the lobby closes (no process is left behind).
     void endClient();
+    // The same order of ends without waiting here (each step after up to kClientEndMs).
+    void endClientSoon();
     static constexpr int kClientEndMs = 3000;
+    // The client asks for the lobby after its table: with the join, the client's stay is over.
+    void backFromTable();
     void restoreClientWindow();
+    // The client's table window to the front, also when it is only covered.
+    void bringClientToFront();
     // The window back on the screen, in front, as the client's restore asks.
     void showOnScreen();
     // What the client answers to a leave order or a release request: after "left"
@@ -67,6 +85,10 @@ private:
     QString m_program;
     QString m_commandLine;
     bool m_echo = false;
+    bool m_forJoin = false;
+    // The client put the lobby down (its table is open): a restore after it is its way back.
+    bool m_tableOpened = false;
+    bool m_ending = false;
     // A leave order or a release request went to the client and its answer has not
     // come: a "left" then means the player is back in the lobby.
     bool m_leaveAsked = false;

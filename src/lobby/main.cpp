@@ -2,6 +2,7 @@
 // and keeps a window of the lobby title open for the client to talk to. Exits with
 // 2 on a bad option or a missing client program, 1 when the window's endpoint cannot
 // be opened. Closing the window, SIGINT, SIGTERM and SIGHUP end the client in order too.
+// With --join (orvane-join's lobby) no window shows and the lobby ends with its client.
 #include "lobby/end_signals.h"
 #include "lobby/lobby_command_line.h"
 #include "lobby/lobby_window.h"
@@ -42,12 +43,21 @@ int main(int argc, char** argv) {
     }
 
     const QString folder = parsed.folder.isEmpty() ? platform::lobby::defaultFolder() : parsed.folder;
+    if (const QString note = platform::lobby::defaultFolderNote(); parsed.folder.isEmpty() && !note.isEmpty())
+        std::fprintf(stderr, "orvane-lobby: %s\n", qPrintable(note));
     lobbyapp::LobbyWindow window(parsed.options.title, folder);
     if (!window.openEndpoint(&why)) {
         std::fprintf(stderr, "orvane-lobby: cannot open the lobby window: %s\n", qPrintable(why));
         return 1;
     }
-    window.show();
+    if (parsed.forJoin) {
+        // The join window is the player's; the client's end is the lobby's.
+        window.setForJoin(true);
+        QObject::connect(&window, &lobbyapp::LobbyWindow::clientGone, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+    } else {
+        window.show();
+    }
     window.setEcho(parsed.console);
     // Orders typed (or piped) in, one a line; the end of the input ends nothing.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

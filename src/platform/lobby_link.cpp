@@ -107,10 +107,36 @@ QString endpointPath(const QString& folder, const QString& name) { return folder
 
 } // namespace
 
-QString defaultFolder() {
+namespace {
+
+// The longest endpoint name: a window's, "w-" and 40 hex digits.
+constexpr qsizetype kLongestName = 42;
+
+QString runtimeFolder() {
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty()) return runtimeDir + QStringLiteral("/orvane-lobby");
+    return runtimeDir.isEmpty() ? QString() : runtimeDir + QStringLiteral("/orvane-lobby");
+}
+
+} // namespace
+
+bool folderFitsEndpoints(const QString& folder) {
+    // The path, the slash, the name and the closing NUL in sun_path.
+    return QFile::encodeName(folder).size() + 1 + kLongestName + 1 <=
+           static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
+}
+
+QString defaultFolder() {
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty() && folderFitsEndpoints(runtime)) return runtime;
     return QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid());
+}
+
+QString defaultFolderNote() {
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty() || folderFitsEndpoints(runtime)) return {};
+    return QStringLiteral("the runtime folder's path %1 is too long for a local socket: the lobby link uses %2 "
+                          "instead")
+        .arg(runtime, defaultFolder());
 }
 
 bool prepareFolder(const QString& path, uid_t uid, QString* error) {
@@ -154,6 +180,13 @@ LobbyEndpoint::~LobbyEndpoint() { close(); }
 
 bool LobbyEndpoint::open(const QString& name, QString* error) {
     close();
+    if (!lobby::folderFitsEndpoints(m_folder)) {
+        if (error)
+            *error = QStringLiteral("the folder's path %1 is too long for a local socket (at most %2 bytes)")
+                         .arg(m_folder)
+                         .arg(sizeof(sockaddr_un::sun_path) - 2 - lobby::kLongestName);
+        return false;
+    }
     if (!lobby::prepareFolder(m_folder, ::geteuid(), error)) return false;
     const QString path = m_folder + u'/' + name;
     // A live endpoint of the same name keeps it; a file left behind by an

@@ -57,8 +57,14 @@ namespace lobby {
 // How long a sender waits for an endpoint to take or answer a message.
 constexpr int kDefaultTimeoutMs = 3000;
 
-// $XDG_RUNTIME_DIR/orvane-lobby, or /tmp/orvane-lobby-<uid> without one.
+// $XDG_RUNTIME_DIR/orvane-lobby, or /tmp/orvane-lobby-<uid> without one or when
+// that path is too long for the endpoints' local sockets.
 QString defaultFolder();
+// Why defaultFolder() passed over $XDG_RUNTIME_DIR (its path is too long for a
+// local socket), or nothing.
+QString defaultFolderNote();
+// Whether an endpoint of any of the link's names fits a local socket's path in `folder`.
+bool folderFitsEndpoints(const QString& folder);
 // Creates the folder with mode 0700 when it is missing, then checks that it is a
 // real folder (not a link) owned by `uid` with mode exactly 0700. On refusal
 // `error` says why.

@@ -74,4 +74,29 @@ TEST(JoinSettings, ALinkAtThePathIsReplacedNeverWrittenThroughNorRead) {
     EXPECT_EQ(other.readAll(), QByteArray("[join]\nname=mallory\n"));
 }
 
+// A file passed over says why: one too large for the settings, one that is no plain file.
+TEST(JoinSettings, AFilePassedOverSaysWhy) {
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.ini"));
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write("[join]\nname=ann\n" + QByteArray(5000, '#')), 0);
+    file.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {large, "is too large for the join's settings"},
+        {fifo, "is not a plain file of yours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QString why;
+        EXPECT_EQ(JoinSettings::load(c.path, &why).name, QString());
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/frame_builder.h"
 #include "support/screen.h"
 #include "support/scripted_table.h"
+#include "table_host/host_processes.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -26,14 +27,18 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,14 +48,17 @@ using lobbyapp::JoinWindow;
 
 constexpr int kWaitMs = 30000;
 const QString kLobbyTitle = QStringLiteral("Wexo山庄");
+const QString kTableCaption = QStringLiteral("orvane");
+const QString kRefusedCode =
+    QStringLiteral("The table does not take this invite code any more: ask the host for a new link.");
 
 class JoinOnX : public ::testing::Test {
 protected:
     // Runs the case again as a child on a desktop with the window manager; true in
     // that child, where the case goes on.
-    bool onDesktop() {
+    bool onDesktop(const xdesktop::Desktop& desktop = xdesktop::kDesktops[1]) {
         if (!xdesktop::isChild()) {
-            xdesktop::runCaseOnVirtualDesktop(xdesktop::kDesktops[1]);
+            xdesktop::runCaseOnVirtualDesktop(desktop);
             return false;
         }
         // The player's folders: the join window's settings, and the client's files
@@ -99,6 +107,8 @@ protected:
         return said;
     }
     bool windowShown() { return x.inFront(x.topLevelTitled(window->windowTitle())); }
+    // The table window is on the screen (the client's own windows, its bubbles among them, may stand above it).
+    bool tableUp() { return x.viewable(x.topLevelTitled(kTableCaption)); }
 
     void screenshot(const char* name) {
         QTest::qWait(300); // the last paint on the screen
@@ -167,13 +177,9 @@ TEST_F(JoinOnX, FilledByThePlayerItSeatsThePlayerAtTheDemoTable) {
         },
         kWaitMs))
         << log.toStdString();
-    // The table is up: the client put the lobby window down as the three others sat.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const xcb_window_t lobby = x.topLevelTitled(kLobbyTitle);
-            return lobby != 0 && !x.inFront(lobby);
-        },
-        kWaitMs));
+    // The table is up, and the join's lobby shows no window of its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "the lobby showed a window";
     screenshot("join_seated_at_demo_table");
     EXPECT_FALSE(windowShown());
 
@@ -218,7 +224,8 @@ TEST_F(JoinOnX, ARefusedJoinBringsTheWindowBackWithTheTablesReason) {
         const char* reason;
         const char* shot;
     } refusals[] = {
-        {"wrongcode", "The table refused the invite code.", "join_wrong_code"},
+        {"wrongcode", "The table does not take this invite code any more: ask the host for a new link.",
+         "join_wrong_code"},
         {"fulltable", "The table did not seat you: it is full, or the name \"ann\" is at it already.",
          "join_full_table"},
     };
@@ -290,7 +297,7 @@ TEST_F(JoinOnX, AtAHostsTableAWrongCodeIsRefusedAndThePrintedLinkSeats) {
     ASSERT_TRUE(x.type(QStringLiteral("\n")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
-    EXPECT_TRUE(statusSays(QStringLiteral("The table refused the invite code.")));
+    EXPECT_TRUE(statusSays(kRefusedCode));
     screenshot("join_host_wrong_code");
 
     window->fill(*link);
@@ -334,5 +341,221 @@ TEST_F(JoinOnX, AnUnreachableHostIsSaidWithinAFewSeconds) {
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby started";
     screenshot("join_unreachable");
 }
+
+// On both desktops, at the host's table: however the play ends, the join's lobby
+// never shows a window, the client and the lobby end, and the join window comes
+// back in front with the reason and Join, which seats the player again.
+class JoinOnXDesktops : public JoinOnX, public ::testing::WithParamInterface<xdesktop::Desktop> {
+protected:
+    QString linkOf(hosttest::HostProcess& host) const {
+        return QStringLiteral("orvane://127.0.0.1:%1/%2").arg(host.port()).arg(host.codes().value(0));
+    }
+    std::unique_ptr<hosttest::HostProcess> startHost(const QString& data, quint16 port = 0) {
+        auto host = std::make_unique<hosttest::HostProcess>(QStringLiteral("127.0.0.1"), dir.filePath(data),
+                                                            QStringList{}, port);
+        EXPECT_TRUE(host->started() && !host->codes().isEmpty()) << host->log().toStdString();
+        return host;
+    }
+    // The player's table is up in front and no lobby window is anywhere.
+    void seatedAt(hosttest::HostProcess& host, int times) {
+        ASSERT_TRUE(host.waitForLog(QStringLiteral("seated ann at table 1"), kWaitMs, times))
+            << host.log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
+        EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "the join's lobby showed a window";
+    }
+    // The window is back in front with `reason` and Join; the table and the lobby are gone.
+    void backWith(const QString& reason) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs))
+            << window->statusLine()->text().toStdString();
+        EXPECT_TRUE(statusSays(reason));
+        EXPECT_TRUE(window->joinButton()->isEnabled());
+        EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "the join's lobby showed a window";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return x.topLevelTitled(kTableCaption) == 0; }, kWaitMs))
+            << "the table stayed";
+    }
+    // The client's dialogs over the table (the leave dialog, the notice of the
+    // table's end) are borderless, captioned 退出, with their 确定 at (68..138, 108..138).
+    xcb_window_t tableDialog() {
+        const xcb_window_t dialog = x.topLevelTitled(QStringLiteral("退出"));
+        return dialog != 0 && x.inFront(dialog) ? dialog : 0;
+    }
+    void confirm(xcb_window_t dialog, const char* shot) {
+        const std::optional<QPoint> origin = x.originOnScreen(dialog);
+        ASSERT_TRUE(origin);
+        screenshot(
+            QStringLiteral("join_%1_%2").arg(QLatin1String(shot), QLatin1String(GetParam().shot)).toUtf8().constData());
+        x.movePointer(*origin + QPoint(104, 123));
+        x.click();
+    }
+    // Esc on the table opens the leave dialog; 确定 leaves.
+    void leaveByTheExitDialog() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusWithin(x.topLevelTitled(kTableCaption)); }, kWaitMs))
+            << "the table never had the keyboard";
+        ASSERT_TRUE(x.type(QStringLiteral("\x1b")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableDialog() != 0; }, kWaitMs));
+        confirm(tableDialog(), "leave_dialog");
+    }
+    // The host closes: the client shows its notice, and the player's 确定 on it ends
+    // the stay, unless the client ended it on its own already.
+    void hostCloses(hosttest::HostProcess& host) {
+        ASSERT_TRUE(host.terminate());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown() || tableDialog() != 0; }, kWaitMs));
+        if (const xcb_window_t notice = tableDialog()) confirm(notice, "host_closed_notice");
+    }
+};
+
+TEST_P(JoinOnXDesktops, EachEndOfThePlayBringsTheJoinWindowBackAndJoinSeatsAgain) {
+    if (!onDesktop(GetParam())) return;
+    std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"));
+    ASSERT_FALSE(HasFailure());
+    const quint16 port = host->port();
+    JoinSettings known;
+    known.name = QStringLiteral("ann");
+    remember(known);
+    open();
+    QString why;
+    window->fill(*lobbyapp::readInviteLink(linkOf(*host), &why));
+    int seatings = 0;
+    const auto join = [&] {
+        click(window->joinButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    };
+    join();
+    seatedAt(*host, ++seatings);
+
+    const struct {
+        const char* end;
+        const char* shot;
+        std::function<void()> ends;
+        QString reason;
+        std::function<void()> then;
+    } cases[] = {
+        {"the player left by 退出 and 确定", "left", [&] { leaveByTheExitDialog(); },
+         QStringLiteral("You left the table."),
+         [&] {
+             join();
+             seatedAt(*host, ++seatings);
+         }},
+        {"the host closed", "host_closed", [&] { hostCloses(*host); },
+         QStringLiteral("The host closed the table: 127.0.0.1 no longer answers on port %1").arg(port),
+         // The host again on its port, with codes of its own: the link the window
+         // holds is no longer the table's.
+         [&] {
+             host = startHost(QStringLiteral("host_again"), port);
+             seatings = 0;
+         }},
+        {"a code from before the host's restart", "old_code", [&] { join(); }, kRefusedCode,
+         [&] {
+             window->fill(*lobbyapp::readInviteLink(linkOf(*host), &why));
+             join();
+             seatedAt(*host, ++seatings);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        c.ends();
+        ASSERT_FALSE(HasFatalFailure());
+        backWith(c.reason);
+        screenshot(QStringLiteral("join_back_%1_%2")
+                       .arg(QLatin1String(c.shot), QLatin1String(GetParam().shot))
+                       .toUtf8()
+                       .constData());
+        c.then();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// A second orvane-join while one runs hands its link over and ends. The first one,
+// at its window, takes the link: the fields filled, the window in front with the
+// keyboard in "Your name" (the player types without a click, with or without a
+// window manager). At the table, it brings the table back over a window that
+// covered it; no second lobby or client starts.
+TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
+    if (!onDesktop(GetParam())) return;
+    std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"));
+    ASSERT_FALSE(HasFailure());
+    const QString link = linkOf(*host);
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto endFirst = qScopeGuard([&] {
+        first.terminate();
+        first.waitForFinished(kWaitMs);
+    });
+    first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), QStringList{});
+    const auto joinWindow = [&] { return x.topLevelTitled(QStringLiteral("orvane: join a table")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(joinWindow()); }, kWaitMs));
+    const auto handOver = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QProcess later;
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+        ASSERT_TRUE(later.waitForFinished(kWaitMs));
+        const QString said = QString::fromLocal8Bit(later.readAll());
+        EXPECT_EQ(later.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
+    };
+
+    handOver("at the window");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusWithin(joinWindow()); }, kWaitMs))
+        << "the join window did not get the keyboard";
+    ASSERT_TRUE(x.type(QStringLiteral("ann\n")));
+    seatedAt(*host, 1);
+
+    QWidget cover;
+    cover.setWindowTitle(QStringLiteral("cover"));
+    cover.resize(QGuiApplication::primaryScreen()->size());
+    cover.show();
+    cover.raise();
+    cover.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs));
+    handOver("at the table");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return x.above(x.topLevelTitled(kTableCaption), x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs))
+        << "the table stayed under the cover";
+    screenshot(QStringLiteral("join_second_join_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
+    EXPECT_FALSE(host->waitForLog(QStringLiteral("seated ann"), 1000, 2)) << host->log().toStdString();
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
+}
+
+// A host that takes the connection and never answers the login: the join ends its
+// lobby and client once the answer's time has run out, and the window says so; its
+// Close button closes it, also where no window manager gives it a title bar.
+TEST_P(JoinOnXDesktops, AHostThatNeverAnswersIsSaid) {
+    if (!onDesktop(GetParam())) return;
+    QTcpServer silent;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return silent.listen(QHostAddress::LocalHost, p); }), 0);
+    std::vector<QTcpSocket*> held; // kept open, never answered
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) held.push_back(s);
+    });
+    JoinSettings known;
+    known.host = QStringLiteral("127.0.0.1");
+    known.port = silent.serverPort();
+    known.name = QStringLiteral("ann");
+    known.code = QStringLiteral("k7mp2qx9");
+    known.rememberCode = true;
+    remember(known);
+
+    open();
+    QElapsedTimer clock;
+    clock.start();
+    click(window->joinButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    ASSERT_TRUE(statusSays(QStringLiteral("The host 127.0.0.1 did not answer"), JoinSession::kAnswerMs + 15000));
+    EXPECT_GE(clock.elapsed(), JoinSession::kAnswerMs);
+    EXPECT_LT(clock.elapsed(), JoinSession::kAnswerMs + 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowShown(); }, kWaitMs));
+    EXPECT_TRUE(window->joinButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.topLevelTitled(kTableCaption) == 0; }, kWaitMs)) << "the table stayed";
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u);
+    screenshot(QStringLiteral("join_no_answer_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
+
+    // The player who gives up closes the window by its own button, a title bar or not.
+    click(window->closeButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(x.topLevelTitled(window->windowTitle())); }, kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, JoinOnXDesktops, ::testing::Values(xdesktop::kDesktops[0], xdesktop::kDesktops[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

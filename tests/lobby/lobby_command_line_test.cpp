@@ -149,7 +149,7 @@ TEST(LobbyArguments, HelpAndBadOptions) {
     EXPECT_TRUE(help.help);
     EXPECT_TRUE(help.usage.contains(QStringLiteral("--proxy-password")));
     // The console's orders read as one list on one line, wherever the text wraps.
-    EXPECT_TRUE(help.usage.contains(QStringLiteral("status, release, leave, connect or start")))
+    EXPECT_TRUE(help.usage.contains(QStringLiteral("status, release, leave, connect, start or front")))
         << help.usage.toStdString();
 
     const QStringList base{program, QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port"),

@@ -1,6 +1,9 @@
 #include "platform/lobby_link.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,4 +115,28 @@ TEST(LobbyProgram, StartsTheClientAndKeepsItsWindowForIt) {
     lobby.kill();
     EXPECT_TRUE(lobby.waitForFinished(kWaitMs));
     EXPECT_FALSE(link.findWindow(title));
+}
+
+// The join's lobby under a runtime folder too deep for a local socket: it says so,
+// opens its window in the user's folder under /tmp instead (a title of the test's
+// own, so no lobby that runs there is in the way), and ends with its client.
+TEST(LobbyProgram, TheJoinsLobbyPassesOverARuntimeFolderTooDeepAndEndsWithItsClient) {
+    QTemporaryDir dir;
+    const QString deep = dir.path() + u'/' + QString(80, u'r');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep);
+    QProcess lobby;
+    lobby.setProcessEnvironment(env);
+    lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
+                {QStringLiteral("--join"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                 QStringLiteral("--port"), QStringLiteral("2000"), QStringLiteral("--title"),
+                 QStringLiteral("deep-%1").arg(QCoreApplication::applicationPid()), QStringLiteral("--client"),
+                 QStringLiteral("/usr/bin/true")});
+    ASSERT_TRUE(lobby.waitForFinished(kWaitMs)) << "the lobby stayed after its client";
+    const QString err = QString::fromLocal8Bit(lobby.readAllStandardError());
+    EXPECT_EQ(lobby.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("is too long for a local socket: the lobby link uses /tmp/orvane-lobby-")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Name error"))) << err.toStdString();
 }

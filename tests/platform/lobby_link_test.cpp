@@ -1,5 +1,6 @@
 #include "platform/lobby_link.h"
 #include "support/other_thread.h"
+#include "support/scoped_variable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,6 +232,35 @@ TEST(LobbyLinkFolder, OnlyAPrivateFolderOfTheUserIsUsed) {
     EXPECT_FALSE(endpoint.open(lobby::windowEndpointName(QStringLiteral("t"))));
     QtLobbyLink senderLink(wide, kWaitMs);
     EXPECT_FALSE(senderLink.findWindow(QStringLiteral("t")));
+}
+
+// A runtime folder whose path leaves no room for an endpoint's name in a local
+// socket's address: the link's endpoints go to the user's checked folder under /tmp,
+// with a note saying why; an endpoint in a folder that deep says so.
+TEST(LobbyLinkFolder, ARuntimeFolderTooDeepForALocalSocketIsPassedOver) {
+    QTemporaryDir dir;
+    const QString deep = dir.path() + u'/' + QString(80, u'r');
+    const QString fallback = QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid());
+    const struct {
+        QString runtime;
+        QString folder;
+        bool noted;
+    } cases[] = {
+        {dir.path(), dir.path() + QStringLiteral("/orvane-lobby"), false},
+        {deep, fallback, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runtime.toStdString());
+        support::ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        EXPECT_EQ(lobby::defaultFolder(), c.folder);
+        const QString note = lobby::defaultFolderNote();
+        EXPECT_EQ(note.contains(QStringLiteral("too long for a local socket")), c.noted) << note.toStdString();
+    }
+
+    LobbyEndpoint endpoint(deep + QStringLiteral("/orvane-lobby"));
+    QString error;
+    EXPECT_FALSE(endpoint.open(lobby::windowEndpointName(QStringLiteral("t")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("too long for a local socket"))) << error.toStdString();
 }
 
 TEST(LobbyLinkPeer, APeerOfAnotherUserIsRefused) {

@@ -187,9 +187,14 @@ xcb_window_t XServer::focus() const {
 }
 
 xcb_window_t XServer::topLevelTitled(const QString& title) const {
-    for (const uint32_t w : stacking())
-        if (QString::fromUtf8(text(w, "_NET_WM_NAME")) == title) return w;
-    return 0;
+    // A program's hidden leader window may carry its name too: a mapped window of the title comes first.
+    xcb_window_t found = 0;
+    for (const uint32_t w : stacking()) {
+        if (QString::fromUtf8(text(w, "_NET_WM_NAME")) != title) continue;
+        if (viewable(w)) return w;
+        if (found == 0) found = w;
+    }
+    return found;
 }
 
 bool XServer::inFront(xcb_window_t w) const {
@@ -398,6 +403,15 @@ double XServer::shareOnScreen(const ui::Form& form, const ui::Form& under) const
         }
     }
     return inside == 0 ? 0 : static_cast<double>(same) / static_cast<double>(inside);
+}
+
+std::optional<QPoint> XServer::originOnScreen(xcb_window_t w) const {
+    xcb_translate_coordinates_reply_t* r =
+        xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), nullptr);
+    if (!r) return std::nullopt;
+    const QPoint out(r->dst_x, r->dst_y);
+    free(r);
+    return out;
 }
 
 QPoint middleOnScreen(const ui::Control& control) {

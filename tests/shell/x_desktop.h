@@ -78,8 +78,11 @@ public:
     bool keptAbove(xcb_window_t w) const;
     // The window that has the keyboard focus (0 for none or the root).
     xcb_window_t focus() const;
-    // The top-level window (of any program) whose title is `title`; 0 when none is.
+    // The top-level window (of any program) whose title is `title`, a mapped one
+    // first; 0 when none is.
     xcb_window_t topLevelTitled(const QString& title) const;
+    // Where the window's top left corner is on the screen; nothing when there is no such window.
+    std::optional<QPoint> originOnScreen(xcb_window_t w) const;
     // A player sees the window: it is mapped, not minimised, and no mapped top-level
     // window stands above it.
     bool inFront(xcb_window_t w) const;
