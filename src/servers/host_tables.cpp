@@ -17,8 +17,8 @@
 namespace tablehost {
 namespace {
 
-using tableengine::TableEngine;
 using protocol::CommandFrame;
+using tableengine::TableEngine;
 namespace off = protocol::frame_offset;
 using namespace protocol;
 
@@ -65,7 +65,10 @@ public:
     Entry enter(SeatLink& link, const CommandFrame& login, const Account& account,
                 std::optional<double> watchUserId) override;
     bool reconnect(SeatLink& link, const CommandFrame& frame) override;
-    bool frameFrom(SeatLink& link, const CommandFrame& frame) override;
+    bool keepsReconnect(const QString& account, std::uint32_t reconnectId) const override {
+        return !m_closed && m_engine.keepsReconnect(account, reconnectId);
+    }
+    FrameVerdict frameFrom(SeatLink& link, const CommandFrame& frame) override;
     void lost(SeatLink& link) override;
     void close() override;
     void waitForRecords(bool) override {}
@@ -217,27 +220,28 @@ bool FriendsTable::reconnect(SeatLink& link, const CommandFrame& frame) {
     return false;
 }
 
-bool FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
-    if (m_closed) return true;
+FrameVerdict FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
+    if (m_closed) return FrameVerdict::Taken;
     const int command = frame[off::kCmdLow];
     const auto waiting =
         std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Guest& g) { return g.link == &link; });
     if (waiting != m_waiting.end()) {
-        if (command == CmdKeepAlive) return true;
+        if (command == CmdKeepAlive) return FrameVerdict::Taken;
         if (command == CmdContinue && tableengine::valueOf(frame, 3) == ContinueLeave) {
             gone(link, LeaveReason::Left);
-            return true;
+            return FrameVerdict::Taken;
         }
         note(QStringLiteral("refused a frame of %1 at table %2: command %3 while it waits for the hand's end")
                  .arg(waiting->account.name)
                  .arg(m_number)
                  .arg(command));
-        return false;
+        // Its chat box works while it waits: a line typed there is no fault of its client.
+        return command == CmdChat ? FrameVerdict::Crossed : FrameVerdict::Refused;
     }
     m_sender = accountOf(link);
-    const bool taken = m_engine.frameFrom(link, frame);
+    const FrameVerdict verdict = m_engine.frameFrom(link, frame);
     m_sender.clear();
-    return taken;
+    return verdict;
 }
 
 QString FriendsTable::accountOf(const SeatLink& link) const {
@@ -311,6 +315,12 @@ void FriendsTable::close() {
 }
 
 } // namespace
+
+bool computerPlayerName(const QString& account) {
+    for (int c = 0; c < tableengine::computerCount(); ++c)
+        if (account.compare(tableengine::computerProfile(c).Account, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 std::unique_ptr<HostTable> makeHostTable(int tableNumber, TableOptions options) {
     return std::make_unique<FriendsTable>(tableNumber, options);

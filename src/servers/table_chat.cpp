@@ -74,10 +74,10 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
         for (tablehost::SeatLink* link : linksOfSeat(seat))
             if (link == seatAt(seat).link)
                 sendTo(*link, server::chat(bit(seat), 0, 0, 0, QStringLiteral("系统提示: 您发言太快了，请稍后再说。")));
-        return reject(QStringLiteral("is over %1 lines in %2 s: not passed on")
-                          .arg(m_options.chatLines)
-                          .arg(m_options.chatWindowMs / 1000),
-                      CmdChat);
+        return crossed(QStringLiteral("is over %1 lines in %2 s: not passed on")
+                           .arg(m_options.chatLines)
+                           .arg(m_options.chatWindowMs / 1000),
+                       CmdChat);
     }
     if (m_options.logFrames) report(QStringLiteral("chat from seat %1: %2").arg(seat).arg(text));
     const CommandFrame line = server::chat(bit(seat), static_cast<rt::Integer>(kind), static_cast<rt::Byte>(addressee),
