@@ -203,11 +203,17 @@ void HostListener::acceptPending() {
                 if (alive) alive->close();
             },
             Qt::QueuedConnection);
-        // A link that failed (the probes unanswered, say): lost, as a closed one is.
+        // A link that failed (its frames unacknowledged, the probes unanswered): lost, as a
+        // closed one is, with a line that says why.
         connect(
             socket, &QTcpSocket::errorOccurred, &connection,
-            [alive, socket](QAbstractSocket::SocketError) {
-                if (alive && socket->state() != QAbstractSocket::ConnectedState) alive->close();
+            [this, alive, socket, address](QAbstractSocket::SocketError error) {
+                if (!alive || socket->state() == QAbstractSocket::ConnectedState) return;
+                if (error != QAbstractSocket::RemoteHostClosedError)
+                    note(QStringLiteral("lost %1 (%2): %3")
+                             .arg(address, alive->account().isEmpty() ? QStringLiteral("no login") : alive->account(),
+                                  socket->errorString()));
+                alive->close();
             },
             Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) connection.receive(socket->readAll());
