@@ -90,6 +90,7 @@ void HostConnection::atTable(const CommandFrame& f) {
 }
 
 bool HostConnection::flooded() {
+    if (m_limits.framesPerSecond <= 0) return false;
     // A ring of the last limit + 1 arrival times: the slot overwritten now is the oldest.
     const qint64 now = m_clock.elapsed();
     const qint64 oldest = m_arrivals[m_nextArrival];

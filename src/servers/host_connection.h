@@ -44,7 +44,7 @@ struct ConnectionLimits {
     int loginMs = 5000;
     int silenceMs = 60000;
     int refusals = 20;
-    // More frames than this within one second (keep-alives too): a flood, closed.
+    // More frames than this within one second (keep-alives too): a flood, closed. 0: no limit.
     int framesPerSecond = 50;
     // Data sent and not acknowledged this long: the peer is gone (TCP_USER_TIMEOUT).
     int unacknowledgedMs = 90000;

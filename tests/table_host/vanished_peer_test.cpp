@@ -213,8 +213,8 @@ TEST_F(VanishedPeer, APersonWhoseLinkIsCutMidHandIsFoundLostAndTheOthersAreTold)
             return commandOf(f) == CmdUserLeft && f.mid(layout::kAccount, 6) == QByteArrayLiteral("alice\0");
         });
     };
-    EXPECT_TRUE(GameServer::waitFor([&] { return logged(QStringLiteral("left alice from table 1 (lost)")); },
-                                    kFoundWithinMs))
+    EXPECT_TRUE(
+        GameServer::waitFor([&] { return logged(QStringLiteral("left alice from table 1 (lost)")); }, kFoundWithinMs))
         << log.join(u'\n').toStdString();
     EXPECT_FALSE(cut.hasExpired());
     const QString why = QStringLiteral("lost %1 (alice): ").arg(machines.personAddress);
