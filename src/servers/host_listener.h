@@ -1,11 +1,11 @@
 // The host's listener: a TCP server on the listen address, the connections it
 // takes (at most a few from one address, a total for all, and fewer of those that
 // have not logged in yet) and the login gate between them and the tables. IPv6
-// addresses count by their /64, which one machine may fill. A login names its table by the table's invite
-// code, compared in constant time against every table's; then the account is
-// checked as the login frame carries it, read from the store and locked there
-// (one table at a time across every host that shares the database), and the
-// table seats it. A reconnection goes to the table whose code it carries, and
+// addresses count by their /64, which one machine may fill. A login names its
+// table by the table's invite code, compared in constant time against every
+// table's; then the account is checked as the login frame carries it, read from
+// the store and locked there (one table at a time across every host that shares
+// the database), and the table seats it. A reconnection goes to the table whose code it carries, and
 // only when that table's seat of the account keeps its id is anything changed
 // for it. The store's lock is let go when the table says the account is free.
 #pragma once
