@@ -163,11 +163,16 @@ void HostListener::noteRefusal(const QString& line, const QString& reason) {
 void HostListener::sayHeldBack(const QString& key) {
     const auto held = m_heldBack.find(key);
     if (held == m_heldBack.end()) return;
-    if (held->second.count > 0)
-        note(QStringLiteral("%1 more lines like this in that second, not written; the last: %2")
-                 .arg(held->second.count)
-                 .arg(held->second.line));
-    m_heldBack.erase(held);
+    if (held->second.count == 0) {
+        m_heldBack.erase(held);
+        return;
+    }
+    // This line is the second's one: the next second holds back what comes, if anything does.
+    note(QStringLiteral("%1 more lines like this in that second, not written; the last: %2")
+             .arg(held->second.count)
+             .arg(held->second.line));
+    held->second.count = 0;
+    QTimer::singleShot(1000, this, [this, key] { sayHeldBack(key); });
 }
 
 void HostListener::logFrame(const HostConnection& connection, const CommandFrame& frame) const {

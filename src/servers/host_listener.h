@@ -85,8 +85,9 @@ private:
 
     void acceptPending();
     void note(const QString& line) const;
-    // A refusal's line, at most one a second for each reason (its digits aside); the
-    // lines held back are counted in one line at the second's end.
+    // A refusal's line, at most one a second for each reason (its digits aside): the
+    // first at once, the ones after it held back and counted in one line at the
+    // second's end, for as long as they come.
     void noteRefusal(const QString& line, const QString& reason);
     void sayHeldBack(const QString& key);
     // Room for a connection from the address key, made by closing the oldest connection
