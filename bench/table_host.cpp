@@ -148,6 +148,8 @@ private:
         tablehost::ListenerOptions options;
         options.perAddress = 4 * m_tables;
         options.maxConnections = 4 * m_tables;
+        // The scripted persons answer at once, faster than any person plays.
+        options.limits.framesPerSecond = 0;
         tablehost::HostListener listener(*store, options);
         listener.log = [this](const QString& line) {
             if (line.startsWith(QLatin1String("hand ")) && line.contains(QLatin1String(" settled: "))) ++m_hands;

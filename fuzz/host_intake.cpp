@@ -126,7 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VirtualClock clock;
     QByteArray sent;
     {
-        tablehost::HostListener listener(*h.store, {});
+        // The bytes come at the machine's speed: the frame rate's limit would end every
+        // run at its 51st frame, before the hand's later phases.
+        tablehost::ListenerOptions options;
+        options.limits.framesPerSecond = 0;
+        tablehost::HostListener listener(*h.store, options);
         tablehost::TableOptions table;
         table.seed = 5;
         table.computerDelayMs = 0;

@@ -67,8 +67,15 @@ std::optional<QString> readAccount(const protocol::CommandFrame& frame) {
         if (!printable(frame[i]) || frame[i] == '$') return std::nullopt;
         account.append(QLatin1Char(static_cast<char>(frame[i])));
     }
-    if (account.isEmpty() || account.front() == QLatin1Char(' ')) return std::nullopt;
+    if (account.isEmpty() || account.front() == QLatin1Char(' ') || account.back() == QLatin1Char(' '))
+        return std::nullopt;
     return account;
+}
+
+std::uint32_t readReconnectId(const protocol::CommandFrame& frame) {
+    std::uint32_t id = 0;
+    for (int i = 3; i >= 0; --i) id = id << 8 | frame[layout::kReconnectId + i];
+    return id;
 }
 
 } // namespace tablehost

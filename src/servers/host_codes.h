@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace tablehost {
@@ -37,9 +38,14 @@ struct Credential {
 // Empty when the credential is not a code with an optional `:<user id>`.
 std::optional<Credential> readCredential(const protocol::CommandFrame& frame);
 
-// The login's account: 1..16 printable ASCII characters, no `$`, not starting
-// with a blank (what the login frame carries and the lobby takes). Empty when
-// the frame's account is anything else.
+// The login's account: 1..16 printable ASCII characters, no `$`, neither starting
+// nor ending with a blank (what the login frame carries and the lobby takes; the
+// client finds its seat by its name as it is, so `bob ` would be another person
+// than `bob` by one invisible character). Empty when the frame's account is
+// anything else.
 std::optional<QString> readAccount(const protocol::CommandFrame& frame);
+
+// A reconnection's id, as the client copies it: four bytes, the low one first.
+std::uint32_t readReconnectId(const protocol::CommandFrame& frame);
 
 } // namespace tablehost

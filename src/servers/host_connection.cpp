@@ -3,6 +3,8 @@
 #include "protocol/command_catalogue.h"
 #include "servers/host_listener.h"
 
+#include <algorithm>
+
 namespace tablehost {
 namespace {
 
@@ -37,6 +39,8 @@ HostConnection::HostConnection(HostListener& listener, int id, std::unique_ptr<C
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] { close(); });
     m_loginTimer.start(m_limits.loginMs);
     m_lastFrame.setRemainingTime(m_limits.staleMs);
+    m_clock.start();
+    m_arrivals.assign(static_cast<std::size_t>(std::max(m_limits.framesPerSecond, 0)) + 1, -1000);
 }
 
 HostConnection::~HostConnection() = default;
@@ -57,6 +61,7 @@ void HostConnection::receive(QByteArrayView bytes) {
 void HostConnection::frame(const CommandFrame& f) {
     m_listener.logFrame(*this, f);
     m_lastFrame.setRemainingTime(m_limits.staleMs);
+    if (flooded()) return close(QStringLiteral("more than %1 frames in one second").arg(m_limits.framesPerSecond));
     if (m_phase == Phase::AtTable && m_keepsAlive) m_silenceTimer.start(m_limits.silenceMs);
     // Every command a client sends is below 256: byte 2 is always 0.
     if (f[off::kCmdHigh] != 0) return close(QStringLiteral("a frame the protocol does not have"));
@@ -80,7 +85,18 @@ void HostConnection::atTable(const CommandFrame& f) {
     if (command == CmdEnterTable || command == CmdReconnect) return refuse();
     if (!sentAtTable(command)) return close(QStringLiteral("command %1, which no client sends").arg(command));
     HostTable* table = m_listener.tableAt(m_table);
-    if (!table || !table->frameFrom(*this, f)) refuse();
+    // A frame that crossed the table's move is refused and logged by the table, not counted.
+    if (!table || table->frameFrom(*this, f) == FrameVerdict::Refused) refuse();
+}
+
+bool HostConnection::flooded() {
+    if (m_limits.framesPerSecond <= 0) return false;
+    // A ring of the last limit + 1 arrival times: the slot overwritten now is the oldest.
+    const qint64 now = m_clock.elapsed();
+    const qint64 oldest = m_arrivals[m_nextArrival];
+    m_arrivals[m_nextArrival] = now;
+    m_nextArrival = (m_nextArrival + 1) % m_arrivals.size();
+    return now - oldest < 1000;
 }
 
 void HostConnection::sendFrame(const CommandFrame& f) {
@@ -129,7 +145,7 @@ void HostConnection::refuse() {
 
 void HostConnection::close(const QString& reason) {
     if (m_phase == Phase::Closing) return;
-    if (!reason.isEmpty()) m_listener.note(QStringLiteral("refused %1: %2").arg(m_address, reason));
+    if (!reason.isEmpty()) m_listener.noteRefusal(QStringLiteral("refused %1: %2").arg(m_address, reason), reason);
     m_phase = Phase::Closing;
     m_loginTimer.stop();
     m_silenceTimer.stop();

@@ -4,9 +4,10 @@
 // (28) may come, and the listener's gate answers it; at a table every frame a
 // client sends goes to the table, which may refuse it. A command no client sends,
 // or a frame before the login that is not one of those two, closes it at once; so
-// do the 20th refused frame, no login within the login time, silence at a table
-// for the silence time while its client keeps alive, and a backlog of frames it
-// does not read.
+// do the 20th refused frame that no honest client sends (one that merely crossed the
+// table's move is not counted), more than 50 frames in one second, no login within
+// the login time, silence at a table for the silence time while its client keeps
+// alive, and a backlog of frames it does not read.
 #pragma once
 
 #include "servers/host_table.h"
@@ -18,7 +19,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
 #include <memory>
+#include <vector>
 
 namespace tablehost {
 
@@ -37,9 +41,13 @@ public:
 
 // The connection's limits (the host's, or a test's shorter ones).
 struct ConnectionLimits {
-    int loginMs = 10000;
+    int loginMs = 5000;
     int silenceMs = 60000;
     int refusals = 20;
+    // More frames than this within one second (keep-alives too): a flood, closed. 0: no limit.
+    int framesPerSecond = 50;
+    // Data sent and not acknowledged this long: the peer is gone (TCP_USER_TIMEOUT).
+    int unacknowledgedMs = 90000;
     // Bytes sent and not read: a peer that reads nothing is closed past this.
     qint64 backlogBytes = 1 << 20;
     // Silent this long (two of the client's keep-alives), a connection counts as
@@ -91,6 +99,8 @@ private:
     void atTable(const protocol::CommandFrame& frame);
     // Whether the client keeps alive now, as the frames sent to it switch its keep-alive.
     void followKeepAlive(int command);
+    // One more frame arrived: whether the last second brought more than the limit.
+    bool flooded();
 
     HostListener& m_listener;
     int m_id;
@@ -106,6 +116,10 @@ private:
     QTimer m_silenceTimer;
     bool m_keepsAlive = false;
     QDeadlineTimer m_lastFrame;
+    // The arrival times of the last framesPerSecond + 1 frames, oldest first at m_nextArrival.
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_arrivals;
+    std::size_t m_nextArrival = 0;
 };
 
 } // namespace tablehost

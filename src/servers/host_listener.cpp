@@ -3,8 +3,10 @@
 #include "protocol/command_catalogue.h"
 #include "servers/demo_table.h"
 #include "servers/host_codes.h"
+#include "servers/host_tables.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -45,11 +47,34 @@ void probeWhenSilent(QTcpSocket& socket) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
+// The host always has frames for a seated client: a peer that vanished while they
+// wait is never silent enough for the probes, and TCP would retransmit for a quarter
+// of an hour. Frames unacknowledged this long end the link.
+void giveUpUnacknowledged(QTcpSocket& socket, int ms) {
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    if (fd < 0 || ms <= 0) return;
+    const auto timeout = static_cast<unsigned>(ms);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
+}
+
 // An address as one key in IPv4 or IPv4-mapped IPv6 form, as the log names it.
 QString addressText(const QHostAddress& address) {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// What an address counts under: an IPv4 address as itself, an IPv6 address by its /64
+// (one machine's share of a network); text that is no address, as itself.
+QString addressKey(const QString& address) {
+    const QHostAddress parsed(address);
+    if (parsed.isNull() || parsed.protocol() != QAbstractSocket::IPv6Protocol) return address;
+    bool isV4 = false;
+    const quint32 v4 = parsed.toIPv4Address(&isV4);
+    if (isV4) return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = parsed.toIPv6Address();
+    for (int i = 8; i < 16; ++i) bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
 // A connection's socket. Closing lets what was written go first; a peer that
@@ -112,7 +137,12 @@ int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code
     const int number = static_cast<int>(m_tables.size()) + 1;
     table->onSettled = [this, number](const Settlement& settlement) { settled(number, settlement); };
     table->onLeft = [this](const QString& account, LeaveReason) { accountLeft(account); };
-    table->log = [this](const QString& line) { note(line); };
+    table->log = [this](const QString& line) {
+        if (line.startsWith(QLatin1String("refused ")))
+            noteRefusal(line, line);
+        else
+            note(line);
+    };
     m_tables.push_back({std::move(table), code.toLatin1(), watchCode.toLatin1()});
     return number;
 }
@@ -128,6 +158,35 @@ void HostListener::note(const QString& line) const {
     if (log) log(line);
 }
 
+void HostListener::noteRefusal(const QString& line, const QString& reason) {
+    QString key = reason;
+    static const QRegularExpression kDigits(QStringLiteral("[0-9]+"));
+    key.replace(kDigits, QStringLiteral("#"));
+    const auto [held, first] = m_heldBack.try_emplace(key);
+    if (!first) {
+        ++held->second.count;
+        held->second.line = line;
+        return;
+    }
+    note(line);
+    QTimer::singleShot(1000, this, [this, key] { sayHeldBack(key); });
+}
+
+void HostListener::sayHeldBack(const QString& key) {
+    const auto held = m_heldBack.find(key);
+    if (held == m_heldBack.end()) return;
+    if (held->second.count == 0) {
+        m_heldBack.erase(held);
+        return;
+    }
+    // This line is the second's one: the next second holds back what comes, if anything does.
+    note(QStringLiteral("%1 more lines like this in that second, not written; the last: %2")
+             .arg(held->second.count)
+             .arg(held->second.line));
+    held->second.count = 0;
+    QTimer::singleShot(1000, this, [this, key] { sayHeldBack(key); });
+}
+
 void HostListener::logFrame(const HostConnection& connection, const CommandFrame& frame) const {
     if (!m_options.logFrames) return;
     // The frame's line names its command, seat bit and values: never the login's credential.
@@ -139,15 +198,8 @@ void HostListener::logFrame(const HostConnection& connection, const CommandFrame
 void HostListener::acceptPending() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         const QString address = addressText(socket->peerAddress());
-        QString full;
-        if (m_closing)
-            full = QStringLiteral("the host is closing");
-        else if (connections() >= m_options.maxConnections)
-            full = QStringLiteral("the host has %1 connections").arg(connections());
-        else if (m_perAddress[address] >= m_options.perAddress)
-            full = QStringLiteral("%1 connections from this address already").arg(m_perAddress[address]);
-        if (!full.isEmpty()) {
-            note(QStringLiteral("refused %1: %2").arg(address, full));
+        if (const QString full = makeRoom(addressKey(address)); !full.isEmpty()) {
+            noteRefusal(QStringLiteral("refused %1: %2").arg(address, full), full);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -155,6 +207,7 @@ void HostListener::acceptPending() {
         // Each frame goes out at once: a turn's prompt is never held back.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         probeWhenSilent(*socket);
+        giveUpUnacknowledged(*socket, m_options.limits.unacknowledgedMs);
         HostConnection& connection = adopt(std::make_unique<SocketWire>(socket), address);
         QPointer<HostConnection> alive(&connection);
         connect(socket, &QTcpSocket::readyRead, &connection, [socket, alive] {
@@ -167,11 +220,17 @@ void HostListener::acceptPending() {
                 if (alive) alive->close();
             },
             Qt::QueuedConnection);
-        // A link that failed (the probes unanswered, say): lost, as a closed one is.
+        // A link that failed (its frames unacknowledged, the probes unanswered): lost, as a
+        // closed one is, with a line that says why.
         connect(
             socket, &QTcpSocket::errorOccurred, &connection,
-            [alive, socket](QAbstractSocket::SocketError) {
-                if (alive && socket->state() != QAbstractSocket::ConnectedState) alive->close();
+            [this, alive, socket, address](QAbstractSocket::SocketError error) {
+                if (!alive || socket->state() == QAbstractSocket::ConnectedState) return;
+                if (error != QAbstractSocket::RemoteHostClosedError)
+                    note(QStringLiteral("lost %1 (%2): %3")
+                             .arg(address, alive->account().isEmpty() ? QStringLiteral("no login") : alive->account(),
+                                  socket->errorString()));
+                alive->close();
             },
             Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) connection.receive(socket->readAll());
@@ -179,12 +238,24 @@ void HostListener::acceptPending() {
     }
 }
 
+HostConnection* HostListener::accept(std::unique_ptr<ConnectionWire> wire, const QString& address) {
+    if (const QString full = makeRoom(addressKey(address)); !full.isEmpty()) {
+        noteRefusal(QStringLiteral("refused %1: %2").arg(address, full), full);
+        wire->close();
+        return nullptr;
+    }
+    return &adopt(std::move(wire), address);
+}
+
 HostConnection& HostListener::adopt(std::unique_ptr<ConnectionWire> wire, const QString& address) {
     auto connection = std::make_unique<HostConnection>(*this, m_nextId++, std::move(wire), address, m_options.limits);
     HostConnection* raw = connection.get();
     m_connections.emplace(raw, std::move(connection));
-    ++m_perAddress[address];
-    m_addressKey.emplace(raw, address);
+    const QString key = addressKey(address);
+    ++m_perAddress[key];
+    m_addressKey.emplace(raw, key);
+    ++m_counted;
+    m_awaitingLogin.push_back(raw);
     return *raw;
 }
 
@@ -192,6 +263,40 @@ std::optional<HostListener::Whereabouts> HostListener::seatOf(const QString& acc
     const auto it = m_accounts.find(account);
     if (it == m_accounts.end() || it->second->table() == 0) return std::nullopt;
     return Whereabouts{it->second->table(), it->second->peerAddress()};
+}
+
+QString HostListener::makeRoom(const QString& key) {
+    if (m_closing) return QStringLiteral("the host is closing");
+    // Connections without a login give way to newer ones rather than keep them out.
+    if (awaitingLogin(key) >= m_options.awaitingLoginPerAddress)
+        giveWayOldest(key);
+    else if (awaitingLogin({}) >= std::max(1, m_options.maxConnections / 4))
+        giveWayOldest({});
+    if (m_counted >= m_options.maxConnections && !giveWayOldest({}))
+        return QStringLiteral("the host has %1 connections").arg(m_counted);
+    const auto from = m_perAddress.find(key);
+    const int fromKey = from == m_perAddress.end() ? 0 : from->second;
+    if (fromKey >= m_options.perAddress && !giveWayOldest(key))
+        return QStringLiteral("%1 connections from this address already").arg(fromKey);
+    return {};
+}
+
+int HostListener::awaitingLogin(const QString& key) {
+    std::erase_if(m_awaitingLogin,
+                  [](const HostConnection* c) { return c->phase() != HostConnection::Phase::AwaitLogin; });
+    if (key.isEmpty()) return static_cast<int>(m_awaitingLogin.size());
+    return static_cast<int>(std::count_if(m_awaitingLogin.begin(), m_awaitingLogin.end(),
+                                          [&](HostConnection* c) { return m_addressKey[c] == key; }));
+}
+
+bool HostListener::giveWayOldest(const QString& key) {
+    awaitingLogin(key);
+    for (HostConnection* c : m_awaitingLogin) {
+        if (!key.isEmpty() && m_addressKey[c] != key) continue;
+        c->close(QStringLiteral("no login yet, and a newer connection needs its room"));
+        return true;
+    }
+    return false;
 }
 
 HostListener::CodeMatch HostListener::tableOfCode(const QByteArray& code) const {
@@ -233,6 +338,9 @@ void HostListener::admit(HostConnection& connection, const CommandFrame& login) 
     if (!name)
         return refuseEntry(connection, protocol::EnterStartRefused,
                            QStringLiteral("an account name the login frame cannot carry"));
+    if (computerPlayerName(*name))
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("%1 is a computer player's name").arg(*name));
     if (m_accounts.contains(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
                            QStringLiteral("%1 is connected already").arg(*name));
@@ -267,18 +375,24 @@ void HostListener::readmit(HostConnection& connection, const CommandFrame& recon
     // A watcher has no seat to come back to: only the invite code reconnects.
     const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
     const int number = match.watch ? 0 : match.table;
-    if (number == 0) {
-        connection.sendFrame(protocol::server::reconnectResult(false));
-        return connection.close(QStringLiteral("a reconnection with a wrong code"));
-    }
-    const QString name = readAccount(reconnect).value_or(QString());
-    takeOverStale(name);
-    connection.enterTable(number, name);
+    if (number == 0) return refuseReconnection(connection, QStringLiteral("a reconnection with a wrong code"));
+    // Nothing is changed for a reconnection that the account's seat at that table does
+    // not keep: no live connection is closed by another's frame.
+    const std::optional<QString> name = readAccount(reconnect);
+    if (!name || !tableAt(number)->keepsReconnect(*name, readReconnectId(reconnect)))
+        return refuseReconnection(connection, QStringLiteral("a reconnection with an id no seat keeps"));
+    takeOverStale(*name);
+    connection.enterTable(number, *name);
     if (!tableAt(number)->reconnect(connection, reconnect)) {
         connection.leaveTable();
-        return connection.close(QStringLiteral("a reconnection with an id no seat keeps"));
+        return connection.close(QStringLiteral("a reconnection while the account's connection is live"));
     }
-    m_accounts[name] = &connection;
+    m_accounts[*name] = &connection;
+}
+
+void HostListener::refuseReconnection(HostConnection& connection, const QString& reason) {
+    connection.sendFrame(protocol::server::reconnectResult(false));
+    connection.close(reason);
 }
 
 void HostListener::takeOverStale(const QString& account) {
@@ -304,6 +418,7 @@ void HostListener::accountLeft(const QString& account) {
 }
 
 void HostListener::forgetLater(HostConnection& connection) {
+    uncount(connection);
     QPointer<HostConnection> alive(&connection);
     QMetaObject::invokeMethod(
         this,
@@ -319,10 +434,17 @@ void HostListener::forget(HostConnection* connection) {
     if (HostTable* table = tableAt(connection->table()); table && !m_closing) table->lost(*connection);
     if (const auto a = m_accounts.find(connection->account()); a != m_accounts.end() && a->second == connection)
         m_accounts.erase(a);
-    const QString key = m_addressKey[connection];
-    m_addressKey.erase(connection);
-    if (--m_perAddress[key] <= 0) m_perAddress.erase(key);
+    uncount(*connection);
     m_connections.erase(it);
+}
+
+void HostListener::uncount(HostConnection& connection) {
+    std::erase(m_awaitingLogin, &connection);
+    const auto key = m_addressKey.find(&connection);
+    if (key == m_addressKey.end()) return;
+    if (--m_perAddress[key->second] <= 0) m_perAddress.erase(key->second);
+    m_addressKey.erase(key);
+    --m_counted;
 }
 
 bool HostListener::flushed() const {

@@ -1,13 +1,14 @@
 // The host's listener: a TCP server on the listen address, the connections it
-// takes (at most a few from one address, a total for all) and the login gate
-// between them and the tables. A login names its table by the table's invite
-// code (a watcher's by its watch code), compared in constant time against every
-// table's; then the account is
-// checked as the login frame carries it, read from the store and locked there
-// (one table at a time across every host that shares the database), and the
-// table seats it. A reconnection goes to the table whose code it carries, which
-// takes it back when its id is the one a seat kept. The store's lock is let go
-// when the table says the account is free and every hand of it is saved.
+// takes (at most a few from one address, a total for all, and fewer of those that
+// have not logged in yet) and the login gate between them and the tables. IPv6
+// addresses count by their /64, which one machine may fill. A login names its
+// table by the table's invite code (a watcher's by its watch code), compared in
+// constant time against every table's; then the account is checked as the login
+// frame carries it, read from the store and locked there (one table at a time
+// across every host that shares the database), and the table seats it. A
+// reconnection goes to the table whose code it carries, and only when that table's
+// seat of the account keeps its id is anything changed for it. The store's lock is
+// let go when the table says the account is free and every hand of it is saved.
 //
 // A settlement the store cannot save is kept, with the later ones of its table, in
 // order, and tried again (a growing pause between tries, on the event loop); the
@@ -40,6 +41,8 @@ struct ListenerOptions {
     // Connections from one address, and from all.
     int perAddress = 8;
     int maxConnections = 64;
+    // Connections that have not logged in, from one address; in all, a quarter of maxConnections.
+    int awaitingLoginPerAddress = 2;
     ConnectionLimits limits;
     // Log every frame received, by connection and seat.
     bool logFrames = false;
@@ -70,7 +73,12 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString errorString() const { return m_server.errorString(); }
 
-    // Takes a connection in from a wire: the sockets' path, and the fuzz harness's.
+    // Takes a connection in through the gate's limits: nullptr, the refusal logged, when
+    // they refuse it. An older connection that has not logged in gives way to it when
+    // those are at their limit (from its address or in all), so that connections held
+    // open without a login never keep a person with the code out.
+    HostConnection* accept(std::unique_ptr<ConnectionWire> wire, const QString& address);
+    // Takes a connection in from a wire without the gate's limits (the fuzz harness, a benchmark).
     HostConnection& adopt(std::unique_ptr<ConnectionWire> wire, const QString& address);
     int connections() const { return static_cast<int>(m_connections.size()); }
     // Where an account is: the table it sits at (or watches, or waits at) and the
@@ -112,6 +120,17 @@ private:
 
     void acceptPending();
     void note(const QString& line) const;
+    // A refusal's line, at most one a second for each reason (its digits aside): the
+    // first at once, the ones after it held back and counted in one line at the
+    // second's end, for as long as they come.
+    void noteRefusal(const QString& line, const QString& reason);
+    void sayHeldBack(const QString& key);
+    // Room for a connection from the address key, made by closing the oldest connection
+    // that has not logged in where a limit is reached; the refusal's reason when none can be made.
+    QString makeRoom(const QString& key);
+    // Closes the oldest connection that has not logged in, from the key (empty: any); false: none.
+    bool giveWayOldest(const QString& key);
+    int awaitingLogin(const QString& key);
     void logFrame(const HostConnection& connection, const protocol::CommandFrame& frame) const;
 
     // The gate: a login, a reconnection.
@@ -125,6 +144,8 @@ private:
     QString watchProblem(const CodeMatch& match, bool watching) const;
     // The enter-table result with `result`, then the close with the reason logged.
     void refuseEntry(HostConnection& connection, int result, const QString& reason);
+    // The reconnection result "refused", then the close with the reason logged.
+    void refuseReconnection(HostConnection& connection, const QString& reason);
     // The table let the account go: its lock too, and its connection takes nothing more.
     void accountLeft(const QString& account);
 
@@ -144,6 +165,8 @@ private:
     // Forgets a closed connection once the step that closed it is over: the table
     // hears of a loss, the address's count goes down.
     void forgetLater(HostConnection& connection);
+    // Its address's count goes down at once: a closed connection holds no room.
+    void uncount(HostConnection& connection);
     void forget(HostConnection* connection);
 
     HostStore& m_store;
@@ -154,6 +177,15 @@ private:
     std::map<HostConnection*, std::unique_ptr<HostConnection>> m_connections;
     std::map<QString, int> m_perAddress;
     std::map<HostConnection*, QString> m_addressKey;
+    int m_counted = 0;
+    // Connections that had not logged in when they came, oldest first (those that did since are skipped).
+    std::deque<HostConnection*> m_awaitingLogin;
+    struct HeldBack {
+        QString line;
+        int count = 0;
+    };
+    // Refusal reasons written in the last second, with the lines held back since.
+    std::map<QString, HeldBack> m_heldBack;
     // The connection that plays as an account here.
     std::map<QString, HostConnection*> m_accounts;
     int m_nextId = 1;

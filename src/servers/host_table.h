@@ -58,6 +58,14 @@ enum class Entry {
     UnknownWatched,  // a watching login names no seated person: value(3) 2
 };
 
+// What a table did with a frame of a seated person or watcher.
+enum class FrameVerdict {
+    Taken,   // acted on, or harmless at this moment
+    Crossed, // refused, but an honest client sends it when its move crosses the table's own (a ready
+             // after the deal, a discard after the countdown, a chat line over the rate): not counted
+    Refused, // no honest client sends it (another seat's bit, a move never offered, a tile not held)
+};
+
 // Why a person left a table, for the log line "left <account> from table <n> (<why>)".
 // NotReady: not ready long after the others were, between hands.
 enum class LeaveReason { Left, Lost, SentAway, HostClosing, NotReady };
@@ -76,10 +84,13 @@ public:
     // on through `link`. False: refused (the listener counts it, the table sent the
     // refusal).
     virtual bool reconnect(SeatLink& link, const protocol::CommandFrame& frame) = 0;
-    // A frame of a seated person or watcher. False when the table refused it (a
-    // wrong seat, a frame the moment does not allow, a chat line over the rate):
-    // the listener counts refusals and closes a connection at 20.
-    virtual bool frameFrom(SeatLink& link, const protocol::CommandFrame& frame) = 0;
+    // Whether a reconnection of `account` with `reconnectId` is one this table takes:
+    // the account's seat keeps that id for the hand under way. Asked before anything
+    // is changed for the reconnection; it changes nothing.
+    virtual bool keepsReconnect(const QString& account, std::uint32_t reconnectId) const = 0;
+    // A frame of a seated person or watcher, and what the table made of it; the
+    // listener counts the refused ones and closes a connection at 20.
+    virtual FrameVerdict frameFrom(SeatLink& link, const protocol::CommandFrame& frame) = 0;
     // The connection closed or timed out without a leave frame.
     virtual void lost(SeatLink& link) = 0;
     // The host is closing: a running hand is abandoned (nobody is charged), every

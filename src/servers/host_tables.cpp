@@ -75,7 +75,10 @@ public:
     Entry enter(SeatLink& link, const CommandFrame& login, const Account& account,
                 std::optional<double> watchUserId) override;
     bool reconnect(SeatLink& link, const CommandFrame& frame) override;
-    bool frameFrom(SeatLink& link, const CommandFrame& frame) override;
+    bool keepsReconnect(const QString& account, std::uint32_t reconnectId) const override {
+        return !m_closed && m_engine.keepsReconnect(account, reconnectId);
+    }
+    FrameVerdict frameFrom(SeatLink& link, const CommandFrame& frame) override;
     void lost(SeatLink& link) override;
     void close() override;
     void waitForRecords(bool waiting) override;
@@ -105,7 +108,7 @@ private:
     // A connection goes (its leave, or lost): a guest at once, a person through the engine.
     void gone(SeatLink& link, LeaveReason why);
     bool dropGuest(std::vector<Guest>& guests, const SeatLink& link, LeaveReason why);
-    bool watcherFrame(SeatLink& link, const CommandFrame& frame);
+    FrameVerdict watcherFrame(SeatLink& link, const CommandFrame& frame);
     void watcherSentAway(SeatLink& link);
     QString accountOf(const SeatLink& link) const;
 
@@ -250,44 +253,45 @@ bool FriendsTable::reconnect(SeatLink& link, const CommandFrame& frame) {
     return false;
 }
 
-bool FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
-    if (m_closed) return true;
+FrameVerdict FriendsTable::frameFrom(SeatLink& link, const CommandFrame& frame) {
+    if (m_closed) return FrameVerdict::Taken;
     const int command = frame[off::kCmdLow];
     const auto waiting =
         std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Guest& g) { return g.link == &link; });
     if (waiting != m_waiting.end()) {
-        if (command == CmdKeepAlive) return true;
+        if (command == CmdKeepAlive) return FrameVerdict::Taken;
         if (command == CmdContinue && tableengine::valueOf(frame, 3) == ContinueLeave) {
             gone(link, LeaveReason::Left);
-            return true;
+            return FrameVerdict::Taken;
         }
         note(QStringLiteral("refused a frame of %1 at table %2: command %3 while it waits for the hand's end")
                  .arg(waiting->account.name)
                  .arg(m_number)
                  .arg(command));
-        return false;
+        // Its chat box works while it waits: a line typed there is no fault of its client.
+        return command == CmdChat ? FrameVerdict::Crossed : FrameVerdict::Refused;
     }
     const auto watcher =
         std::find_if(m_watchers.begin(), m_watchers.end(), [&](const Guest& g) { return g.link == &link; });
     if (watcher != m_watchers.end()) return watcherFrame(link, frame);
     m_sender = accountOf(link);
-    const bool taken = m_engine.frameFrom(link, frame);
+    const FrameVerdict verdict = m_engine.frameFrom(link, frame);
     m_sender.clear();
-    return taken;
+    return verdict;
 }
 
 // A watching client follows the watched seat's prompts and may answer them (its
 // time-out's moves, a ready): nothing it sends acts or counts against it, and nothing
 // is passed on. Its leave ends the watch.
-bool FriendsTable::watcherFrame(SeatLink& link, const CommandFrame& frame) {
+FrameVerdict FriendsTable::watcherFrame(SeatLink& link, const CommandFrame& frame) {
     const int command = frame[off::kCmdLow];
     if (command == CmdContinue && tableengine::valueOf(frame, 3) == ContinueLeave) {
         gone(link, LeaveReason::Left);
-        return true;
+        return FrameVerdict::Taken;
     }
     if (m_options.logFrames && command != CmdKeepAlive)
         note(QStringLiteral("table %1: command %2 from a watching client, ignored").arg(m_number).arg(command));
-    return true;
+    return FrameVerdict::Taken;
 }
 
 QString FriendsTable::accountOf(const SeatLink& link) const {
@@ -370,6 +374,12 @@ void FriendsTable::close() {
 }
 
 } // namespace
+
+bool computerPlayerName(const QString& account) {
+    for (int c = 0; c < tableengine::computerCount(); ++c)
+        if (account.compare(tableengine::computerProfile(c).Account, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 std::unique_ptr<HostTable> makeHostTable(int tableNumber, TableOptions options) {
     return std::make_unique<FriendsTable>(tableNumber, options);

@@ -6,6 +6,8 @@
 
 #include "servers/host_table.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,10 @@ struct TableOptions {
     // of the table; empty: a timer of the Qt event loop. (A test's clock.)
     std::function<void(int ms, std::function<void()> work)> after;
 };
+
+// Whether an account name is a computer player's (whatever its letters' case): a
+// person under it would share a name with a seat of the table's own.
+bool computerPlayerName(const QString& account);
 
 // A table of the host, numbered from 1 (the log's "table <n>"). Set its onSettled,
 // onLeft and log before the first login.

@@ -107,7 +107,7 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
                           QStringLiteral("is over %1 lines in %2 s: not passed on")
                               .arg(m_options.chatLines)
                               .arg(m_options.chatWindowMs / 1000),
-                          QStringLiteral("系统提示: 您发言太快了，请稍后再说。"));
+                          QStringLiteral("系统提示: 您发言太快了，请稍后再说。"), true);
     if (m_options.logFrames)
         report(QStringLiteral("chat from seat %1: %2").arg(seat).arg(tablehost::escapedForLog(text)));
     const CommandFrame line = server::chat(bit(seat), static_cast<rt::Integer>(kind), static_cast<rt::Byte>(addressee),
@@ -122,10 +122,10 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
     return true;
 }
 
-bool TableEngine::refuseChat(int seat, const QString& why, const QString& told) {
+bool TableEngine::refuseChat(int seat, const QString& why, const QString& told, bool crossing) {
     for (tablehost::SeatLink* link : linksOfSeat(seat))
         if (link == seatAt(seat).link) sendTo(*link, server::chat(bit(seat), 0, 0, 0, told));
-    return reject(why, CmdChat);
+    return crossing ? crossed(why, CmdChat) : reject(why, CmdChat);
 }
 
 // At most chatLines lines in any chatWindowMs: the times of the last lines passed on.

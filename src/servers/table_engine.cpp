@@ -270,6 +270,8 @@ void TableEngine::turn(int seat, bool afterDraw) {
     const auto seconds = static_cast<rt::Byte>(m_options.turnSeconds);
     if (computer(seat)) {
         m_phase = Phase::ComputerAct;
+        // A person who is away sees its own turn's countdown and may still discard.
+        if (seatAt(seat).away) seatAt(seat).latePrompt = Phase::PersonTurn;
         send(server::turnPrompt(bit(seat), 0, seconds));
         if (m_options.holdComputerTurns) {
             report(QStringLiteral("holding the turn of seat %1").arg(seat));
@@ -476,6 +478,8 @@ void TableEngine::countdownRanOut(unsigned prompt) {
             if ((m_awaitingClaims & bit(s)) != 0) late.push_back(s);
     for (int s : late) {
         Seat& seat = seatAt(s);
+        seat.latePrompt = m_phase;
+        seat.lateMask = m_phase == Phase::PersonClaim ? m_claimMask[static_cast<std::size_t>(s)] : m_offeredMask;
         if (m_options.logFrames)
             report(QStringLiteral("the countdown of seat %1 ran out: the table plays for it").arg(s));
         if (++seat.lateTurns >= kLateTurnsForComputer && !seat.away) {

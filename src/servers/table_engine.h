@@ -204,6 +204,9 @@ public:
     // A lost person's connection comes back with its account and its reconnect id during
     // the hand: the seat, the snapshot and the hand go on through `link`. False: no such seat.
     bool reattach(tablehost::SeatLink& link, const QString& account, std::uint32_t reconnectId);
+    // Whether `reattach` would take the account back with the id, once its connection is
+    // lost (it may still hold the seat now, silent). Changes nothing.
+    bool keepsReconnect(const QString& account, std::uint32_t reconnectId) const;
     // A watcher of `seat`: the seat names and four profiles (no own profile); while a hand
     // runs the round setup before the profiles, then the snapshot as that seat sees it.
     void addWatcher(tablehost::SeatLink& link, int seat);
@@ -224,8 +227,8 @@ public:
     void watchFromTheDeal(tablehost::SeatLink& link, int seat);
 
     // --- Frames (table_intake.cpp). A person's frame, checked against its seat and the
-    // moment; false when refused (an error line). A watcher's frame likewise.
-    bool frameFrom(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
+    // moment; a refused one is an error line. A watcher's frame likewise.
+    tablehost::FrameVerdict frameFrom(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
 
     // Reports a line.
     void report(const QString& line);
@@ -233,6 +236,9 @@ public:
     void notable(const QString& line);
     // Reports "error: command <command> <why>", kept in errors() too; false.
     bool reject(const QString& why, int command);
+    // A refusal of a frame that an honest client sends when its move crosses the
+    // table's own: reported as `reject` does, and the frame's verdict is Crossed.
+    bool crossed(const QString& why, int command);
 
 private:
     struct Seat {
@@ -260,6 +266,10 @@ private:
         std::uint32_t reconnectId = 0;
         std::deque<qint64> chatTimes;
         bool ready = false;
+        // The prompt the table last played for the person when its countdown ran out: the
+        // person's own answer to it may still come, crossing the table's move.
+        Phase latePrompt = Phase::Idle;
+        int lateMask = 0;
         Hand hand;
         // The discards still in its row (not claimed), for a snapshot.
         std::vector<Tile> discards;
@@ -391,6 +401,9 @@ private:
     void playForSeat(int seat);
 
     // --- A person's frames (table_intake.cpp).
+    bool intake(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
+    // Whether a discard or claim of the seat's answers a prompt the table played for it.
+    bool answersPlayedPrompt(int seat, const protocol::CommandFrame& frame) const;
     bool personFrame(int seat, const protocol::CommandFrame& frame);
     bool watcherFrame(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
     bool fromPerson(int seat, const protocol::CommandFrame& frame);
@@ -407,8 +420,9 @@ private:
     // --- Chat (table_chat.cpp).
     bool chatFrom(int seat, const protocol::CommandFrame& frame);
     bool overChatRate(int seat);
-    // Refuses a person's chat line (`why` logged) and tells the sender, in a system line, `told`.
-    bool refuseChat(int seat, const QString& why, const QString& told);
+    // Refuses a person's chat line (`why` logged) and tells the sender, in a system line, `told`;
+    // `crossing`: a line an honest client sends too (over the rate), not counted against it.
+    bool refuseChat(int seat, const QString& why, const QString& told, bool crossing = false);
     void afterPungChat(int seat);
     void atWinChat(int seat);
     void sayPhrase(int seat, int list, int phraseNo, const char16_t* text);
@@ -469,6 +483,8 @@ private:
     HandOutcome m_lastOutcome = HandOutcome::None;
     int m_lastWinner = -1;
     std::vector<QString> m_errors;
+    // The frame being checked was refused as one that crossed the table's move.
+    bool m_crossed = false;
 };
 
 } // namespace tableengine

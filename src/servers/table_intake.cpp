@@ -4,6 +4,10 @@
 // settlement. A refused frame is an error line and never leaves the table waiting: a
 // refused claim counts as a pass, a refused move on the own turn is prompted again,
 // a refused dealer's call is taken as 5 头 5 摸, what the client's time-out sends.
+// A frame that an honest client sends when its move crosses the table's own (a ready
+// after the deal, the dealer's call or a move after the table played the countdown for
+// the person, a chat line over the rate) is refused as crossed: the connection's count
+// of refused frames leaves it out.
 #include "servers/table_engine.h"
 
 #include "protocol/command_catalogue.h"
@@ -25,7 +29,18 @@ QString tileText(Tile t) { return QStringLiteral("0x%1").arg(t, 2, 16, QLatin1Ch
 
 } // namespace
 
-bool TableEngine::frameFrom(tablehost::SeatLink& link, const CommandFrame& frame) {
+tablehost::FrameVerdict TableEngine::frameFrom(tablehost::SeatLink& link, const CommandFrame& frame) {
+    m_crossed = false;
+    if (intake(link, frame)) return tablehost::FrameVerdict::Taken;
+    return m_crossed ? tablehost::FrameVerdict::Crossed : tablehost::FrameVerdict::Refused;
+}
+
+bool TableEngine::crossed(const QString& why, int command) {
+    m_crossed = true;
+    return reject(why + QStringLiteral(" (it crossed the table's move: not counted)"), command);
+}
+
+bool TableEngine::intake(tablehost::SeatLink& link, const CommandFrame& frame) {
     if (watching(link)) return watcherFrame(link, frame);
     const int seat = seatOfLink(link);
     if (seat < 0) return reject(QStringLiteral("comes from no seat of this table"), frame[off::kCmdLow]);
@@ -44,16 +59,31 @@ bool TableEngine::personFrame(int seat, const CommandFrame& frame) {
     case CmdDealerCall: return dealerCallFrom(seat, frame);
     case CmdDiscard:
     case CmdOperation:
-        if (m_phase == Phase::PersonTurn && seat == m_turnSeat) return turnFrame(seat, frame);
-        if (m_phase == Phase::PersonClaim && (m_awaitingClaims & bit(seat)) != 0) return claimFrame(seat, frame);
+        if (m_phase == Phase::PersonTurn && seat == m_turnSeat) {
+            seatAt(seat).latePrompt = Phase::Idle;
+            return turnFrame(seat, frame);
+        }
+        if (m_phase == Phase::PersonClaim && (m_awaitingClaims & bit(seat)) != 0) {
+            seatAt(seat).latePrompt = Phase::Idle;
+            return claimFrame(seat, frame);
+        }
         if (command == CmdOperation && valueOf(frame, 0) == OpPass) {
             // A countdown ended after its prompt was settled: nothing for the user to act on.
             if (m_options.logFrames) report(QStringLiteral("a late pass, ignored"));
             return true;
         }
+        if (answersPlayedPrompt(seat, frame))
+            return crossed(QStringLiteral("answers a prompt the table played for the player"), command);
         return reject(QStringLiteral("arrives while the player has no prompt"), command);
     default: return reject(QStringLiteral("is not a frame a client sends at the table"), command);
     }
+}
+
+bool TableEngine::answersPlayedPrompt(int seat, const CommandFrame& frame) const {
+    const Seat& s = seatAt(seat);
+    if (frame[off::kCmdLow] == CmdDiscard) return s.latePrompt == Phase::PersonTurn;
+    const int op = valueOf(frame, 0);
+    return (s.latePrompt == Phase::PersonTurn || s.latePrompt == Phase::PersonClaim) && (op & s.lateMask) != 0;
 }
 
 bool TableEngine::fromPerson(int seat, const CommandFrame& frame) {
@@ -112,16 +142,18 @@ bool TableEngine::continueFrom(int seat, const CommandFrame& frame) {
         if (m_options.logFrames) report(QStringLiteral("a second ready, ignored"));
         return true;
     }
-    if (kind != ContinueReady || m_phase != Phase::AwaitReady)
-        return reject(QStringLiteral("(continue %1) is not due now").arg(kind), CmdContinue);
+    if (kind == ContinueReady && m_phase != Phase::AwaitReady)
+        return crossed(QStringLiteral("(a ready) comes after the deal"), CmdContinue);
+    if (kind != ContinueReady) return reject(QStringLiteral("(continue %1) is not due now").arg(kind), CmdContinue);
     readyFrom(seat);
     return true;
 }
 
 bool TableEngine::dealerCallFrom(int seat, const CommandFrame& frame) {
     const int tou = valueOf(frame, 1), mo = valueOf(frame, 3);
-    if (m_phase != Phase::AwaitCall || seat != m_dealer)
-        return reject(QStringLiteral("arrives while no call is open"), CmdDealerCall);
+    if (seat != m_dealer) return reject(QStringLiteral("comes from a seat that does not deal"), CmdDealerCall);
+    if (m_phase != Phase::AwaitCall)
+        return crossed(QStringLiteral("arrives after the call was made for the dealer"), CmdDealerCall);
     if (tou < 1 || tou > 5 || mo < 0 || mo > 5) {
         reject(QStringLiteral("calls %1 头 %2 摸, outside 1..5 and 0..5: taken as 5 头 5 摸").arg(tou).arg(mo),
                CmdDealerCall);

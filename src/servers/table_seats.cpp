@@ -374,6 +374,16 @@ bool TableEngine::reattach(tablehost::SeatLink& link, const QString& account, st
     return false;
 }
 
+bool TableEngine::keepsReconnect(const QString& account, std::uint32_t reconnectId) const {
+    if (!m_handRunning || reconnectId == 0) return false;
+    for (int seat = 0; seat < 4; ++seat) {
+        const Seat& s = seatAt(seat);
+        const bool leftForGood = s.leaving && s.why != tablehost::LeaveReason::Lost;
+        if (s.person && !leftForGood && s.reconnectId == reconnectId && s.profile.Account == account) return true;
+    }
+    return false;
+}
+
 void TableEngine::addWatcher(tablehost::SeatLink& link, int seat) {
     m_watchers.push_back({&link, seat});
     sendTo(link, server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));

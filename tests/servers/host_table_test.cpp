@@ -28,6 +28,7 @@ using namespace protocol;
 using loopback::GameServer;
 using tablehost::Account;
 using tablehost::Entry;
+using tablehost::FrameVerdict;
 using tablehost::HostTable;
 using tablehost::LeaveReason;
 using tablehost::Settlement;
@@ -59,6 +60,7 @@ public:
 
     // The frame reaches the table on the next pass of the event loop.
     void send(const CommandFrame& frame) {
+        ++sent;
         QTimer::singleShot(0, &m_context, [this, frame] {
             if (!gone) answers.push_back(m_table.frameFrom(*this, frame));
         });
@@ -78,7 +80,10 @@ private:
 
 public:
     std::vector<CommandFrame> received;
-    std::vector<bool> answers; // what frameFrom said to each frame sent
+    std::vector<FrameVerdict> answers; // what frameFrom said to each frame sent
+    std::size_t sent = 0;
+    // Sees each frame the table sends, after the time-out rule's answer is queued.
+    std::function<void(const CommandFrame&)> onFrame;
     rt::Byte& seatBit = m_rule.seatBit;
     std::vector<int>& hand = m_rule.hand;
     std::uint32_t reconnectId = 0;
@@ -95,6 +100,7 @@ private:
             reconnectId = 0;
             for (int i = 3; i >= 0; --i) reconnectId = reconnectId << 8 | f[layout::kReconnectId + i];
         }
+        if (onFrame) onFrame(f);
     }
 
     HostTable& m_table;
@@ -336,7 +342,7 @@ TEST_P(HostTableLeaving, TheSeatIsFreeAtOnceBetweenHandsOrAtTheHandsEnd) {
     if (c.lost)
         table->lost(bob);
     else
-        EXPECT_TRUE(table->frameFrom(bob, leaveFrame(bob.seatBit)));
+        EXPECT_EQ(table->frameFrom(bob, leaveFrame(bob.seatBit)), FrameVerdict::Taken);
     const std::size_t sentToBob = bob.received.size();
     const QString line = QStringLiteral("left bob from table 1 (%1)").arg(c.lost ? "lost" : "left");
     if (c.duringHand) {
@@ -407,6 +413,7 @@ TEST_F(HostTableTest, ALostPersonComesBackWithItsReconnectIdAndTheSnapshot) {
         again.seatBit = bob.seatBit; // its client knows its seat
         CommandFrame reconnect = loginFrame(again.account);
         writeReconnectFrame(reconnect, {0, 0}, static_cast<rt::Long>(c.id));
+        EXPECT_EQ(table->keepsReconnect(again.account, c.id), c.taken) << c.name;
         EXPECT_EQ(table->reconnect(again, reconnect), c.taken) << c.name;
         ASSERT_FALSE(again.received.empty()) << c.name;
         EXPECT_EQ(commandOf(again.received[0]), CmdReconnectResult);
@@ -578,6 +585,58 @@ TEST_F(HostTableTest, TablesStartedTogetherWithoutASeedDealDifferentWalls) {
     for (auto& t : tables) t->close();
 }
 
+// --- What a refused frame counts -----------------------------------------------------------
+
+// Bob lets his turn's countdown run out and the table discards for him. What his client
+// may still send at that moment, crossing the table's move, is refused uncounted; what no
+// honest client sends then is refused and counted, as is a discard of a tile he does not
+// hold at his own prompt.
+TEST_F(HostTableTest, AFrameThatCrossesTheTablesMoveIsNotCountedOneNoClientSendsIs) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoPlay = false;
+    struct Case {
+        const char* name;
+        CommandRecord frame;
+        FrameVerdict verdict;
+    };
+    std::vector<Case> cases;
+    std::size_t first = 0;
+    int dealerBit = 0;
+    bob.onFrame = [&](const CommandFrame& f) {
+        if (commandOf(f) == CmdDealerCall && valueOf(f, 1) == 0) dealerBit = seatBitOf(f);
+        if (cases.empty() && commandOf(f) == CmdTurnPrompt && seatBitOf(f) == bob.seatBit) {
+            int notHeld = 0x11;
+            while (std::count(bob.hand.begin(), bob.hand.end(), notHeld) > 0) ++notHeld;
+            first = bob.sent;
+            cases.push_back({"a discard of a tile not held, at the own prompt", discardRecord(bob.seatBit, notHeld),
+                             FrameVerdict::Refused});
+            bob.send(cases.back().frame);
+            return;
+        }
+        if (cases.size() != 1 || commandOf(f) != CmdDiscard || seatBitOf(f) != bob.seatBit) return;
+        // The table played his turn: his own move may still be on its way.
+        const int played = valueOf(f, 3);
+        const rt::Byte other = alice.seatBit;
+        using enum FrameVerdict;
+        cases.insert(
+            cases.end(),
+            {{"a ready after the deal", readyRecord(bob.seatBit), Crossed},
+             {"a discard after the countdown", discardRecord(bob.seatBit, played), Crossed},
+             {"the dealer's call", dealerCallRecord(bob.seatBit, 5, 5), dealerBit == bob.seatBit ? Crossed : Refused},
+             {"another seat's bit", discardRecord(other, played), Refused},
+             {"a claim never offered", operationRecord(bob.seatBit, OpPung, played, played, played), Refused}});
+        for (std::size_t i = 1; i < cases.size(); ++i) bob.send(cases[i].frame);
+    };
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return cases.size() > 1 && bob.answers.size() >= first + cases.size(); }));
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(bob.answers[first + i], cases[i].verdict) << cases[i].name;
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of bob at table 1")), static_cast<int>(cases.size()))
+        << "each refusal is logged";
+}
+
 // --- Chat --------------------------------------------------------------------------------
 
 // A public line reaches everybody at the table, the sender too; a whisper only its
@@ -595,17 +654,17 @@ TEST_F(HostTableTest, AWhisperReachesOnlyItsPartnerAndAPrivateLineToSeatBitZeroN
         const char* name;
         rt::Byte to;
         const char16_t* text;
-        bool taken;
+        FrameVerdict verdict;
         std::array<int, 3> reach; // chat lines alice, bob and carol get
     } cases[] = {
-        {"a public line", 0, u"alice说道: 大家好", true, {1, 1, 1}},
-        {"a whisper to bob", 2, u"alice对bob说: 快点", true, {1, 1, 0}},
-        {"a private line to seat bit 0", 0, u"alice对bob说: 快点", false, {0, 0, 0}},
-        {"a whisper to the own seat", 1, u"alice对alice说: 快点", false, {0, 0, 0}},
+        {"a public line", 0, u"alice说道: 大家好", FrameVerdict::Taken, {1, 1, 1}},
+        {"a whisper to bob", 2, u"alice对bob说: 快点", FrameVerdict::Taken, {1, 1, 0}},
+        {"a private line to seat bit 0", 0, u"alice对bob说: 快点", FrameVerdict::Refused, {0, 0, 0}},
+        {"a whisper to the own seat", 1, u"alice对alice说: 快点", FrameVerdict::Refused, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const std::array<int, 3> before{alice.count(CmdChat), bob.count(CmdChat), carol.count(CmdChat)};
-        EXPECT_EQ(table->frameFrom(alice, chatLine(1, c.to, QString::fromUtf16(c.text))), c.taken) << c.name;
+        EXPECT_EQ(table->frameFrom(alice, chatLine(1, c.to, QString::fromUtf16(c.text))), c.verdict) << c.name;
         const std::array<int, 3> after{alice.count(CmdChat), bob.count(CmdChat), carol.count(CmdChat)};
         for (int k = 0; k < 3; ++k) EXPECT_EQ(after[k] - before[k], c.reach[k]) << c.name << ", person " << k;
     }
@@ -615,7 +674,8 @@ TEST_F(HostTableTest, AWhisperReachesOnlyItsPartnerAndAPrivateLineToSeatBitZeroN
 }
 
 // Five lines of a person in five seconds are passed on; the rest are refused, with a
-// line to the sender alone.
+// line to the sender alone, and not counted against its connection: an honest client
+// sends them as fast as its person types.
 TEST_F(HostTableTest, ChatLinesBeyondFiveInFiveSecondsAreRefusedWithALineToTheSender) {
     open();
     Person& alice = person(QStringLiteral("alice"));
@@ -624,10 +684,11 @@ TEST_F(HostTableTest, ChatLinesBeyondFiveInFiveSecondsAreRefusedWithALineToTheSe
         p->autoReady = false;
         ASSERT_EQ(enter(*p), Entry::Seated);
     }
-    std::vector<bool> taken;
+    std::vector<FrameVerdict> verdicts;
     for (int i = 0; i < 7; ++i)
-        taken.push_back(table->frameFrom(alice, chatLine(1, 0, QStringLiteral("alice说道: %1").arg(i))));
-    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, true, false, false}));
+        verdicts.push_back(table->frameFrom(alice, chatLine(1, 0, QStringLiteral("alice说道: %1").arg(i))));
+    using enum FrameVerdict;
+    EXPECT_EQ(verdicts, (std::vector<FrameVerdict>{Taken, Taken, Taken, Taken, Taken, Crossed, Crossed}));
     EXPECT_EQ(bob.count(CmdChat), 5);
     ASSERT_EQ(alice.count(CmdChat), 7);
     EXPECT_TRUE(chatTextOf(alice.received.back()).startsWith(QStringLiteral("系统提示: ")));
@@ -671,8 +732,9 @@ TEST_F(HostTableTest, AChatLineInAnothersNameAsTheTablesOwnOrWithAControlCharact
         Person& from = c.fromAl ? al : alice;
         Person& other = c.fromAl ? alice : al;
         const int ownBefore = from.count(CmdChat), otherBefore = other.count(CmdChat);
-        EXPECT_EQ(table->frameFrom(from, chatLine(from.seatBit, c.to, QString::fromUtf16(c.text))), c.passedOn)
-            << c.name;
+        EXPECT_EQ(table->frameFrom(from, chatLine(from.seatBit, c.to, QString::fromUtf16(c.text))),
+                  c.passedOn ? FrameVerdict::Taken : FrameVerdict::Refused)
+            << c.name << ": only a forged client sends such a line";
         ASSERT_EQ(from.count(CmdChat), ownBefore + 1) << c.name << ": its line back, or a system line";
         EXPECT_EQ(other.count(CmdChat), otherBefore + (c.passedOn ? 1 : 0)) << c.name;
         const QString back = chatTextOf(from.received.back());

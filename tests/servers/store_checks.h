@@ -104,7 +104,10 @@ public:
         return tablehost::Entry::Seated;
     }
     bool reconnect(tablehost::SeatLink&, const protocol::CommandFrame&) override { return false; }
-    bool frameFrom(tablehost::SeatLink&, const protocol::CommandFrame&) override { return true; }
+    tablehost::FrameVerdict frameFrom(tablehost::SeatLink&, const protocol::CommandFrame&) override {
+        return tablehost::FrameVerdict::Taken;
+    }
+    bool keepsReconnect(const QString&, std::uint32_t) const override { return false; }
     void lost(tablehost::SeatLink&) override {}
     void close() override {}
     void waitForRecords(bool waiting) override {

@@ -46,6 +46,7 @@ TEST(LoginReading, AccountAndCredentialAreTakenOnlyInTheFormsTheLoginCarries) {
         {"", "K7M2X9QHTR", nullptr, "K7M2X9QHTR", 0},
         {"a$b", "K7M2X9QHTR", nullptr, "K7M2X9QHTR", 0},
         {" lead", "K7M2X9QHTR", nullptr, "K7M2X9QHTR", 0},
+        {"trail ", "K7M2X9QHTR", nullptr, "K7M2X9QHTR", 0},
         {"bob", "", "bob", nullptr, 0},
         {"bob", ":1001", "bob", nullptr, 0},
         {"bob", "K7M2X9QHTR:", "bob", nullptr, 0},

@@ -174,9 +174,18 @@ void RecordingProxy::accept() {
         l->host = new QTcpSocket;
         l->host->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // What the client sends before the host's end is up waits in its socket.
+        // The host's end is connected when the client's first bytes (its login) come, as a
+        // client's own connection brings its login at once: the host lets one address hold
+        // only two connections that have not logged in, and a real client takes a second
+        // or so from its connection to its login, so four proxied clients starting together
+        // would crowd each other out. What the client sends before the host's end is up
+        // waits in its socket.
         connect(l->host, &QTcpSocket::connected, this, [this, l] { fromClient(*l); });
-        connect(client, &QTcpSocket::readyRead, this, [this, l] { fromClient(*l); });
+        connect(client, &QTcpSocket::readyRead, this, [this, l] {
+            if (l->open && l->host->state() == QAbstractSocket::UnconnectedState)
+                l->host->connectToHost(m_hostAddress, m_hostPort);
+            fromClient(*l);
+        });
         connect(l->host, &QTcpSocket::readyRead, this, [this, l] { fromHost(*l); });
         const auto close = [l] {
             if (!l->open) return;
@@ -186,7 +195,6 @@ void RecordingProxy::accept() {
         };
         connect(client, &QTcpSocket::disconnected, this, close);
         connect(l->host, &QTcpSocket::disconnected, this, close);
-        l->host->connectToHost(m_hostAddress, m_hostPort);
         m_links.push_back(std::move(link));
     }
 }

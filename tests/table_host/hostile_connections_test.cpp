@@ -12,12 +12,14 @@
 #include "servers/host_tables.h"
 #include "support/peers/scripted_player.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -45,9 +47,9 @@ QByteArray loginBytes(const QString& account, const QString& credential) {
 // A raw socket from the hostile address: whatever it sends, what it receives.
 class Hostile {
 public:
-    explicit Hostile(quint16 port) {
+    explicit Hostile(quint16 port, const QHostAddress& from = kHostileAddress) {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        socket.bind(kHostileAddress, 0);
+        socket.bind(from, 0);
         socket.connectToHost(kHost, port);
         GameServer::waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; });
     }
@@ -109,6 +111,7 @@ public:
         store = tablehost::HostStore::open(storeOptions, &error);
         ASSERT_TRUE(store) << error.toStdString();
         tablehost::ListenerOptions options;
+        options.maxConnections = maxConnections;
         options.limits.loginMs = kLoginMs;
         options.limits.staleMs = kStaleMs;
         options.limits.silenceMs = silenceMs;
@@ -117,7 +120,6 @@ public:
             log << line;
             if (qEnvironmentVariableIsSet("HOST_TRACE")) fprintf(stderr, "%s\n", qPrintable(line));
         };
-        tablehost::TableOptions table;
         table.seed = 17;
         table.computerDelayMs = 0;
         table.dealDelayMs = 0;
@@ -143,7 +145,9 @@ public:
         return std::count_if(log.begin(), log.end(),
                              [](const QString& l) { return l.contains(QLatin1String(" settled: ")); });
     }
-    std::unique_ptr<Hostile> connect() { return std::make_unique<Hostile>(listener->port()); }
+    std::unique_ptr<Hostile> connect(const QHostAddress& from = kHostileAddress) {
+        return std::make_unique<Hostile>(listener->port(), from);
+    }
     // A hostile person seated at the table (or waiting for the hand's end).
     std::unique_ptr<Hostile> seated(const QString& account) {
         auto h = connect();
@@ -164,11 +168,15 @@ public:
         return 0;
     }
     // The person's reconnection frame for that hand.
-    QByteArray reconnection() const {
+    QByteArray reconnection() const { return reconnection(code, reconnectId()); }
+    static QByteArray reconnection(const QString& credential, std::uint32_t id) {
         CommandFrame frame;
-        writeLoginFrame(frame, QStringLiteral("alice"), code);
-        writeReconnectFrame(frame, {0, 0}, static_cast<rt::Long>(reconnectId()));
+        writeLoginFrame(frame, QStringLiteral("alice"), credential);
+        writeReconnectFrame(frame, {0, 0}, static_cast<rt::Long>(id));
         return frameBytes(frame);
+    }
+    bool logHas(const QString& head) const {
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(head); });
     }
     // Mid-hand (the second: the first has settled): a tile drawn since its round setup.
     bool personMidHand() {
@@ -181,10 +189,12 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<tablehost::HostStore> store;
     std::unique_ptr<tablehost::HostListener> listener;
+    tablehost::TableOptions table;
     QString code;
     ScriptedPlayer person{1};
     QStringList log;
     int silenceMs = 60000;
+    int maxConnections = 64;
 };
 
 using Opened = std::vector<std::unique_ptr<Hostile>>;
@@ -248,13 +258,14 @@ const HostileCase kCases[] = {
     {"ALoginFloodFromOneAddress",
      [](HostAtTable& t) {
          Opened opened;
-         for (int i = 0; i < 9; ++i) opened.push_back(t.connect());
-         GameServer::waitFor([&] { return opened.back()->closed(); });
-         // The eight before it stay until their time to log in is over.
-         for (int i = 0; i < 8; ++i) EXPECT_FALSE(opened[static_cast<std::size_t>(i)]->closed()) << i;
+         for (int i = 0; i < 5; ++i) opened.push_back(t.connect());
+         // Two wait for their login at a time: the older give way to the newer.
+         GameServer::waitFor([&] { return opened[2]->closed(); });
+         for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(opened[i]->closed(), i < 3) << i;
+         std::rotate(opened.begin(), opened.begin() + 1, opened.end());
          return opened;
      },
-     0, -1, "8 connections from this address already"},
+     0, -1, "no login yet, and a newer connection needs its room"},
     {"AReconnectionWithAWrongId",
      [](HostAtTable& t) {
          auto h = t.connect();
@@ -293,6 +304,36 @@ const HostileCase kCases[] = {
          return one(std::move(h));
      },
      0, -1, "20 refused frames"},
+    {"TwoHundredKeepAlivesInASecond",
+     [](HostAtTable& t) {
+         auto h = t.seated(QStringLiteral("mallory"));
+         QByteArray flood;
+         for (int i = 0; i < 200; ++i) flood += t.frame(keepAliveRecord(0));
+         h->send(flood);
+         return one(std::move(h));
+     },
+     0, -1, "more than 50 frames in one second"},
+    {"AnAccountEndingInABlank",
+     [](HostAtTable& t) {
+         auto h = t.connect();
+         h->send(loginBytes(QStringLiteral("alice "), t.code));
+         return one(std::move(h));
+     },
+     CmdEnterTable, EnterStartRefused, "an account name the login frame cannot carry"},
+    {"AComputerPlayersName",
+     [](HostAtTable& t) {
+         auto h = t.connect();
+         h->send(loginBytes(QStringLiteral("bailu"), t.code));
+         return one(std::move(h));
+     },
+     CmdEnterTable, EnterStartRefused, "bailu is a computer player's name"},
+    {"AComputerPlayersNameInCapitals",
+     [](HostAtTable& t) {
+         auto h = t.connect();
+         h->send(loginBytes(QStringLiteral("QingZhu"), t.code));
+         return one(std::move(h));
+     },
+     CmdEnterTable, EnterStartRefused, "QingZhu is a computer player's name"},
     {"ACommandNoClientSends",
      [](HostAtTable& t) {
          auto h = t.seated(QStringLiteral("mallory"));
@@ -353,6 +394,126 @@ TEST_F(HostAtTable, AReconnectionTakesTheSeatFromAStaleConnectionOnly) {
     EXPECT_TRUE(GameServer::waitFor([&] { return person.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(log.contains(QStringLiteral("alice is back at table 1, seat 0"))) << log.join(u'\n').toStdString();
     EXPECT_FALSE(back->closed());
+}
+
+// A reconnection naming the seated person, who is quiet (past the stale time), with
+// an id the person's seat does not keep at the table of the code it carries: refused,
+// and nothing changes for the person, who plays on.
+TEST_F(HostAtTable, AReconnectionThatTheSeatDoesNotKeepLeavesTheSeatedConnectionAlone) {
+    const QString otherCode = tablehost::makeInviteCode();
+    listener->addTable(tablehost::makeHostTable(2, table), otherCode);
+    ASSERT_TRUE(personMidHand());
+    person.autoPlay = false;
+    person.autoReady = false;
+    const struct {
+        const char* name;
+        QString code;
+        bool seatsId;
+    } cases[] = {
+        {"this table's code, a wrong id", code, false},
+        {"another table's code, the seat's id", otherCode, true},
+        {"another table's code, a wrong id", otherCode, false},
+    };
+    for (const auto& c : cases) {
+        QThread::msleep(kStaleMs + 100);
+        auto h = connect();
+        const std::uint32_t id = c.seatsId ? reconnectId() : reconnectId() ^ 0x0F0F0F0Fu;
+        h->send(reconnection(c.code, id));
+        EXPECT_TRUE(GameServer::waitFor([&] { return h->closed(); })) << c.name;
+        ASSERT_FALSE(h->first(CmdReconnectResult).isEmpty()) << c.name;
+        EXPECT_EQ(h->first(CmdReconnectResult)[layout::kReconnectAccepted], 0) << c.name;
+        EXPECT_EQ(person.socket.state(), QAbstractSocket::ConnectedState) << c.name;
+    }
+    EXPECT_TRUE(logHas(QStringLiteral("refused 127.0.0.62: a reconnection with an id no seat keeps")));
+    EXPECT_FALSE(logHas(QStringLiteral("left alice"))) << log.join(u'\n').toStdString();
+    person.autoPlay = true;
+    person.autoReady = true;
+    EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
+}
+
+// Frames that an honest client sends when they cross the table's moves (here readies
+// after the deal, 25 of them over a hand) are refused, each logged (one line a second,
+// with the count of those held back), and never close the connection.
+TEST_F(HostAtTable, FramesThatCrossTheTablesMovesAreNotCounted) {
+    ASSERT_TRUE(personMidHand());
+    for (int burst = 0; burst < 5; ++burst) {
+        for (int i = 0; i < 5; ++i) person.send(readyRecord(personSeatBit()));
+        person.socket.flush();
+        GameServer::waitFor([] { return false; }, 300);
+    }
+    EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        logHas(QStringLiteral("refused a frame of alice at table 1: command 16 (a ready) comes after the deal")))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+        return l.contains(
+            QLatin1String(" more lines like this in that second, not written; the last: refused a frame"));
+    })) << log.join(u'\n').toStdString();
+}
+
+// Refused connections write one line a second for each reason, and the count of the
+// lines held back.
+TEST_F(HostAtTable, RefusedConnectionsAreLoggedOneLineASecondPerReason) {
+    for (int i = 0; i < 10; ++i) {
+        auto h = connect();
+        h->send(loginBytes(QStringLiteral("mallory"), QStringLiteral("WRONGCODE7")));
+        GameServer::waitFor([&] { return h->closed(); });
+    }
+    const QString line = QStringLiteral("refused 127.0.0.62: a wrong code");
+    GameServer::waitFor([&] { return logHas(QStringLiteral("9 more lines like this")); }, 3000);
+    const auto written = std::count(log.begin(), log.end(), line);
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 3) << "ten refusals in about a second";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+        return l.contains(QLatin1String("more lines like this in that second, not written; the last: ") + line);
+    })) << log.join(u'\n').toStdString();
+}
+
+// Strangers without the code hold as many connections open as the host lets them, from
+// loopback addresses and from one IPv6 /64: those that have not logged in are few (two an
+// address, a quarter of the connections in all), and a person with the code who comes
+// meanwhile logs in and sits.
+class HostWithFewConnections : public HostAtTable {
+public:
+    HostWithFewConnections() { maxConnections = 12; }
+};
+
+// A connection's end that keeps what it is sent: a stranger from an address of the test's choosing.
+class SilentWire : public tablehost::ConnectionWire {
+public:
+    void write(const QByteArray&) override {}
+    qint64 backlog() const override { return 0; }
+    void close() override {}
+};
+
+TEST_F(HostWithFewConnections, StrangersHoldingConnectionsOpenNeverKeepAPersonWithTheCodeOut) {
+    Opened strangers;
+    for (const char* from : {"127.0.0.62", "127.0.0.64", "127.0.0.65"})
+        for (int i = 0; i < 4; ++i) strangers.push_back(connect(QHostAddress(QString::fromLatin1(from))));
+    std::vector<QPointer<tablehost::HostConnection>> sixtyFour;
+    for (int i = 1; i <= 6; ++i)
+        sixtyFour.emplace_back(
+            listener->accept(std::make_unique<SilentWire>(), QStringLiteral("fd00:77:0:1::%1").arg(i, 0, 16)));
+    GameServer::waitFor([] { return false; }, 200);
+    const auto open = [&](const char* from) {
+        return std::count_if(strangers.begin(), strangers.end(), [&](const std::unique_ptr<Hostile>& h) {
+            return !h->closed() && h->socket.localAddress() == QHostAddress(QString::fromLatin1(from));
+        });
+    };
+    for (const char* from : {"127.0.0.62", "127.0.0.64", "127.0.0.65"}) EXPECT_LE(open(from), 2) << from;
+    const auto awaiting = std::count_if(sixtyFour.begin(), sixtyFour.end(), [](const auto& c) {
+        return c && c->phase() == tablehost::HostConnection::Phase::AwaitLogin;
+    });
+    EXPECT_LE(awaiting, 2) << "the /64 counts as one address";
+    EXPECT_LE(open("127.0.0.62") + open("127.0.0.64") + open("127.0.0.65") + awaiting, 3) << "a quarter of 12";
+
+    auto bob = std::make_unique<Hostile>(listener->port(), QHostAddress(QStringLiteral("127.0.0.66")));
+    bob->send(loginBytes(QStringLiteral("bob"), code));
+    ASSERT_TRUE(GameServer::waitFor([&] { return !bob->first(CmdEnterTable).isEmpty(); }))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(valueOf(bob->first(CmdEnterTable), 3), EnterAccepted);
+    EXPECT_FALSE(bob->closed());
+    EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
 }
 
 // The client keeps alive from its table entry, and from another's leave, until its

@@ -132,7 +132,10 @@ public:
         QString error;
         store = tablehost::HostStore::open(storeOptions, &error);
         if (!store) return;
-        listener = std::make_unique<tablehost::HostListener>(*store, tablehost::ListenerOptions{});
+        tablehost::ListenerOptions options;
+        // With no pause at the table the scripted persons answer faster than any person plays.
+        options.limits.framesPerSecond = 0;
+        listener = std::make_unique<tablehost::HostListener>(*store, options);
         listener->log = [this](const QString& line) {
             log << line;
             if (qEnvironmentVariableIsSet("HOST_TRACE")) fprintf(stderr, "%s\n", qPrintable(line));
