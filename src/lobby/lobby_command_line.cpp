@@ -70,6 +70,9 @@ QString portProblem(int port) {
 QString seatedNameProblem(const QString& name) {
     if (name.isEmpty()) return QStringLiteral("is required");
     if (QString why = accountProblem(name); !why.isEmpty()) return why;
+    // The table takes a name as the client finds itself in the seat names: "bob " is
+    // refused there rather than seated beside "bob".
+    if (name.back().isSpace()) return QStringLiteral("must not end with a blank");
     if (name.size() > protocol::layout::kAccountBytes)
         return QStringLiteral("is longer than %1 characters, more than the table reads")
             .arg(protocol::layout::kAccountBytes);

@@ -176,3 +176,21 @@ TEST(LobbyArguments, HelpAndBadOptions) {
     }
     EXPECT_TRUE(parseLobbyArguments({program}).error.contains(QStringLiteral("--host")));
 }
+
+// The name a join sits down with: what the table takes, said before anything starts.
+TEST(SeatedName, ProblemsAreSaidBeforeTheTableRefusesThem) {
+    const struct {
+        const char* name;
+        const char* problem; // empty: taken
+    } cases[] = {
+        {"ann", ""},
+        {"sixteen_chars_ab", ""},
+        {"", "is required"},
+        {" ann", "must not start with a blank"},
+        {"ann ", "must not end with a blank"},
+        {"an$n", "must not contain \"$\""},
+        {"seventeen_chars_a", "is longer than 16 characters, more than the table reads"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lobbyapp::seatedNameProblem(QString::fromLatin1(c.name)), QString::fromLatin1(c.problem)) << c.name;
+}
