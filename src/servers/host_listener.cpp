@@ -512,10 +512,8 @@ bool HostListener::saveWaiting() {
         }
         const int table = it->first;
         it = m_unsaved.erase(it);
-        if (HostTable* t = tableAt(table); t && !m_closing) {
-            note(QStringLiteral("table %1 deals again: its records are saved").arg(table));
-            t->waitForRecords(false);
-        }
+        // The table logs that it deals again.
+        if (HostTable* t = tableAt(table); t && !m_closing) t->waitForRecords(false);
     }
     const std::set<QString> waiting = m_toUnlock;
     for (const QString& account : waiting) letLockGo(account);

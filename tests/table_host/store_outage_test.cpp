@@ -72,7 +72,7 @@ TEST(StoreOutage, TwoPersonsPlayOnThroughAPostgresRestartAndEveryHandIsSavedOnce
     EXPECT_TRUE(host.log().contains(QStringLiteral("the accounts cannot be read"))) << host.log().toStdString();
 
     ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
-    ASSERT_TRUE(host.waitForLog(QStringLiteral("its records are saved"), 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral("deals again: its records are saved"), 30000)) << host.log().toStdString();
     EXPECT_NE(loginAnswer(host, QStringLiteral("dan")), EnterStartRefused) << host.log().toStdString();
     EXPECT_TRUE(host.terminate()) << host.log().toStdString();
     EXPECT_FALSE(host.log().contains(QStringLiteral("is not saved"))) << host.log().toStdString();

@@ -247,10 +247,16 @@ int seatBitNamed(const std::vector<QByteArray>& frames, const QString& account) 
 // hand after hand until the persons' gold runs out or 40 hands are settled. No other
 // seat's concealed tile reached any of the three connections before its reveal, the
 // kongs' among them, and the watcher saw the watched seat's own; over the seeds,
-// computer players and persons laid concealed kongs.
+// computer players and persons laid concealed kongs. Which hands a seed deals depends
+// on the moment bob sits (before the first deal or at its end), so further seeds are
+// played, a bounded number, until both kinds of kong were seen.
 TEST(ConcealedKongs, ReachNoOtherSeatBeforeTheReveal) {
     Kongs seen;
-    for (const std::uint32_t seed : {200u, 77u, 5u, 31u}) {
+    std::vector<std::uint32_t> seeds{200u, 77u, 5u, 31u};
+    for (std::uint32_t more = 1; more <= 16; ++more) seeds.push_back(1000u + more);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        if (i >= 4 && seen.byComputers > 0 && seen.byPersons > 0) break;
+        const std::uint32_t seed = seeds[i];
         SCOPED_TRACE(seed);
         HostHere host(seed);
         ASSERT_TRUE(host.up()) << host.text().toStdString();
