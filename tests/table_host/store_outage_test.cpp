@@ -30,7 +30,7 @@ const QStringList kNames{QStringLiteral("ann"), QStringLiteral("bob")};
 
 // The settlement lines of a log: how many, and each person's gold change in all.
 std::pair<int, std::map<QString, double>> settledIn(const QString& log) {
-    static const QRegularExpression line(QStringLiteral("^hand \\d+ at table 1 settled: (.*)$"),
+    static const QRegularExpression line(QStringLiteral("\\d hand \\d+ at table 1 settled: (.*)$"),
                                          QRegularExpression::MultilineOption);
     int hands = 0;
     std::map<QString, double> change;
@@ -72,7 +72,8 @@ TEST(StoreOutage, TwoPersonsPlayOnThroughAPostgresRestartAndEveryHandIsSavedOnce
     EXPECT_TRUE(host.log().contains(QStringLiteral("the accounts cannot be read"))) << host.log().toStdString();
 
     ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
-    ASSERT_TRUE(host.waitForLog(QStringLiteral("deals again: its records are saved"), 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog(QStringLiteral("deals again: its records are saved"), 30000))
+        << host.log().toStdString();
     EXPECT_NE(loginAnswer(host, QStringLiteral("dan")), EnterStartRefused) << host.log().toStdString();
     EXPECT_TRUE(host.terminate()) << host.log().toStdString();
     EXPECT_FALSE(host.log().contains(QStringLiteral("is not saved"))) << host.log().toStdString();
