@@ -72,6 +72,13 @@ public:
     // Moves a discarded own tile picture to the middle of the table in the discard size
     // and behind the others; its face shows the plain upright tile.
     void PlaceOwnDiscard(rt::Integer image, rt::Integer code);
+    // The own concealed run closes over `slot`, whose tile left as the discard, and is
+    // sorted again; one tile fewer.
+    void CloseOwnRunOver(int slot);
+    // The own discard the table played for the player while it was due (the table's
+    // countdown ran out first, say while the client was stopped): the tile leaves the
+    // hand as a pressed one does, the prompt closes, nothing is sent.
+    void TakeDiscardPlayedForPlayer(rt::Integer code);
 
 private:
     [[maybe_unused]] Client& m_client;
