@@ -54,10 +54,7 @@ void Dispatcher::OnDiscard(protocol::CommandRecord& rec) {
         m_client.onlooker.OnlookerDiscard(rec.SeatBit, rec.value[3]);
         return;
     }
-    // An own discard while the own discard is still due was played by the table.
-    const table::Player& own = m_client.table.Players[0];
-    if (rec.SeatBit == (own.SeatBit & 0x0F) && input::mustDiscard(own.ConcealedCount))
-        m_client.input.TakeDiscardPlayedForPlayer(rec.value[3]);
+    if (rec.SeatBit == (m_client.table.Players[0].SeatBit & 0x0F)) m_client.input.FollowOwnDiscard(rec.value[3]);
     m_client.table.DaPai(rec.SeatBit, rec.value[3]);
     if (rec.value[0] != kFollowsDealer) return;
     const int pos = m_client.table.viewOfSeat(rec.SeatBit);

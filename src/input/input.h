@@ -75,10 +75,14 @@ public:
     // The own concealed run closes over `slot`, whose tile left as the discard, and is
     // sorted again; one tile fewer.
     void CloseOwnRunOver(int slot);
-    // The own discard the table played for the player while it was due (the table's
-    // countdown ran out first, say while the client was stopped): the tile leaves the
-    // hand as a pressed one does, the prompt closes, nothing is sent.
-    void TakeDiscardPlayedForPlayer(rt::Integer code);
+    // The server's own discard (command 2 with the own seat bit), which follows what the
+    // table holds: one the table played for the player while it was due (its countdown
+    // ran out first, say while the client was stopped) leaves the hand as a pressed tile
+    // does, the prompt closed and nothing sent; when the client had laid another tile
+    // (its discard came too late), the hand and the discard swap the two tiles.
+    void FollowOwnDiscard(rt::Integer code);
+    // The code of the own tile laid in the middle and not yet confirmed by the server; 0 none.
+    rt::Integer ownDiscardShown = 0;
 
 private:
     [[maybe_unused]] Client& m_client;

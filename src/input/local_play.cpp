@@ -76,6 +76,7 @@ void Input::PlaceOwnDiscard(rt::Integer image, rt::Integer code) {
     const double handWidth = tile.Width();
     const double handHeight = tile.Height();
     t.ShowTileImage(image, static_cast<rt::Integer>(table::facePicture(0, code)));
+    ownDiscardShown = code;
     tile.Move((f.Pic1.Width() / ui::kTwipsPerPixel - handWidth) / 2,
               (f.Pic1.Height() / ui::kTwipsPerPixel - handHeight) / 2, t.g_iTileWidth[0], t.g_iTileHeight[0]);
     tile.ZOrder(1);
@@ -97,13 +98,22 @@ void Input::CloseOwnRunOver(int slot) {
     own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
 }
 
-void Input::TakeDiscardPlayedForPlayer(rt::Integer code) {
+void Input::FollowOwnDiscard(rt::Integer code) {
     table::Table& t = m_client.table;
-    const table::Player& own = t.Players[0];
+    table::Player& own = t.Players[0];
+    const rt::Integer laid = ownDiscardShown;
+    ownDiscardShown = 0;
+    if (!mustDiscard(own.ConcealedCount) && (laid == 0 || laid == code)) return;
     int slot = -1;
     for (int i = own.FirstConcealed + own.ConcealedCount - 1; i >= own.FirstConcealed && slot < 0; --i)
         if (own.Tiles[i].Tile == code) slot = i;
     if (slot < 0) return;
+    if (!mustDiscard(own.ConcealedCount)) {
+        own.Tiles[slot].Tile = laid;
+        t.SortAndShowHand(0, own.ConcealedCount);
+        t.ShowTileImage(t.g_iLastDiscardImage, static_cast<rt::Integer>(table::facePicture(0, code)));
+        return;
+    }
     g_iActionState = 2;
     m_client.dispatch.g_bClaimPrompt = 0;
     m_client.shell.StopTurnCountdown();
@@ -112,6 +122,7 @@ void Input::TakeDiscardPlayedForPlayer(rt::Integer code) {
     t.g_iLastDiscardImage = image;
     t.g_byDiscardView = 0;
     PlaceOwnDiscard(image, code);
+    ownDiscardShown = 0;
     m_client.MainForm.MJ_Image[image].setVisible(true);
     CloseOwnRunOver(slot);
 }

@@ -1,7 +1,8 @@
 // A backlog after the client was stopped mid-hand: the table's countdown played the
 // own seat's moves (its discards, and once the table played the seat, its claims)
 // while the client sent nothing. Dispatched in order, each move changes the own hand
-// as the server made it, without a run-time error, and the hand plays on.
+// as the server made it, without a run-time error, and the hand plays on. And an own
+// discard of the client's countdown that came too late: the table's tile wins.
 #include "dispatch_fixture.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ std::vector<Backlog> backlogs() {
     };
 }
 
-class PlayedForPlayer : public DispatchFixture, public ::testing::TestWithParam<Backlog> {
+class DealtHand : public DispatchFixture {
 protected:
     // Round setup with this client's seat dealing, the hand start, 13 tiles to every seat
     // and the dealer's fourteenth; the own turn's prompt is open, its countdown running.
@@ -97,6 +98,8 @@ protected:
         return run;
     }
 };
+
+class PlayedForPlayer : public DealtHand, public ::testing::TestWithParam<Backlog> {};
 
 TEST_P(PlayedForPlayer, EachMoveChangesTheOwnHandAsTheServerMadeIt) {
     const Backlog& backlog = GetParam();
@@ -125,6 +128,30 @@ TEST_P(PlayedForPlayer, EachMoveChangesTheOwnHandAsTheServerMadeIt) {
     EXPECT_EQ(client.table.Players[0].ConcealedCount, static_cast<rt::Integer>(backlog.run.size() + 1));
     EXPECT_NE(client.dispatch.g_bClaimPrompt, 0);
     EXPECT_TRUE(client.shell.g_vTurnCountOn);
+    EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
+}
+
+// The client's countdown laid the last tile (0x47) while the table had played 0x45 for
+// the player: the client's discard came too late. The hand and the discard follow the
+// table: 0x47 back in the hand, 0x45 in the middle.
+class LateOwnDiscard : public DealtHand, public ::testing::Test {};
+
+TEST_F(LateOwnDiscard, TheHandAndTheDiscardFollowTheTilesTheTablePlayed) {
+    dealHand();
+    client.input.AITimeoutPlay();
+    ASSERT_EQ(client.table.Players[0].ConcealedCount, 13);
+    const rt::Integer laid = client.table.g_iLastDiscardImage;
+    ASSERT_TRUE(dispatch(server::discard(kMe, 0x45)));
+
+    std::vector<rt::Integer> expected{0x41, 0x41, 0x41, 0x21, 0x22, 0x23, 0x81, 0x82, 0x83, 0x16, 0x16, 0x16, 0x47};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ownRun(), expected);
+    EXPECT_EQ(client.MainForm.MJ_Image[laid].picture().resourceId(),
+              rt::CIntText(client.shell.g_sPicTile[table::facePicture(0, 0x45)]));
+    // Its own discard confirmed, the next one is the client's to make again.
+    ASSERT_TRUE(dispatch(server::drawTile(kMe, 0x49)));
+    ASSERT_TRUE(dispatch(server::discard(kMe, 0x49)));
+    EXPECT_EQ(client.table.Players[0].ConcealedCount, 13);
     EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
 }
 
