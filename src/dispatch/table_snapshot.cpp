@@ -322,8 +322,14 @@ void Snapshot::restore() {
     shell::Shell& s = c.shell;
     t.g_iFrameCount = 0;
     o.snapshotSeriesSeats = 0;
-    // The wild tile in large on the board; without a wild tile the board stays empty.
-    if (t.g_iWildTile > 0) {
+    dispatch::Dispatcher& d = c.dispatch;
+    // A client that joins a hand under way (watching, or started into it) has not seen
+    // it dealt: the series opens it.
+    const bool joining = d.juNum == 0;
+    // The wild tile in large on the board for a client that joins; without a wild tile
+    // the board stays empty. A player back from a hidden reconnection keeps the board
+    // its hand showed: the deal never puts a tile there.
+    if (joining && t.g_iWildTile > 0) {
         f.QX_Image.setVisible(true);
         s.LoadGifResource(rt::CIntText(s.g_sPicTile[144 + table::facePicture(0, t.g_iWildTile)]), QStringLiteral("GIF"),
                           f.QX_Image);
@@ -362,9 +368,7 @@ void Snapshot::restore() {
     t.ReopenLastDiscard(o.snapshotRowEnd[view], o.g_iSnapshotDiscards[view]);
     t.g_iWallHead = static_cast<rt::Integer>(rt::mod(t.g_iWallHead + o.g_iSnapshotTotal, kWallSize));
     o.g_bSnapshotLoaded = -1;
-    // A client that joins a hand under way (watching, or started into it).
-    dispatch::Dispatcher& d = c.dispatch;
-    if (d.juNum == 0) d.JoinHandUnderWay();
+    if (joining) d.JoinHandUnderWay();
 }
 
 } // namespace

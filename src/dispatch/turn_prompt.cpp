@@ -89,6 +89,7 @@ void Dispatcher::OnTurnPrompt(protocol::CommandRecord& rec) {
 
     rt::Integer mask = static_cast<rt::Integer>(rec.value[0] & 0xFF);
     g_bOperationSent = 0;
+    m_client.table.bookedClaim = 0;
     in.g_iActionState = 0;
     in.g_iOperationState.fill(0);
     for (int k = 0; k <= 7; ++k) {

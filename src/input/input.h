@@ -72,6 +72,17 @@ public:
     // Moves a discarded own tile picture to the middle of the table in the discard size
     // and behind the others; its face shows the plain upright tile.
     void PlaceOwnDiscard(rt::Integer image, rt::Integer code);
+    // The own concealed run closes over `slot`, whose tile left as the discard, and is
+    // sorted again; one tile fewer.
+    void CloseOwnRunOver(int slot);
+    // The server's own discard (command 2 with the own seat bit), which follows what the
+    // table holds: one the table played for the player while it was due (its countdown
+    // ran out first, say while the client was stopped) leaves the hand as a pressed tile
+    // does, the prompt closed and nothing sent; when the client had laid another tile
+    // (its discard came too late), the hand and the discard swap the two tiles.
+    void FollowOwnDiscard(rt::Integer code);
+    // The code of the own tile laid in the middle and not yet confirmed by the server; 0 none.
+    rt::Integer ownDiscardShown = 0;
 
 private:
     [[maybe_unused]] Client& m_client;

@@ -76,9 +76,55 @@ void Input::PlaceOwnDiscard(rt::Integer image, rt::Integer code) {
     const double handWidth = tile.Width();
     const double handHeight = tile.Height();
     t.ShowTileImage(image, static_cast<rt::Integer>(table::facePicture(0, code)));
+    ownDiscardShown = code;
     tile.Move((f.Pic1.Width() / ui::kTwipsPerPixel - handWidth) / 2,
               (f.Pic1.Height() / ui::kTwipsPerPixel - handHeight) / 2, t.g_iTileWidth[0], t.g_iTileHeight[0]);
     tile.ZOrder(1);
+}
+
+void Input::CloseOwnRunOver(int slot) {
+    table::Table& t = m_client.table;
+    table::Player& own = t.Players[0];
+    shell::MainForm& f = m_client.MainForm;
+    // Back to the own hand size; the tiles right of the discard move one place left.
+    t.g_iTileWidth[0] = rt::CInt(48 * m_client.shell.g_fScaleX);
+    t.g_iTileHeight[0] = rt::CInt(78 * m_client.shell.g_fScaleY);
+    const int last = own.FirstConcealed + own.ConcealedCount - 1;
+    for (int i = slot; i <= last - 1; ++i) {
+        own.Tiles[i] = own.Tiles[i + 1];
+        f.MJ_Image[own.Tiles[i].Image].Move(own.HandX + i * t.g_iTileWidth[0], own.HandY);
+    }
+    t.SortAndShowHand(0, static_cast<rt::Integer>(own.ConcealedCount - 1));
+    own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
+}
+
+void Input::FollowOwnDiscard(rt::Integer code) {
+    table::Table& t = m_client.table;
+    table::Player& own = t.Players[0];
+    const rt::Integer laid = ownDiscardShown;
+    ownDiscardShown = 0;
+    if (!mustDiscard(own.ConcealedCount) && (laid == 0 || laid == code)) return;
+    int slot = -1;
+    for (int i = own.FirstConcealed + own.ConcealedCount - 1; i >= own.FirstConcealed && slot < 0; --i)
+        if (own.Tiles[i].Tile == code) slot = i;
+    if (slot < 0) return;
+    if (!mustDiscard(own.ConcealedCount)) {
+        own.Tiles[slot].Tile = laid;
+        t.SortAndShowHand(0, own.ConcealedCount);
+        t.ShowTileImage(t.g_iLastDiscardImage, static_cast<rt::Integer>(table::facePicture(0, code)));
+        return;
+    }
+    g_iActionState = 2;
+    m_client.dispatch.g_bClaimPrompt = 0;
+    m_client.shell.StopTurnCountdown();
+    WithdrawClaimOffers();
+    const rt::Integer image = own.Tiles[slot].Image;
+    t.g_iLastDiscardImage = image;
+    t.g_byDiscardView = 0;
+    PlaceOwnDiscard(image, code);
+    ownDiscardShown = 0;
+    m_client.MainForm.MJ_Image[image].setVisible(true);
+    CloseOwnRunOver(slot);
 }
 
 } // namespace input

@@ -23,7 +23,6 @@ void discardByPress(Client& c, int index) {
     input::Input& in = c.input;
     table::Table& t = c.table;
     dispatch::Dispatcher& d = c.dispatch;
-    MainForm& f = c.MainForm;
 
     in.g_iTimeoutCount = 0;
     in.g_iActionState = 2;
@@ -42,17 +41,7 @@ void discardByPress(Client& c, int index) {
     t.g_iLastDiscardImage = static_cast<rt::Integer>(index);
     t.g_byDiscardView = 0;
     in.PlaceOwnDiscard(static_cast<rt::Integer>(index), code);
-
-    // Back to the own hand size; the tiles right of the discard move one place left.
-    t.g_iTileWidth[0] = rt::CInt(48 * s.g_fScaleX);
-    t.g_iTileHeight[0] = rt::CInt(78 * s.g_fScaleY);
-    const int last = own.FirstConcealed + own.ConcealedCount - 1;
-    for (int i = slot; i <= last - 1; ++i) {
-        own.Tiles[i] = own.Tiles[i + 1];
-        f.MJ_Image[own.Tiles[i].Image].Move(own.HandX + i * t.g_iTileWidth[0], own.HandY);
-    }
-    t.SortAndShowHand(0, static_cast<rt::Integer>(own.ConcealedCount - 1));
-    own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
+    in.CloseOwnRunOver(slot);
 }
 
 void setPointer(ui::Image& tile, int kind) {

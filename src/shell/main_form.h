@@ -274,6 +274,8 @@ public:
     void PicLocal_MouseMove(int Index, int Button, int Shift, double X, double Y);
     void ImgShow_Click(int Index);
     void vshow1_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    // A click on a remote pane's picture is one on the avatar the pane covers.
+    void vshow1_MouseUp(int Index, int Button, int Shift, double X, double Y);
 
 private:
     void fitToScreen();

@@ -8,7 +8,8 @@
 // without a frame while a hand runs (3000: the connection is taken as lost). A new
 // connection's first frame is its login (or reconnect) frame: until it has gone out,
 // GameLinkUp() is false, queued frames wait and keep-alives are dropped. The socket
-// watchdog loads the hidden retry window when a lost connection may reconnect.
+// watchdog loads the hidden retry window when a lost connection may reconnect, once
+// the frames received before the loss are dispatched.
 #include "shell/main_form.h"
 
 #include "client/client.h"
@@ -234,7 +235,9 @@ void Shell::schedulerLoginTask() {
 }
 
 void Shell::schedulerWatchdogTask() {
-    if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client)) {
+    // Frames that came before the connection closed are dispatched first: the last of
+    // them may be the server's notice of why it closed.
+    if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client) && !FrameWaiting()) {
         g_lLobbyHwnd = FindLobbyWindow();
         m_client.props.callPlugin([](props::Plugin& p) { p.rec_state(kRecStateLink, false); });
         if (g_lLobbyHwnd == 0) EndWithoutLobby();

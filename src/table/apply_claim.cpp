@@ -61,8 +61,12 @@ void Table::ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tile
     // Errors of the announcement reach the dispatcher's trap.
     if (view != 0) announceClaim(operation, view, tiles);
     try {
+        // An own claim that no sender booked was played for the player by the table (its
+        // countdown ran out while the client was away): booked from the announcement.
+        const bool booked = view != 0 || bookedClaim == operation || bookAnnouncedClaim(operation, tiles);
+        bookedClaim = 0;
         takeClaimedDiscard(operation);
-        applyClaimToSeat(operation, view, tiles);
+        if (booked) applyClaimToSeat(operation, view, tiles);
     } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
 }
 

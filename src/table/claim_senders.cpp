@@ -29,6 +29,84 @@ void Table::bookSlot(int from, int to, rt::Integer state) {
 
 void Table::sendClaim(rt::Integer op, rt::Integer code1, rt::Integer code2, rt::Integer code3) {
     m_client.shell.SendCommand(protocol::operationRecord(Players[0].SeatBit, op, code1, code2, code3));
+    bookedClaim = op;
+}
+
+int Table::findOwnRun(rt::Integer tile, int run) const {
+    const Player& own = Players[0];
+    if (tile == 0) return -1;
+    for (int i = own.FirstConcealed; i <= own.FirstConcealed + own.ConcealedCount - run; ++i)
+        if (own.Tiles[i].Tile == tile && own.Tiles[i + run - 1].Tile == tile) return i;
+    return -1;
+}
+
+int Table::lastOwnSlotOf(rt::Integer tile) const {
+    const Player& own = Players[0];
+    for (int i = own.FirstConcealed + own.ConcealedCount - 1; i >= own.FirstConcealed; --i)
+        if (own.Tiles[i].Tile == tile) return i;
+    return -1;
+}
+
+// The claim's three tiles less the discard are the two the hand gives, booked as the
+// chow chooser books its pair.
+bool Table::bookAnnouncedChow(const ClaimTiles& tiles) {
+    std::vector<rt::Integer> codes;
+    bool discardTaken = false;
+    for (const rt::Integer value : tiles) {
+        const rt::Integer code = value & 0xFF;
+        if (!discardTaken && code == g_iLastDiscard) {
+            discardTaken = true;
+            continue;
+        }
+        codes.push_back(code);
+    }
+    if (!discardTaken || codes.size() != 2) return false;
+    int slotA = lastOwnSlotOf(codes[0]), slotB = lastOwnSlotOf(codes[1]);
+    if (slotA < 0 || slotB < 0 || slotA == slotB) return false;
+    if (slotA > slotB) std::swap(slotA, slotB);
+    g_iChiCandidate[0] = static_cast<rt::Integer>(slotA);
+    g_iChiCandidate[1] = static_cast<rt::Integer>(slotB);
+    const int n = Players[0].NextMeldSlot;
+    bookSlot(slotA, n - 2, kSlotChow);
+    bookSlot(slotB, n - 1, kSlotChow);
+    Players[0].Tiles[n] = {kSlotChow, g_iLastDiscard, g_iLastDiscardImage};
+    return true;
+}
+
+bool Table::bookAnnouncedClaim(rt::Integer operation, const ClaimTiles& tiles) {
+    Player& own = Players[0];
+    const rt::Integer tile = tiles[2] & 0xFF;
+    const int n = own.NextMeldSlot;
+    // The kongs are found as the kong chooser finds them, in the sorted run.
+    SortAndShowHand(0, own.ConcealedCount);
+    switch (operation) {
+    case protocol::OpChow: return bookAnnouncedChow(tiles);
+    case protocol::OpPung: {
+        const int pair = findPungPair(tile);
+        if (pair < 0) return false;
+        bookSlot(pair, n - 2, kSlotPung);
+        bookSlot(pair + 1, n - 1, kSlotPung);
+        own.Tiles[n] = {kSlotPung, tile, g_iLastDiscardImage};
+        return true;
+    }
+    case protocol::OpExposedKong:
+    case protocol::OpConcealedKong: {
+        const bool concealed = operation == protocol::OpConcealedKong;
+        const int slot = findOwnRun(tile, concealed ? 4 : 3);
+        if (slot < 0) return false;
+        g_iKongCandidate[0] = static_cast<rt::Integer>(slot);
+        for (int k = 0; k <= 2; ++k) bookSlot(slot + k, n - 2 + k, concealed ? kSlotConcealedKong : kSlotExposedKong);
+        return true;
+    }
+    case protocol::OpAddedKong: {
+        const int slot = lastOwnSlotOf(tile);
+        if (slot < 0) return false;
+        g_iKongCandidate[0] = static_cast<rt::Integer>(slot);
+        bookSlot(slot, n - 2, kSlotAddedKong);
+        return true;
+    }
+    default: return true;
+    }
 }
 
 // A claim never names tile code 0: a sender that does not find its tiles sends

@@ -171,6 +171,9 @@ public:
     rt::Array<rt::Integer, 0, 5> g_iChiCandidate;
     // Own hand slot of each kong choice (0: the kong being sent).
     rt::Array<rt::Integer, 0, 9> g_iKongCandidate;
+    // The own claim a sender booked and sent for the open prompt (0: none). An own claim
+    // the server announces that no sender booked was played for the player by the table.
+    rt::Integer bookedClaim = 0;
     // The kong log: per entry the claim's tile value and a mark in the claimer's column
     // (1 exposed, 3 concealed, 2 added).
     rt::Array<rt::Array<rt::Integer, 0, 3>, 0, 15> g_iMeldLog;
@@ -373,6 +376,14 @@ private:
     void drawForOtherSeat(int pos, rt::Byte mode, bool fromTail);
     // Copies own slot `from` into slot `to` and sets its state.
     void bookSlot(int from, int to, rt::Integer state);
+    // Books an own claim from the server's announcement, as its sender books it; false
+    // when the own hand does not hold its tiles.
+    bool bookAnnouncedClaim(rt::Integer operation, const ClaimTiles& tiles);
+    bool bookAnnouncedChow(const ClaimTiles& tiles);
+    // The first own concealed slot where `run` tiles of `tile` stand in a row; -1 none.
+    int findOwnRun(rt::Integer tile, int run) const;
+    // The last own concealed slot holding `tile`; -1 none.
+    int lastOwnSlotOf(rt::Integer tile) const;
     void sendClaim(rt::Integer op, rt::Integer code1, rt::Integer code2, rt::Integer code3);
     // Shows a choice picture with the own large face of a slot's tile.
     void showChoiceFace(ui::Image& choice, int slot);

@@ -1,7 +1,8 @@
 // The video panes' buttons: under each pane a strip PicLocal(k) with four
 // picture buttons ImCmd(4k)..ImCmd(4k + 3) (album or close, zoom, photo, music
 // or add-friend), their hover icons and tooltip box, the reopen icons of the
-// remote panes and the player information over a remote pane. The icons are
+// remote panes and the player information over a remote pane; a click on a remote
+// pane's picture is a click on the avatar the pane covers (the private chat). The icons are
 // pictures 850-859 (g_sPicVideoIcon) and 863-864 (the own album button).
 #include "client/client.h"
 #include "shell/pictures.h"
@@ -139,6 +140,11 @@ void MainForm::vshow1_MouseMove(int Index, int, int, double, double) {
     m_client.video.ShowPanePlayer(Index);
 }
 
+void MainForm::vshow1_MouseUp(int Index, int Button, int, double, double) {
+    if (Index < 1 || Index > 3 || Button != ui::kLeftButton) return;
+    Tou_Click(Index);
+}
+
 void MainForm::ReportPhotoSaved() {
     m_client.chat.PutNewestSystemLine(QStringLiteral("照相成功,照片保存在本机相册中。"));
 }
@@ -148,12 +154,16 @@ void MainForm::wirePaneButtons() {
     ImCmd.MouseMove = [this](int i, int b, int s, double x, double y) { ImCmd_MouseMove(i, b, s, x, y); };
     PicLocal.MouseMove = [this](int i, int b, int s, double x, double y) { PicLocal_MouseMove(i, b, s, x, y); };
     ImgShow.Click = [this](int i) { ImgShow_Click(i); };
-    // The remote pictures' moves are the display controls' own events (none without the library).
+    // The remote pictures' moves and clicks are the display controls' own events (none without
+    // the library).
     for (int k = 1; k <= 3; ++k) {
         if (!vshow1[k].hasObject()) continue;
         vshow1[k]->MouseMove = [this, k](short& b, short& s, float& x, float& y) {
             // An event inside the library's code: a failing step stops here.
             rt::skipOnError([&] { vshow1_MouseMove(k, b, s, x, y); });
+        };
+        vshow1[k]->MouseUp = [this, k](short& b, short& s, float& x, float& y) {
+            rt::skipOnError([&] { vshow1_MouseUp(k, b, s, x, y); });
         };
     }
 }

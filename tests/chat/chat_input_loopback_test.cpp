@@ -3,7 +3,8 @@
 // new seating goes to the seat that player has then; one sent while the seat bits are
 // cleared, or after the partner has left the table, is not sent at all: it stays in the
 // chat box with its prefix and the system box says why. Enter, the send button and a
-// quick phrase alike.
+// quick phrase alike. With video on, a click on a remote pane begins the whisper as the
+// avatar's click does.
 #include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "runtime/gbk.h"
@@ -154,3 +155,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WhisperCase>& info) { return support::caseName(info.param.name); });
 
 } // namespace
+
+// With video on, a remote pane covers the avatar under it: a left click on the pane's
+// picture starts the private chat with that player as the avatar's click does, and a
+// line sent by Enter goes to that player's seat alone. Another button does nothing.
+class PrivateLineFromAPane : public ::testing::Test, public support::LoopbackClient {
+protected:
+    PrivateLineFromAPane() : LoopbackClient({.realWindows = false}) {}
+};
+
+TEST_F(PrivateLineFromAPane, AClickOnTheRemotePaneStartsTheWhisperToItsPlayer) {
+    shell::MainForm& form = client->MainForm;
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("alice"), QStringLiteral("token"), QStringLiteral("演示桌$0$")));
+    ASSERT_TRUE(tickUntil([&] { return server.frames().size() == 1; }, 200));
+    ASSERT_TRUE(
+        deliver(support::seatingFrames(kFirstSeating, 1), [&] { return client->table.Players[0].SeatBit == 2; }));
+    ASSERT_TRUE(form.vshow1[1].hasObject());
+
+    form.vshow1[1].fireMouseUp(ui::kRightButton, 0, 10, 10);
+    EXPECT_TRUE(form.Chat.Text().isEmpty()) << "only the left button's click whispers";
+    form.vshow1[1].fireMouseDown(ui::kLeftButton, 0, 10, 10);
+    form.vshow1[1].fireMouseUp(ui::kLeftButton, 0, 10, 10);
+    const QString prefix = QStringLiteral("你对BOB说: ");
+    ASSERT_EQ(form.Chat.Text(), prefix);
+    form.Chat.setText(prefix + QStringLiteral("psst"));
+    form.Chat.fireKeyPress(13);
+
+    std::vector<QByteArray> lines;
+    tickUntil(
+        [&] {
+            lines.clear();
+            for (const QByteArray& f : server.frames())
+                if (demotable::commandOf(f) == protocol::CmdChat) lines.push_back(f);
+            return !lines.empty();
+        },
+        200);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(demotable::valueOf(lines[0], 1), 1) << "bob's seat bit alone";
+    EXPECT_EQ(
+        gbk::decode(QByteArrayView(lines[0]).sliced(protocol::layout::kChatText, 2 * protocol::layout::kChatMaxChars)),
+        QStringLiteral("ALICE对BOB说: psst"));
+}

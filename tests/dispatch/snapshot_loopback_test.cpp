@@ -128,6 +128,8 @@ TEST_F(ReconnectSnapshot, DroppedMidHandTheClientComesBackToTheSameTableTwice) {
         ASSERT_TRUE(deliver(snapshot, [&] { return client->onlooker.snapshotSeriesSeats == 0; }));
         EXPECT_EQ(modelOf(*client), before);
         EXPECT_EQ(client->onlooker.g_bSnapshotLoaded, -1);
+        // The board of the hand's information shows what it showed before the drop.
+        EXPECT_FALSE(client->MainForm.QX_Image.Visible()) << "a tile over the board";
         EXPECT_FALSE(platform.terminator.ended);
         if (drop == 1) save(QStringLiteral("reconnect_after_restore.png"));
     }

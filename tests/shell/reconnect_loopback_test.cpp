@@ -6,6 +6,7 @@
 #include "client/client.h"
 #include "platform/lobby_link.h"
 #include "platform/qt_socket.h"
+#include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/fakes.h"
@@ -270,3 +271,36 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
 }
 
 } // namespace
+
+// The table goes away with a notice: the server sends it after other frames and closes
+// the connection at once. The frames that came before the close are dispatched first,
+// the notice among them: the player sees it, the stay ends as after any server end,
+// and no reconnection starts.
+TEST(ReconnectLoopback, ANoticeBeforeTheCloseIsShownAndNoReconnectionStarts) {
+    support::LoopbackClient loop({.realWindows = false, .realLimitMs = 10000});
+    loopback::GameServer& table = loop.server;
+    fakes::FakePlatform& platform = loop.platform;
+    Client& client = *loop.client;
+    platform.lobby.windows.insert(kTitle);
+    ASSERT_NO_FATAL_FAILURE(loop.start(QStringLiteral("alice"), QStringLiteral("tok123"), QStringLiteral("Room$0$")));
+    ASSERT_TRUE(loop.tickUntil([&] { return table.frames().size() == 1; }, 200));
+    table.send(frames::FrameBuilder(18).value(3, 1).data());
+    ASSERT_TRUE(loop.tickUntil([&] { return client.shell.g_bCanRecon == -1; }, 40));
+    client.shell.g_lReconnectId = 0x01020304;
+
+    const QString notice = QStringLiteral("主机已关闭，本局作废，金币不变。");
+    QByteArray burst;
+    for (int i = 0; i < 4; ++i) burst += frames::toBytes(protocol::server::chat(1, 0, 0, 0, QStringLiteral("bye")));
+    burst += frames::toBytes(protocol::server::notice(notice));
+    ASSERT_TRUE(table.send(burst));
+    table.dropClient();
+
+    ASSERT_TRUE(loop.tickUntil([&] { return client.frmOtherExit.isLoaded() || client.frmReconnect.isLoaded(); }, 200));
+    EXPECT_FALSE(client.frmReconnect.isLoaded()) << "a reconnection to a table that went away";
+    ASSERT_TRUE(client.frmOtherExit.isLoaded());
+    EXPECT_EQ(client.frmOtherExit.get().Label1.Caption(), notice);
+    EXPECT_TRUE(client.shell.TableLeft());
+    loop.tickUntil([] { return false; }, 200);
+    EXPECT_FALSE(client.frmReconnect.isLoaded());
+    EXPECT_EQ(table.connectionsAccepted(), 1) << "no attempt to connect again";
+}
