@@ -66,8 +66,13 @@ QByteArray recordBytes(const CommandRecord& record) { return frameBytes(frameFro
 
 HostProcess::HostProcess(const QString& host, const QString& data, const QStringList& extra, quint16 port)
     : address(host) {
-    QStringList args{QStringLiteral("--listen"), host, QStringLiteral("--port"),    QString::number(port),
-                     QStringLiteral("--data"),   data, QStringLiteral("--no-video")};
+    // No pause before the table goes on after a discard: every frame comes as it would,
+    // a hand of persons who answer at once takes seconds.
+    QStringList args{QStringLiteral("--listen"), host, QStringLiteral("--port"),     QString::number(port),
+                     QStringLiteral("--data"),   data, QStringLiteral("--no-video"), QStringLiteral("--pause-ms"),
+                     QStringLiteral("0")};
+    // HOST_TRACE: every frame the host receives in its log, shown as it comes.
+    if (qEnvironmentVariableIsSet("HOST_TRACE")) args << QStringLiteral("--verbose");
     m_process.start(QStringLiteral(ORVANE_HOST_PROGRAM), args + extra);
     if (!m_process.waitForStarted(10000)) return;
     waitFor(
