@@ -226,6 +226,8 @@ void RecordingProxy::pass(Link& link, const QByteArray& f) {
     QByteArray hurried = f;
     if (commandOf(f) == CmdEnterTable) hurried[layout::kAutoHideLimit] = 1;
     if (commandOf(f) == CmdTurnPrompt) hurried[layout::kPromptSeconds] = 2;
+    // Another's leave before a hand: the shorter of the two ready countdowns.
+    if (commandOf(f) == CmdUserLeft) hurried[layout::kLeftShortCountdown] = 1;
     link.client->write(hurried);
 }
 
