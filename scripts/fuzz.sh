@@ -16,6 +16,8 @@ seconds=${1:-60}
 shift || true
 jobs=${ORVANE_JOBS:-$(nproc)}
 build=build/fuzz
+# The compiler cache hashes the paths under the clone relative to it (as scripts/test.sh).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 if [ -z "${ORVANE_FUZZ_NO_BUILD:-}" ]; then
     scripts/build.sh fuzz "building the fuzz harnesses" fuzz_harnesses ||
         { echo "the fuzz harnesses did not build" >&2; exit 1; }

@@ -12,8 +12,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # The compiler cache hits across build trees and with precompiled headers only
-# with these.
+# with these; the paths under the clone are hashed relative to it, so a clone in
+# any folder hits what a build of the same sources elsewhere left.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 jobs=$(nproc)
 export ORVANE_JOBS=$jobs

@@ -66,8 +66,13 @@ QByteArray recordBytes(const CommandRecord& record) { return frameBytes(frameFro
 
 HostProcess::HostProcess(const QString& host, const QString& data, const QStringList& extra, quint16 port)
     : address(host) {
-    QStringList args{QStringLiteral("--listen"), host, QStringLiteral("--port"),    QString::number(port),
-                     QStringLiteral("--data"),   data, QStringLiteral("--no-video")};
+    // No pause before the table goes on after a discard: every frame comes as it would,
+    // a hand of persons who answer at once takes seconds.
+    QStringList args{QStringLiteral("--listen"), host, QStringLiteral("--port"),     QString::number(port),
+                     QStringLiteral("--data"),   data, QStringLiteral("--no-video"), QStringLiteral("--pause-ms"),
+                     QStringLiteral("0")};
+    // HOST_TRACE: every frame the host receives in its log, shown as it comes.
+    if (qEnvironmentVariableIsSet("HOST_TRACE")) args << QStringLiteral("--verbose");
     m_process.start(QStringLiteral(ORVANE_HOST_PROGRAM), args + extra);
     if (!m_process.waitForStarted(10000)) return;
     waitFor(
@@ -234,6 +239,8 @@ void RecordingProxy::pass(Link& link, const QByteArray& f) {
     QByteArray hurried = f;
     if (commandOf(f) == CmdEnterTable) hurried[layout::kAutoHideLimit] = 1;
     if (commandOf(f) == CmdTurnPrompt) hurried[layout::kPromptSeconds] = 2;
+    // Another's leave before a hand: the shorter of the two ready countdowns.
+    if (commandOf(f) == CmdUserLeft) hurried[layout::kLeftShortCountdown] = 1;
     link.client->write(hurried);
 }
 

@@ -91,10 +91,11 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString address() const { return m_server.serverAddress().toString(); }
 
-    // Hurries the client: its turns are given two seconds, and its table entry tells it
-    // to hide after one time-out; hidden, it plays its own turns at a one-second
-    // countdown, so four persons play a hand in minutes. The host's own countdown (the
-    // dealer's call among it) is left as it is.
+    // Hurries the client: its turns are given two seconds, its table entry tells it to
+    // hide after one time-out (hidden, it plays its own turns at a one-second
+    // countdown), and another's leave before a hand starts its shorter ready countdown
+    // (ten seconds, not fifteen). The host's own countdown (the dealer's call among it)
+    // is left as it is.
     bool hurryClient = false;
     // Every link so far, the newest last.
     std::vector<std::unique_ptr<Link>>& links() { return m_links; }

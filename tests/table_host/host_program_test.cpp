@@ -131,6 +131,7 @@ TEST_F(HostProgram, AWrongOptionSaysWhatIsWrongAndExitsWithTwo) {
         {{QStringLiteral("--refill-hours"), QStringLiteral("-1")}, "--refill-hours takes"},
         {{QStringLiteral("--max-connections"), QStringLiteral("0")}, "--max-connections takes"},
         {{QStringLiteral("--turn-seconds"), QStringLiteral("1")}, "--turn-seconds takes 2..60"},
+        {{QStringLiteral("--pause-ms"), QStringLiteral("5001")}, "--pause-ms takes 0..5000"},
         {{QStringLiteral("--database"), QStringLiteral("mysql://x/y")}, "--database takes a postgresql://"},
         {{QStringLiteral("--bogus")}, "Unknown option"},
         {{QStringLiteral("extra")}, "unexpected argument: extra"},
@@ -209,8 +210,15 @@ TEST_F(HostProgram, PrintsEachTablesCodeOnceSeatsAPersonAndEndsInOrderOnSigterm)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(data()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    // The video server on the same address: its port is taken there.
-    EXPECT_TRUE(err.contains(QLatin1String("video on UDP 8888"))) << err.toStdString();
+    // The video server on the same address: its port is taken there. (The log line
+    // follows the printed lines on the other stream: waited for on its own.)
+    EXPECT_TRUE(GameServer::waitFor(
+        [&] {
+            readAll();
+            return err.contains(QLatin1String("video on UDP 8888"));
+        },
+        10000))
+        << err.toStdString();
     QUdpSocket video;
     EXPECT_FALSE(video.bind(QHostAddress(kHost), 8888, QAbstractSocket::DontShareAddress));
 

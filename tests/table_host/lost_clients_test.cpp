@@ -48,9 +48,12 @@ int sinceHandStart(const std::vector<QByteArray>& frames, int command) {
 
 TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePlaysOn) {
     QTemporaryDir dir;
+    // The seed deals to a raw person first (its call takes no countdown), and the
+    // computer player in the killed client's seat wins a few turns later, whichever of
+    // the two clients sat first: the case takes under a minute.
     HostProcess host(
         kHost, dir.filePath(QStringLiteral("data")),
-        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("41")});
+        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("406")});
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     RecordingProxy annProxy(kProxies, kHost, host.port());
     RecordingProxy bobProxy(kProxies, kHost, host.port());

@@ -171,8 +171,11 @@ public:
         out += QString::fromUtf8(process.readAllStandardOutput());
         return out;
     }
+    // HOST_TRACE: what it logs, shown as it comes.
     const QString& log() {
-        err += QString::fromUtf8(process.readAllStandardError());
+        const QString more = QString::fromUtf8(process.readAllStandardError());
+        err += more;
+        if (!more.isEmpty() && qEnvironmentVariableIsSet("HOST_TRACE")) fprintf(stderr, "%s", qPrintable(more));
         return err;
     }
     QProcess process;

@@ -52,6 +52,7 @@ struct HostOptions {
     int leaseSeconds = 30;
     int maxConnections = 64;
     int turnSeconds = 15;
+    int pauseMs = 800;
     bool video = true;
     std::uint32_t seed = 0;
     bool verbose = false;
@@ -114,6 +115,11 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                "The countdown of each prompt, 2..60 seconds; a person who has not answered 3 s after it is "
                "played for.",
                "seconds", QStringLiteral("15"));
+    const QCommandLineOption pause =
+        valued("pause-ms",
+               "The pause before a computer player acts and before the table goes on after a discard no person "
+               "may claim, 0..5000 milliseconds.",
+               "ms", QStringLiteral("800"));
     const QCommandLineOption noVideo(QStringLiteral("no-video"), QStringLiteral("No video server beside the tables."));
     const QCommandLineOption seed = valued("seed", "Replays the same hands (1..4294967295).", "n");
     const QCommandLineOption watchers(
@@ -128,8 +134,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption accounts(
         QStringLiteral("accounts"),
         QStringLiteral("Lists the accounts (name, user id, gold, hands played) and exits."));
-    parser.addOptions({help, listen, port, tables, data, database, refill, lease, maxConnections, turnSeconds, noVideo,
-                       seed, verbose, accounts, watchers, newCodes});
+    parser.addOptions({help, listen, port, tables, data, database, refill, lease, maxConnections, turnSeconds, pause,
+                       noVideo, seed, verbose, accounts, watchers, newCodes});
     if (!parser.parse(app.arguments())) {
         *error = parser.errorText();
         return std::nullopt;
@@ -155,18 +161,21 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const auto leaseValue = numberIn(parser.value(lease), 1, 3600);
     const auto connectionsValue = numberIn(parser.value(maxConnections), 1, 10000);
     const auto turnValue = numberIn(parser.value(turnSeconds), 2, 60);
+    const auto pauseValue = numberIn(parser.value(pause), 0, 5000);
     if (!portValue) return fail(QStringLiteral("--port takes 0..65535"));
     if (!tableCount) return fail(QStringLiteral("--tables takes 1..100"));
     if (!refillValue) return fail(QStringLiteral("--refill-hours takes 0..8760"));
     if (!leaseValue) return fail(QStringLiteral("--lease-seconds takes 1..3600"));
     if (!connectionsValue) return fail(QStringLiteral("--max-connections takes 1..10000"));
     if (!turnValue) return fail(QStringLiteral("--turn-seconds takes 2..60"));
+    if (!pauseValue) return fail(QStringLiteral("--pause-ms takes 0..5000"));
     o.port = static_cast<quint16>(*portValue);
     o.tables = static_cast<int>(*tableCount);
     o.refillHours = static_cast<int>(*refillValue);
     o.leaseSeconds = static_cast<int>(*leaseValue);
     o.maxConnections = static_cast<int>(*connectionsValue);
     o.turnSeconds = static_cast<int>(*turnValue);
+    o.pauseMs = static_cast<int>(*pauseValue);
     if (parser.isSet(seed)) {
         const auto seedValue = numberIn(parser.value(seed), 1, 0xFFFFFFFFll);
         if (!seedValue) return fail(QStringLiteral("--seed takes 1..4294967295"));
@@ -321,6 +330,7 @@ int main(int argc, char* argv[]) {
         tablehost::TableOptions tableOptions;
         tableOptions.seed = options->seed == 0 ? 0 : options->seed + static_cast<std::uint32_t>(n - 1);
         tableOptions.turnSeconds = options->turnSeconds;
+        tableOptions.computerDelayMs = options->pauseMs;
         const tablehost::TableCodes& tableCodes = (*codes)[static_cast<std::size_t>(n - 1)];
         const QString watchCode = options->watchers ? tableCodes.watch : QString();
         std::unique_ptr<tablehost::HostTable> table = tablehost::makeHostTable(n, tableOptions);
