@@ -176,8 +176,9 @@ public:
     virtual void Connect(const QString& remoteHost, int remotePort) = 0;
     virtual void Close() = 0;
     virtual void SendData(const QByteArray& data) = 0;
-    // Takes every byte that has arrived and not been taken yet.
-    virtual QByteArray GetData() = 0;
+    // Takes the bytes that have arrived and not been taken yet, at most `maxBytes`
+    // (every one when negative); the rest wait for the next call.
+    virtual QByteArray GetData(qsizetype maxBytes) = 0;
 
     // Events.
     std::function<void(int bytesTotal)> onDataArrival;

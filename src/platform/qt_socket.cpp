@@ -109,9 +109,14 @@ void QtTcpSocket::SendData(const QByteArray& data) {
     m_socket->flush();
 }
 
-QByteArray QtTcpSocket::GetData() {
+QByteArray QtTcpSocket::GetData(qsizetype maxBytes) {
     QByteArray out;
-    out.swap(m_pending);
+    if (maxBytes < 0 || maxBytes >= m_pending.size()) {
+        out.swap(m_pending);
+        return out;
+    }
+    out = m_pending.left(maxBytes);
+    m_pending.remove(0, maxBytes);
     return out;
 }
 

@@ -38,7 +38,7 @@ public:
     // Hands the bytes to the system at once. Raises run-time error 40006 when not
     // connected (state other than 7), as the socket control does.
     void SendData(const QByteArray& data) override;
-    QByteArray GetData() override;
+    QByteArray GetData(qsizetype maxBytes) override;
 
     // The socket control's error number for a Qt socket error.
     static int errorNumber(QAbstractSocket::SocketError error);

@@ -23,6 +23,18 @@ void Shell::ResetNetBuffers() {
     g_lSendWrite = 0;
 }
 
+// The socket keeps what the ring has no room for yet: a backlog larger than the ring
+// (a client that was stopped, or a link held, for a minute mid-hand) comes in as the
+// receive task takes frames, in order, instead of overflowing the ring.
+void Shell::TakeArrivedFrames() {
+    platform::TcpSocket* sock = m_client.services().gameSocket;
+    if (!sock || g_bLinkReady == 0) return;
+    const qsizetype room = protocol::kRingSize - 1 - protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead);
+    if (room <= 0) return;
+    const QByteArray data = sock->GetData(room);
+    if (!data.isEmpty()) AppendToReceiveRing(data);
+}
+
 void Shell::AppendToReceiveRing(const QByteArray& data) {
     // The ring holds at most kRingSize - 1 bytes: the byte that would bring the
     // write index onto the read index ends the program.
@@ -47,11 +59,11 @@ void Shell::AppendToReceiveRing(const QByteArray& data) {
 void Shell::Winsock1_DataArrival(int /*bytesTotal*/) {
     platform::TcpSocket* sock = m_client.services().gameSocket;
     if (!sock) return;
-    const QByteArray data = sock->GetData();
     if (g_bLinkReady != 0) {
-        AppendToReceiveRing(data);
+        TakeArrivedFrames();
         return;
     }
+    const QByteArray data = sock->GetData(-1);
     for (char c : data) {
         g_byProxyRing[g_vProxyWrite] = static_cast<rt::Byte>(c);
         g_vProxyWrite = static_cast<rt::Integer>((g_vProxyWrite + 1) % kProxyRingSize);

@@ -206,6 +206,7 @@ void Shell::schedulerReceiveTask() {
                 if (d.g_bHandRunning) IdleTicks = 0;
                 d.DispatchCommand(info);
             }
+            TakeArrivedFrames();
         }
         g_vRecvTicks = FrameWaiting() ? 1 : 0;
     }

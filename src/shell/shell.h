@@ -61,6 +61,8 @@ public:
     // The game socket's events (wired to services().gameSocket when the Shell is built).
     void Winsock1_DataArrival(int bytesTotal);
     void Winsock1_Close();
+    // Takes from the game socket as many bytes as ReceiveRing has room for (the rest wait there).
+    void TakeArrivedFrames();
     // Appends game bytes to ReceiveRing and arms the receive task; a full ring ends the program.
     void AppendToReceiveRing(const QByteArray& data);
     void ResetNetBuffers();

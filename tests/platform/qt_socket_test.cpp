@@ -30,7 +30,7 @@ protected:
         socket.onClose = [this] { events << QStringLiteral("close"); };
         socket.onError = [this](int number, const QString&) { events << QStringLiteral("error %1").arg(number); };
         socket.onDataArrival = [this](int bytesTotal) {
-            const QByteArray bytes = socket.GetData();
+            const QByteArray bytes = socket.GetData(-1);
             EXPECT_EQ(bytesTotal, bytes.size());
             received += bytes;
             events << QStringLiteral("data");
@@ -74,7 +74,22 @@ TEST_F(QtSocketTest, BytesSentInPiecesArriveWholeAndInOrder) {
         ASSERT_TRUE(waitFor([&] { return received.size() == expected.size(); }));
     }
     EXPECT_EQ(received, expected);
-    EXPECT_TRUE(socket.GetData().isEmpty());
+    EXPECT_TRUE(socket.GetData(-1).isEmpty());
+}
+
+// A taker that asks for a few bytes gets those; the rest wait for its next call.
+TEST_F(QtSocketTest, GetDataTakesAtMostWhatIsAskedAndKeepsTheRest) {
+    qsizetype arrived = 0;
+    socket.onDataArrival = [&](int bytesTotal) { arrived = bytesTotal; };
+    QTcpSocket* peer = connectToServer();
+    ASSERT_TRUE(peer);
+    peer->write("abcdef");
+    peer->flush();
+    ASSERT_TRUE(waitFor([&] { return arrived == 6; }));
+    EXPECT_EQ(socket.GetData(2), QByteArray("ab"));
+    EXPECT_EQ(socket.GetData(0), QByteArray());
+    EXPECT_EQ(socket.GetData(10), QByteArray("cdef"));
+    EXPECT_TRUE(socket.GetData(-1).isEmpty());
 }
 
 TEST_F(QtSocketTest, SendDataReachesTheServerInOrder) {
@@ -190,7 +205,7 @@ TEST_F(QtSocketTest, CloseInsideDataArrivalStopsEveryLaterEvent) {
     QTest::qWait(50);
     EXPECT_EQ(events, (QStringList{QStringLiteral("connect"), QStringLiteral("data")}));
     EXPECT_EQ(socket.State(), TcpSocket::Closed);
-    EXPECT_TRUE(socket.GetData().isEmpty());
+    EXPECT_TRUE(socket.GetData(-1).isEmpty());
 }
 
 TEST_F(QtSocketTest, ReconnectFromInsideTheCloseHandler) {

@@ -85,40 +85,33 @@ TEST_F(Receive, FramesWrapAroundTheEndOfTheRing) {
     EXPECT_EQ(sh.g_lRecvRead, kFrameSize);
 }
 
-TEST_F(Receive, AFullRingEndsTheProgramAtTheByteThatWouldCatchUpWithTheReadIndex) {
-    struct FullCase {
-        int readAt;
-        int first;
-        int second;
-        bool ends;
-    };
-    const FullCase cases[] = {
-        {0, kRingSize - 1, 0, false},
-        {0, kRingSize - 1, 1, true},
-        // From the middle of the ring, wrapping around its end.
-        {10 * kFrameSize, kRingSize - 2, 1, false},
-        {10 * kFrameSize, 100, kRingSize, true},
-    };
-    for (const FullCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "read at " << c.readAt << ", " << c.first << " + " << c.second);
+// A backlog larger than the ring (a client stopped for a minute mid-hand, its link held)
+// is no overflow: the ring takes what it has room for, the rest waits in the socket and
+// follows as the receive task takes frames, every frame in order, wherever the read index stands.
+TEST_F(Receive, ABacklogLargerThanTheRingWaitsInTheSocketAndFollowsInOrder) {
+    for (const int readAt : {0, 10 * kFrameSize}) {
+        SCOPED_TRACE(testing::Message() << "read at " << readAt);
         fakes::FakePlatform fresh;
         Client other(fresh.services());
-        other.shell.g_bLinkReady = -1;
-        other.shell.g_lRecvRead = other.shell.g_lRecvWrite = c.readAt;
-        fresh.gameSocket.deliver(QByteArray(c.first, 'x'));
-        if (c.ends) {
-            EXPECT_THROW(fresh.gameSocket.deliver(QByteArray(c.second, 'y')), platform::ProgramEnded);
-        } else {
-            fresh.gameSocket.deliver(QByteArray(c.second, 'y'));
-            EXPECT_EQ(protocol::ringBytesWaiting(other.shell.g_lRecvWrite, other.shell.g_lRecvRead),
-                      c.first + c.second);
+        shell::Shell& s = other.shell;
+        s.g_bLinkReady = -1;
+        s.g_lRecvRead = s.g_lRecvWrite = readAt;
+        constexpr int kBacklog = 3 * kRingSize / kFrameSize; // three rings' worth of frames
+        QByteArray backlog;
+        for (int f = 0; f < kBacklog; ++f) backlog += FrameBuilder(30 + f % 20).echoTag(f % 256, f / 256).data();
+        fresh.gameSocket.deliver(backlog);
+        EXPECT_EQ(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), kRingSize - 1) << "the ring is full";
+        EXPECT_FALSE(fresh.terminator.ended);
+        for (int f = 0; f < kBacklog; ++f) {
+            ASSERT_GE(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), kFrameSize) << "frame " << f;
+            s.ReceiveFrame(s.ReceiveRing);
+            ASSERT_EQ(frames::toBytes(s.Msg), backlog.mid(static_cast<qsizetype>(f) * kFrameSize, kFrameSize))
+                << "frame " << f;
+            s.TakeArrivedFrames(); // as the receive task does after each frame
         }
-        EXPECT_EQ(fresh.terminator.ended, c.ends);
-        if (c.ends) {
-            EXPECT_EQ(fresh.terminator.exitCode, 1);
-            EXPECT_EQ(fresh.terminator.reason,
-                      QStringLiteral("the receive ring is full: frames came faster than they were taken"));
-        }
+        EXPECT_EQ(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), 0);
+        EXPECT_TRUE(fresh.gameSocket.pending.isEmpty());
+        EXPECT_FALSE(fresh.terminator.ended);
     }
 }
 

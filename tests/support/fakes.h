@@ -207,9 +207,10 @@ public:
         if (state != Connected) rt::raise(40006);
         sent.append(data);
     }
-    QByteArray GetData() override {
-        QByteArray out = pending;
-        pending.clear();
+    QByteArray GetData(qsizetype maxBytes) override {
+        const qsizetype n = maxBytes < 0 ? pending.size() : std::min(maxBytes, pending.size());
+        QByteArray out = pending.left(n);
+        pending.remove(0, n);
         return out;
     }
 

@@ -50,10 +50,11 @@ TEST(LostClients, OneComesBackWithinTheHandAndOneKilledIsChargedWhileTheTablePla
     QTemporaryDir dir;
     // The seed deals to a raw person first (its call takes no countdown), and the
     // computer player in the killed client's seat wins a few turns later, whichever of
-    // the two clients sat first: the case takes under a minute.
-    HostProcess host(
-        kHost, dir.filePath(QStringLiteral("data")),
-        {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("406")});
+    // the two clients sat first. The computer players keep a pause of their own: the
+    // one that plays ann's seat while her client comes back must not end the hand first.
+    HostProcess host(kHost, dir.filePath(QStringLiteral("data")),
+                     {QStringLiteral("--turn-seconds"), QStringLiteral("6"), QStringLiteral("--seed"),
+                      QStringLiteral("406"), QStringLiteral("--pause-ms"), QStringLiteral("800")});
     ASSERT_TRUE(host.started()) << host.log().toStdString();
     RecordingProxy annProxy(kProxies, kHost, host.port());
     RecordingProxy bobProxy(kProxies, kHost, host.port());
