@@ -1,6 +1,7 @@
 // The real orvane-join with an invite link and a remembered name: it goes straight
 // to the table (the real lobby and client log in with the link's code), and
 // SIGTERM ends it in order, the lobby and the client with it.
+#include "join_folders.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/frame_builder.h"
@@ -33,26 +34,10 @@ TEST(JoinProgram, ALinkWithANameRememberedSitsDownAndSigtermEndsEverything) {
             {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
     };
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config/orvane"))));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("run"))).constData(), 0700);
-    QFile ini(dir.filePath(QStringLiteral("config/orvane/join.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write("[join]\nname=ann\n") > 0);
-    ini.close();
-    // Video off: no test reaches a video port it did not open.
-    QFile video(dir.filePath(QStringLiteral("home/vidiosetting.ini")));
-    ASSERT_TRUE(video.open(QIODevice::WriteOnly) && video.write("[vidiosetting]\r\nvidiovalue=0\r\n") > 0);
-    video.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("ORVANE_HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    jointest::JoinFolders folders;
+    ASSERT_TRUE(folders.make("ann"));
     QProcess join;
-    join.setProcessEnvironment(env);
+    join.setProcessEnvironment(folders.environment());
     join.setProcessChannelMode(QProcess::MergedChannels);
     join.start(QStringLiteral(ORVANE_JOIN_PROGRAM),
                {QStringLiteral("orvane://127.0.0.1:%1/K7M2X9QHTR").arg(table.port())});

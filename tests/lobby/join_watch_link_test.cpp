@@ -1,6 +1,7 @@
 // A watch link, orvane://HOST:PORT/WATCHCODE:USERID: its code names the user id to watch,
 // and the real orvane-join starts the real lobby watching that person (--watch) with the
 // whole WATCHCODE:USERID as the token, which the client logs in with.
+#include "join_folders.h"
 #include "lobby/invite_link.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
@@ -67,25 +68,10 @@ TEST(WatchLink, OrvaneJoinStartsTheLobbyWatchingThatPerson) {
         if (frame[3] == protocol::CmdEnterTable && login.isEmpty()) login = frame;
     };
 
-    QTemporaryDir dir;
-    for (const char* folder : {"config/orvane", "home", "run"})
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
-    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("run"))).constData(), 0700);
-    QFile ini(dir.filePath(QStringLiteral("config/orvane/join.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write("[join]\nname=carl\n") > 0);
-    ini.close();
-    // Video off: no test reaches a video port it did not open.
-    QFile video(dir.filePath(QStringLiteral("home/vidiosetting.ini")));
-    ASSERT_TRUE(video.open(QIODevice::WriteOnly) && video.write("[vidiosetting]\r\nvidiovalue=0\r\n") > 0);
-    video.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("ORVANE_HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    jointest::JoinFolders folders;
+    ASSERT_TRUE(folders.make("carl"));
     QProcess join;
-    join.setProcessEnvironment(env);
+    join.setProcessEnvironment(folders.environment());
     join.setProcessChannelMode(QProcess::MergedChannels);
     join.start(QStringLiteral(ORVANE_JOIN_PROGRAM),
                {QStringLiteral("orvane://127.0.0.1:%1/4VZ8RWNC2E:100001").arg(table.port())});
