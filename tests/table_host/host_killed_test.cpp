@@ -80,9 +80,11 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
     Settled before;
     {
         SCOPED_TRACE("killed mid-hand");
-        HostProcess host(
-            kHost, data,
-            {QStringLiteral("--seed"), QStringLiteral("21"), QStringLiteral("--lease-seconds"), QStringLiteral("1")});
+        // A pause after each discard keeps the second hand under way while the test sees
+        // its draws and kills the host (without one a loaded machine sees it settled first).
+        HostProcess host(kHost, data,
+                         {QStringLiteral("--seed"), QStringLiteral("21"), QStringLiteral("--lease-seconds"),
+                          QStringLiteral("1"), QStringLiteral("--pause-ms"), QStringLiteral("200")});
         ASSERT_TRUE(host.started()) << host.log().toStdString();
         auto persons = seatFour(host);
         // Killed in the second hand, a few draws after its deal.
