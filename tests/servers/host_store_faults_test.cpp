@@ -85,6 +85,33 @@ protected:
         return where;
     }
 
+    // The host's store on a small file system of the test's own, its players logged in
+    // and locked, a listener logging to `log` and a scripted table at it.
+    struct OnSmallDisk {
+        QString folder;
+        QString file; // the store's SQLite file
+        std::unique_ptr<HostStore> store;
+        QStringList log; // outlives the listener, which may log as it goes
+        std::unique_ptr<tablehost::HostListener> listener;
+        ScriptedTable* table = nullptr;
+    };
+    // Skips the test when no file system can be mounted here.
+    void openOnSmallDisk(OnSmallDisk& disk) {
+        QString why;
+        disk.folder = mountSmall("1m", &why);
+        if (disk.folder.isEmpty()) GTEST_SKIP() << why.toStdString();
+        disk.file = HostStore::defaultDatabase(disk.folder + QStringLiteral("/data"));
+        QString error;
+        disk.store = HostStore::open({.database = disk.file, .hostId = QStringLiteral("host")}, &error);
+        ASSERT_TRUE(disk.store) << error.toStdString();
+        for (const QString& name : kPlayers) ASSERT_TRUE(disk.store->login(name) && disk.store->lock(name));
+        disk.listener = std::make_unique<tablehost::HostListener>(*disk.store, tablehost::ListenerOptions{});
+        disk.listener->log = [&disk](const QString& line) { disk.log << line; };
+        auto owned = std::make_unique<ScriptedTable>();
+        disk.table = owned.get();
+        disk.listener->addTable(std::move(owned), QStringLiteral("CODE"));
+    }
+
     QTemporaryDir m_dir;
     QString m_mounted;
 };
@@ -193,20 +220,16 @@ TEST_F(HostStoreFaults, ASettlementSavedAgainIsBookedOnceAsTheChange) {
 // when their person leaves; once saved, every hand is there once, in order, and
 // every account's gold is the starting gold and its hands' changes.
 TEST_F(HostStoreFaults, AFullDiskKeepsTheTableWaitingUntilEveryHandIsSavedOnceInOrder) {
-    QString why;
-    const QString small = mountSmall("1m", &why);
-    if (small.isEmpty()) GTEST_SKIP() << why.toStdString();
-    const QString file = HostStore::defaultDatabase(small + QStringLiteral("/data"));
+    OnSmallDisk disk;
+    openOnSmallDisk(disk);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString& small = disk.folder;
+    const QString& file = disk.file;
+    const std::unique_ptr<HostStore>& store = disk.store;
+    tablehost::HostListener& listener = *disk.listener;
+    const QStringList& log = disk.log;
+    ScriptedTable& table = *disk.table;
     QString error;
-    auto store = HostStore::open({.database = file, .hostId = QStringLiteral("host")}, &error);
-    ASSERT_TRUE(store) << error.toStdString();
-    for (const QString& name : kPlayers) ASSERT_TRUE(store->login(name) && store->lock(name));
-    tablehost::HostListener listener(*store, {});
-    QStringList log;
-    listener.log = [&log](const QString& line) { log << line; };
-    auto owned = std::make_unique<ScriptedTable>();
-    ScriptedTable& table = *owned;
-    listener.addTable(std::move(owned), QStringLiteral("CODE"));
     int hand = 0;
     ASSERT_TRUE(table.playHand(handOf(++hand)));
 
@@ -259,20 +282,16 @@ TEST_F(HostStoreFaults, AFullDiskKeepsTheTableWaitingUntilEveryHandIsSavedOnceIn
 // A host ended while a hand is unsaved (the disk still full): a last try, then
 // each unsaved hand named in its last lines; its accounts keep their leases.
 TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
-    QString why;
-    const QString small = mountSmall("1m", &why);
-    if (small.isEmpty()) GTEST_SKIP() << why.toStdString();
-    const QString file = HostStore::defaultDatabase(small + QStringLiteral("/data"));
+    OnSmallDisk disk;
+    openOnSmallDisk(disk);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString& small = disk.folder;
+    const QString& file = disk.file;
+    const std::unique_ptr<HostStore>& store = disk.store;
+    tablehost::HostListener& listener = *disk.listener;
+    const QStringList& log = disk.log;
+    ScriptedTable& table = *disk.table;
     QString error;
-    auto store = HostStore::open({.database = file, .hostId = QStringLiteral("host")}, &error);
-    ASSERT_TRUE(store) << error.toStdString();
-    for (const QString& name : kPlayers) ASSERT_TRUE(store->login(name) && store->lock(name));
-    tablehost::HostListener listener(*store, {});
-    QStringList log;
-    listener.log = [&log](const QString& line) { log << line; };
-    auto owned = std::make_unique<ScriptedTable>();
-    ScriptedTable& table = *owned;
-    listener.addTable(std::move(owned), QStringLiteral("CODE"));
     QFile filler(small + QStringLiteral("/filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'x');
