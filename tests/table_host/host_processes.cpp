@@ -276,13 +276,16 @@ void RecordingProxy::cut() {
 
 // --- RealClient
 
-RealClient::RealClient(const QString& name, const QString& host, quint16 port, const QString& token) : account(name) {
+RealClient::RealClient(const QString& name, const QString& host, quint16 port, const QString& token,
+                       const QStringList& extra, const QString& display)
+    : account(name) {
     const QString home = m_dir.path() + QStringLiteral("/home");
     const QString run = m_dir.path() + QStringLiteral("/run");
-    QDir().mkpath(home);
-    QDir().mkpath(run);
-    ::chmod(QFile::encodeName(home).constData(), 0700);
-    ::chmod(QFile::encodeName(run).constData(), 0700);
+    const QString config = m_dir.path() + QStringLiteral("/config");
+    for (const QString& folder : {home, run, config}) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
     // Video off: no test reaches a video port it did not open.
     QFile ini(home + QStringLiteral("/vidiosetting.ini"));
     if (ini.open(QIODevice::WriteOnly)) ini.write("[vidiosetting]\r\nvidiovalue=0\r\n");
@@ -292,16 +295,23 @@ RealClient::RealClient(const QString& name, const QString& host, quint16 port, c
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.insert(QStringLiteral("ORVANE_HOME"), home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    if (display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                QStringLiteral("intercept_tls_get_addr=0:new_delete_type_mismatch=0:detect_leaks=0"));
     m_lobby.setProcessEnvironment(env);
     m_lobby.setProcessChannelMode(QProcess::MergedChannels);
     m_lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
-                  {QStringLiteral("--console"), QStringLiteral("--host"), host, QStringLiteral("--port"),
-                   QString::number(port), QStringLiteral("--account"), name, QStringLiteral("--token"), token,
-                   QStringLiteral("--client"), QStringLiteral(ORVANE_CLIENT_PROGRAM)});
+                  QStringList{QStringLiteral("--console"), QStringLiteral("--host"), host, QStringLiteral("--port"),
+                              QString::number(port), QStringLiteral("--account"), name, QStringLiteral("--token"),
+                              token} +
+                      extra + QStringList{QStringLiteral("--client"), QStringLiteral(ORVANE_CLIENT_PROGRAM)});
     m_lobby.waitForStarted(10000);
 }
 

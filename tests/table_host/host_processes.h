@@ -126,7 +126,10 @@ private:
 // own, video off. The lobby's lines (the client's marked as its own) are read as they come.
 class RealClient {
 public:
-    RealClient(const QString& account, const QString& host, quint16 port, const QString& token);
+    // `extra`: more lobby options (--watch, say); `display`: an X display for its windows
+    // (else they are offscreen).
+    RealClient(const QString& account, const QString& host, quint16 port, const QString& token,
+               const QStringList& extra = {}, const QString& display = {});
     ~RealClient();
     const QString& lines();
     bool waitForLine(const QString& text, int ms);

@@ -303,56 +303,16 @@ TEST(ConcealedKongs, ReachNoOtherSeatBeforeTheReveal) {
 class RealWatcher {
 public:
     RealWatcher(const QString& account, const QString& host, quint16 port, const QString& watchCode,
-                const QString& userId) {
-        if (display.name().isEmpty()) return;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"home", "run", "config"}) {
-            const QString path = dir.filePath(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            ::chmod(QFile::encodeName(path).constData(), 0700);
-        }
-        QFile ini(dir.filePath(QStringLiteral("home/vidiosetting.ini")));
-        if (ini.open(QIODevice::WriteOnly)) ini.write("[vidiosetting]\r\nvidiovalue=0\r\n");
-        ini.close();
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("ORVANE_HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.insert(QStringLiteral("DISPLAY"), display.name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   QStringLiteral("intercept_tls_get_addr=0:new_delete_type_mismatch=0:detect_leaks=0"));
-        lobby.setProcessEnvironment(env);
-        lobby.setProcessChannelMode(QProcess::MergedChannels);
-        lobby.start(QStringLiteral(ORVANE_LOBBY_PROGRAM),
-                    {QStringLiteral("--console"), QStringLiteral("--host"), host, QStringLiteral("--port"),
-                     QString::number(port), QStringLiteral("--account"), account, QStringLiteral("--token"),
-                     watchCode + u':' + userId, QStringLiteral("--watch"), userId, QStringLiteral("--client"),
-                     QStringLiteral(ORVANE_CLIENT_PROGRAM)});
-        lobby.waitForStarted(10000);
-    }
-    ~RealWatcher() {
-        if (lobby.state() == QProcess::NotRunning) return;
-        lobby.terminate();
-        if (!lobby.waitForFinished(10000)) {
-            lobby.kill();
-            lobby.waitForFinished(3000);
-        }
-    }
-    const QString& lines() {
-        m_lines += QString::fromUtf8(lobby.readAll());
-        return m_lines;
-    }
-    QString historyFile() const { return dir.filePath(QStringLiteral("home/info.qx")); }
+                const QString& userId)
+        : m_client(account, host, port, watchCode + u':' + userId, {QStringLiteral("--watch"), userId},
+                   display.name()) {}
+    const QString& lines() { return m_client.lines(); }
+    QString historyFile() const { return m_client.historyFile(); }
 
     support::VirtualDisplay display{1024, 768};
-    QTemporaryDir dir;
-    QProcess lobby;
 
 private:
-    QString m_lines;
+    RealClient m_client;
 };
 
 int handStarts(const std::vector<QByteArray>& frames) {
