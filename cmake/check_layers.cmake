@@ -3,8 +3,10 @@
 # The layers, lowest first: runtime; protocol; the platform seams; the headless
 # toolkit (ui); the subsystem rooms (the model); the Qt view with the Qt platform
 # pieces (ui/qt, platform/qt). The programs (app, lobby) may include anything;
-# the video library (ocumo) is its own and sees only the runtime; the local servers
-# (servers) see the runtime, the protocol and the video datagrams.
+# the video library (ocumo) is its own and sees only the runtime; the table engine
+# sees the runtime and the protocol; the demo's and video servers (servers) the
+# engine and the video datagrams too; the table host all of those (and the
+# platform's private folder, for its data folder).
 cmake_minimum_required(VERSION 3.25)
 set(model_rooms client shell table dispatch input results onlooker chat props video)
 
@@ -29,8 +31,10 @@ set(allowed_ui runtime platform ui)
 set(allowed_model runtime protocol platform ui model ocumo)
 set(allowed_view runtime platform ui view)
 set(allowed_ocumo runtime ocumo)
-# The local servers speak the protocol and carry video datagrams; they know no client.
-set(allowed_servers runtime protocol ocumo servers)
+# The server side speaks the protocol and carries video datagrams; it knows no client.
+set(allowed_table_engine runtime protocol table_engine)
+set(allowed_servers runtime protocol ocumo table_engine servers)
+set(allowed_table_host runtime protocol ocumo table_engine servers table_host platform)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults)

@@ -11,9 +11,9 @@
 // with the table's code and readies first (bit 7), byte 2 the steps before the
 // first chunk.
 #include "protocol/command_catalogue.h"
-#include "servers/host_listener.h"
-#include "servers/host_store.h"
-#include "servers/host_tables.h"
+#include "table_host/host_listener.h"
+#include "table_host/host_store.h"
+#include "table_host/host_tables.h"
 
 #include <QCoreApplication>
 #include <QPointer>

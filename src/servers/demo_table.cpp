@@ -1,6 +1,7 @@
 #include "servers/demo_table.h"
 
 #include "protocol/command_catalogue.h"
+#include "table_engine/log_text.h"
 
 #include <QDateTime>
 
@@ -38,23 +39,6 @@ EngineOptions engineOptionsOf(const DemoOptions& o, loopback::GameServer& server
 }
 
 } // namespace
-
-QString frameLogLine(const CommandFrame& f, qint64 msSinceStart) {
-    const int command = f[off::kCmdLow];
-    const std::optional<CommandEntry> entry = findCommand(static_cast<rt::Integer>(command));
-    const QString name =
-        entry ? QStringLiteral("%1 (%2)").arg(QLatin1String(entry->name.data(), entry->name.size())).arg(command)
-              : QStringLiteral("command %1 (not in the catalogue)").arg(command);
-    const int seatBit = f[off::kSeatBit];
-    const int seat = seatOfBit(seatBit);
-    const QString who = seat >= 0 ? QStringLiteral("seat %1").arg(seat) : QStringLiteral("seat bit %1").arg(seatBit);
-    QStringList values;
-    for (int i = 0; i < 4; ++i) values << QStringLiteral("0x%1").arg(valueOf(f, i), 4, 16, QLatin1Char('0'));
-    return QStringLiteral("frame +%1.%2 s: %3, %4, values %5")
-        .arg(msSinceStart / 1000)
-        .arg(msSinceStart % 1000, 3, 10, QLatin1Char('0'))
-        .arg(name, who, values.join(u' '));
-}
 
 QStringList computerAccounts() {
     QStringList accounts;

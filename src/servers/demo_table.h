@@ -13,8 +13,8 @@
 #include "protocol/command_frame.h"
 #include "protocol/user_info.h"
 #include "servers/game_server.h"
-#include "servers/mahjong_rules.h"
-#include "servers/table_engine.h"
+#include "table_engine/mahjong_rules.h"
+#include "table_engine/table_engine.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -49,12 +49,6 @@ QStringList computerAccounts();
 
 // The user id of a seat's profile: the one a watching client names.
 constexpr double watchedUserId(int seat) { return 1001 + seat; }
-
-// A frame from the client as the verbose log prints it: the time since the table
-// started, the command's name from the protocol's catalogue, the seat its seat
-// bit names and its four values, e.g.
-// "frame +12.345 s: CmdOperation (7), seat 0, values 0x0001 0x2023 0x0000 0x0000".
-QString frameLogLine(const protocol::CommandFrame& f, qint64 msSinceStart);
 
 class DemoTable : public QObject {
 public:

@@ -8,7 +8,7 @@
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
 #include "results/results.h"
-#include "servers/demo_props.h"
+#include "table_engine/demo_props.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
 

@@ -7,7 +7,7 @@
 
 #include "host_processes.h"
 #include "protocol/command_catalogue.h"
-#include "servers/table_engine.h"
+#include "table_engine/table_engine.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // alike), the constant-time comparison, and what a login frame's account and
 // credential may hold.
 #include "protocol/command_catalogue.h"
-#include "servers/host_codes.h"
+#include "table_host/host_codes.h"
 
 #include <gtest/gtest.h>
 

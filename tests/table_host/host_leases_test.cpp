@@ -6,7 +6,7 @@
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
-#include "servers/host_store.h"
+#include "table_host/host_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "ocumo/datagram.h"
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
-#include "servers/host_codes.h"
+#include "table_host/host_codes.h"
 #include "support/peers/scripted_player.h"
 
 #include <QDir>

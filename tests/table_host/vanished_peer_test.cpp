@@ -8,10 +8,10 @@
 // every accepted socket, 90 s, is checked on the loopback.
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
-#include "servers/host_codes.h"
-#include "servers/host_listener.h"
-#include "servers/host_store.h"
-#include "servers/host_tables.h"
+#include "table_host/host_codes.h"
+#include "table_host/host_listener.h"
+#include "table_host/host_store.h"
+#include "table_host/host_tables.h"
 #include "support/peers/scripted_player.h"
 
 #include <QCoreApplication>

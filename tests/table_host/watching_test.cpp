@@ -10,10 +10,10 @@
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
-#include "servers/host_codes.h"
-#include "servers/host_listener.h"
-#include "servers/host_store.h"
-#include "servers/host_tables.h"
+#include "table_host/host_codes.h"
+#include "table_host/host_listener.h"
+#include "table_host/host_store.h"
+#include "table_host/host_tables.h"
 #include "support/screen.h"
 #include "support/virtual_display.h"
 

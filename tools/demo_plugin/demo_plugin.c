@@ -3,14 +3,14 @@
  * props message to the server, answers the warehouse button with the contents
  * of a made-up warehouse, and puts props lines on each hand's result sheet: a
  * gold card worth 50 for the player. It tells the demo table each settlement
- * (src/servers/demo_props.h), so the table's accounts carry what the sheets show.
+ * (src/table_engine/demo_props.h), so the table's accounts carry what the sheets show.
  *
  * Started with the value 2 (the lobby's --props-value 2) it asks for the
  * treasure-box round: after each hand the player picks one of five chests, and
  * the coins of the hand count up while it opens; two other seats open chests
  * too, one gaining and one losing. */
 #include "plugin_items.h"
-#include "servers/demo_props.h"
+#include "table_engine/demo_props.h"
 
 #include <stdio.h>
 #include <stdlib.h>

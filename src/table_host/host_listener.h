@@ -1,0 +1,202 @@
+// The host's listener: a TCP server on the listen address, the connections it
+// takes (at most a few from one address, a total for all, and fewer of those that
+// have not logged in yet) and the login gate between them and the tables. IPv6
+// addresses count by their /64, which one machine may fill. A login names its
+// table by the table's invite code (a watcher's by its watch code), compared in
+// constant time against every table's; then the account is checked as the login
+// frame carries it, read from the store and locked there (one table at a time
+// across every host that shares the database), and the table seats it. A
+// reconnection goes to the table whose code it carries, and only when that table's
+// seat of the account keeps its id is anything changed for it. The store's lock is
+// let go when the table says the account is free and every hand of it is saved.
+//
+// A settlement the store cannot save is kept, with the later ones of its table, in
+// order, and tried again (a growing pause between tries, on the event loop); the
+// table waits for its records meanwhile. The run's seat leases are refreshed every
+// lease period.
+#pragma once
+
+#include "table_host/host_connection.h"
+#include "table_host/host_store.h"
+#include "table_engine/host_table.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tablehost {
+
+struct ListenerOptions {
+    // Connections from one address, and from all.
+    int perAddress = 8;
+    int maxConnections = 64;
+    // Connections that have not logged in, from one address; in all, a quarter of maxConnections.
+    int awaitingLoginPerAddress = 2;
+    ConnectionLimits limits;
+    // Log every frame received, by connection and seat.
+    bool logFrames = false;
+};
+
+// The host's event loop is Qt's own dispatcher rather than glib's: its pass over the
+// sockets costs less per connection, so a hand costs about the same at 1 table as at
+// 100 (docs/performance.md). Call before the application object is made; an operator's
+// own QT_NO_GLIB is kept.
+void chooseHostEventLoop();
+
+class HostListener : public QObject {
+public:
+    HostListener(HostStore& store, ListenerOptions options, QObject* parent = nullptr);
+    ~HostListener() override;
+
+    // Adds a table with its code (tables are numbered from 1) and wires its
+    // settlements to the store, its leaves to the account locks, its lines to the log.
+    // With a watch code the table takes watchers: a login with `<watch code>:<user id>`
+    // watches that person; the invite code never admits a watcher, the watch code never seats.
+    int addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode = {});
+    int tables() const { return static_cast<int>(m_tables.size()); }
+    // The table of a number; nullptr for none.
+    HostTable* tableAt(int number) const;
+
+    // Listens on `address`; port 0 takes a free one. False when it cannot.
+    bool listen(const QHostAddress& address, quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+    QString errorString() const { return m_server.errorString(); }
+
+    // Takes a connection in through the gate's limits: nullptr, the refusal logged, when
+    // they refuse it. An older connection that has not logged in gives way to it when
+    // those are at their limit (from its address or in all), so that connections held
+    // open without a login never keep a person with the code out.
+    HostConnection* accept(std::unique_ptr<ConnectionWire> wire, const QString& address);
+    // Takes a connection in from a wire without the gate's limits (the fuzz harness, a benchmark).
+    HostConnection& adopt(std::unique_ptr<ConnectionWire> wire, const QString& address);
+    int connections() const { return static_cast<int>(m_connections.size()); }
+    // Where an account is: the table it sits at (or watches, or waits at) and the
+    // address of its connection; nothing when it is at none.
+    struct Whereabouts {
+        int table = 0;
+        QString address;
+    };
+    std::optional<Whereabouts> seatOf(const QString& account) const;
+    // No connection left, and every closed one's last frames gone.
+    bool flushed() const;
+
+    // The host closes: no new connection; every table closes (its hand is abandoned,
+    // its people get the notice); every connection closes once it has been sent
+    // what it was sent; the unsaved settlements get a last try and those still
+    // unsaved are named in the log; the store lets this host's locks go (but those
+    // of the accounts of an unsaved hand, which end with their leases).
+    void close();
+
+    // Settlements not saved yet, of every table, in order.
+    int unsavedHands() const;
+
+    // One line per event (no code or token in any).
+    std::function<void(const QString&)> log;
+
+private:
+    friend class HostConnection;
+
+    struct Table {
+        std::unique_ptr<HostTable> table;
+        QByteArray code;
+        QByteArray watchCode; // empty: no watchers
+    };
+    // The table whose code a credential holds (0 none), and whether it is its watch code.
+    struct CodeMatch {
+        int table = 0;
+        bool watch = false;
+    };
+
+    void acceptPending();
+    void note(const QString& line) const;
+    // A refusal's line, at most one a second for each reason (its digits aside): the
+    // first at once, the ones after it held back and counted in one line at the
+    // second's end, for as long as they come.
+    void noteRefusal(const QString& line, const QString& reason);
+    void sayHeldBack(const QString& key);
+    // Room for a connection from the address key, made by closing the oldest connection
+    // that has not logged in where a limit is reached; the refusal's reason when none can be made.
+    QString makeRoom(const QString& key);
+    // Closes the oldest connection that has not logged in, from the key (empty: any); false: none.
+    bool giveWayOldest(const QString& key);
+    int awaitingLogin(const QString& key);
+    void logFrame(const HostConnection& connection, const protocol::CommandFrame& frame) const;
+
+    // The gate: a login, a reconnection.
+    void admit(HostConnection& connection, const protocol::CommandFrame& login);
+    void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
+    // The account's connection here, silent past the stale time: lost now.
+    void takeOverStale(const QString& account);
+    // The table whose code the credential holds, every table's codes looked at.
+    CodeMatch tableOfCode(const QByteArray& code) const;
+    // Why a login's credential may not enter table `number` as it asks (empty: it may).
+    QString watchProblem(const CodeMatch& match, bool watching) const;
+    // The enter-table result with `result`, then the close with the reason logged.
+    void refuseEntry(HostConnection& connection, int result, const QString& reason);
+    // The reconnection result "refused", then the close with the reason logged.
+    void refuseReconnection(HostConnection& connection, const QString& reason);
+    // The table let the account go: its lock too, and its connection takes nothing more.
+    void accountLeft(const QString& account);
+
+    // The settlement path. A table's settlement is saved now, or kept behind the
+    // table's unsaved ones (the table waits) and tried again.
+    void settled(int table, const Settlement& settlement);
+    // Tries each table's unsaved settlements in order, and the locks waiting to go;
+    // true when nothing is left to try.
+    bool saveWaiting();
+    void scheduleRetry();
+    bool inUnsavedHand(const QString& account) const;
+    // Lets the account's lock go, unless a hand of it is unsaved or the store fails:
+    // then it goes once the hand is saved, or at a later try.
+    void letLockGo(const QString& account);
+    void renewLeases();
+
+    // Forgets a closed connection once the step that closed it is over: the table
+    // hears of a loss, the address's count goes down.
+    void forgetLater(HostConnection& connection);
+    // Its address's count goes down at once: a closed connection holds no room.
+    void uncount(HostConnection& connection);
+    void forget(HostConnection* connection);
+
+    HostStore& m_store;
+    ListenerOptions m_options;
+    QTcpServer m_server;
+    QElapsedTimer m_sinceStart;
+    std::vector<Table> m_tables;
+    std::map<HostConnection*, std::unique_ptr<HostConnection>> m_connections;
+    std::map<QString, int> m_perAddress;
+    std::map<HostConnection*, QString> m_addressKey;
+    int m_counted = 0;
+    // Connections that had not logged in when they came, oldest first (those that did since are skipped).
+    std::deque<HostConnection*> m_awaitingLogin;
+    struct HeldBack {
+        QString line;
+        int count = 0;
+    };
+    // Refusal reasons written in the last second, with the lines held back since.
+    std::map<QString, HeldBack> m_heldBack;
+    // The connection that plays as an account here.
+    std::map<QString, HostConnection*> m_accounts;
+    int m_nextId = 1;
+    bool m_closing = false;
+    // Each table's settlements not saved yet, oldest first.
+    std::map<int, std::deque<Settlement>> m_unsaved;
+    // Accounts that left whose lock is still to go.
+    std::set<QString> m_toUnlock;
+    QTimer m_retry;
+    int m_retryMs = 0;
+    QTimer m_leases;
+};
+
+} // namespace tablehost
