@@ -153,7 +153,10 @@ private:
         tablehost::HostListener listener(*store, options);
         listener.log = [this](const QString& line) {
             if (line.startsWith(QLatin1String("hand ")) && line.contains(QLatin1String(" settled: "))) ++m_hands;
-            if (line.startsWith(QLatin1String("error")) || line.startsWith(QLatin1String("refused"))) {
+            // A frame that merely crossed the table's move (a ready after the deal) is refused
+            // but not counted, as the host counts it: an honest person's, no failure.
+            const bool crossed = line.contains(QLatin1String("crossed the table's move"));
+            if (line.startsWith(QLatin1String("error")) || (line.startsWith(QLatin1String("refused")) && !crossed)) {
                 ++m_failures;
                 fprintf(stderr, "%s\n", qPrintable(line));
             }
