@@ -1,14 +1,9 @@
 // The host's listener: a TCP server on the listen address, the connections it
-// takes (at most a few from one address, a total for all, and fewer of those that
-// have not logged in yet) and the login gate between them and the tables. IPv6
-// addresses count by their /64, which one machine may fill. A login names its
-// table by the table's invite code (a watcher's by its watch code), compared in
-// constant time against every table's; then the account is checked as the login
-// frame carries it, read from the store and locked there (one table at a time
-// across every host that shares the database), and the table seats it. A
-// reconnection goes to the table whose code it carries, and only when that table's
-// seat of the account keeps its id is anything changed for it. The store's lock is
-// let go when the table says the account is free and every hand of it is saved.
+// takes through its gate (host_gate: at most a few from one address, a total for
+// all, and fewer of those that have not logged in yet), their lifetimes, the tables,
+// and the wiring between them: a connection's login or reconnection goes to the
+// login (host_login), which seats it at a table. The store's lock is let go when
+// the table says the account is free and every hand of it is saved.
 //
 // A settlement the store cannot save is kept, with the later ones of its table, in
 // order, and tried again (a growing pause between tries, on the event loop); the
@@ -16,9 +11,11 @@
 // lease period.
 #pragma once
 
-#include "table_host/host_connection.h"
-#include "table_host/host_store.h"
 #include "table_engine/host_table.h"
+#include "table_host/host_connection.h"
+#include "table_host/host_gate.h"
+#include "table_host/host_login.h"
+#include "table_host/host_store.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -107,47 +104,14 @@ public:
 private:
     friend class HostConnection;
 
-    struct Table {
-        std::unique_ptr<HostTable> table;
-        QByteArray code;
-        QByteArray watchCode; // empty: no watchers
-    };
-    // The table whose code a credential holds (0 none), and whether it is its watch code.
-    struct CodeMatch {
-        int table = 0;
-        bool watch = false;
-    };
-
     void acceptPending();
     void note(const QString& line) const;
-    // A refusal's line, at most one a second for each reason (its digits aside): the
-    // first at once, the ones after it held back and counted in one line at the
-    // second's end, for as long as they come.
-    void noteRefusal(const QString& line, const QString& reason);
-    void sayHeldBack(const QString& key);
-    // Room for a connection from the address key, made by closing the oldest connection
-    // that has not logged in where a limit is reached; the refusal's reason when none can be made.
-    QString makeRoom(const QString& key);
-    // Closes the oldest connection that has not logged in, from the key (empty: any); false: none.
-    bool giveWayOldest(const QString& key);
-    int awaitingLogin(const QString& key);
+    void noteRefusal(const QString& line, const QString& reason) { m_gate.noteRefusal(line, reason); }
     void logFrame(const HostConnection& connection, const protocol::CommandFrame& frame) const;
-
-    // The gate: a login, a reconnection.
-    void admit(HostConnection& connection, const protocol::CommandFrame& login);
-    void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
-    // The account's connection here, silent past the stale time: lost now.
-    void takeOverStale(const QString& account);
-    // The table whose code the credential holds, every table's codes looked at.
-    CodeMatch tableOfCode(const QByteArray& code) const;
-    // Why a login's credential may not enter table `number` as it asks (empty: it may).
-    QString watchProblem(const CodeMatch& match, bool watching) const;
-    // The enter-table result with `result`, then the close with the reason logged.
-    void refuseEntry(HostConnection& connection, int result, const QString& reason);
-    // The reconnection result "refused", then the close with the reason logged.
-    void refuseReconnection(HostConnection& connection, const QString& reason);
-    // The table let the account go: its lock too, and its connection takes nothing more.
-    void accountLeft(const QString& account);
+    void admit(HostConnection& connection, const protocol::CommandFrame& login) { m_login.admit(connection, login); }
+    void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect) {
+        m_login.readmit(connection, reconnect);
+    }
 
     // The settlement path. A table's settlement is saved now, or kept behind the
     // table's unsaved ones (the table waits) and tried again.
@@ -165,29 +129,16 @@ private:
     // Forgets a closed connection once the step that closed it is over: the table
     // hears of a loss, the address's count goes down.
     void forgetLater(HostConnection& connection);
-    // Its address's count goes down at once: a closed connection holds no room.
-    void uncount(HostConnection& connection);
     void forget(HostConnection* connection);
 
     HostStore& m_store;
     ListenerOptions m_options;
     QTcpServer m_server;
     QElapsedTimer m_sinceStart;
-    std::vector<Table> m_tables;
+    std::vector<std::unique_ptr<HostTable>> m_tables;
     std::map<HostConnection*, std::unique_ptr<HostConnection>> m_connections;
-    std::map<QString, int> m_perAddress;
-    std::map<HostConnection*, QString> m_addressKey;
-    int m_counted = 0;
-    // Connections that had not logged in when they came, oldest first (those that did since are skipped).
-    std::deque<HostConnection*> m_awaitingLogin;
-    struct HeldBack {
-        QString line;
-        int count = 0;
-    };
-    // Refusal reasons written in the last second, with the lines held back since.
-    std::map<QString, HeldBack> m_heldBack;
-    // The connection that plays as an account here.
-    std::map<QString, HostConnection*> m_accounts;
+    HostGate m_gate;
+    HostLogin m_login;
     int m_nextId = 1;
     bool m_closing = false;
     // Each table's settlements not saved yet, oldest first.

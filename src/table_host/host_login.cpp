@@ -1,0 +1,167 @@
+#include "table_host/host_login.h"
+
+#include "protocol/command_catalogue.h"
+#include "table_host/host_codes.h"
+#include "table_host/host_connection.h"
+#include "table_host/host_tables.h"
+
+namespace tablehost {
+namespace {
+
+using protocol::CommandFrame;
+
+// The enter-table result's refusal of a wrong code ("验证错误，请重新登陆游戏！").
+constexpr int kEnterWrongCode = 0;
+
+} // namespace
+
+HostLogin::HostLogin(HostStore& store, Wiring wiring) : m_store(store), m_wiring(std::move(wiring)) {}
+
+void HostLogin::addCodes(int number, const QString& code, const QString& watchCode) {
+    if (static_cast<int>(m_codes.size()) < number) m_codes.resize(static_cast<std::size_t>(number));
+    m_codes[static_cast<std::size_t>(number - 1)] = {code.toLatin1(), watchCode.toLatin1()};
+}
+
+HostConnection* HostLogin::connectionOf(const QString& account) const {
+    const auto it = m_accounts.find(account);
+    return it == m_accounts.end() ? nullptr : it->second;
+}
+
+HostLogin::CodeMatch HostLogin::tableOfCode(const QByteArray& code) const {
+    CodeMatch found;
+    for (std::size_t i = 0; i < m_codes.size(); ++i) {
+        const bool invite = sameCode(code, m_codes[i].code);
+        // A table without watchers has no watch code: nothing matches it.
+        const bool watch = !m_codes[i].watchCode.isEmpty() && sameCode(code, m_codes[i].watchCode);
+        if (invite || watch) found = {static_cast<int>(i) + 1, watch};
+    }
+    return found;
+}
+
+QString HostLogin::watchProblem(const CodeMatch& match, bool watching) const {
+    const bool takesWatchers = !m_codes[static_cast<std::size_t>(match.table - 1)].watchCode.isEmpty();
+    if (watching && !takesWatchers)
+        return QStringLiteral("a watching login: table %1 takes no watchers").arg(match.table);
+    if (watching && !match.watch)
+        return QStringLiteral("a watching login with the invite code of table %1").arg(match.table);
+    if (!watching && match.watch)
+        return QStringLiteral("a login with the watch code of table %1 and no user id: it never seats")
+            .arg(match.table);
+    return {};
+}
+
+void HostLogin::refuseEntry(HostConnection& connection, int result, const QString& reason) {
+    connection.sendFrame(protocol::server::enterTableResult(static_cast<rt::Integer>(result)));
+    connection.close(reason);
+}
+
+void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
+    const std::optional<Credential> credential = readCredential(login);
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.table;
+    if (number == 0) return refuseEntry(connection, kEnterWrongCode, QStringLiteral("a wrong code"));
+    if (const QString why = watchProblem(match, credential->watchUserId.has_value()); !why.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, why);
+    const std::optional<QString> name = readAccount(login);
+    if (!name)
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("an account name the login frame cannot carry"));
+    if (computerPlayerName(*name))
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("%1 is a computer player's name").arg(*name));
+    if (m_accounts.contains(*name))
+        return refuseEntry(connection, protocol::EnterStartRefused,
+                           QStringLiteral("%1 is connected already").arg(*name));
+    const StoreAnswer answer = readFromStore(*name);
+    if (!answer.account) return refuseEntry(connection, protocol::EnterStartRefused, answer.refusal);
+    if (const QString why = lockInStore(*name); !why.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, why);
+    seat(connection, number, login, *answer.account, credential->watchUserId);
+}
+
+HostLogin::StoreAnswer HostLogin::readFromStore(const QString& name) {
+    StoreAnswer answer;
+    answer.account = m_store.login(name);
+    if (!answer.account) answer.refusal = QStringLiteral("the accounts cannot be read: ") + m_store.lastError();
+    return answer;
+}
+
+QString HostLogin::lockInStore(const QString& name) {
+    if (!m_store.lock(name))
+        return m_store.lastError().isEmpty() ? QStringLiteral("%1 is at a table already").arg(name)
+                                             : QStringLiteral("the seat locks cannot be read: ") + m_store.lastError();
+    m_wiring.lockTaken(name);
+    return {};
+}
+
+void HostLogin::seat(HostConnection& connection, int number, const CommandFrame& login, const Account& account,
+                     std::optional<double> watchUserId) {
+    const QString& name = account.name;
+    connection.enterTable(number, name);
+    m_accounts[name] = &connection;
+    const Entry entry = m_wiring.tableAt(number)->enter(connection, login, account, watchUserId);
+    if (entry == Entry::Full || entry == Entry::UnknownWatched) {
+        // The table sent its refusal; the account was never at it.
+        connection.leaveTable();
+        m_accounts.erase(name);
+        m_wiring.letLockGo(name);
+        connection.close(entry == Entry::Full
+                             ? QStringLiteral("table %1 is full").arg(number)
+                             : QStringLiteral("a watching line that names nobody at table %1").arg(number));
+    }
+}
+
+void HostLogin::readmit(HostConnection& connection, const CommandFrame& reconnect) {
+    const std::optional<Credential> credential = readCredential(reconnect);
+    // A watcher has no seat to come back to: only the invite code reconnects.
+    const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
+    const int number = match.watch ? 0 : match.table;
+    if (number == 0) return refuseReconnection(connection, QStringLiteral("a reconnection with a wrong code"));
+    // Nothing is changed for a reconnection that the account's seat at that table does
+    // not keep: no live connection is closed by another's frame.
+    HostTable* table = m_wiring.tableAt(number);
+    const std::optional<QString> name = readAccount(reconnect);
+    if (!name || !table->keepsReconnect(*name, readReconnectId(reconnect)))
+        return refuseReconnection(connection, QStringLiteral("a reconnection with an id no seat keeps"));
+    takeOverStale(*name);
+    connection.enterTable(number, *name);
+    if (!table->reconnect(connection, reconnect)) {
+        connection.leaveTable();
+        return connection.close(QStringLiteral("a reconnection while the account's connection is live"));
+    }
+    m_accounts[*name] = &connection;
+}
+
+void HostLogin::refuseReconnection(HostConnection& connection, const QString& reason) {
+    connection.sendFrame(protocol::server::reconnectResult(false));
+    connection.close(reason);
+}
+
+void HostLogin::takeOverStale(const QString& account) {
+    // A client that comes back before its old link's loss was noticed here (it died
+    // without a word) finds its seat kept for it: the old link, silent past the
+    // stale time, is lost now. A live one (its keep-alives come) stays as it is.
+    const auto old = m_accounts.find(account);
+    if (old == m_accounts.end() || !old->second->stale()) return;
+    HostConnection& gone = *old->second;
+    HostTable* table = m_wiring.tableAt(gone.table());
+    gone.leaveTable();
+    gone.close();
+    m_accounts.erase(old);
+    if (table) table->lost(gone);
+}
+
+void HostLogin::accountLeft(const QString& account) {
+    m_wiring.letLockGo(account);
+    const auto it = m_accounts.find(account);
+    if (it == m_accounts.end()) return;
+    it->second->release();
+    m_accounts.erase(it);
+}
+
+void HostLogin::forget(const HostConnection& connection) {
+    if (const auto a = m_accounts.find(connection.account()); a != m_accounts.end() && a->second == &connection)
+        m_accounts.erase(a);
+}
+
+} // namespace tablehost

@@ -1,0 +1,92 @@
+// The listener's logins and reconnections: which connection plays as which account.
+// A login names its table by the table's invite code (a watcher's by its watch code),
+// compared in constant time against every table's; then the account is checked as
+// the login frame carries it, read from the store and locked there (one table at a
+// time across every host that shares the database), and the table seats it. A
+// reconnection goes to the table whose code it carries, and only when that table's
+// seat of the account keeps its id is anything changed for it.
+#pragma once
+
+#include "table_engine/host_table.h"
+#include "table_host/host_store.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tablehost {
+
+class HostConnection;
+
+class HostLogin {
+public:
+    // What the login needs of the listener: its tables, and the seat locks' way out.
+    struct Wiring {
+        // The table of a number; nullptr for none.
+        std::function<HostTable*(int)> tableAt;
+        // The account's lock was taken for this stay: one of an earlier stay still to go is this one's now.
+        std::function<void(const QString&)> lockTaken;
+        // The account's lock goes (now, or once its hands are saved).
+        std::function<void(const QString&)> letLockGo;
+    };
+
+    HostLogin(HostStore& store, Wiring wiring);
+
+    // Table `number`'s codes; an empty watch code: the table takes no watchers.
+    void addCodes(int number, const QString& code, const QString& watchCode);
+
+    // A login (18), a reconnection (28) of a connection not logged in yet.
+    void admit(HostConnection& connection, const protocol::CommandFrame& login);
+    void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect);
+    // The table let the account go: its lock too, and its connection takes nothing more.
+    void accountLeft(const QString& account);
+    // A connection goes: the account it played as is free here.
+    void forget(const HostConnection& connection);
+    // The connection that plays as an account; nullptr for none.
+    HostConnection* connectionOf(const QString& account) const;
+
+private:
+    struct Codes {
+        QByteArray code;
+        QByteArray watchCode; // empty: no watchers
+    };
+    // The table whose code a credential holds (0 none), and whether it is its watch code.
+    struct CodeMatch {
+        int table = 0;
+        bool watch = false;
+    };
+    // The store's answer to a login: the account, or why it cannot come in.
+    struct StoreAnswer {
+        std::optional<Account> account;
+        QString refusal;
+    };
+
+    // The table whose code the credential holds, every table's codes looked at.
+    CodeMatch tableOfCode(const QByteArray& code) const;
+    // Why a login's credential may not enter table `number` as it asks (empty: it may).
+    QString watchProblem(const CodeMatch& match, bool watching) const;
+    // The store's steps of a login: the account read, then its seat lock taken.
+    StoreAnswer readFromStore(const QString& name);
+    QString lockInStore(const QString& name);
+    // The account, read and locked, goes to its table.
+    void seat(HostConnection& connection, int number, const protocol::CommandFrame& login, const Account& account,
+              std::optional<double> watchUserId);
+    // The enter-table result with `result`, then the close with the reason logged.
+    void refuseEntry(HostConnection& connection, int result, const QString& reason);
+    // The reconnection result "refused", then the close with the reason logged.
+    void refuseReconnection(HostConnection& connection, const QString& reason);
+    // The account's connection here, silent past the stale time: lost now.
+    void takeOverStale(const QString& account);
+
+    HostStore& m_store;
+    Wiring m_wiring;
+    std::vector<Codes> m_codes;
+    // The connection that plays as an account here.
+    std::map<QString, HostConnection*> m_accounts;
+};
+
+} // namespace tablehost
