@@ -33,14 +33,17 @@ HostConnection::HostConnection(HostListener& listener, int id, std::unique_ptr<C
     : m_listener(listener), m_id(id), m_wire(std::move(wire)), m_address(std::move(address)), m_limits(limits) {
     m_loginTimer.setSingleShot(true);
     m_silenceTimer.setSingleShot(true);
-    connect(&m_loginTimer, &QTimer::timeout, this,
-            [this] { close(QStringLiteral("no login within %1 s").arg(m_limits.loginMs / 1000)); });
+    // A login that has arrived by then is answered: a busy host may not have read it yet.
+    connect(&m_loginTimer, &QTimer::timeout, this, [this] {
+        readArrived();
+        if (m_phase == Phase::AwaitLogin) close(QStringLiteral("no login within %1 s").arg(m_limits.loginMs / 1000));
+    });
     // Silent at a table: lost, as a dropped link is (the table plays on for it).
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] { close(); });
     m_loginTimer.start(m_limits.loginMs);
     m_lastFrame.setRemainingTime(m_limits.staleMs);
     m_clock.start();
-    m_arrivals.assign(static_cast<std::size_t>(std::max(m_limits.framesPerSecond, 0)) + 1, -1000);
+    m_arrivals.assign(static_cast<std::size_t>(std::max(m_limits.framesPerSecond, 1)), -1000);
 }
 
 HostConnection::~HostConnection() = default;
@@ -91,7 +94,9 @@ void HostConnection::atTable(const CommandFrame& f) {
 
 bool HostConnection::flooded() {
     if (m_limits.framesPerSecond <= 0) return false;
-    // A ring of the last limit + 1 arrival times: the slot overwritten now is the oldest.
+    // A ring of the last `limit` arrival times: the slot overwritten now holds the one
+    // `limit` frames before this one, so this frame is the limit + 1st within a second
+    // when that one came less than a second ago.
     const qint64 now = m_clock.elapsed();
     const qint64 oldest = m_arrivals[m_nextArrival];
     m_arrivals[m_nextArrival] = now;
@@ -139,13 +144,18 @@ void HostConnection::release() {
     m_silenceTimer.start(m_limits.silenceMs);
 }
 
+void HostConnection::readArrived() {
+    if (m_phase == Phase::AwaitLogin) receive(m_wire->takeArrived());
+}
+
 void HostConnection::refuse() {
     if (++m_refusals >= m_limits.refusals) close(QStringLiteral("%1 refused frames").arg(m_refusals));
 }
 
-void HostConnection::close(const QString& reason) {
+void HostConnection::close(const QString& reason, const QString& kind) {
     if (m_phase == Phase::Closing) return;
-    if (!reason.isEmpty()) m_listener.noteRefusal(QStringLiteral("refused %1: %2").arg(m_address, reason), reason);
+    if (!reason.isEmpty())
+        m_listener.noteRefusal(QStringLiteral("refused %1: %2").arg(m_address, reason), kind.isEmpty() ? reason : kind);
     m_phase = Phase::Closing;
     m_loginTimer.stop();
     m_silenceTimer.stop();

@@ -37,6 +37,8 @@ public:
     virtual qint64 backlog() const = 0;
     // Closes once what was written has gone (or soon, when the peer reads nothing).
     virtual void close() = 0;
+    // What has arrived from the peer and not been read yet (a socket's own buffer).
+    virtual QByteArray takeArrived() { return {}; }
 };
 
 // The connection's limits (the host's, or a test's shorter ones).
@@ -88,10 +90,14 @@ public:
     void enterTable(int table, const QString& account);
     void leaveTable() { m_table = 0; }
     void release();
+    // Before the login: takes in what has arrived and not been read yet, so that a
+    // login already sent is answered before the gate makes the connection give way.
+    void readArrived();
     // One more refused frame; the connection closes at the limit.
     void refuse();
-    // Closes it; a reason is logged as "refused <address>: <reason>".
-    void close(const QString& reason = {});
+    // Closes it; a reason is logged as "refused <address>: <reason>", throttled by its
+    // kind (the reason without the account or error it names; empty: the reason itself).
+    void close(const QString& reason = {}, const QString& kind = {});
 
 private:
     void frame(const protocol::CommandFrame& frame);
@@ -116,7 +122,7 @@ private:
     QTimer m_silenceTimer;
     bool m_keepsAlive = false;
     QDeadlineTimer m_lastFrame;
-    // The arrival times of the last framesPerSecond + 1 frames, oldest first at m_nextArrival.
+    // The arrival times of the last framesPerSecond frames, oldest first at m_nextArrival.
     QElapsedTimer m_clock;
     std::vector<qint64> m_arrivals;
     std::size_t m_nextArrival = 0;

@@ -1,6 +1,7 @@
 #include "table_host/host_listener.h"
 
 #include "table_engine/log_text.h"
+#include "table_host/host_tables.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -21,6 +22,8 @@ namespace {
 using protocol::CommandFrame;
 namespace off = protocol::frame_offset;
 
+// The persons a table seats: the room the host keeps for each table's.
+constexpr int kSeatsPerTable = 4;
 // A refused connection that reads nothing is cut after this.
 constexpr int kLingerMs = 5000;
 // The pause before an unsaved settlement (or a lock to let go) is tried again:
@@ -79,6 +82,17 @@ public:
         // Reading stops now; the socket closes when the connection goes.
         if (m_socket) m_socket->disconnect();
     }
+    QByteArray takeArrived() override {
+        if (!m_socket) return {};
+        QByteArray bytes = m_socket->readAll();
+        // What the event loop has not read yet waits in the socket: taken without waiting
+        // (a login is one frame; more waits for the event loop).
+        const auto fd = static_cast<int>(m_socket->socketDescriptor());
+        char buffer[4096];
+        const ssize_t got = fd < 0 ? 0 : ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) bytes.append(buffer, got);
+        return bytes;
+    }
 
 private:
     QPointer<QTcpSocket> m_socket;
@@ -92,7 +106,7 @@ HostListener::HostListener(HostStore& store, ListenerOptions options, QObject* p
              [this](const QString& line) { note(line); }),
       m_login(store, {[this](int number) { return tableAt(number); },
                       [this](const QString& account) { m_toUnlock.erase(account); },
-                      [this](const QString& account) { letLockGo(account); }}) {
+                      [this](const QString& account) { letLockGo(account); }, [this] { return watcherRoom(); }}) {
     m_sinceStart.start();
     connect(&m_server, &QTcpServer::newConnection, this, &HostListener::acceptPending);
     m_retryMs = kFirstRetryMs;
@@ -118,13 +132,17 @@ int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code
     table->onLeft = [this](const QString& account, LeaveReason) { m_login.accountLeft(account); };
     table->log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("refused ")))
-            noteRefusal(line, line);
+            noteRefusal(line, refusalKind(line));
         else
             note(line);
     };
     m_tables.push_back(std::move(table));
     m_login.addCodes(number, code, watchCode);
     return number;
+}
+
+int HostListener::watcherRoom() const {
+    return std::max(0, m_options.maxConnections - m_gate.awaitingRoom() - kSeatsPerTable * tables());
 }
 
 HostTable* HostListener::tableAt(int number) const {

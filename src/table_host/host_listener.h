@@ -106,7 +106,10 @@ private:
 
     void acceptPending();
     void note(const QString& line) const;
-    void noteRefusal(const QString& line, const QString& reason) { m_gate.noteRefusal(line, reason); }
+    void noteRefusal(const QString& line, const QString& kind) { m_gate.noteRefusal(line, kind); }
+    // Watchers the host takes in all: what the connections leave once the gate's room for
+    // connections not logged in and every table's persons are kept.
+    int watcherRoom() const;
     void logFrame(const HostConnection& connection, const protocol::CommandFrame& frame) const;
     void admit(HostConnection& connection, const protocol::CommandFrame& login) { m_login.admit(connection, login); }
     void readmit(HostConnection& connection, const protocol::CommandFrame& reconnect) {

@@ -5,6 +5,8 @@
 #include "table_host/host_connection.h"
 #include "table_host/host_tables.h"
 
+#include <algorithm>
+
 namespace tablehost {
 namespace {
 
@@ -50,9 +52,20 @@ QString HostLogin::watchProblem(const CodeMatch& match, bool watching) const {
     return {};
 }
 
-void HostLogin::refuseEntry(HostConnection& connection, int result, const QString& reason) {
+QString HostLogin::watcherRoomProblem(int number, double userId) const {
+    const auto ofThePerson = std::count_if(m_watching.begin(), m_watching.end(), [&](const auto& w) {
+        return w.second.table == number && w.second.userId == userId;
+    });
+    if (ofThePerson >= kWatchersPerPerson)
+        return QStringLiteral("%1 watchers of that person at table %2 already").arg(ofThePerson).arg(number);
+    if (static_cast<int>(m_watching.size()) >= m_wiring.watcherRoom())
+        return QStringLiteral("%1 watchers: the host keeps its other connections for persons").arg(m_watching.size());
+    return {};
+}
+
+void HostLogin::refuseEntry(HostConnection& connection, int result, const QString& reason, const QString& kind) {
     connection.sendFrame(protocol::server::enterTableResult(static_cast<rt::Integer>(result)));
-    connection.close(reason);
+    connection.close(reason, kind);
 }
 
 void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
@@ -60,7 +73,10 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
     const CodeMatch match = credential ? tableOfCode(credential->code) : CodeMatch{};
     const int number = match.table;
     if (number == 0) return refuseEntry(connection, kEnterWrongCode, QStringLiteral("a wrong code"));
-    if (const QString why = watchProblem(match, credential->watchUserId.has_value()); !why.isEmpty())
+    const std::optional<double> watched = credential->watchUserId;
+    if (const QString why = watchProblem(match, watched.has_value()); !why.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, why);
+    if (const QString why = watched ? watcherRoomProblem(number, *watched) : QString(); !why.isEmpty())
         return refuseEntry(connection, protocol::EnterStartRefused, why);
     const std::optional<QString> name = readAccount(login);
     if (!name)
@@ -68,30 +84,40 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
                            QStringLiteral("an account name the login frame cannot carry"));
     if (computerPlayerName(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
-                           QStringLiteral("%1 is a computer player's name").arg(*name));
+                           QStringLiteral("%1 is a computer player's name").arg(*name),
+                           QStringLiteral("a computer player's name"));
     if (m_accounts.contains(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
-                           QStringLiteral("%1 is connected already").arg(*name));
+                           QStringLiteral("%1 is connected already").arg(*name),
+                           QStringLiteral("an account connected already"));
     const StoreAnswer answer = readFromStore(*name);
-    if (!answer.account) return refuseEntry(connection, protocol::EnterStartRefused, answer.refusal);
-    if (const QString why = lockInStore(*name); !why.isEmpty())
-        return refuseEntry(connection, protocol::EnterStartRefused, why);
-    seat(connection, number, login, *answer.account, credential->watchUserId);
+    if (!answer.account) return refuseEntry(connection, protocol::EnterStartRefused, answer.refusal, answer.kind);
+    if (const StoreAnswer locked = lockInStore(*name); !locked.refusal.isEmpty())
+        return refuseEntry(connection, protocol::EnterStartRefused, locked.refusal, locked.kind);
+    seat(connection, number, login, *answer.account, watched);
 }
 
 HostLogin::StoreAnswer HostLogin::readFromStore(const QString& name) {
     StoreAnswer answer;
     answer.account = m_store.login(name);
-    if (!answer.account) answer.refusal = QStringLiteral("the accounts cannot be read: ") + m_store.lastError();
+    if (answer.account) return answer;
+    answer.kind = QStringLiteral("the accounts cannot be read");
+    answer.refusal = answer.kind + QStringLiteral(": ") + m_store.lastError();
     return answer;
 }
 
-QString HostLogin::lockInStore(const QString& name) {
-    if (!m_store.lock(name))
-        return m_store.lastError().isEmpty() ? QStringLiteral("%1 is at a table already").arg(name)
-                                             : QStringLiteral("the seat locks cannot be read: ") + m_store.lastError();
-    m_wiring.lockTaken(name);
-    return {};
+HostLogin::StoreAnswer HostLogin::lockInStore(const QString& name) {
+    StoreAnswer answer;
+    if (m_store.lock(name)) {
+        m_wiring.lockTaken(name);
+        return answer;
+    }
+    const QString error = m_store.lastError();
+    answer.kind = error.isEmpty() ? QStringLiteral("an account at a table already")
+                                  : QStringLiteral("the seat locks cannot be read");
+    answer.refusal = error.isEmpty() ? QStringLiteral("%1 is at a table already").arg(name)
+                                     : answer.kind + QStringLiteral(": ") + error;
+    return answer;
 }
 
 void HostLogin::seat(HostConnection& connection, int number, const CommandFrame& login, const Account& account,
@@ -100,6 +126,7 @@ void HostLogin::seat(HostConnection& connection, int number, const CommandFrame&
     connection.enterTable(number, name);
     m_accounts[name] = &connection;
     const Entry entry = m_wiring.tableAt(number)->enter(connection, login, account, watchUserId);
+    if (entry == Entry::Watching) m_watching[&connection] = {number, *watchUserId};
     if (entry == Entry::Full || entry == Entry::UnknownWatched) {
         // The table sent its refusal; the account was never at it.
         connection.leaveTable();
@@ -156,10 +183,12 @@ void HostLogin::accountLeft(const QString& account) {
     const auto it = m_accounts.find(account);
     if (it == m_accounts.end()) return;
     it->second->release();
+    m_watching.erase(it->second);
     m_accounts.erase(it);
 }
 
 void HostLogin::forget(const HostConnection& connection) {
+    m_watching.erase(&connection);
     if (const auto a = m_accounts.find(connection.account()); a != m_accounts.end() && a->second == &connection)
         m_accounts.erase(a);
 }

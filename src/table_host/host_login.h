@@ -4,7 +4,8 @@
 // the login frame carries it, read from the store and locked there (one table at a
 // time across every host that shares the database), and the table seats it. A
 // reconnection goes to the table whose code it carries, and only when that table's
-// seat of the account keeps its id is anything changed for it.
+// seat of the account keeps its id is anything changed for it. A few watchers watch
+// one person, and watchers in all never take the room the host keeps for persons.
 #pragma once
 
 #include "table_engine/host_table.h"
@@ -32,7 +33,11 @@ public:
         std::function<void(const QString&)> lockTaken;
         // The account's lock goes (now, or once its hands are saved).
         std::function<void(const QString&)> letLockGo;
+        // How many watchers the host takes in all, the room for persons kept.
+        std::function<int()> watcherRoom;
     };
+    // Watchers of one person at most.
+    static constexpr int kWatchersPerPerson = 3;
 
     HostLogin(HostStore& store, Wiring wiring);
 
@@ -59,24 +64,28 @@ private:
         int table = 0;
         bool watch = false;
     };
-    // The store's answer to a login: the account, or why it cannot come in.
+    // The store's answer to a login: the account, or why it cannot come in (and that refusal's kind).
     struct StoreAnswer {
         std::optional<Account> account;
         QString refusal;
+        QString kind;
     };
 
     // The table whose code the credential holds, every table's codes looked at.
     CodeMatch tableOfCode(const QByteArray& code) const;
     // Why a login's credential may not enter table `number` as it asks (empty: it may).
     QString watchProblem(const CodeMatch& match, bool watching) const;
+    // Why one more watcher of the person with `userId` at table `number` may not come in (empty: it may).
+    QString watcherRoomProblem(int number, double userId) const;
     // The store's steps of a login: the account read, then its seat lock taken.
     StoreAnswer readFromStore(const QString& name);
-    QString lockInStore(const QString& name);
+    StoreAnswer lockInStore(const QString& name);
     // The account, read and locked, goes to its table.
     void seat(HostConnection& connection, int number, const protocol::CommandFrame& login, const Account& account,
               std::optional<double> watchUserId);
-    // The enter-table result with `result`, then the close with the reason logged.
-    void refuseEntry(HostConnection& connection, int result, const QString& reason);
+    // The enter-table result with `result`, then the close with the reason logged
+    // (throttled by its kind: the reason without the account or error it names).
+    void refuseEntry(HostConnection& connection, int result, const QString& reason, const QString& kind = {});
     // The reconnection result "refused", then the close with the reason logged.
     void refuseReconnection(HostConnection& connection, const QString& reason);
     // The account's connection here, silent past the stale time: lost now.
@@ -87,6 +96,12 @@ private:
     std::vector<Codes> m_codes;
     // The connection that plays as an account here.
     std::map<QString, HostConnection*> m_accounts;
+    // The watchers' connections: the table and the user id each watches.
+    struct Watch {
+        int table = 0;
+        double userId = 0;
+    };
+    std::map<const HostConnection*, Watch> m_watching;
 };
 
 } // namespace tablehost

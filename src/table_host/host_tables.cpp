@@ -14,6 +14,8 @@
 #include "protocol/command_catalogue.h"
 #include "table_engine/table_engine.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace tablehost {
@@ -374,6 +376,15 @@ void FriendsTable::close() {
 }
 
 } // namespace
+
+QString refusalKind(const QString& line) {
+    // "refused a frame of <account> at table <n>: …", as the table writes it.
+    // "refused a frame of <account> at table <n>: …", as the table writes it (the account's
+    // own letters may be anything, " at table " among them: its last one is the table's).
+    static const QRegularExpression kAccount(QStringLiteral("^refused a frame of .* at table (\\d+): "));
+    QString kind = line;
+    return kind.replace(kAccount, QStringLiteral("refused a frame at table \\1: "));
+}
 
 bool computerPlayerName(const QString& account) {
     for (int c = 0; c < tableengine::computerCount(); ++c)

@@ -43,6 +43,10 @@ struct TableOptions {
 // person under it would share a name with a seat of the table's own.
 bool computerPlayerName(const QString& account);
 
+// The kind of a table's refusal line, by which the log throttles it: the line without
+// the account it names.
+QString refusalKind(const QString& line);
+
 // A table of the host, numbered from 1 (the log's "table <n>"). Set its onSettled,
 // onLeft and log before the first login.
 std::unique_ptr<HostTable> makeHostTable(int tableNumber, TableOptions options);

@@ -8,15 +8,15 @@
 // SIGHUP (a closed terminal) end it in order: every table closes, every client gets
 // the notice, the data are saved; SIGPIPE never ends it. The options:
 // docs/table-host.md and the manual page.
-#include "table_host/kept_codes.h"
 #include "platform/private_folder.h"
+#include "servers/small_port.h"
+#include "servers/video_server.h"
+#include "table_engine/log_text.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
-#include "table_engine/log_text.h"
-#include "servers/small_port.h"
-#include "servers/video_server.h"
+#include "table_host/kept_codes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -92,7 +92,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
                                   fallback);
     };
     const QCommandLineOption listen =
-        valued("listen", "Address to listen on (0.0.0.0: every interface).", "address", QStringLiteral("127.0.0.1"));
+        valued("listen", "Address to listen on (0.0.0.0: every interface; ::, every interface in IPv6 and IPv4).",
+               "address", QStringLiteral("127.0.0.1"));
     const QCommandLineOption port =
         valued("port", "TCP port of the game server (0: a free one, printed).", "port", QStringLiteral("7600"));
     const QCommandLineOption tables = valued("tables", "Number of tables, 1..100.", "n", QStringLiteral("1"));
@@ -155,6 +156,9 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     };
     if (!o.listen.setAddress(parser.value(listen)))
         return fail(QStringLiteral("--listen takes an IP address: %1").arg(parser.value(listen)));
+    // `::` takes IPv4 too (one socket for both), so the machine's IPv4 addresses the
+    // links name reach it.
+    if (o.listen == QHostAddress::AnyIPv6) o.listen = QHostAddress(QHostAddress::Any);
     const auto portValue = numberIn(parser.value(port), 0, 65535);
     const auto tableCount = numberIn(parser.value(tables), 1, 100);
     const auto refillValue = numberIn(parser.value(refill), 0, 24 * 365);

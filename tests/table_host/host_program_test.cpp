@@ -4,12 +4,14 @@
 // server on the listen address, a login over a real socket, the end on SIGTERM (the notice to the person at the table,
 // exit 0) and the accounts' listing afterwards.
 #include "host_processes.h"
+#include "network_namespace.h"
 #include "ocumo/datagram.h"
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
-#include "table_host/host_codes.h"
 #include "support/peers/scripted_player.h"
+#include "table_host/host_codes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +350,99 @@ TEST_F(HostProgram, ASeededHostSaysItsHandsCanBeForeseenAndWarnsWhenOthersCanRea
         EXPECT_EQ(host.err.contains(foreseen), c.logSays) << host.err.toStdString();
         EXPECT_EQ(host.err.contains(QLatin1String("WARNING: ")), c.outWarns) << host.err.toStdString();
         EXPECT_EQ(host.out.contains(QStringLiteral("WARNING: ") + foreseen), c.outWarns) << host.out.toStdString();
+    }
+}
+
+// A login from the namespace `ns` to `address` (IPv4 or IPv6) and `port`: the value(3) of
+// the enter-table result it gets; -1 when it cannot connect or gets none (bounded).
+int loginFrom(const QString& ns, const QString& address, quint16 port, const QString& account, const QString& code) {
+    const hosttest::InNamespace in(ns);
+    if (!in.entered) return -1;
+    QHostAddress to(address);
+    sockaddr_storage there{};
+    socklen_t size = 0;
+    if (to.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&there);
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = to.toIPv6Address();
+        std::copy(std::begin(bytes.c), std::end(bytes.c), six->sin6_addr.s6_addr);
+        size = sizeof *six;
+    } else {
+        auto* four = reinterpret_cast<sockaddr_in*>(&there);
+        four->sin_family = AF_INET;
+        four->sin_port = htons(port);
+        four->sin_addr.s_addr = htonl(to.toIPv4Address());
+        size = sizeof *four;
+    }
+    const int fd = ::socket(there.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const timeval bound{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    int result = -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&there), size) == 0) {
+        CommandFrame login;
+        writeLoginFrame(login, account, code);
+        const QByteArray bytes = frameBytes(login);
+        ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);
+        QByteArray received;
+        char buffer[4096];
+        // A few frames come before the entry's result at most; each read waits 5 s at most.
+        for (int reads = 0; reads < 20 && result < 0; ++reads) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            received.append(buffer, got);
+            for (qsizetype at = 0; at + kFrameSize <= received.size(); at += kFrameSize)
+                if (const QByteArray f = received.mid(at, kFrameSize); commandOf(f) == CmdEnterTable) {
+                    result = valueOf(f, 3);
+                    break;
+                }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// `--listen ::` takes IPv4 too: every link the host prints reaches it, and so do both
+// loopbacks. The host runs in a network namespace of the test's own, with one interface
+// of an IPv4 address beside its loopback, so that its links name that address; each is
+// tried from inside the namespace.
+TEST_F(HostProgram, ListeningOnEveryIPv6AddressEveryPrintedLinkReachesIt) {
+    if (const QString why = hosttest::namespacesUnavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString ns = QStringLiteral("ovgl%1").arg(pid);
+    const QString address = QStringLiteral("10.203.%1.1").arg(pid % 250);
+    ASSERT_EQ(hosttest::ip(QStringLiteral("netns add ") + ns), QString());
+    struct Gone {
+        QString ns;
+        ~Gone() { hosttest::ip(QStringLiteral("netns del ") + ns); }
+    } gone{ns};
+    for (const QString& step :
+         {QStringLiteral("-n %1 link set lo up"), QStringLiteral("-n %1 link add eth0 type veth peer name eth1"),
+          QStringLiteral("-n %1 addr add %2/24 dev eth0"), QStringLiteral("-n %1 link set eth0 up"),
+          QStringLiteral("-n %1 link set eth1 up")})
+        ASSERT_EQ(hosttest::ip(step.contains(QLatin1String("%2")) ? step.arg(ns, address) : step.arg(ns)), QString());
+
+    RunningHost host({QStringLiteral("--listen"), QStringLiteral("::"), QStringLiteral("--port"), QStringLiteral("0"),
+                      QStringLiteral("--no-video"), QStringLiteral("--data"), data()},
+                     {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns});
+    ASSERT_TRUE(host.started) << host.err.toStdString();
+    const QString code = QRegularExpression(QStringLiteral("invite code (\\S+)")).match(host.out).captured(1);
+    QStringList reached;
+    const QRegularExpression link(QStringLiteral("orvane://\\[?([^\\]/]+?)\\]?:(\\d+)/"));
+    for (auto it = link.globalMatch(host.out); it.hasNext();) {
+        const auto m = it.next();
+        EXPECT_EQ(m.captured(2).toUInt(), host.port());
+        reached << m.captured(1);
+    }
+    EXPECT_TRUE(reached.contains(address)) << host.out.toStdString();
+    reached << QStringLiteral("127.0.0.1") << QStringLiteral("::1");
+    int n = 0;
+    for (const QString& to : reached) {
+        SCOPED_TRACE(to.toStdString());
+        EXPECT_EQ(loginFrom(ns, to, host.port(), QStringLiteral("p%1").arg(++n), code), EnterAccepted)
+            << host.err.toStdString();
     }
 }
 

@@ -6,11 +6,11 @@
 // comes within the test.
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
+#include "support/peers/scripted_player.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
-#include "support/peers/scripted_player.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -19,9 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -44,6 +53,26 @@ QByteArray loginBytes(const QString& account, const QString& credential) {
     return frameBytes(frame);
 }
 
+// A socket from `from` to the host's port, connected without the event loop (the
+// loopback's connection is made by the kernel before the host takes it): -1 when it cannot be.
+int connectWithoutTheLoop(const QHostAddress& from, quint16 port, bool wait = true) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0) return -1;
+    sockaddr_in here{};
+    here.sin_family = AF_INET;
+    here.sin_addr.s_addr = htonl(from.toIPv4Address());
+    sockaddr_in there{};
+    there.sin_family = AF_INET;
+    there.sin_port = htons(port);
+    there.sin_addr.s_addr = htonl(kHost.toIPv4Address());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&here), sizeof here) != 0 ||
+        (::connect(fd, reinterpret_cast<const sockaddr*>(&there), sizeof there) != 0 && wait)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A raw socket from the hostile address: whatever it sends, what it receives.
 class Hostile {
 public:
@@ -52,6 +81,14 @@ public:
         socket.bind(from, 0);
         socket.connectToHost(kHost, port);
         GameServer::waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    // Connected, and `bytes` sent, before the host's event loop turns again: what a
+    // host under load finds waiting in its sockets as it takes them in.
+    Hostile(quint16 port, const QHostAddress& from, const QByteArray& bytes) {
+        const int fd = connectWithoutTheLoop(from, port);
+        if (fd >= 0 && !bytes.isEmpty()) ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);
+        if (fd >= 0) socket.setSocketDescriptor(fd);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
     }
     void send(const QByteArray& bytes) {
         socket.write(bytes);
@@ -112,7 +149,7 @@ public:
         ASSERT_TRUE(store) << error.toStdString();
         tablehost::ListenerOptions options;
         options.maxConnections = maxConnections;
-        options.limits.loginMs = kLoginMs;
+        options.limits.loginMs = loginMs;
         options.limits.staleMs = kStaleMs;
         options.limits.silenceMs = silenceMs;
         listener = std::make_unique<tablehost::HostListener>(*store, options);
@@ -195,6 +232,7 @@ public:
     QStringList log;
     int silenceMs = 60000;
     int maxConnections = 64;
+    int loginMs = kLoginMs;
 };
 
 using Opened = std::vector<std::unique_ptr<Hostile>>;
@@ -549,6 +587,166 @@ TEST_F(HostWithShortSilence, DoesNotCountForAClientBackThroughItsReconnection) {
     ASSERT_TRUE(GameServer::waitFor([&] { return !back->first(CmdTableSnapshot).isEmpty(); }))
         << log.join(u'\n').toStdString();
     EXPECT_FALSE(GameServer::waitFor([&] { return back->closed(); }, 3 * silenceMs)) << log.join(u'\n').toStdString();
+}
+
+// --- The gate under a crowd ------------------------------------------------------------
+
+// A table of its own for each case, so that the persons of one never fill another's.
+QString tableOfItsOwn(HostAtTable& t) {
+    const QString code = tablehost::makeInviteCode();
+    t.listener->addTable(tablehost::makeHostTable(t.listener->tables() + 1, t.table), code);
+    return code;
+}
+
+// The value(3) of the enter-table result a connection got; -1 when none came.
+int entryResult(const Hostile& h) {
+    const QByteArray result = h.first(CmdEnterTable);
+    return result.isEmpty() ? -1 : valueOf(result, 3);
+}
+
+// A login that has arrived keeps its room: the gate reads a connection that has not
+// logged in before it makes it give way. Here every connection is made, and every
+// login sent, before the host's event loop turns: the host takes them all in one go.
+TEST_F(HostAtTable, ALoginThatHasArrivedIsNeverPushedOut) {
+    const struct {
+        const char* name;
+        QStringList persons; // from 127.0.0.66, in this order, then the strangers
+        int strangers;       // bare connections, two from each address
+    } cases[] = {
+        {"a login, then 16 strangers' bare connections", {QStringLiteral("bob")}, 16},
+        {"three logins from one address", {QStringLiteral("carol"), QStringLiteral("dave"), QStringLiteral("erin")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tableCode = tableOfItsOwn(*this);
+        Opened persons, strangers;
+        for (const QString& account : c.persons)
+            persons.push_back(std::make_unique<Hostile>(listener->port(), QHostAddress(QStringLiteral("127.0.0.66")),
+                                                        loginBytes(account, tableCode)));
+        for (int i = 0; i < c.strangers; ++i)
+            strangers.push_back(std::make_unique<Hostile>(
+                listener->port(), QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / 2)), QByteArray()));
+        for (std::size_t i = 0; i < persons.size(); ++i) {
+            EXPECT_TRUE(GameServer::waitFor([&] { return entryResult(*persons[i]) >= 0 || persons[i]->closed(); }))
+                << c.persons[static_cast<qsizetype>(i)].toStdString();
+            EXPECT_EQ(entryResult(*persons[i]), EnterAccepted)
+                << c.persons[static_cast<qsizetype>(i)].toStdString() << "\n"
+                << log.join(u'\n').toStdString();
+        }
+    }
+}
+
+// Strangers who reconnect as fast as they can, sending nothing, from `addresses`
+// addresses (127.0.1.1 on), on a thread of their own: each connection is dropped a
+// moment later, as the host may close it first. Bounded: it stops at its end or after 60 s.
+class Churn {
+public:
+    Churn(quint16 port, int addresses)
+        : m_thread([this, port, addresses] {
+              std::deque<int> open;
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              for (int i = 0; !m_stop && std::chrono::steady_clock::now() < end; ++i) {
+                  const QHostAddress from(QStringLiteral("127.0.1.%1").arg(1 + i % addresses));
+                  if (const int fd = connectWithoutTheLoop(from, port, false); fd >= 0) open.push_back(fd);
+                  ++made;
+                  if (open.size() > 200) {
+                      ::close(open.front());
+                      open.pop_front();
+                  }
+                  // At most about 5,000 a second.
+                  if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+              for (const int fd : open) ::close(fd);
+          }) {}
+    ~Churn() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<int> made{0};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class HostUnderChurn : public HostAtTable {
+public:
+    // The host's own time to log in: a host busy with strangers answers a login late.
+    HostUnderChurn() { loginMs = 5000; }
+};
+
+// Strangers churning from 24 addresses never keep persons out: the connection that
+// gives way comes from the address with the most connections not logged in (those it
+// had closed lately counted), not the person's, whose client sends its login a little
+// after its connection is made, as it does over a network.
+TEST_F(HostUnderChurn, StrangersFromManyAddressesNeverKeepPersonsOut) {
+    QStringList codes;
+    for (int i = 0; i < 10; ++i) codes << tableOfItsOwn(*this);
+    Churn churn(listener->port(), 24);
+    ASSERT_TRUE(GameServer::waitFor([&] { return churn.made > 500; }, 5000));
+    int seated = 0;
+    for (int i = 0; i < 10; ++i) {
+        Hostile person(listener->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + i)));
+        GameServer::waitFor([] { return false; }, 50);
+        person.send(loginBytes(QStringLiteral("person%1").arg(i), codes[i]));
+        GameServer::waitFor([&] { return entryResult(person) >= 0 || person.closed(); }, 5000);
+        if (entryResult(person) == EnterAccepted) ++seated;
+    }
+    EXPECT_EQ(seated, 10) << churn.made << " strangers' connections";
+    EXPECT_GT(churn.made, 1000);
+    EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
+}
+
+// More than 50 frames in one second close a connection as a flood: 50 do not, the 51st does.
+TEST_F(HostAtTable, TheFloodLimitClosesAtTheFiftyFirstFrameInASecond) {
+    for (const int frames : {50, 51}) {
+        SCOPED_TRACE(frames);
+        auto h = seated(QStringLiteral("flood%1").arg(frames));
+        // The login's frame is out of the second before the burst.
+        GameServer::waitFor([] { return false; }, 1100);
+        QByteArray burst;
+        for (int i = 0; i < frames; ++i) burst += frame(keepAliveRecord(0));
+        h->send(burst);
+        EXPECT_EQ(GameServer::waitFor([&] { return h->closed(); }, 1000), frames > 50) << log.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(logHas(QStringLiteral("refused 127.0.0.62: more than 50 frames in one second")));
+}
+
+// Refusals are throttled by their kind, whatever account they name: a login under a
+// computer player's name in ten spellings within a second writes one line and a count,
+// as do frames of two persons that the table refuses alike.
+TEST_F(HostAtTable, RefusalsThatNameAccountsAreThrottledByTheirKind) {
+    const QStringList spellings{QStringLiteral("bailu"), QStringLiteral("Bailu"), QStringLiteral("bAilu"),
+                                QStringLiteral("baIlu"), QStringLiteral("baiLu"), QStringLiteral("bailU"),
+                                QStringLiteral("BAilu"), QStringLiteral("BaIlu"), QStringLiteral("BaiLu"),
+                                QStringLiteral("BailU")};
+    for (const QString& name : spellings) {
+        auto h = connect();
+        h->send(loginBytes(name, code));
+        GameServer::waitFor([&] { return h->closed(); });
+    }
+    const auto written = [&](const QString& head, const QString& about) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const QString& l) { return l.startsWith(head) && l.contains(about); });
+    };
+    EXPECT_LE(written(QStringLiteral("refused 127.0.0.62: "), QStringLiteral(" is a computer player's name")), 2)
+        << log.join(u'\n').toStdString();
+
+    auto mallory = seated(QStringLiteral("mallory"));
+    auto trudy = seated(QStringLiteral("trudy"));
+    for (const char* name : {"mallory", "trudy"})
+        ASSERT_TRUE(GameServer::waitFor(
+            [&] { return (name[0] == 'm' ? mallory : trudy)->seatBitOf(QString::fromLatin1(name)) != 0; }, 20000))
+            << name;
+    const qsizetype before = log.size();
+    for (Hostile* h : {mallory.get(), trudy.get()})
+        for (int i = 0; i < 3; ++i) h->send(frame(discardRecord(personSeatBit(), 0x11)));
+    GameServer::waitFor([&] { return logHas(QStringLiteral("5 more lines like this")); }, 3000);
+    const QStringList since = log.mid(before);
+    EXPECT_EQ(std::count_if(since.begin(), since.end(),
+                            [](const QString& l) { return l.startsWith(QLatin1String("refused a frame of ")); }),
+              1)
+        << since.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -6,27 +6,25 @@
 // lost within that time, a computer player plays its seat, and the other person at the
 // table is told at the hand's end as for anybody lost mid-hand. The host's own time on
 // every accepted socket, 90 s, is checked on the loopback.
+#include "network_namespace.h"
+
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
+#include "support/peers/scripted_player.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
-#include "support/peers/scripted_player.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,27 +35,14 @@ namespace {
 using namespace protocol;
 using demotable::commandOf;
 using demotable::ScriptedPlayer;
+using hosttest::InNamespace;
+using hosttest::ip;
+using hosttest::namespacesUnavailable;
 using loopback::GameServer;
 
-constexpr int kCommandMs = 10000;
 // The test's time for unacknowledged frames, and the bound on finding the loss.
 constexpr int kUnacknowledgedMs = 3000;
 constexpr int kFoundWithinMs = 30000;
-
-// Runs `ip` with the arguments to its end (bounded); empty, or what went wrong.
-QString ip(const QString& arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ip"), arguments.split(u' '));
-    if (!p.waitForFinished(kCommandMs)) {
-        p.kill();
-        p.waitForFinished(kCommandMs);
-        return QStringLiteral("ip %1 did not end").arg(arguments);
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("ip %1: %2").arg(arguments, QString::fromLocal8Bit(p.readAll()));
-    return {};
-}
 
 // Two namespaces named after the test's process, a veth pair between them; removed at the end.
 class TwoMachines {
@@ -72,12 +57,6 @@ public:
     }
     ~TwoMachines() {
         for (const QString& name : m_made) ip(QStringLiteral("netns del %1").arg(name));
-    }
-    static QString unavailable() {
-        if (::geteuid() != 0) return QStringLiteral("network namespaces need root");
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
-            return QStringLiteral("the ip program is not installed (iproute2)");
-        return {};
     }
     QString make() {
         for (const QString& name : {host, person}) {
@@ -100,24 +79,6 @@ public:
 
 private:
     QStringList m_made;
-};
-
-// While it lives, the calling thread makes its sockets in the namespace `name`.
-class InNamespace {
-public:
-    explicit InNamespace(const QString& name) : m_home(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC)) {
-        const int there = ::open(qPrintable(QStringLiteral("/run/netns/") + name), O_RDONLY | O_CLOEXEC);
-        entered = m_home >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0;
-        if (there >= 0) ::close(there);
-    }
-    ~InNamespace() {
-        if (entered) ::setns(m_home, CLONE_NEWNET);
-        if (m_home >= 0) ::close(m_home);
-    }
-    bool entered = false;
-
-private:
-    int m_home;
 };
 
 // A socket connected from the namespace `name` to the address and port; -1 when it cannot be.
@@ -179,7 +140,7 @@ public:
 };
 
 TEST_F(VanishedPeer, APersonWhoseLinkIsCutMidHandIsFoundLostAndTheOthersAreTold) {
-    if (const QString why = TwoMachines::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    if (const QString why = namespacesUnavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     TwoMachines machines;
     ASSERT_EQ(machines.make(), QString());
     tablehost::ListenerOptions options;

@@ -10,12 +10,12 @@
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
+#include "support/screen.h"
+#include "support/virtual_display.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
-#include "support/screen.h"
-#include "support/virtual_display.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +120,59 @@ const WatchLogin kWatchLogins[] = {
 
 INSTANTIATE_TEST_SUITE_P(Host, WatchGate, ::testing::ValuesIn(kWatchLogins),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Watchers never take a person's room: a few of them watch one person, and watchers in
+// all leave the host's room for persons. Watch logins from three addresses, one after
+// another, at a host of 16 connections; then a person with the invite code sits.
+TEST(WatcherRoom, WatchersOfOnePersonOrOfManyNeverKeepAPersonOut) {
+    const struct {
+        const char* name;
+        QStringList watched; // seated first; the watch logins go to each in turn
+        int watchersAtMost;
+    } cases[] = {
+        {"twenty watchers of one person", {QStringLiteral("ann")}, 3},
+        // 16 connections less 4 not logged in and 4 persons: 8.
+        {"twenty watchers of three persons", {QStringLiteral("ann"), QStringLiteral("bea"), QStringLiteral("cid")}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        HostProcess host(kHost, dir.filePath(QStringLiteral("data")),
+                         {QStringLiteral("--watchers"), QStringLiteral("--max-connections"), QStringLiteral("16")});
+        ASSERT_TRUE(host.started()) << host.log().toStdString();
+        std::vector<std::unique_ptr<RawPerson>> persons;
+        QStringList ids;
+        for (const QString& name : c.watched) {
+            persons.push_back(std::make_unique<RawPerson>(kHost, host.port(), name, host.codes()[0], kPersons, false));
+            ASSERT_TRUE(host.waitForLog(QStringLiteral("seated %1 at table 1").arg(name), 20000))
+                << host.log().toStdString();
+            ids << userIdIn(host.log(), name);
+        }
+        const QString watchCode =
+            QRegularExpression(QStringLiteral("table 1: watch code (\\S+)")).match(host.output()).captured(1);
+        ASSERT_FALSE(watchCode.isEmpty()) << host.output().toStdString();
+        std::vector<std::unique_ptr<RawPerson>> watchers;
+        int watching = 0;
+        for (int i = 0; i < 20; ++i) {
+            const QString from = QStringLiteral("127.0.0.%1").arg(124 + i % 3);
+            const QString id = ids[i % ids.size()];
+            watchers.push_back(std::make_unique<RawPerson>(kHost, host.port(), QStringLiteral("watcher%1").arg(i),
+                                                           watchCode + u':' + id, from, false));
+            RawPerson& w = *watchers.back();
+            waitFor([&] { return w.count(CmdEnterTable) > 0 || w.closed(); }, 5000);
+            const auto result = std::find_if(w.received.begin(), w.received.end(),
+                                             [](const QByteArray& f) { return commandOf(f) == CmdEnterTable; });
+            if (result != w.received.end() && hosttest::valueOf(*result, 3) == EnterAccepted) ++watching;
+        }
+        EXPECT_LE(watching, c.watchersAtMost) << host.log().toStdString();
+        EXPECT_GE(watching, std::min(c.watchersAtMost, 3)) << host.log().toStdString();
+
+        RawPerson dan(kHost, host.port(), QStringLiteral("dan"), host.codes()[0], kPersons, false);
+        ASSERT_TRUE(waitFor([&] { return dan.count(CmdEnterTable) > 0 || dan.closed(); }, 10000))
+            << host.log().toStdString();
+        EXPECT_TRUE(host.waitForLog(QStringLiteral("seated dan at table 1"), 5000)) << host.log().toStdString();
+    }
+}
 
 // --- A host in this process: the listener, real tables and the store ---------------------
 
