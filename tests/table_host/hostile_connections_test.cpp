@@ -554,6 +554,20 @@ TEST_F(HostWithFewConnections, StrangersHoldingConnectionsOpenNeverKeepAPersonWi
     EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
 }
 
+// An IPv6 site counts by its /48 too: strangers from ten /64s of one /48 push out one
+// another, never the connection from another site that came before them.
+TEST_F(HostWithFewConnections, StrangersFromManyNetworksOfOneSiteGiveWayToOneAnother) {
+    QPointer<tablehost::HostConnection> first =
+        listener->accept(std::make_unique<SilentWire>(), QStringLiteral("2001:db8:1::1"));
+    ASSERT_TRUE(first);
+    for (int n = 1; n <= 10; ++n) {
+        listener->accept(std::make_unique<SilentWire>(), QStringLiteral("2001:db8:2:%1::1").arg(n, 0, 16));
+        ASSERT_TRUE(first && first->phase() == tablehost::HostConnection::Phase::AwaitLogin)
+            << n << "\n"
+            << log.join(u'\n').toStdString();
+    }
+}
+
 // The client keeps alive from its table entry, and from another's leave, until its
 // seating comes; seated, it is silent between its own moves, for minutes at times. A
 // seated person who says nothing is kept; one whose seating a newcomer's arrival ended,
