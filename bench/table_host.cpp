@@ -6,11 +6,11 @@
 // count: hands per second, the host thread's CPU per hand, and the p50/p99 time from
 // a frame's arrival at the host to the first frame it causes at that table.
 #include "protocol/command_catalogue.h"
+#include "support/peers/time_out_rule.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
-#include "support/peers/time_out_rule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // moved the player's gold.
 #include "protocol/command_catalogue.h"
 #include "protocol/user_info.h"
-#include "table_engine/demo_props.h"
 #include "servers/demo_table.h"
-#include "table_engine/log_text.h"
 #include "servers/game_server.h"
 #include "support/peers/scripted_player.h"
+#include "table_engine/demo_props.h"
+#include "table_engine/log_text.h"
 
 #include "runtime/gbk.h"
 

@@ -4,10 +4,10 @@
 // nothing else of the stay, may follow it. The test waits for the frames it looks at,
 // so it does not depend on the machine's speed.
 #include "protocol/command_catalogue.h"
-#include "table_engine/demo_props.h"
 #include "servers/demo_table.h"
 #include "servers/game_server.h"
 #include "support/peers/scripted_player.h"
+#include "table_engine/demo_props.h"
 
 #include <gtest/gtest.h>
 

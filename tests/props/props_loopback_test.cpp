@@ -8,9 +8,9 @@
 #include "plugin_folder.h"
 #include "protocol/command_catalogue.h"
 #include "results/results.h"
-#include "table_engine/demo_props.h"
 #include "servers/demo_table.h"
 #include "support/loopback_client.h"
+#include "table_engine/demo_props.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // and no message shows it. The faults: the server restarted between two
 // settlements and during one, a host's connection held inside a settlement, a store
 // of the first released layout.
+#include "support/postgres_server.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
 #include "table_host/store_checks.h"
-#include "support/postgres_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

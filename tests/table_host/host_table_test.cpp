@@ -8,9 +8,9 @@
 #include "protocol/user_info.h"
 #include "runtime/gbk.h"
 #include "servers/game_server.h"
-#include "table_host/host_tables.h"
-#include "table_engine/table_engine.h"
 #include "support/peers/time_out_rule.h"
+#include "table_engine/table_engine.h"
+#include "table_host/host_tables.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // hosts settling at the same moment, and a scripted table behind the listener.
 #pragma once
 
-#include "table_host/host_store.h"
 #include "table_engine/host_table.h"
+#include "table_host/host_store.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
