@@ -258,7 +258,8 @@ TEST_F(PlayerFiles, WithoutAPlayersFolderNothingIsSavedAndPlayGoesOn) {
         EXPECT_EQ(inTheBox(QStringLiteral("无法写入玩家文件夹，本次不保存牌局记录、照片和视频设置。")), 1);
         EXPECT_EQ(inTheBox(QStringLiteral("照相失败,照片没有保存。")), 1);
         EXPECT_EQ(player.client.shell.g_bVideoOn, -1) << "no setting file: video stays on";
-        EXPECT_EQ(player.phrases, c.orvaneHome ? QStringList() : QStringList{QStringLiteral("装好的话")});
+        // The program's own phrases, whatever becomes of the player's folder.
+        EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
         EXPECT_EQ(contents(installed.path), installed.shipped);
         EXPECT_EQ(contents(installed.root.path()),
                   QStringList({"usr", "usr/lib", "usr/lib/orvane", "usr/lib/orvane/chat.ini",
