@@ -92,8 +92,9 @@ stop() {
     pid=""
 }
 # The CPU nanoseconds of every thread of $pid; a thread that ends while it is read
-# is left out.
-all_threads_ns() { { cat /proc/"$pid"/task/*/schedstat 2>/dev/null || true; } | awk '{ s += $1 } END { print s + 0 }'; }
+# is left out. Printed as a whole number: awk's plain print writes a sum past 2^31
+# as 4.62922e+09, which the shell's arithmetic refuses.
+all_threads_ns() { { cat /proc/"$pid"/task/*/schedstat 2>/dev/null || true; } | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[1], t[int((NR + 1) / 2)], t[NR] }'; }
 
 bare_times=()

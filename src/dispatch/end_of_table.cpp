@@ -13,6 +13,7 @@ namespace layout = protocol::layout;
 void Dispatcher::endWatching() {
     // A lobby order carried out while the box is up stands: no end after it.
     if (!m_client.shell.BoxAtTable(QStringLiteral("有用户退出，旁观结束！"))) return;
+    m_client.services().terminator->announce(QStringLiteral("a player left the table; watching ends"));
     m_client.services().terminator->end(0);
 }
 

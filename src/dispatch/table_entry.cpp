@@ -106,6 +106,9 @@ void Dispatcher::OnServerNotice(protocol::CommandRecord&) {
         std::span<const rt::Byte>(s.Msg.begin() + layout::kNotice, static_cast<std::size_t>(end - layout::kNotice)));
     form.Sysmsg[0].Clear();
     form.Sysmsg[0].AddItem(notice);
+    // The stay ends with the notice: its words go on standard error too, where a
+    // program that started the lobby can tell the player why.
+    m_client.services().terminator->announce(QStringLiteral("the server's notice: %1").arg(notice));
     for (int i = 0; i <= 3; ++i) form.Tou[i].setPicture(ui::Picture());
     m_client.props.ExitPropsAndClearRound();
     for (int i = 1; i <= 3; ++i) form.vshow1[i].setVisible(false);

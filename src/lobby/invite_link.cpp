@@ -34,8 +34,8 @@ std::optional<InviteLink> readInviteLink(const QString& text, QString* error) {
     InviteLink link;
     link.code = rest.mid(slash + 1);
 
-    // HOST:PORT, or [IPv6]:PORT.
-    static const QRegularExpression form(QStringLiteral("^(\\[[^\\]]*\\]|[^:]*)(?::([^:]*))?$"));
+    // HOST:PORT, or [IPv6]:PORT; a bracket only around the whole host.
+    static const QRegularExpression form(QStringLiteral("^(\\[[^\\]]*\\]|[^:\\[\\]]*)(?::([^:]*))?$"));
     const QRegularExpressionMatch m = form.match(address);
     if (!m.hasMatch()) return fail(QStringLiteral("the link's host \"%1\" is not HOST:PORT").arg(address));
     link.host = m.captured(1);

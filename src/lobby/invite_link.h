@@ -18,6 +18,7 @@ struct InviteLink {
     QString host;
     int port = kDefaultJoinPort;
     QString code;
+    bool operator==(const InviteLink&) const = default;
 };
 
 // The link's fields, or nothing with `error` saying what is wrong with it.

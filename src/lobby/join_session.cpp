@@ -69,12 +69,27 @@ JoinSession::~JoinSession() {
 bool JoinSession::start(const InviteLink& table, const QString& name) {
     if (m_running) return false;
     m_running = true;
+    m_leaving = false;
     m_table = table;
     m_name = name;
     m_probingAfterTable = false;
     m_probe.abort();
     m_probe.connectToHost(table.host, static_cast<quint16>(table.port));
     m_probeTimer.start();
+    return true;
+}
+
+bool JoinSession::leave() {
+    if (!m_running) return false;
+    m_leaving = true;
+    if (m_lobby.state() != QProcess::NotRunning) {
+        // The lobby ends its client in order; the end comes with the lobby's.
+        m_lobby.terminate();
+        return true;
+    }
+    m_probeTimer.stop();
+    m_probe.abort();
+    finish({});
     return true;
 }
 
@@ -124,6 +139,12 @@ void JoinSession::startLobby() {
     m_refusal.reset();
     m_lastReason.clear();
     m_clientStartError.clear();
+    m_notice.clear();
+    m_watchEnded = false;
+    m_watchedName.clear();
+    m_reconnectionRefused = false;
+    m_takenOff = false;
+    m_connectionLost = false;
     // On the console the lobby lists what the client tells it and passes the
     // client's lines on marked as the client's: that is how the end and its reason
     // come here. No shell: each option is one argument.
@@ -209,6 +230,25 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
         return;
     }
     if (!errorChannel) return;
+    // How the stay ended, as the client says it on its way out: the table's notice,
+    // the watch's end, the host's refusal of its reconnection.
+    static const QRegularExpression notice(QStringLiteral("^\\[client\\] orvane: the server's notice: (.*)$"));
+    static const QRegularExpression watchEnded(QStringLiteral(
+        "^\\[client\\] orvane: (?:the server took the watched player \"(.*)\" off the table|.*); watching ends$"));
+    static const QRegularExpression reconnectionRefused(
+        QStringLiteral("^\\[client\\] orvane: the game server refused the reconnection$"));
+    static const QRegularExpression takenOff(
+        QStringLiteral("^\\[client\\] orvane: the server took the player \".*\" off the table$"));
+    if (takenOff.match(line).hasMatch()) m_takenOff = true;
+    static const QRegularExpression connectionLost(QStringLiteral(
+        "^\\[client\\] orvane: the connection to the game server was lost and every reconnection failed$"));
+    if (connectionLost.match(line).hasMatch()) m_connectionLost = true;
+    if (const auto m = notice.match(line); m.hasMatch()) m_notice = m.captured(1);
+    if (const auto m = watchEnded.match(line); m.hasMatch()) {
+        m_watchEnded = true;
+        m_watchedName = m.captured(1);
+    }
+    if (reconnectionRefused.match(line).hasMatch()) m_reconnectionRefused = true;
     if (const auto m = refused.match(line); m.hasMatch()) m_refusal = m.captured(1).toInt();
     if (const auto m = reason.match(line); m.hasMatch()) m_lastReason = m.captured(1);
 }
@@ -231,6 +271,16 @@ void JoinSession::lobbyFinished(int code, QProcess::ExitStatus status) {
     m_answerTimer.stop();
     readLobby(QProcess::StandardOutput, true);
     readLobby(QProcess::StandardError, true);
+    if (m_leaving) {
+        finish({});
+        return;
+    }
+    if (!m_noAnswer && !m_refusal && m_clientEnded) {
+        if (const QString why = wayBack(); !why.isEmpty()) {
+            finish(why);
+            return;
+        }
+    }
     // Ended by the player, or by the lobby once the client was back from its table
     // (one that did not close in time was stopped): no reason of the client's own.
     if (!m_noAnswer && !m_refusal && m_clientEnded && (m_clientCode == 0 || (m_backFromTable && !m_clientCode))) {
@@ -247,6 +297,33 @@ void JoinSession::checkHostAfterTable() {
     m_probeTimer.start();
 }
 
+QString JoinSession::wayBack() const {
+    if (m_reconnectionRefused)
+        return QStringLiteral("The host took your seat for lost while your connection was down: a computer player "
+                              "plays it now. Join to sit again.");
+    if (m_connectionLost)
+        return QStringLiteral("The connection to the host %1 was lost, and every try to reconnect failed. Check "
+                              "your network, then Join to sit again.")
+            .arg(m_table.host);
+    if (m_takenOff)
+        return QStringLiteral("The host took you off the table: a computer player plays your seat now. Join to sit "
+                              "again.");
+    if (m_watchEnded)
+        return m_watchedName.isEmpty()
+                   ? QStringLiteral("The watch ended: a player left the table.")
+                   : QStringLiteral("The watch ended: %1, whom you watched, left the table.").arg(m_watchedName);
+    if (m_notice.isEmpty()) return {};
+    // The host's own words for its two ways of sending a person away.
+    static const QRegularExpression notReady(QStringLiteral("^您(\\d+)秒内没有准备"));
+    if (const auto m = notReady.match(m_notice); m.hasMatch())
+        return QStringLiteral("You were not ready in time: the table sent you away when the others had been ready "
+                              "for %1 seconds. Join to sit again.")
+            .arg(m.captured(1));
+    if (m_notice.startsWith(QStringLiteral("主机已关闭")))
+        return QStringLiteral("The host closed the table (it said: %1). Join again once it runs again.").arg(m_notice);
+    return QStringLiteral("The table sent you away: %1").arg(m_notice);
+}
+
 QString JoinSession::endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) const {
     constexpr int kStartRefused = 2; // the enter-table result's "full, or already there"
     if (m_noAnswer)
@@ -259,7 +336,11 @@ QString JoinSession::endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) 
         return *m_refusal == kStartRefused
                    ? QStringLiteral("The table did not seat you: it is full, or the name \"%1\" is at it already.")
                          .arg(m_name)
-                   : QStringLiteral("The table does not take this invite code any more: ask the host for a new link.");
+                   // The host answers a mistyped code as it answers one it replaced: words true for both.
+                   : QStringLiteral("The table does not take the invite code \"%1\": it is not one of this "
+                                    "table's codes (mistyped, or one the host replaced by drawing new ones). Ask "
+                                    "the host for the table's link.")
+                         .arg(m_table.code);
     if (m_clientEnded) {
         if (!m_clientStartError.isEmpty())
             return QStringLiteral("The game client could not start: %1").arg(m_clientStartError);

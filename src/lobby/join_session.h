@@ -1,8 +1,10 @@
 // One join of a table: checks that the host answers on its port, then runs the
 // lobby program at the table (and through it the client) and tells how the play
-// ended: without a reason when the player ended it, or with the reason the
-// join window shows (the host cannot be reached, the table refused the code or
-// is full, the client or the lobby ended with an error).
+// ended: without a reason when the player ended it, or with the reason the join
+// window shows, in the player's words (the player left, the watch ended, the
+// table sent the player away as not ready, the host closed, the host took the
+// seat for lost, the host cannot be reached, the table refused the code or is
+// full, the client or the lobby ended with an error).
 #pragma once
 
 #include "lobby/invite_link.h"
@@ -36,6 +38,11 @@ public:
     // Starts the join; false (and nothing started) while one runs.
     bool start(const InviteLink& table, const QString& name);
     bool running() const { return m_running; }
+    // The table of the join that runs, or of the last one.
+    const InviteLink& table() const { return m_table; }
+    // Ends the join that runs (the lobby ends its client in order); it ends with no
+    // reason. False when none runs.
+    bool leave();
     // Asks the client at the table to bring its window to the front; false when no
     // client is at a table.
     bool bringTableToFront();
@@ -61,6 +68,9 @@ private:
     void takeLine(const QString& line, bool errorChannel);
     void lobbyFinished(int code, QProcess::ExitStatus status);
     QString endReason(int lobbyCode, QProcess::ExitStatus lobbyStatus) const;
+    // What the client said of how its stay ended, in the player's words; nothing
+    // when it said nothing of it (the player left, or the host went without a word).
+    QString wayBack() const;
     // The client reports its login sent, then the table's answer: the wait between is bounded.
     void clientConnected();
     void noAnswer();
@@ -90,6 +100,17 @@ private:
     std::optional<int> m_refusal;
     QString m_lastReason;
     QString m_clientStartError;
+    // How the client's stay ended, as the client said it: the table's notice, the
+    // watch's end (with the watched player's name when it gave one), the host's
+    // refusal of its reconnection.
+    QString m_notice;
+    bool m_watchEnded = false;
+    QString m_watchedName;
+    bool m_reconnectionRefused = false;
+    bool m_takenOff = false;
+    bool m_connectionLost = false;
+    // Ended by leave(): no reason.
+    bool m_leaving = false;
 };
 
 } // namespace lobbyapp

@@ -154,23 +154,45 @@ void JoinWindow::showInFront() {
 }
 
 void JoinWindow::takeHandedLink(const QString& text) {
-    if (m_session.bringTableToFront()) return;
+    std::optional<InviteLink> link;
     if (!text.isEmpty()) {
         QString why;
-        const std::optional<InviteLink> link = readInviteLink(text, &why);
+        link = readInviteLink(text, &why);
+        // A bad link leaves a table as it is; at the window it is said there.
         if (!link) {
-            showReason(QStringLiteral("The invite link \"%1\" cannot be used: %2").arg(text, why));
+            if (!m_session.bringTableToFront())
+                showReason(QStringLiteral("The invite link \"%1\" cannot be used: %2").arg(text, why));
             return;
         }
-        if (!m_session.running()) {
-            fill(*link);
-            if (seatedNameProblem(m_name->text()).isEmpty() && join()) return;
-        }
+    }
+    // Another table's link is followed: this join leaves its table (or its way
+    // there) and joins that one once it has.
+    if (link && m_session.running() && !(*link == m_session.table())) {
+        m_following = link;
+        m_session.leave();
+        return;
+    }
+    if (m_session.bringTableToFront()) return;
+    if (link && !m_session.running()) {
+        followLink(*link);
+        return;
     }
     showInFront();
 }
 
+void JoinWindow::followLink(const InviteLink& link) {
+    fill(link);
+    if (seatedNameProblem(m_name->text()).isEmpty() && join()) return;
+    showInFront();
+}
+
 void JoinWindow::ended(const QString& reason) {
+    if (m_following) {
+        const InviteLink link = *m_following;
+        m_following.reset();
+        followLink(link);
+        return;
+    }
     if (reason.isEmpty()) {
         emit done();
         return;

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -33,10 +34,11 @@ public:
     // Joins with the fields as they stand, as the Join button does; false (and the
     // window shown with the reason) when a field is not right.
     bool join();
-    // A link handed over by a second orvane-join (empty: none): at a table, the
-    // table comes to the front; otherwise the link is taken as orvane-join takes
-    // its own (straight to the table with a name that will do) and the window
-    // comes to the front.
+    // A link handed over by a second orvane-join (empty: none): the link of the
+    // table the join is at (or on its way to), or none, brings that table (or the
+    // window) to the front; another table's link is followed, as orvane-join takes
+    // its own (straight to the table with a name that will do, else the window in
+    // front), after leaving the table the join is at.
     void takeHandedLink(const QString& text);
     // Shows the window in front with the keyboard (also without a window manager),
     // in the first field the player still has to fill.
@@ -70,9 +72,12 @@ private:
     void remember();
     void showReason(const QString& reason);
     void ended(const QString& reason);
+    void followLink(const InviteLink& link);
 
     QString m_settingsPath;
     JoinSession m_session;
+    // A handed link to follow once the join that runs has left its table.
+    std::optional<InviteLink> m_following;
     QLineEdit* m_host = nullptr;
     QLineEdit* m_port = nullptr;
     QLineEdit* m_name = nullptr;

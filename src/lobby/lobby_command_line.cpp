@@ -56,8 +56,14 @@ QString tokenProblem(const QString& token) {
 QString hostProblem(const QString& host) {
     if (host.isEmpty()) return QStringLiteral("is required");
     if (host.contains(u'$')) return QStringLiteral("must not contain \"$\"");
-    for (QChar c : host)
-        if (c.isSpace() || c.unicode() < 0x20) return QStringLiteral("must not contain blanks");
+    for (QChar c : host) {
+        if (c.isSpace()) return QStringLiteral("must not contain blanks");
+        // Control characters (DEL and C1 among them) and invisible format characters
+        // (the bidirectional ones among them) would show the player another host.
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("must not contain control characters (U+%1)")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    }
     if (host.size() > kMaxHost) return QStringLiteral("is longer than %1 characters").arg(kMaxHost);
     return {};
 }

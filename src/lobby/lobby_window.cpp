@@ -79,7 +79,8 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
 
     m_endpoint.handler = [this](const platform::WindowMessage& m, bool sent) { return onMessage(m, sent); };
     connect(&m_client, &QProcess::started, this, [this] {
-        addLine(QStringLiteral("client started (process %1)").arg(m_client.processId()));
+        m_clientPid = m_client.processId();
+        addLine(QStringLiteral("client started (process %1)").arg(m_clientPid));
         updateButtons();
     });
     connect(&m_client, &QProcess::readyReadStandardOutput, this,
@@ -88,6 +89,8 @@ LobbyWindow::LobbyWindow(QString title, QString folder, QWidget* parent)
     connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         passOnClientLines(QProcess::StandardOutput, true);
         passOnClientLines(QProcess::StandardError, true);
+        // The client ends at once, without closing its endpoint: its file goes here.
+        platform::lobby::removeClientEndpoint(m_folder, m_clientPid);
         addLine(status == QProcess::NormalExit ? QStringLiteral("client ended (code %1)").arg(code)
                                                : QStringLiteral("client crashed"));
         updateButtons();
@@ -106,6 +109,7 @@ LobbyWindow::~LobbyWindow() {
     m_endpoint.handler = nullptr;
     disconnect(&m_client, nullptr, this, nullptr);
     endClient();
+    if (m_clientPid != 0) platform::lobby::removeClientEndpoint(m_folder, m_clientPid);
 }
 
 void LobbyWindow::endClient() {

@@ -82,6 +82,7 @@ private:
     QString m_folder;
     platform::LobbyEndpoint m_endpoint;
     QProcess m_client;
+    qint64 m_clientPid = 0; // the running or last client's, kept past its end
     QString m_program;
     QString m_commandLine;
     bool m_echo = false;

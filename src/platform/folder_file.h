@@ -18,7 +18,7 @@ namespace platform {
 // Whose folder a file lies in, and so what it must be to be used.
 enum class FileKeeper {
     Install, // the installed folder
-    Player,  // the player's folder (the one folder of a build folder or $ORVANE_HOME too)
+    Player,  // the player's folder (the one folder of a build folder, or $ORVANE_HOME)
 };
 
 // Why something that lies where the client reads or writes was left alone.

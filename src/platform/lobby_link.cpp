@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -111,24 +113,73 @@ namespace {
 
 // The longest endpoint name: a window's, "w-" and 40 hex digits.
 constexpr qsizetype kLongestName = 42;
+// The longest path the local socket listener takes: two bytes short of sun_path
+// (it keeps room for the closing NUL and one byte more).
+constexpr qsizetype kLongestEndpointPath = static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)) - 2;
+constexpr qsizetype kLongestFolder = kLongestEndpointPath - 1 - kLongestName;
 
 QString runtimeFolder() {
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return runtimeDir.isEmpty() ? QString() : runtimeDir + QStringLiteral("/orvane-lobby");
 }
 
+QByteArray& madePrivateFolder() {
+    static QByteArray made;
+    return made;
+}
+
+// The private folder this run made is emptied and removed as the run ends; the
+// programs it started are gone by then.
+void removeMadePrivateFolder() {
+    const QByteArray& folder = madePrivateFolder();
+    if (folder.isEmpty()) return;
+    if (DIR* entries = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+        }
+        ::closedir(entries);
+    }
+    ::rmdir(folder.constData());
+}
+
+// Without a runtime folder: a folder under /tmp with a random name, made 0700 by
+// the first program of the run and handed down to the programs it starts (the
+// lobby, the client) in the environment, so no other user can make it first.
+QString privateTmpFolder() {
+    static const QString folder = [] {
+        const QString inherited = qEnvironmentVariable(kFolderVariable);
+        if (!inherited.isEmpty()) return inherited;
+        QByteArray name = "/tmp/orvane-lobby-XXXXXX";
+        if (::mkdtemp(name.data()) == nullptr) return QString();
+        madePrivateFolder() = name;
+        std::atexit(removeMadePrivateFolder);
+        qputenv(kFolderVariable, name);
+        return QFile::decodeName(name);
+    }();
+    return folder;
+}
+
 } // namespace
 
 bool folderFitsEndpoints(const QString& folder) {
-    // The path, the slash, the name and the closing NUL in sun_path.
-    return QFile::encodeName(folder).size() + 1 + kLongestName + 1 <=
-           static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
+    // The path, the slash and the name, as the listener takes them.
+    return QFile::encodeName(folder).size() <= kLongestFolder;
 }
 
 QString defaultFolder() {
     const QString runtime = runtimeFolder();
     if (!runtime.isEmpty() && folderFitsEndpoints(runtime)) return runtime;
-    return QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid());
+    const QString made = privateTmpFolder();
+    // No folder could be made: the user's fixed name, which prepareFolder still checks.
+    return made.isEmpty() ? QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid()) : made;
+}
+
+void removeClientEndpoint(const QString& folder, qint64 pid) {
+    const QString path = endpointPath(folder, clientEndpointName(pid));
+    // Only a file left behind: nobody answers at it any more.
+    PeerSocket probe;
+    if (QFile::exists(path) && !probe.connectTo(path, 500)) QLocalServer::removeServer(path);
 }
 
 QString defaultFolderNote() {
@@ -184,7 +235,7 @@ bool LobbyEndpoint::open(const QString& name, QString* error) {
         if (error)
             *error = QStringLiteral("the folder's path %1 is too long for a local socket (at most %2 bytes)")
                          .arg(m_folder)
-                         .arg(sizeof(sockaddr_un::sun_path) - 2 - lobby::kLongestName);
+                         .arg(lobby::kLongestFolder);
         return false;
     }
     if (!lobby::prepareFolder(m_folder, ::geteuid(), error)) return false;

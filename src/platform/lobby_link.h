@@ -57,8 +57,14 @@ namespace lobby {
 // How long a sender waits for an endpoint to take or answer a message.
 constexpr int kDefaultTimeoutMs = 3000;
 
-// $XDG_RUNTIME_DIR/orvane-lobby, or /tmp/orvane-lobby-<uid> without one or when
-// that path is too long for the endpoints' local sockets.
+// The variable that hands a run's private folder under /tmp down to the programs it starts.
+constexpr char kFolderVariable[] = "ORVANE_LOBBY_FOLDER";
+
+// $XDG_RUNTIME_DIR/orvane-lobby; without one, or when that path is too long for the
+// endpoints' local sockets, the run's private folder: the one named by
+// kFolderVariable, else one made now under /tmp with a random name (mode 0700),
+// named in kFolderVariable for the programs this one starts and removed at the
+// run's end.
 QString defaultFolder();
 // Why defaultFolder() passed over $XDG_RUNTIME_DIR (its path is too long for a
 // local socket), or nothing.
@@ -72,6 +78,9 @@ bool prepareFolder(const QString& path, uid_t uid, QString* error = nullptr);
 // The endpoint name of the window with this title, and of a client process.
 QString windowEndpointName(const QString& title);
 QString clientEndpointName(qint64 pid);
+// Removes the endpoint file that a client process which has ended left in `folder`
+// (the client ends without closing its endpoint); a live endpoint stays.
+void removeClientEndpoint(const QString& folder, qint64 pid);
 // Whether the process at the other end of the connected local socket `fd` runs
 // as `uid`.
 bool peerHasUid(qintptr fd, uid_t uid);

@@ -116,8 +116,8 @@ public:
 // installed folder holds what the client reads and starts (sounds, the shipped
 // quick phrases, plug-ins, programs); the player's folder takes what the client
 // writes (the round history, photos, the video setting) and the files the player
-// keeps (an edited chat.ini). Run from a build folder, or with $ORVANE_HOME set,
-// both are one folder. Paths are given the Windows way ("\photo\x.bmp",
+// keeps (an edited chat.ini). Run from a build folder both are one folder;
+// $ORVANE_HOME names the player's folder only. Paths are given the Windows way ("\photo\x.bmp",
 // "vidiosetting.ini") and come back with "/" separators.
 class ProgramFolder {
 public:
@@ -145,7 +145,7 @@ public:
     // alone, and why goes to `skippedOwn`.
     QString readPath(const QString& windowsPath, std::optional<FileSkip>* skippedOwn = nullptr) const;
     // Whose a path of the folders is: the player's when it lies in the player's folder
-    // (the one folder of a build folder or $ORVANE_HOME), else the install's.
+    // (the one folder of a build folder, or $ORVANE_HOME), else the install's.
     FileKeeper keeperOf(const QString& path) const;
     // Why this run saves nothing (no player's folder, or one that cannot be written);
     // empty when it saves.

@@ -41,16 +41,18 @@ bool preparePlayerFolder(const QString& path, uid_t uid, QString* error) {
 QtProgramFolder::QtProgramFolder() : QtProgramFolder(QCoreApplication::applicationDirPath()) {}
 
 QtProgramFolder::QtProgramFolder(const QString& executableFolder) {
+    // The program's own files (quick phrases, pictures, sounds) always come from beside the program.
+    m_installed = QDir(executableFolder).absolutePath();
     const QString home = qEnvironmentVariable("ORVANE_HOME");
     if (!home.isEmpty()) {
-        m_installed = m_player = QDir(home).absolutePath();
+        m_player = QDir(home).absolutePath();
+        m_isInstalled = m_player != m_installed;
         if (!writableFolder(m_player)) {
             m_unsaved = QStringLiteral("ORVANE_HOME %1 cannot be written").arg(m_player);
             sayUnsaved();
         }
         return;
     }
-    m_installed = QDir(executableFolder).absolutePath();
     m_isInstalled = looksInstalled(m_installed);
     if (!m_isInstalled) {
         m_player = m_installed;

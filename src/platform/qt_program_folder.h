@@ -1,6 +1,6 @@
 // The program folder of the running client, decided once at start-up:
-// - $ORVANE_HOME set: that folder, made absolute, is one folder for everything (the
-//   tests' real processes use it);
+// - $ORVANE_HOME set: that folder, made absolute, takes the player's files (the tests'
+//   real processes use it); the program's own files still come from beside the program;
 // - run from a build folder (no marker, a folder the user can write): the executable's
 //   folder is the installed folder and takes the player's files too;
 // - installed (the empty marker ProgramFolder::kInstalledMarker beside the executable,

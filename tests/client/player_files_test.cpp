@@ -169,9 +169,9 @@ TEST_F(PlayerFiles, TwoPlayersKeepTheirOwnFiles) {
     EXPECT_EQ(contents(installed.path), installed.shipped);
 }
 
-// $ORVANE_HOME takes everything, installed or not; a build folder (no marker) keeps
-// the player's files beside the program as before.
-TEST_F(PlayerFiles, OneFolderForEverythingWithTheHomeVariableOrInABuildFolder) {
+// $ORVANE_HOME takes the player's files, installed or not; a build folder (no marker)
+// keeps the player's files beside the program as before.
+TEST_F(PlayerFiles, ThePlayersFilesGoToTheHomeVariablesFolderOrTheBuildFolder) {
     const QString one = installed.under("one");
     const QString build = installed.under("build");
     ASSERT_TRUE(QDir().mkpath(one));
@@ -197,6 +197,34 @@ TEST_F(PlayerFiles, OneFolderForEverythingWithTheHomeVariableOrInABuildFolder) {
         EXPECT_EQ(contents(installed.path), installed.shipped);
         QDir(c.folder).removeRecursively();
         QDir().mkpath(c.folder);
+    }
+}
+
+// Wherever the player's files go, the quick phrases (短语1) are the program's own
+// chat.ini: from a build folder, installed with a folder of the player's, and with
+// $ORVANE_HOME naming an empty folder of the player's.
+TEST_F(PlayerFiles, TheQuickPhrasesAreTheProgramsOwnInEveryFolder) {
+    const QString build = installed.under("build");
+    const QString empty = installed.under("empty");
+    ASSERT_TRUE(QDir().mkpath(build));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    writeFile(build + QStringLiteral("/chat.ini"), QStringLiteral("[Phrase1]\r\nnum=1\r\n1=装好的话\r\n"));
+    const struct {
+        const char* name;
+        QString executableFolder;
+        std::optional<QByteArray> orvaneHome;
+    } cases[] = {
+        {"build folder", build, std::nullopt},
+        {"installed, with the player's folder", installed.path, std::nullopt},
+        {"ORVANE_HOME an empty folder, installed", installed.path, empty.toLocal8Bit()},
+        {"ORVANE_HOME an empty folder, build folder", build, empty.toLocal8Bit()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(c.executableFolder, c.orvaneHome, installed.under("xdg").toLocal8Bit(),
+                      installed.under("home").toLocal8Bit());
+        player.play(QStringLiteral("甲"));
+        EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
     }
 }
 
@@ -230,7 +258,8 @@ TEST_F(PlayerFiles, WithoutAPlayersFolderNothingIsSavedAndPlayGoesOn) {
         EXPECT_EQ(inTheBox(QStringLiteral("无法写入玩家文件夹，本次不保存牌局记录、照片和视频设置。")), 1);
         EXPECT_EQ(inTheBox(QStringLiteral("照相失败,照片没有保存。")), 1);
         EXPECT_EQ(player.client.shell.g_bVideoOn, -1) << "no setting file: video stays on";
-        EXPECT_EQ(player.phrases, c.orvaneHome ? QStringList() : QStringList{QStringLiteral("装好的话")});
+        // The program's own phrases, whatever becomes of the player's folder.
+        EXPECT_EQ(player.phrases, QStringList{QStringLiteral("装好的话")});
         EXPECT_EQ(contents(installed.path), installed.shipped);
         EXPECT_EQ(contents(installed.root.path()),
                   QStringList({"usr", "usr/lib", "usr/lib/orvane", "usr/lib/orvane/chat.ini",

@@ -113,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "the host is longer than 253 characters"},
         BadLink{"empty host", QStringLiteral("orvane://:%1/CODE"), "the host is required"},
         BadLink{"host with dollar", QStringLiteral("orvane://a$b:%1/CODE"), "the host must not contain \"$\""},
+        BadLink{"a bracket never closed", QStringLiteral("orvane://[127.0.0.12:%1/CODE"),
+                "the link's host \"[127.0.0.12:"},
+        BadLink{"host with DEL", QStringLiteral("orvane://127.0.0.1\x7f:%1/CODE"),
+                "the host must not contain control characters (U+007F)"},
+        BadLink{"host with a C1 control", QStringLiteral("orvane://127.0.0.1\u009b:%1/CODE"),
+                "the host must not contain control characters (U+009B)"},
+        BadLink{"host with a right-to-left override", QStringLiteral("orvane://1.0.0.721\u202e:%1/CODE"),
+                "the host must not contain control characters (U+202E)"},
         BadLink{"another scheme", QStringLiteral("https://127.0.0.1:%1/CODE"), "starts with \"orvane://\""}),
     [](const auto& info) { return support::caseName(info.param.name); });
 

@@ -2,6 +2,7 @@
 // to the table (the real lobby and client log in with the link's code), and
 // SIGTERM ends it in order, the lobby and the client with it.
 #include "join_folders.h"
+#include "platform/lobby_link.h"
 #include "servers/game_server.h"
 #include "servers/small_port.h"
 #include "support/frame_builder.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -18,43 +20,85 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 30000;
 
+// The lobby's children, by process id.
+QStringList childrenOf(qint64 pid) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts);
+}
+
+// A variable of a running process's environment.
+QString environmentOf(const QString& pid, const QByteArray& name) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& entry : file.readAll().split('\0'))
+        if (entry.startsWith(name + '=')) return QFile::decodeName(entry.mid(name.size() + 1));
+    return {};
+}
+
+// With the runtime folder and without one (then the run's own private folder under
+// /tmp, which the lobby and the client it starts share): the join sits down, and
+// SIGTERM ends the join, the lobby and the client, leaving no endpoint of the
+// client's behind, nor the run's own folder.
 TEST(JoinProgram, ALinkWithANameRememberedSitsDownAndSigtermEndsEverything) {
-    loopback::GameServer table;
-    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
-    QByteArray login;
-    table.onFrame = [&](const QByteArray& frame) {
-        if (frame[3] != protocol::CmdEnterTable) return;
-        login = frame;
-        table.send(frames::toBytes(support::seatingFrames(
-            {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
-    };
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "a runtime folder" : "no runtime folder");
+        loopback::GameServer table;
+        ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
+        QByteArray login;
+        table.onFrame = [&](const QByteArray& frame) {
+            if (frame[3] != protocol::CmdEnterTable) return;
+            login = frame;
+            table.send(frames::toBytes(support::seatingFrames(
+                {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
+        };
 
-    jointest::JoinFolders folders;
-    ASSERT_TRUE(folders.make("ann"));
-    QProcess join;
-    join.setProcessEnvironment(folders.environment());
-    join.setProcessChannelMode(QProcess::MergedChannels);
-    join.start(QStringLiteral(ORVANE_JOIN_PROGRAM),
-               {QStringLiteral("orvane://127.0.0.1:%1/K7M2X9QHTR").arg(table.port())});
-    ASSERT_TRUE(join.waitForStarted(kWaitMs));
-    const auto output = [&] { return join.readAll().toStdString(); };
+        jointest::JoinFolders folders;
+        ASSERT_TRUE(folders.make("ann"));
+        QProcessEnvironment env = folders.environment();
+        env.remove(QString::fromLatin1(platform::lobby::kFolderVariable));
+        if (!runtimeFolder) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess join;
+        join.setProcessEnvironment(env);
+        join.setProcessChannelMode(QProcess::MergedChannels);
+        join.start(QStringLiteral(ORVANE_JOIN_PROGRAM),
+                   {QStringLiteral("orvane://127.0.0.1:%1/K7M2X9QHTR").arg(table.port())});
+        ASSERT_TRUE(join.waitForStarted(kWaitMs));
+        const auto output = [&] { return join.readAll().toStdString(); };
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, kWaitMs)) << output();
-    EXPECT_EQ(QByteArray(login.constData() + protocol::layout::kLoginAccount), "ann");
-    EXPECT_EQ(QByteArray(login.constData() + protocol::layout::kLoginCredential), "K7M2X9QHTR");
-    QTest::qWait(1000); // seated: the client takes the seating
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !login.isEmpty(); }, kWaitMs)) << output();
+        EXPECT_EQ(QByteArray(login.constData() + protocol::layout::kLoginAccount), "ann");
+        EXPECT_EQ(QByteArray(login.constData() + protocol::layout::kLoginCredential), "K7M2X9QHTR");
+        QTest::qWait(1000); // seated: the client takes the seating
+        // The client found the join's lobby: it is still at the table.
+        EXPECT_TRUE(table.hasClient()) << output();
+        const QString lobby = childrenOf(join.processId()).value(0);
+        const QString folder = runtimeFolder ? folders.path(QStringLiteral("run/orvane-lobby"))
+                                             : environmentOf(lobby, platform::lobby::kFolderVariable);
+        if (!runtimeFolder) {
+            EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/orvane-lobby-"))) << folder.toStdString();
+            EXPECT_NE(folder, QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid()));
+        }
+        EXPECT_FALSE(QDir(folder).entryList({QStringLiteral("c-*")}, QDir::System).isEmpty())
+            << "the client's endpoint";
 
-    ::kill(static_cast<pid_t>(join.processId()), SIGTERM);
-    ASSERT_TRUE(join.waitForFinished(kWaitMs)) << output();
-    EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(join.exitCode(), 0) << output();
-    // The client it started through the lobby is gone too.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !table.hasClient(); }, kWaitMs));
+        ::kill(static_cast<pid_t>(join.processId()), SIGTERM);
+        ASSERT_TRUE(join.waitForFinished(kWaitMs)) << output();
+        EXPECT_EQ(join.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(join.exitCode(), 0) << output();
+        // The client it started through the lobby is gone too.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !table.hasClient(); }, kWaitMs));
+        if (runtimeFolder)
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("c-*")}, QDir::System), QStringList());
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
 }
 
 } // namespace

@@ -50,7 +50,8 @@ constexpr int kWaitMs = 30000;
 const QString kLobbyTitle = QStringLiteral("Wexo山庄");
 const QString kTableCaption = QStringLiteral("orvane");
 const QString kRefusedCode =
-    QStringLiteral("The table does not take this invite code any more: ask the host for a new link.");
+    QStringLiteral("it is not one of this table's codes (mistyped, or one the host replaced by drawing new ones). "
+                   "Ask the host for the table's link.");
 
 class JoinOnX : public ::testing::Test {
 protected:
@@ -224,7 +225,7 @@ TEST_F(JoinOnX, ARefusedJoinBringsTheWindowBackWithTheTablesReason) {
         const char* reason;
         const char* shot;
     } refusals[] = {
-        {"wrongcode", "The table does not take this invite code any more: ask the host for a new link.",
+        {"wrongcode", "The table does not take the invite code \"wrongcode\": it is not one of this table's codes",
          "join_wrong_code"},
         {"fulltable", "The table did not seat you: it is full, or the name \"ann\" is at it already.",
          "join_full_table"},
@@ -350,9 +351,10 @@ protected:
     QString linkOf(hosttest::HostProcess& host) const {
         return QStringLiteral("orvane://127.0.0.1:%1/%2").arg(host.port()).arg(host.codes().value(0));
     }
-    std::unique_ptr<hosttest::HostProcess> startHost(const QString& data, quint16 port = 0) {
-        auto host = std::make_unique<hosttest::HostProcess>(QStringLiteral("127.0.0.1"), dir.filePath(data),
-                                                            QStringList{}, port);
+    std::unique_ptr<hosttest::HostProcess> startHost(const QString& data, quint16 port = 0,
+                                                     const QStringList& extra = {}) {
+        auto host =
+            std::make_unique<hosttest::HostProcess>(QStringLiteral("127.0.0.1"), dir.filePath(data), extra, port);
         EXPECT_TRUE(host->started() && !host->codes().isEmpty()) << host->log().toStdString();
         return host;
     }
@@ -436,8 +438,7 @@ TEST_P(JoinOnXDesktops, EachEndOfThePlayBringsTheJoinWindowBackAndJoinSeatsAgain
              join();
              seatedAt(*host, ++seatings);
          }},
-        {"the host closed", "host_closed", [&] { hostCloses(*host); },
-         QStringLiteral("The host closed the table: 127.0.0.1 no longer answers on port %1").arg(port),
+        {"the host closed", "host_closed", [&] { hostCloses(*host); }, QStringLiteral("The host closed the table"),
          // The host again on its port, with codes of its own: the link the window
          // holds is no longer the table's.
          [&] {
@@ -465,14 +466,114 @@ TEST_P(JoinOnXDesktops, EachEndOfThePlayBringsTheJoinWindowBackAndJoinSeatsAgain
     }
 }
 
+// However the stay ends, the window says why in the player's words: the watched
+// person left (the real host's watch link), the table sent the player away as not
+// ready (the host's notice), the host took the seat for lost (the connection
+// dropped, the reconnection refused as the host refuses one whose seat it gave away).
+TEST_P(JoinOnXDesktops, EachWayBackIsSaidInThePlayersWords) {
+    if (!onDesktop(GetParam())) return;
+    // A scripted table: it seats any login, and refuses any reconnection.
+    loopback::GameServer table;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
+    int logins = 0;
+    table.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] == protocol::CmdEnterTable) {
+            ++logins;
+            table.send(frames::toBytes(support::seatingFrames(
+                {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
+        }
+        if (frame[3] == protocol::CmdReconnect) table.send(frames::toBytes(protocol::server::reconnectResult(false)));
+    };
+    std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"), 0, {QStringLiteral("--watchers")});
+    ASSERT_FALSE(HasFailure());
+    JoinSettings known;
+    known.name = QStringLiteral("ann");
+    remember(known);
+    open();
+    const auto joinAt = [&](const QString& link) {
+        QString why;
+        const std::optional<lobbyapp::InviteLink> read = lobbyapp::readInviteLink(link, &why);
+        ASSERT_TRUE(read) << why.toStdString();
+        window->fill(*read);
+        click(window->joinButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isHidden(); }, kWaitMs));
+    };
+    const auto seatedAtTable = [&](int times) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logins == times; }, kWaitMs)) << logins;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
+    };
+    const QString tableLink = QStringLiteral("orvane://127.0.0.1:%1/goodcode").arg(table.port());
+    std::unique_ptr<hosttest::RawPerson> bob;
+
+    const struct {
+        const char* end;
+        const char* shot;
+        std::function<void()> ends;
+        QString reason;
+    } cases[] = {
+        {"the watched person left", "watch_ended",
+         [&] {
+             // bob sits at the host, and ann watches him by his watch link.
+             bob =
+                 std::make_unique<hosttest::RawPerson>(QStringLiteral("127.0.0.1"), host->port(), QStringLiteral("bob"),
+                                                       host->codes().value(0), QString(), false);
+             ASSERT_TRUE(host->waitForLog(QStringLiteral("seated bob at table 1"), kWaitMs))
+                 << host->log().toStdString();
+             const QRegularExpression watchLink(QStringLiteral("table 1: watch bob: (orvane://\\S+)"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return watchLink.match(host->output()).hasMatch(); }, kWaitMs))
+                 << host->output().toStdString();
+             joinAt(watchLink.match(host->output()).captured(1));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
+             ASSERT_TRUE(host->waitForLog(QStringLiteral("ann watches table 1"), kWaitMs)) << host->log().toStdString();
+             bob->socket.abort();
+         },
+         QStringLiteral("The watch ended: bob, whom you watched, left the table.")},
+        {"not ready in time", "not_ready",
+         [&] {
+             joinAt(tableLink);
+             seatedAtTable(1);
+             // The host's notice to a person not ready in time, and the player's 确定 on it.
+             table.send(frames::toBytes(protocol::server::notice(QStringLiteral("您60秒内没有准备，已离开本桌。"))));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return tableDialog() != 0; }, kWaitMs));
+             confirm(tableDialog(), "not_ready_notice");
+         },
+         QStringLiteral("You were not ready in time: the table sent you away when the others had been ready for 60 "
+                        "seconds.")},
+        {"the host took the seat for lost", "seat_lost",
+         [&] {
+             joinAt(tableLink);
+             seatedAtTable(2);
+             table.dropClient();
+             // The client's box on the refused reconnection takes the keyboard; Enter confirms it.
+             const xcb_window_t tableWindow = x.topLevelTitled(kTableCaption);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return windowShown() || (x.focus() != 0 && !x.focusWithin(tableWindow)); }, kWaitMs));
+             if (!windowShown()) ASSERT_TRUE(x.type(QStringLiteral("\n")));
+         },
+         QStringLiteral("The host took your seat for lost while your connection was down")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        c.ends();
+        ASSERT_FALSE(HasFatalFailure());
+        backWith(c.reason);
+        screenshot(QStringLiteral("join_back_%1_%2")
+                       .arg(QLatin1String(c.shot), QLatin1String(GetParam().shot))
+                       .toUtf8()
+                       .constData());
+    }
+}
+
 // A second orvane-join while one runs hands its link over and ends. The first one,
 // at its window, takes the link: the fields filled, the window in front with the
 // keyboard in "Your name" (the player types without a click, with or without a
-// window manager). At the table, it brings the table back over a window that
-// covered it; no second lobby or client starts.
+// window manager). At the table, the same link brings the table back over a window
+// that covered it; no second lobby or client starts. Another table's link is
+// followed: the player leaves this table and sits at that one.
 TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     if (!onDesktop(GetParam())) return;
-    std::unique_ptr<hosttest::HostProcess> host = startHost(QStringLiteral("host"));
+    std::unique_ptr<hosttest::HostProcess> host =
+        startHost(QStringLiteral("host"), 0, {QStringLiteral("--tables"), QStringLiteral("2")});
     ASSERT_FALSE(HasFailure());
     const QString link = linkOf(*host);
     QProcess first;
@@ -484,18 +585,18 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), QStringList{});
     const auto joinWindow = [&] { return x.topLevelTitled(QStringLiteral("orvane: join a table")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(joinWindow()); }, kWaitMs));
-    const auto handOver = [&](const char* when) {
+    const auto handOver = [&](const char* when, const QString& handed) {
         SCOPED_TRACE(when);
         QProcess later;
         later.setProcessChannelMode(QProcess::MergedChannels);
-        later.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+        later.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {handed});
         ASSERT_TRUE(later.waitForFinished(kWaitMs));
         const QString said = QString::fromLocal8Bit(later.readAll());
         EXPECT_EQ(later.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("an orvane-join runs already"))) << said.toStdString();
     };
 
-    handOver("at the window");
+    handOver("at the window", link);
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.focusWithin(joinWindow()); }, kWaitMs))
         << "the join window did not get the keyboard";
     ASSERT_TRUE(x.type(QStringLiteral("ann\n")));
@@ -508,12 +609,20 @@ TEST_P(JoinOnXDesktops, ASecondJoinHandsItsLinkToTheOneThatRuns) {
     cover.raise();
     cover.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.inFront(x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs));
-    handOver("at the table");
+    handOver("at the table", link);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return x.above(x.topLevelTitled(kTableCaption), x.topLevelTitled(QStringLiteral("cover"))); }, kWaitMs))
         << "the table stayed under the cover";
     screenshot(QStringLiteral("join_second_join_%1").arg(QLatin1String(GetParam().shot)).toUtf8().constData());
     EXPECT_FALSE(host->waitForLog(QStringLiteral("seated ann"), 1000, 2)) << host->log().toStdString();
+    EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
+
+    handOver("another table's link at the table",
+             QStringLiteral("orvane://127.0.0.1:%1/%2").arg(host->port()).arg(host->codes().value(1)));
+    ASSERT_TRUE(host->waitForLog(QStringLiteral("seated ann at table 2"), kWaitMs)) << host->log().toStdString();
+    EXPECT_TRUE(host->waitForLog(QStringLiteral("left ann from table 1"), kWaitMs)) << host->log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableUp(); }, kWaitMs));
+    EXPECT_FALSE(x.viewable(joinWindow())) << "the join window came back";
     EXPECT_EQ(x.topLevelTitled(kLobbyTitle), 0u) << "a lobby showed a window";
 }
 

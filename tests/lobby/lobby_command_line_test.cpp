@@ -167,6 +167,9 @@ TEST(LobbyArguments, HelpAndBadOptions) {
         {{QStringLiteral("stray")}, "stray"},
         {{QStringLiteral("--location"), QStringLiteral("x$y")}, "--location"},
         {{QStringLiteral("--host"), QStringLiteral("my host")}, "--host must not contain blanks"},
+        {{QStringLiteral("--host"), QStringLiteral("1.0.0.721\u202e")},
+         "--host must not contain control characters (U+202E)"},
+        {{QStringLiteral("--host"), QStringLiteral("127.0.0.1\x7f")}, "--host must not contain control characters"},
         {{QStringLiteral("--account"), QStringLiteral("a\nb")}, "--account takes printable ASCII characters only"},
     };
     for (const auto& c : bad) {

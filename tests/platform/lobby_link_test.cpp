@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 using platform::LobbyEndpoint;
@@ -235,32 +236,76 @@ TEST(LobbyLinkFolder, OnlyAPrivateFolderOfTheUserIsUsed) {
 }
 
 // A runtime folder whose path leaves no room for an endpoint's name in a local
-// socket's address: the link's endpoints go to the user's checked folder under /tmp,
-// with a note saying why; an endpoint in a folder that deep says so.
-TEST(LobbyLinkFolder, ARuntimeFolderTooDeepForALocalSocketIsPassedOver) {
+// socket's address, or none at all: the link's endpoints go to the run's private
+// folder under /tmp (a random name, 0700, the user's, handed down in the
+// environment), never to a fixed name another user could make first; a note says
+// why the runtime folder was passed over; an endpoint in a folder that deep says so.
+TEST(LobbyLinkFolder, WithoutAUsableRuntimeFolderTheRunsOwnPrivateFolderIsUsed) {
     QTemporaryDir dir;
     const QString deep = dir.path() + u'/' + QString(80, u'r');
-    const QString fallback = QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid());
+    // A name anybody can make first.
+    const QString fixed = QStringLiteral("/tmp/orvane-lobby-%1").arg(::getuid());
     const struct {
-        QString runtime;
-        QString folder;
+        const char* name;
+        std::optional<QByteArray> runtime;
+        bool own; // the runtime folder's orvane-lobby
         bool noted;
     } cases[] = {
-        {dir.path(), dir.path() + QStringLiteral("/orvane-lobby"), false},
-        {deep, fallback, true},
+        {"a runtime folder", QFile::encodeName(dir.path()), true, false},
+        {"a runtime folder too deep", QFile::encodeName(deep), false, true},
+        {"no runtime folder", std::nullopt, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.runtime.toStdString());
-        support::ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
-        EXPECT_EQ(lobby::defaultFolder(), c.folder);
+        SCOPED_TRACE(c.name);
+        support::ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtime);
+        const QString folder = lobby::defaultFolder();
         const QString note = lobby::defaultFolderNote();
         EXPECT_EQ(note.contains(QStringLiteral("too long for a local socket")), c.noted) << note.toStdString();
+        if (c.own) {
+            EXPECT_EQ(folder, dir.path() + QStringLiteral("/orvane-lobby"));
+            continue;
+        }
+        EXPECT_NE(folder, fixed);
+        EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/orvane-lobby-"))) << folder.toStdString();
+        EXPECT_EQ(modeOf(folder), 0700u);
+        QString error;
+        EXPECT_TRUE(lobby::prepareFolder(folder, ::geteuid(), &error)) << error.toStdString();
+        // The programs this one starts take the same folder.
+        EXPECT_EQ(qEnvironmentVariable(lobby::kFolderVariable), folder);
+        LobbyEndpoint endpoint(folder);
+        EXPECT_TRUE(endpoint.open(lobby::windowEndpointName(QStringLiteral("t")), &error)) << error.toStdString();
     }
 
     LobbyEndpoint endpoint(deep + QStringLiteral("/orvane-lobby"));
     QString error;
     EXPECT_FALSE(endpoint.open(lobby::windowEndpointName(QStringLiteral("t")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("too long for a local socket"))) << error.toStdString();
+}
+
+// The longest folder that the check lets through takes a listening endpoint of the
+// longest name; one byte more is refused by the check, not by a failed listen.
+TEST(LobbyLinkFolder, TheFolderCheckCountsTheBytesTheListenerTakes) {
+    QTemporaryDir dir;
+    const auto folderOf = [&](qsizetype bytes) {
+        const QString base = dir.path() + u'/';
+        return base + QString(bytes - QFile::encodeName(base).size(), u'f');
+    };
+    qsizetype longest = 0;
+    for (qsizetype bytes = 40; bytes <= 100; ++bytes)
+        if (lobby::folderFitsEndpoints(folderOf(bytes))) longest = bytes;
+    ASSERT_GT(longest, 40);
+    const struct {
+        qsizetype bytes;
+        bool opens;
+    } cases[] = {{longest, true}, {longest + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        LobbyEndpoint endpoint(folderOf(c.bytes));
+        QString error;
+        EXPECT_EQ(endpoint.open(lobby::windowEndpointName(QStringLiteral("t")), &error), c.opens)
+            << error.toStdString();
+        if (!c.opens) EXPECT_TRUE(error.contains(QStringLiteral("too long for a local socket"))) << error.toStdString();
+    }
 }
 
 TEST(LobbyLinkPeer, APeerOfAnotherUserIsRefused) {

@@ -56,7 +56,7 @@ TEST(QtProgramFolderTest, HomeVariableOrTheExecutablesFolder) {
     const QString exeFolder = QCoreApplication::applicationDirPath();
     struct Case {
         std::optional<QByteArray> variable;
-        QString expected;
+        QString player;
     };
     const Case cases[] = {
         {home.path().toLocal8Bit(), home.path()},
@@ -68,16 +68,17 @@ TEST(QtProgramFolderTest, HomeVariableOrTheExecutablesFolder) {
         SCOPED_TRACE(c.variable.value_or("<unset>").toStdString());
         ScopedVariable variable("ORVANE_HOME", c.variable);
         const QtProgramFolder folder;
-        EXPECT_EQ(folder.installedFolder(), c.expected);
-        // The build's folder has no install marker: one folder for everything.
-        EXPECT_EQ(folder.playerFolder(), c.expected);
-        EXPECT_FALSE(folder.installed());
+        // The program's own files come from beside the program whatever the variable says.
+        EXPECT_EQ(folder.installedFolder(), exeFolder);
+        // The build's folder has no install marker: without the variable, one folder for everything.
+        EXPECT_EQ(folder.playerFolder(), c.player);
+        EXPECT_EQ(folder.installed(), c.player != exeFolder);
     }
 }
 
 TEST(QtProgramFolderTest, WindowsPathsResolveUnderTheFolder) {
     ScopedVariable variable("ORVANE_HOME", QByteArray("/opt/orvane"));
-    const QtProgramFolder folder;
+    const QtProgramFolder folder(QStringLiteral("/opt/orvane"));
     const struct {
         const char* windowsPath;
         const char* expected;
@@ -130,8 +131,9 @@ TEST(QtProgramFolderTest, ReadPathPrefersThePlayersFile) {
 }
 
 // Which folder takes the player's files: the marker beside the executable (or a
-// folder the user cannot write) makes the client installed; $ORVANE_HOME and a build
-// folder keep one folder for everything, and then no data folder is made.
+// folder the user cannot write) makes the client installed; a build folder keeps one
+// folder for everything; $ORVANE_HOME takes the player's files only; with either no
+// data folder is made.
 TEST(QtProgramFolderTest, InstalledClientKeepsThePlayersFilesApart) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -139,7 +141,8 @@ TEST(QtProgramFolderTest, InstalledClientKeepsThePlayersFilesApart) {
     const QString marked = r + QStringLiteral("/lib/orvane");
     const QString build = r + QStringLiteral("/build");
     const QString readOnly = r + QStringLiteral("/readonly");
-    for (const QString& folder : {marked, build, readOnly}) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& folder : {marked, build, readOnly, r + QStringLiteral("/one")})
+        ASSERT_TRUE(QDir().mkpath(folder));
     touch(marked + u'/' + QString::fromLatin1(platform::ProgramFolder::kInstalledMarker));
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
     const QByteArray xdg = (r + QStringLiteral("/xdg")).toLocal8Bit();
@@ -159,7 +162,8 @@ TEST(QtProgramFolderTest, InstalledClientKeepsThePlayersFilesApart) {
         {"marker, XDG_DATA_HOME", marked, {std::nullopt, xdg, home}, marked, fromXdg},
         {"marker, HOME only", marked, {std::nullopt, std::nullopt, home}, marked, fromHome},
         {"marker, a relative XDG_DATA_HOME is not taken", marked, {std::nullopt, "xdg", home}, marked, fromHome},
-        {"marker, ORVANE_HOME", marked, {(r + "/one").toLocal8Bit(), xdg, home}, r + "/one", r + "/one"},
+        {"marker, ORVANE_HOME", marked, {(r + "/one").toLocal8Bit(), xdg, home}, marked, r + "/one"},
+        {"build folder, ORVANE_HOME", build, {(r + "/one").toLocal8Bit(), xdg, home}, build, r + "/one"},
         {"build folder", build, {std::nullopt, xdg, home}, build, build},
         {"folder the user cannot write", readOnly, {std::nullopt, xdg, home}, readOnly, fromXdg, true},
     };
@@ -173,7 +177,7 @@ TEST(QtProgramFolderTest, InstalledClientKeepsThePlayersFilesApart) {
         EXPECT_EQ(folder.installedFolder(), c.installed);
         EXPECT_EQ(folder.playerFolder(), c.player);
         EXPECT_EQ(folder.installed(), c.player != c.installed);
-        if (c.player != c.installed) {
+        if (c.player != c.installed && !c.places.orvaneHome) {
             EXPECT_EQ(modeOf(c.player), 0700);
         } else {
             EXPECT_FALSE(QFileInfo::exists(fromXdg));
