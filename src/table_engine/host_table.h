@@ -56,6 +56,8 @@ enum class Entry {
     Watching,        // a watcher of the seat whose user id it named
     Full,            // four persons, or the account is at this table already: value(3) 2
     UnknownWatched,  // a watching login names no seated person: value(3) 2
+    Barred,          // the account may not sit here for a while: told why in the server notice (22) after the
+                     // enter-table result, and let go as a person sent away is (onLeft)
 };
 
 // What a table did with a frame of a seated person or watcher.

@@ -44,20 +44,54 @@ constexpr DemoPhrase kAtWin = {1, 5, u"今天手气真不错。"};
 // The head that the table's own lines open with, which clients show as the system's.
 constexpr char16_t kSystemHead[] = u"系统提示";
 
-// A line as it is read by its head: past the title a client may show in brackets
-// ("[高手]小明说道: …") and any leading blanks.
+// Text as a reader takes it: full-width letters and brackets as their plain forms,
+// one case, and every bracket a client or a reader may take for a title's as [ and ].
+QString folded(const QString& text) {
+    QString f = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+    for (QChar& c : f) {
+        if (c == u'【' || c == u'〖' || c == u'〔' || c == u'「' || c == u'『') c = u'[';
+        if (c == u'】' || c == u'〗' || c == u'〕' || c == u'」' || c == u'』') c = u']';
+    }
+    return f;
+}
+
+// A folded line as it is read by its head: past the title a client may show in
+// brackets ("[高手]小明说道: …") and any leading blanks.
 QString headOf(const QString& text) {
-    QString rest = text;
+    QString rest = text.trimmed();
     if (rest.startsWith(u'[')) {
         if (const qsizetype close = rest.indexOf(u']'); close > 0) rest = rest.mid(close + 1);
     }
     return rest.trimmed();
 }
 
-// Whether the line opens as `name`'s own public ("<name>说道") or private ("<name>对") line.
+// A folded line without its brackets and blanks ("[系统提示]" reads as "系统提示").
+QString withoutBrackets(const QString& text) {
+    QString rest;
+    for (QChar c : text)
+        if (c != u'[' && c != u']' && !c.isSpace()) rest += c;
+    return rest;
+}
+
+// Whether a folded head opens as the folded `name`'s own public ("<name>说道") or
+// private ("<name>对") line.
 bool opensInTheNameOf(const QString& head, const QString& name) {
     return !name.isEmpty() &&
            (head.startsWith(name + QStringLiteral("说道")) || head.startsWith(name + QStringLiteral("对")));
+}
+
+// Whether a line opens with the table's own head or in the name of `name`, read both
+// past a bracketed title and with its brackets taken away.
+bool opensAsSystem(const QString& text) {
+    const QString f = folded(text);
+    const QString head = QString::fromUtf16(kSystemHead);
+    return headOf(f).startsWith(head) || withoutBrackets(f).startsWith(head);
+}
+
+bool opensAs(const QString& text, const QString& name) {
+    const QString f = folded(text);
+    const QString n = withoutBrackets(folded(name));
+    return opensInTheNameOf(headOf(f), n) || opensInTheNameOf(withoutBrackets(f), n);
 }
 
 } // namespace
@@ -89,14 +123,13 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
                           QStringLiteral("系统提示: 发言不能含有控制字符。"));
     // A line speaks in its sender's name, never in another player's nor the table's.
     // (A client whose own profile has not come yet sends its line with an empty name.)
-    const QString head = headOf(text);
-    if (head.startsWith(QString::fromUtf16(kSystemHead)))
+    if (opensAsSystem(text))
         return refuseChat(seat, QStringLiteral("opens as the table's own system lines"),
                           QStringLiteral("系统提示: 发言不能以“系统提示”开头。"));
     const QString& self = seatAt(seat).profile.Nickname;
     for (int s = 0; s < 4; ++s) {
         const QString& other = seatAt(s).profile.Nickname;
-        if (s != seat && other != self && opensInTheNameOf(head, other))
+        if (s != seat && folded(other) != folded(self) && opensAs(text, other))
             return refuseChat(seat, QStringLiteral("speaks in the name of %1").arg(tablehost::escapedForLog(other)),
                               QStringLiteral("系统提示: 不能以其他玩家的名义发言。"));
     }

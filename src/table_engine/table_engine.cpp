@@ -73,6 +73,10 @@ void TableEngine::tell(tablehost::SeatLink& link, const QString& text) {
     sendTo(link, systemLine(seat >= 0 ? bit(seat) : 0, text));
 }
 
+void TableEngine::tellEverybody(const QString& text) {
+    for (tablehost::SeatLink* link : links()) tell(*link, text);
+}
+
 void TableEngine::later(int ms, std::function<void()> work) {
     const unsigned epoch = m_epoch;
     auto due = [this, epoch, work = std::move(work)] {
@@ -96,7 +100,10 @@ void TableEngine::endHand() {
     m_phase = Phase::AwaitReady;
     ++m_readyRound;
     stopCountdown();
-    for (Seat& s : m_seats) s.ready = false;
+    for (Seat& s : m_seats) {
+        s.ready = false;
+        s.readyWarned = false;
+    }
     m_dealPauseOver = false;
     // The deal takes a watcher's sheet away, and computer players (or a quick person) are
     // ready at once: a watched table gives its watchers the hand's end and the sheet first.
@@ -162,6 +169,11 @@ void TableEngine::startHand() {
     m_phase = Phase::Dealing;
     m_handRunning = true;
     m_propsSettlementDue = false;
+    // A late answer to a prompt of an earlier hand answers nothing of this one.
+    for (Seat& s : m_seats) {
+        s.latePrompt = Phase::Idle;
+        s.lateMask = 0;
+    }
     shuffleAndCut();
     if (m_options.reconnectIds) sendReconnectIds();
     const std::array<int, 4>& dice = m_dice;
@@ -487,6 +499,9 @@ void TableEngine::countdownRanOut(unsigned prompt) {
             notable(QStringLiteral("seat %1 let %2 countdowns in a row run out: a computer player plays for it")
                         .arg(s)
                         .arg(kLateTurnsForComputer));
+            tellEverybody(QStringLiteral("%1连续%2次超时，由电脑代打，%1出牌后恢复。")
+                              .arg(seat.profile.Nickname)
+                              .arg(kLateTurnsForComputer));
         }
     }
     if (m_phase == Phase::AwaitCall) {

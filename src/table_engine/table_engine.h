@@ -217,8 +217,16 @@ public:
     // finish) and nobody is sent away for not readying; false: the deal goes on if due.
     void waitForRecords(bool waiting);
     bool waitsForRecords() const { return m_recordsWait; }
+    // Tells a connection that the table waits for its records: both lines of its system
+    // box, so no line of its client's own that a deal is coming stays beside it.
+    void tellRecordsWait(tablehost::SeatLink& link);
+    // A person who comes back after the ready deadline sent it away has `ms` to ready,
+    // not the table's whole time (until its seat changes hands).
+    void shortenReadyTime(int seat, int ms);
     // A line of the table's own to a connection at the table, in its system box.
     void tell(tablehost::SeatLink& link, const QString& text);
+    // The same line to every connection at the table, each with its own seat bit.
+    void tellEverybody(const QString& text);
     // Every connection at the table (persons and watchers).
     std::vector<tablehost::SeatLink*> links() const;
 
@@ -266,6 +274,12 @@ private:
         std::uint32_t reconnectId = 0;
         std::deque<qint64> chatTimes;
         bool ready = false;
+        // Between hands: this person's time to ready once another person is ready (-1:
+        // the table's readyDeadlineMs), what is left of it in the running countdown, and
+        // whether the person has been told that the others wait for it since it was asked.
+        int readyTimeMs = -1;
+        int readyLeftMs = 0;
+        bool readyWarned = false;
         // The prompt the table last played for the person when its countdown ran out: the
         // person's own answer to it may still come, crossing the table's move.
         Phase latePrompt = Phase::Idle;
@@ -317,10 +331,15 @@ private:
     // A person holding the seat who keeps the others waiting between hands.
     bool latePerson(int seat) const;
     bool anyPersonReady() const;
-    // The countdown ran out between hands: each person not ready leaves the table.
+    // Every person not ready gets its whole time again, the countdown runs for the
+    // shortest, and each one not told yet is told that the others wait for it.
+    void restartReadyDeadline();
+    // The countdown ran out between hands: the persons whose time is out (taken before
+    // any of them leaves) leave the table; the others' countdown goes on.
     void readyDeadlinePassed();
     void sendAwayNotReady(int seat);
-    int readyDeadlineSeconds() const;
+    int readyTimeOf(int seat) const;
+    static int secondsOf(int ms);
     // The next hand, once every seat is ready and the pause after that is over, a person
     // sits (unless the table deals without one), and a watcher's sheet has had its time.
     void dealWhenDue();
@@ -342,6 +361,9 @@ private:
     void sendWatchersAway(int seat);
     // The persons other than the seat's, whose clients forget their seating at a leave (21).
     void othersForgetSeating(int seat);
+    // A person whose ready the table cleared sees it: the seating again (its ready mark
+    // goes, 继续 is free), the others' ready marks and a line asking it to ready.
+    void askToReadyAgain(int seat);
     // Each person who left, was lost or was sent away: its account is free, and its seat
     // a computer player's unless nobody stays, when the table stops (the seats keep their
     // last profiles until the next sitting). False when the table stopped.
@@ -359,6 +381,9 @@ private:
     void sendReconnectIds();
     // A person who acted is played for by the table no longer.
     void personActs(int seat);
+    // Whether a discard or claim does not answer the person's present prompt but one the
+    // table played for it earlier in the hand: refused as crossed, the prompt stays open.
+    bool lateAnswer(int seat, const protocol::CommandFrame& frame) const;
 
     // --- A hand (table_engine.cpp).
     void endHand();
@@ -480,6 +505,8 @@ private:
     unsigned m_countdownPrompt = 0;
     unsigned m_countdownRun = 0; // restarts, so a run out of an earlier one under options.after does nothing
     bool m_recordsWait = false;
+    // The length of the ready countdown running between hands.
+    int m_readyCountdownMs = 0;
     HandOutcome m_lastOutcome = HandOutcome::None;
     int m_lastWinner = -1;
     std::vector<QString> m_errors;

@@ -59,6 +59,10 @@ bool TableEngine::personFrame(int seat, const CommandFrame& frame) {
     case CmdDealerCall: return dealerCallFrom(seat, frame);
     case CmdDiscard:
     case CmdOperation:
+        if (lateAnswer(seat, frame))
+            return crossed(QStringLiteral("answers an earlier prompt the table played for the player: the present "
+                                          "prompt stays open"),
+                           command);
         if (m_phase == Phase::PersonTurn && seat == m_turnSeat) {
             seatAt(seat).latePrompt = Phase::Idle;
             return turnFrame(seat, frame);
@@ -84,6 +88,21 @@ bool TableEngine::answersPlayedPrompt(int seat, const CommandFrame& frame) const
     if (frame[off::kCmdLow] == CmdDiscard) return s.latePrompt == Phase::PersonTurn;
     const int op = valueOf(frame, 0);
     return (s.latePrompt == Phase::PersonTurn || s.latePrompt == Phase::PersonClaim) && (op & s.lateMask) != 0;
+}
+
+// A late answer arrives while the person has a new prompt: a discard during a claim
+// prompt, a claim the present prompt does not offer, or one naming tiles that are not
+// the present discard's. A move that fits the present prompt is taken as its answer.
+bool TableEngine::lateAnswer(int seat, const CommandFrame& frame) const {
+    const bool turn = m_phase == Phase::PersonTurn && seat == m_turnSeat;
+    const bool claim = m_phase == Phase::PersonClaim && (m_awaitingClaims & bit(seat)) != 0;
+    if ((!turn && !claim) || !answersPlayedPrompt(seat, frame)) return false;
+    if (frame[off::kCmdLow] == CmdDiscard) return claim;
+    const int op = valueOf(frame, 0);
+    if (op == OpPass) return false;
+    if (turn) return (op & m_offeredMask) == 0;
+    if ((op & m_claimMask[static_cast<std::size_t>(seat)]) == 0) return true;
+    return op != OpWin && op != OpChow && (tileOf(frame, 1) != m_discard || tileOf(frame, 3) != m_discard);
 }
 
 bool TableEngine::fromPerson(int seat, const CommandFrame& frame) {
@@ -126,7 +145,10 @@ bool TableEngine::continueFrom(int seat, const CommandFrame& frame) {
         return true;
     }
     Seat& s = seatAt(seat);
-    if (kind == ContinueReady && m_phase == Phase::AwaitReady && s.seatingDue) {
+    // A client that readies without seat bits has not taken the seating the table sent
+    // when it cleared its ready.
+    const bool withoutSeatBits = frame[off::kSeatBit] == 0 && !s.ready;
+    if (kind == ContinueReady && m_phase == Phase::AwaitReady && (s.seatingDue || withoutSeatBits)) {
         // Seat bit 0, or its seat when it readied before taking the leave: either way
         // the client counts the seating's frames afresh from this ready.
         s.seatingDue = false;

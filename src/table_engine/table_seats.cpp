@@ -41,11 +41,16 @@ bool isComputerAccount(const QString& account) {
                        [&](const ComputerPlayer& c) { return account == QLatin1String(c.account); });
 }
 
-// The profile fields every seat has, whoever holds it.
-void fillSeatFields(protocol::UserInfo& p, int seat, const QString& location) {
+// The profile fields every seat has, whoever holds it. A person's logins, wins, losses
+// and points are not kept for its account: they stay 0, never made up.
+void fillSeatFields(protocol::UserInfo& p, const QString& location) {
     p.Location = location;
-    p.Points = 1000 + 100 * seat;
     p.Credit = 100;
+}
+
+// A computer player's figures are the table's own.
+void fillComputerFigures(protocol::UserInfo& p, int seat) {
+    p.Points = 1000 + 100 * seat;
     p.LoginCount = 12 + seat;
 }
 
@@ -156,13 +161,14 @@ double TableEngine::keptGoldOf(const QString& account, double otherwise) const {
 
 protocol::UserInfo TableEngine::seatedComputer(int c, int seat) const {
     protocol::UserInfo p = computerProfile(c);
-    fillSeatFields(p, seat, m_options.location);
+    fillSeatFields(p, m_options.location);
+    fillComputerFigures(p, seat);
     p.UserId = 1001 + seat;
     p.Gold = keptGoldOf(p.Account, p.Gold);
     return p;
 }
 
-protocol::UserInfo TableEngine::personProfile(int seat, const QString& account, double gold, double userId) const {
+protocol::UserInfo TableEngine::personProfile(int, const QString& account, double gold, double userId) const {
     protocol::UserInfo p;
     p.Account = account;
     p.Nickname = account;
@@ -171,7 +177,7 @@ protocol::UserInfo TableEngine::personProfile(int seat, const QString& account, 
     p.Gold = gold;
     p.Avatar = QStringLiteral("m1");
     p.Sex = 1;
-    fillSeatFields(p, seat, m_options.location);
+    fillSeatFields(p, m_options.location);
     p.UserId = userId;
     return p;
 }
@@ -311,11 +317,28 @@ void TableEngine::othersForgetSeating(int seat) {
     for (int o = 0; o < 4; ++o) {
         Seat& s = seatAt(o);
         if (o == seat || !s.person) continue;
+        const bool readyShown = s.ready && s.link && m_phase == Phase::AwaitReady;
         s.seatBitsCleared = true;
         s.seatingDue = true;
         s.ready = false;
-        if (s.link) sendTo(*s.link, server::userInfo(15, s.profile, extras));
+        s.readyWarned = false;
+        if (readyShown)
+            askToReadyAgain(o);
+        else if (s.link)
+            sendTo(*s.link, server::userInfo(15, s.profile, extras));
     }
+}
+
+// Only the seat names take a ready mark away at the client, and they give it its seat
+// bits again when it counts a seating afresh (as after its own ready); its own profile
+// in the seating frees 继续. When it does not count them, its next ready comes with
+// seat bit 0 and gets the seating then (continueFrom).
+void TableEngine::askToReadyAgain(int seat) {
+    Seat& s = seatAt(seat);
+    s.seatingDue = false;
+    sendSeating(*s.link, seat, true);
+    sendReadyMarks(*s.link);
+    tell(*s.link, QStringLiteral("座位有变动，请重新点击【继续】按钮准备。"));
 }
 
 bool TableEngine::releaseGoneSeats() {
@@ -485,6 +508,8 @@ void TableEngine::readyFrom(int seat) {
     // A person's client clears its seat bits at its ready for a seat change, until the new seating.
     if (s.person && seatChanging()) s.seatBitsCleared = true;
     send(server::playerReady(s.profile.Account));
+    // Its client says at the sheet that a deal is coming: the wait is told again.
+    if (s.person && s.link && m_recordsWait) tellRecordsWait(*s.link);
     if (s.person) awaitLatePersons(seat);
     if (!everySeatReady()) return;
     later(seatChanging() ? m_options.seatChangeMs : m_options.dealDelayMs, [this] {
@@ -543,6 +568,7 @@ void TableEngine::personActs(int seat) {
     if (!s.away) return;
     s.away = false;
     notable(QStringLiteral("seat %1 acts again: its person plays it").arg(seat));
+    tellEverybody(QStringLiteral("%1回来了，接着自己打牌。").arg(s.profile.Nickname));
 }
 
 // --- Nobody holds the table ------------------------------------------------------------------
@@ -557,24 +583,73 @@ bool TableEngine::anyPersonReady() const {
                        [](const Seat& s) { return s.person && s.link && !s.leaving && s.ready; });
 }
 
+int TableEngine::readyTimeOf(int seat) const {
+    const int own = seatAt(seat).readyTimeMs;
+    return own >= 0 ? own : m_options.readyDeadlineMs;
+}
+
+int TableEngine::secondsOf(int ms) { return std::max(1, (ms + 999) / 1000); }
+
+void TableEngine::shortenReadyTime(int seat, int ms) { seatAt(seat).readyTimeMs = ms; }
+
 // Each ready gives the persons not yet ready the whole time again, counted from the
-// last of the others' readies.
+// last of the others' readies; the one who readied is told whom the table waits for.
 void TableEngine::awaitLatePersons(int seat) {
     if (m_options.readyDeadlineMs < 0 || m_phase != Phase::AwaitReady || m_recordsWait) return;
     QStringList late;
+    int longest = 0;
     for (int s = 0; s < 4; ++s)
-        if (latePerson(s)) late << seatAt(s).profile.Nickname;
+        if (latePerson(s)) {
+            late << seatAt(s).profile.Nickname;
+            longest = std::max(longest, readyTimeOf(s));
+        }
     if (late.isEmpty()) return;
-    restartCountdown(m_options.readyDeadlineMs, Countdown::Ready);
+    restartReadyDeadline();
     if (seatAt(seat).link)
         tell(*seatAt(seat).link, QStringLiteral("正在等待%1准备，%2秒内未准备将离开本桌。")
                                      .arg(late.join(QStringLiteral("、")))
-                                     .arg(readyDeadlineSeconds()));
+                                     .arg(secondsOf(longest)));
 }
 
+void TableEngine::restartReadyDeadline() {
+    if (m_options.readyDeadlineMs < 0 || m_phase != Phase::AwaitReady || m_recordsWait || !anyPersonReady()) return;
+    int shortest = -1;
+    for (int s = 0; s < 4; ++s) {
+        if (!latePerson(s)) continue;
+        Seat& seat = seatAt(s);
+        seat.readyLeftMs = readyTimeOf(s);
+        shortest = shortest < 0 ? seat.readyLeftMs : std::min(shortest, seat.readyLeftMs);
+        if (seat.readyWarned) continue;
+        seat.readyWarned = true;
+        tell(*seat.link, QStringLiteral("已有玩家准备，请在%1秒内点击【继续】按钮准备，否则将离开本桌。")
+                             .arg(secondsOf(seat.readyLeftMs)));
+    }
+    if (shortest < 0) return;
+    m_readyCountdownMs = shortest;
+    restartCountdown(shortest, Countdown::Ready);
+}
+
+// Sending one away gives its seat to a computer player, which clears the others'
+// readies: they are asked again and get their time from then, so the persons who
+// leave are the ones late when the time ran out, taken first.
 void TableEngine::readyDeadlinePassed() {
     if (m_phase != Phase::AwaitReady || m_recordsWait || !anyPersonReady()) return;
-    for (int s = 0; s < 4; ++s)
+    std::vector<int> out;
+    int shortest = -1;
+    for (int s = 0; s < 4; ++s) {
+        if (!latePerson(s)) continue;
+        Seat& seat = seatAt(s);
+        seat.readyLeftMs -= m_readyCountdownMs;
+        if (seat.readyLeftMs <= 0)
+            out.push_back(s);
+        else
+            shortest = shortest < 0 ? seat.readyLeftMs : std::min(shortest, seat.readyLeftMs);
+    }
+    if (shortest > 0) {
+        m_readyCountdownMs = shortest;
+        restartCountdown(shortest, Countdown::Ready);
+    }
+    for (int s : out)
         if (latePerson(s)) sendAwayNotReady(s);
 }
 
@@ -582,14 +657,16 @@ void TableEngine::readyDeadlinePassed() {
 // ends its stay, as after the host's end.
 void TableEngine::sendAwayNotReady(int seat) {
     tablehost::SeatLink& link = *seatAt(seat).link;
-    sendTo(link, server::notice(QStringLiteral("您%1秒内没有准备，已离开本桌。").arg(readyDeadlineSeconds())));
-    notable(QStringLiteral("seat %1 was not ready %2 s after the others: it leaves the table")
-                .arg(seat)
-                .arg(readyDeadlineSeconds()));
+    const int seconds = secondsOf(readyTimeOf(seat));
+    sendTo(link, server::notice(QStringLiteral("您%1秒内没有准备，已离开本桌。").arg(seconds)));
+    notable(QStringLiteral("seat %1 was not ready %2 s after the others: it leaves the table").arg(seat).arg(seconds));
     personGone(link, tablehost::LeaveReason::NotReady);
 }
 
-int TableEngine::readyDeadlineSeconds() const { return std::max(1, (m_options.readyDeadlineMs + 999) / 1000); }
+void TableEngine::tellRecordsWait(tablehost::SeatLink& link) {
+    tell(link, QStringLiteral("本桌正在保存牌局记录，暂不发牌。"));
+    tell(link, QStringLiteral("记录保存后继续发牌，请稍候。"));
+}
 
 void TableEngine::waitForRecords(bool waiting) {
     if (waiting == m_recordsWait) return;
@@ -599,10 +676,7 @@ void TableEngine::waitForRecords(bool waiting) {
         return;
     }
     // The persons not ready get their whole time again from here.
-    bool late = false;
-    for (int s = 0; s < 4; ++s) late = late || latePerson(s);
-    if (m_options.readyDeadlineMs >= 0 && m_phase == Phase::AwaitReady && anyPersonReady() && late)
-        restartCountdown(m_options.readyDeadlineMs, Countdown::Ready);
+    restartReadyDeadline();
     dealWhenDue();
 }
 

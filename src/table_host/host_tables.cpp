@@ -15,8 +15,11 @@
 #include "table_engine/table_engine.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace tablehost {
 namespace {
@@ -35,7 +38,7 @@ constexpr int kChatWindowMs = 5000;
 // The table's own lines in the system box.
 const QString kWaitsForHandEnd = QStringLiteral("本局正在进行，本局结束后您将入座。");
 const QString kSeatedAfterHand = QStringLiteral("本局已结束，您已入座。");
-const QString kWaitsForRecords = QStringLiteral("本桌正在保存牌局记录，保存后继续发牌。");
+const QString kBackBeforeTheDeal = QStringLiteral("您刚因未准备离开本桌，请等下一局开始，本局结束后您将入座。");
 
 QString whyText(LeaveReason why) {
     switch (why) {
@@ -113,6 +116,13 @@ private:
     FrameVerdict watcherFrame(SeatLink& link, const CommandFrame& frame);
     void watcherSentAway(SeatLink& link);
     QString accountOf(const SeatLink& link) const;
+    // The ready deadline: who it sent away, who is back and who may not sit for a while.
+    void sentAwayNotReady(const QString& account);
+    void forgetNotReadyAfterAHand();
+    Entry bar(SeatLink& link, const QString& account);
+    void after(int ms, std::function<void()> work);
+    // With no person seated and no hand running, those waiting sit now (nobody deals).
+    void seatWaitingAtAnIdleTable();
 
     int m_number;
     TableOptions m_options;
@@ -123,6 +133,14 @@ private:
     // The account whose frame the table checks, for its refusal's line.
     QString m_sender;
     bool m_closed = false;
+    // Accounts the ready deadline sent away since the last hand's end; `back`: it logged
+    // in again before the next deal (it waits for the hand, then has less time to ready).
+    struct NotReady {
+        bool back = false;
+    };
+    std::map<QString, NotReady> m_notReady;
+    // Accounts sent away so a second time: they sit here again only after a while.
+    std::set<QString> m_barred;
 };
 
 FriendsTable::FriendsTable(int number, const TableOptions& options)
@@ -192,6 +210,23 @@ Entry FriendsTable::enter(SeatLink& link, const CommandFrame&, const Account& ac
         return Entry::Watching;
     }
     if (atTable(account.name) || persons() >= 4) return refuse(link, Entry::Full);
+    if (m_barred.contains(account.name)) return bar(link, account.name);
+    const auto notReady = m_notReady.find(account.name);
+    // A hand dealt since it was sent away: it is back after that deal, as anybody.
+    if (notReady != m_notReady.end() && m_engine.handRunning() && !notReady->second.back)
+        m_notReady.erase(notReady);
+    else if (notReady != m_notReady.end() && persons() > static_cast<int>(m_waiting.size())) {
+        // Seated now it would clear the others' readies again: it waits for the next hand.
+        notReady->second.back = true;
+        link.sendFrame(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
+        link.sendFrame(tableengine::systemLine(0, kBackBeforeTheDeal));
+        m_waiting.push_back({&link, account});
+        note(QStringLiteral("%1, sent away as not ready, is back before the next deal: it waits for the hand's end at "
+                            "table %2")
+                 .arg(account.name)
+                 .arg(m_number));
+        return Entry::WaitsForHandEnd;
+    }
     if (m_engine.handRunning()) {
         // Answered now, so the client's keep-alive runs while it waits; seated at the hand's end.
         link.sendFrame(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
@@ -210,7 +245,63 @@ void FriendsTable::sit(SeatLink& link, const Account& account, bool answered) {
     note(QStringLiteral("seated %1 at table %2, seat %3").arg(account.name).arg(m_number).arg(seat));
     if (onSeated) onSeated(account.name, account.userId);
     if (answered) m_engine.tell(link, kSeatedAfterHand);
-    if (m_engine.waitsForRecords()) m_engine.tell(link, kWaitsForRecords);
+    if (const auto back = m_notReady.find(account.name); back != m_notReady.end() && back->second.back) {
+        m_engine.shortenReadyTime(seat, m_options.notReadyReturnMs);
+        m_engine.tell(link, QStringLiteral("您上次未及时准备，本次请在其他玩家准备后%1秒内点击【继续】按钮准备。")
+                                .arg(std::max(1, (m_options.notReadyReturnMs + 999) / 1000)));
+    }
+    if (m_engine.waitsForRecords()) m_engine.tellRecordsWait(link);
+}
+
+void FriendsTable::after(int ms, std::function<void()> work) {
+    if (m_options.after)
+        m_options.after(ms, std::move(work));
+    else
+        QTimer::singleShot(ms, &m_engine, std::move(work));
+}
+
+// Told at its login why, in the server notice that ends its client's stay (the
+// enter-table refusal would show only the client's own words).
+Entry FriendsTable::bar(SeatLink& link, const QString& account) {
+    const int minutes = std::max(1, (m_options.notReadyBarMs + 59999) / 60000);
+    link.sendFrame(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
+    link.sendFrame(server::notice(
+        QStringLiteral("您两次未及时准备被请离本桌，离开%1分钟后才能再进入本桌。").arg(minutes)));
+    note(QStringLiteral("%1 may not sit at table %2 yet: sent away twice as not ready, it sits here again %3 min after")
+             .arg(account)
+             .arg(m_number)
+             .arg(minutes));
+    if (onLeft) onLeft(account, LeaveReason::NotReady);
+    return Entry::Barred;
+}
+
+void FriendsTable::sentAwayNotReady(const QString& account) {
+    const auto it = m_notReady.find(account);
+    if (it == m_notReady.end() || !it->second.back) {
+        m_notReady[account] = {};
+        return;
+    }
+    m_notReady.erase(it);
+    m_barred.insert(account);
+    after(m_options.notReadyBarMs, [this, account] { m_barred.erase(account); });
+}
+
+// A hand was played: the ones sent away who did not come back before it are back as
+// anybody; the ones waiting for it keep their shorter time until they have readied.
+void FriendsTable::forgetNotReadyAfterAHand() {
+    std::erase_if(m_notReady, [this](const auto& entry) {
+        return std::none_of(m_waiting.begin(), m_waiting.end(),
+                            [&](const Guest& g) { return g.account.name == entry.first; });
+    });
+}
+
+void FriendsTable::seatWaitingAtAnIdleTable() {
+    after(0, [this] {
+        if (m_closed || m_waiting.empty() || m_engine.handRunning()) return;
+        for (int s = 0; s < 4; ++s)
+            if (m_engine.personAt(s) && !m_engine.seatFree(s)) return;
+        seatWaiting();
+    });
 }
 
 // Told once per wait: the people at the table and whoever sits down meanwhile (one who
@@ -223,7 +314,7 @@ void FriendsTable::waitForRecords(bool waiting) {
         return;
     }
     note(QStringLiteral("table %1 deals no new hand until its records are saved").arg(m_number));
-    for (SeatLink* link : m_engine.links()) m_engine.tell(*link, kWaitsForRecords);
+    for (SeatLink* link : m_engine.links()) m_engine.tellRecordsWait(*link);
 }
 
 void FriendsTable::seatWaiting() {
@@ -347,11 +438,14 @@ void FriendsTable::handEnded(const std::array<std::int64_t, 4>& changes) {
         parts << QStringLiteral("%1 %2").arg(p.Account, changeText(change));
     }
     note(QStringLiteral("hand %1 at table %2 settled: %3").arg(settlement.hand).arg(m_number).arg(parts.join(u", ")));
+    forgetNotReadyAfterAHand();
     if (onSettled) onSettled(settlement);
 }
 
 void FriendsTable::seatFreed(const QString& account, LeaveReason why) {
     note(QStringLiteral("left %1 from table %2 (%3)").arg(account).arg(m_number).arg(whyText(why)));
+    if (why == LeaveReason::NotReady) sentAwayNotReady(account);
+    if (!m_waiting.empty()) seatWaitingAtAnIdleTable();
     if (onLeft) onLeft(account, why);
 }
 

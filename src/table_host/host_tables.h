@@ -32,6 +32,11 @@ struct TableOptions {
     // Between hands a person not ready this long after every other person is ready
     // leaves the table (nobody holds the others hostage); -1: never.
     int readyDeadlineMs = 60000;
+    // A person the ready deadline sent away who logs in again before the next deal waits
+    // for that hand's end and then has this long to ready; sent away so again, the
+    // account sits at this table again only after notReadyBarMs.
+    int notReadyReturnMs = 15000;
+    int notReadyBarMs = 600000;
     // Also log every frame received, by seat (the host's --verbose).
     bool logFrames = false;
     // Runs `work` once `ms` milliseconds have passed, for every pause and countdown

@@ -47,6 +47,13 @@ QString chatTextOf(const CommandFrame& f) {
         std::span<const rt::Byte>(f.begin() + layout::kChatText, static_cast<std::size_t>(end - layout::kChatText)));
 }
 
+QString noticeTextOf(const CommandFrame& f) {
+    int end = layout::kNotice;
+    while (end <= layout::kNoticeLast && f[end] != 0) ++end;
+    return gbk::decode(
+        std::span<const rt::Byte>(f.begin() + layout::kNotice, static_cast<std::size_t>(end - layout::kNotice)));
+}
+
 class Person : public tablehost::SeatLink {
 public:
     Person(HostTable& table, QString account, double userId)
@@ -218,8 +225,9 @@ TEST_F(HostTableTest, PeopleSitAtFreeSeatsAndTheTableDealsOnlyWithEveryPersonRea
 }
 
 // A client takes another's leave between hands as the end of its seating, its own ready
-// included: the table deals only after that client readied again (seat bit 0) and got
-// its seating, since a hand start to a client without seat bits ends it.
+// included: the table sends a client that was ready its seating again at once (the
+// ready mark goes), and deals only after that client readied again with the seat bits
+// the seating gave it, since a hand start to a client without seat bits ends it.
 TEST_F(HostTableTest, ALeaveBetweenHandsHoldsTheDealUntilTheClientHasItsSeatingAgain) {
     open();
     Person& alice = person(QStringLiteral("alice"));
@@ -232,7 +240,8 @@ TEST_F(HostTableTest, ALeaveBetweenHandsHoldsTheDealUntilTheClientHasItsSeatingA
     GameServer::waitFor([] { return false; }, 300);
     EXPECT_EQ(alice.count(CmdRoundSetup) + bob.count(CmdRoundSetup), 0) << "dealt to a client without its seat";
 
-    alice.send(readyRecord(0));
+    ASSERT_NE(alice.seatBit, 0) << "the seating came with the leave";
+    alice.send(readyRecord(alice.seatBit));
     ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1 && bob.count(CmdRoundSetup) == 1; }));
     const auto firstOf = [&](int command) {
         return std::find_if(alice.received.begin(), alice.received.end(),
@@ -516,7 +525,177 @@ TEST_F(HostTableTest, APersonWhoNeverReadiesLeavesAndTheOthersAreDealtWithinTheD
     ASSERT_FALSE(bob.received.empty());
     EXPECT_EQ(commandOf(bob.received.back()), CmdServerNotice) << "his client ends its stay";
     EXPECT_EQ(bob.count(CmdRoundSetup), 0);
-    EXPECT_EQ(told(bob), 0) << "only the ones who are ready are told";
+    EXPECT_EQ(told(bob), 0) << "only the ones who are ready are told whom the table waits for";
+}
+
+// The system box lines of the ready deadline.
+const QString kAskedAgain = QStringLiteral("系统提示: 座位有变动，请重新点击【继续】按钮准备。");
+QString lateWarning(int seconds) {
+    return QStringLiteral("系统提示: 已有玩家准备，请在%1秒内点击【继续】按钮准备，否则将离开本桌。").arg(seconds);
+}
+bool isChat(const CommandFrame& f, const QString& text) { return commandOf(f) == CmdChat && chatTextOf(f) == text; }
+int told(const Person& p, const QString& text) {
+    return static_cast<int>(
+        std::count_if(p.received.begin(), p.received.end(), [&](const CommandFrame& f) { return isChat(f, text); }));
+}
+
+struct LateCase {
+    const char* name;
+    std::vector<int> late; // seats of ann, bob and carol (0, 1, 2) that never ready
+};
+
+class HostTableReadyDeadline : public HostTableTest, public testing::WithParamInterface<LateCase> {};
+
+// Only the persons late when the time ran out leave: sending one away gives its seat to a
+// computer player, which clears the others' readies; they are asked again (their ready
+// marks go with the seating sent at once, the system box asks them) and ready, and their
+// hand is dealt. Each late person was warned before its notice.
+TEST_P(HostTableReadyDeadline, OnlyThePersonsLateWhenTheTimeRanOutLeave) {
+    const LateCase c = GetParam();
+    options.readyDeadlineMs = 60000;
+    open();
+    std::vector<Person*> persons;
+    for (const char* name : {"ann", "bob", "carol"}) {
+        Person& p = person(QString::fromLatin1(name));
+        persons.push_back(&p);
+        p.autoReady = std::find(c.late.begin(), c.late.end(), static_cast<int>(persons.size()) - 1) == c.late.end();
+        ASSERT_EQ(enter(p), Entry::Seated);
+    }
+    Person* stays = nullptr;
+    for (Person* p : persons)
+        if (p->autoReady) stays = p;
+    ASSERT_TRUE(GameServer::waitFor([&] { return stays->count(CmdRoundSetup) == 1; }, 20 * 60000 / kClockScale));
+
+    std::vector<QString> expected;
+    for (int s : c.late) expected.push_back(persons[static_cast<std::size_t>(s)]->account);
+    std::vector<QString> gone = left;
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, expected);
+    for (Person* p : persons) {
+        SCOPED_TRACE(p->account.toStdString());
+        const bool late = !p->autoReady;
+        EXPECT_EQ(p->count(CmdServerNotice), late ? 1 : 0);
+        EXPECT_EQ(p->count(CmdRoundSetup), late ? 0 : 1);
+        if (!late) continue;
+        const auto warning = std::find_if(p->received.begin(), p->received.end(),
+                                          [](const CommandFrame& f) { return isChat(f, lateWarning(60)); });
+        ASSERT_NE(warning, p->received.end()) << "the warning reaches the late person";
+        EXPECT_EQ(commandOf(p->received.back()), CmdServerNotice);
+    }
+    for (Person* p : persons)
+        if (p->autoReady) EXPECT_GE(told(*p, kAskedAgain), 1) << p->account.toStdString() << ": asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostTable, HostTableReadyDeadline,
+                         testing::Values(LateCase{"late_at_seat_0", {0}}, LateCase{"late_at_seat_1", {1}},
+                                         LateCase{"late_at_seat_2", {2}}, LateCase{"two_late", {0, 2}}),
+                         [](const testing::TestParamInfo<LateCase>& info) { return info.param.name; });
+
+// A seating between hands clears the readies of the persons who were ready: each one's
+// screen shows it at once (the seat names, which take its ready mark away, its own
+// profile, which frees 继续, and a line asking it), and its time counts from then.
+TEST_F(HostTableTest, APersonWhoseReadyASeatingClearedIsAskedAgainAndHasItsTimeFromThen) {
+    options.readyDeadlineMs = 60000;
+    open();
+    Person& ann = person(QStringLiteral("ann"));
+    Person& bob = person(QStringLiteral("bob"));
+    Person& carol = person(QStringLiteral("carol"));
+    carol.autoReady = false;
+    for (Person* p : {&ann, &bob, &carol}) ASSERT_EQ(enter(*p), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return told(carol, lateWarning(60)) >= 1; }));
+    const qint64 deadlineMs = 60000 / kClockScale;
+    GameServer::waitFor([] { return false; }, deadlineMs * 6 / 10);
+    ASSERT_TRUE(left.empty());
+
+    // Dave sits when carol's time is mostly gone; ann, cleared, readies no more.
+    ann.autoReady = false;
+    const std::size_t before = ann.received.size();
+    Person& dave = person(QStringLiteral("dave"));
+    ASSERT_EQ(enter(dave), Entry::Seated);
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    const std::vector<CommandFrame> seen(ann.received.begin() + static_cast<std::ptrdiff_t>(before),
+                                         ann.received.end());
+    const auto firstOf = [&](auto is) { return std::find_if(seen.begin(), seen.end(), is); };
+    const auto leave = firstOf([](const CommandFrame& f) { return commandOf(f) == CmdUserLeft; });
+    const auto names = firstOf([](const CommandFrame& f) { return commandOf(f) == CmdSeatName; });
+    const auto own = std::find_if(names, seen.end(),
+                                  [](const CommandFrame& f) { return commandOf(f) == CmdUserInfo && seatBitOf(f) == 15; });
+    const auto asked = firstOf([](const CommandFrame& f) { return isChat(f, kAskedAgain); });
+    ASSERT_NE(asked, seen.end()) << "the system box asks her";
+    EXPECT_LT(leave, names);
+    EXPECT_LT(names, own) << "her ready mark goes, then 继续 is free";
+    EXPECT_LT(own, asked);
+    EXPECT_EQ(told(bob, kAskedAgain), 1);
+
+    ASSERT_TRUE(GameServer::waitFor([&] { return left.size() == 2; }, 10 * deadlineMs));
+    EXPECT_GE(sinceAsked.elapsed(), deadlineMs * 9 / 10) << "ann's time counted from when she was asked";
+    std::vector<QString> gone = left;
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<QString>{"ann", "carol"}));
+    EXPECT_EQ(std::count_if(ann.received.begin() + static_cast<std::ptrdiff_t>(before), ann.received.end(),
+                            [](const CommandFrame& f) { return isChat(f, lateWarning(60)); }),
+              1)
+        << "warned once she was late again";
+    ASSERT_TRUE(GameServer::waitFor([&] { return bob.count(CmdRoundSetup) == 1 && dave.count(CmdRoundSetup) == 1; }));
+}
+
+// A person the deadline sent away who logs in again before the next deal waits for that
+// hand (told so), then has 15 s to ready; sent away so again, the account sits at that
+// table again only after a while (ten minutes; here shorter), told why at its login by
+// the server notice, whose words its client shows.
+TEST_F(HostTableTest, APersonSentAwayAsNotReadyWhoComesBackWaitsThenHasLessTimeAndIsThenKeptAway) {
+    options.readyDeadlineMs = 60000;
+    options.notReadyBarMs = 120000;
+    open();
+    Person& ann = person(QStringLiteral("ann"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoReady = false;
+    ASSERT_EQ(enter(ann), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return ann.count(CmdPlayerReady) >= 3; }));
+    ann.autoReady = false; // asked again when bob's seat changes hands, she holds the deal back
+    ASSERT_TRUE(GameServer::waitFor([&] { return left.size() == 1; }, 10 * 60000 / kClockScale));
+
+    const int leaves = ann.count(CmdUserLeft);
+    Person& back = person(QStringLiteral("bob"));
+    back.autoReady = false;
+    ASSERT_EQ(enter(back), Entry::WaitsForHandEnd);
+    ASSERT_EQ(back.received.size(), 2u);
+    EXPECT_EQ(valueOf(back.received[0], 3), EnterAccepted);
+    EXPECT_EQ(chatTextOf(back.received[1]),
+              QStringLiteral("系统提示: 您刚因未准备离开本桌，请等下一局开始，本局结束后您将入座。"));
+    GameServer::waitFor([] { return false; }, 200);
+    EXPECT_EQ(ann.count(CmdUserLeft), leaves) << "his login cleared nobody's ready";
+    EXPECT_EQ(ann.count(CmdRoundSetup), 0);
+
+    ann.autoReady = true;
+    ann.send(readyRecord(ann.seatBit));
+    ASSERT_TRUE(handsEnded(ann, 1));
+    const QString shorter = QStringLiteral("系统提示: 您上次未及时准备，本次请在其他玩家准备后15秒内点击【继续】按钮准备。");
+    ASSERT_TRUE(GameServer::waitFor([&] { return told(back, shorter) == 1; }));
+    ASSERT_TRUE(GameServer::waitFor([&] { return left.size() == 2; }, 10 * 60000 / kClockScale));
+    EXPECT_TRUE(isChat(*std::find_if(back.received.rbegin(), back.received.rend(),
+                                     [](const CommandFrame& f) { return commandOf(f) == CmdChat; }),
+                       lateWarning(15)));
+    EXPECT_EQ(commandOf(back.received.back()), CmdServerNotice);
+    EXPECT_TRUE(logged(QStringLiteral("table 1: seat 1 was not ready 15 s after the others: it leaves the table")));
+
+    Person& again = person(QStringLiteral("bob"));
+    EXPECT_EQ(enter(again), Entry::Barred);
+    ASSERT_EQ(again.received.size(), 2u);
+    EXPECT_EQ(valueOf(again.received[0], 3), EnterAccepted) << "so that its client shows the notice's words";
+    EXPECT_EQ(commandOf(again.received[1]), CmdServerNotice);
+    EXPECT_EQ(noticeTextOf(again.received[1]), QStringLiteral("您两次未及时准备被请离本桌，离开2分钟后才能再进入本桌。"));
+    EXPECT_EQ(left.back(), QStringLiteral("bob")) << "its account is free";
+    EXPECT_TRUE(
+        logged(QStringLiteral("bob may not sit at table 1 yet: sent away twice as not ready, it sits here again 2 min "
+                              "after")));
+
+    GameServer::waitFor([] { return false; }, 120000 / kClockScale + 500);
+    Person& later = person(QStringLiteral("bob"));
+    const Entry entry = enter(later);
+    EXPECT_TRUE(entry == Entry::Seated || entry == Entry::WaitsForHandEnd) << "the time is over";
 }
 
 // While the table's records wait to be saved (a settlement the store could not write),
@@ -541,13 +720,23 @@ TEST_F(HostTableTest, WhileItsRecordsWaitTheTableDealsNoHandAndSendsNobodyAway) 
 
     EXPECT_EQ(alice.count(CmdRoundSetup), 1) << "no hand dealt while the records wait";
     EXPECT_TRUE(left.empty()) << "nobody sent away meanwhile";
-    const QString waits = QStringLiteral("系统提示: 本桌正在保存牌局记录，保存后继续发牌。");
-    for (Person* p : {&alice, &bob})
-        EXPECT_EQ(
-            std::count_if(p->received.begin(), p->received.end(),
-                          [&](const CommandFrame& f) { return commandOf(f) == CmdChat && chatTextOf(f) == waits; }),
-            1)
-            << p->account.toStdString();
+    // Both lines of each system box are the table's (its client's own line that a deal is
+    // coming, written at the sheet, is pushed out), after the person's ready too.
+    const std::vector<QString> waits{QStringLiteral("系统提示: 本桌正在保存牌局记录，暂不发牌。"),
+                                     QStringLiteral("系统提示: 记录保存后继续发牌，请稍候。")};
+    for (Person* p : {&alice, &bob}) {
+        std::vector<QString> box;
+        for (const CommandFrame& f : p->received)
+            if (commandOf(f) == CmdChat) box.push_back(chatTextOf(f));
+        ASSERT_GE(box.size(), 2u);
+        EXPECT_EQ(std::vector<QString>(box.end() - 2, box.end()), waits) << p->account.toStdString();
+    }
+    const auto lastReady = std::find_if(alice.received.rbegin(), alice.received.rend(), [](const CommandFrame& f) {
+        return commandOf(f) == CmdPlayerReady && bytesAsChars(f, layout::kAccount, layout::kAccountBytes) == "alice";
+    });
+    EXPECT_TRUE(std::any_of(alice.received.rbegin(), lastReady, [&](const CommandFrame& f) {
+        return commandOf(f) == CmdChat && chatTextOf(f) == waits[0];
+    })) << "told again at her ready";
     EXPECT_TRUE(logged(QStringLiteral("table 1 deals no new hand until its records are saved")));
 
     table->waitForRecords(false);

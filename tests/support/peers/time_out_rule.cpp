@@ -33,7 +33,8 @@ std::vector<CommandRecord> TimeOutRule::answer(const QByteArray& f) {
         break;
     case CmdUserLeft:
         // Another's leave between hands: the client forgets its seating and, freed by
-        // its own profile, readies again with seat bit 0.
+        // its own profile, readies again with the seat bits it has (0 unless a seating
+        // came since the leave).
         if (accountOf(f) == account) break;
         if (!account.isEmpty()) seatBit = 0;
         m_readyAgain = m_profiles >= 5;
@@ -43,7 +44,7 @@ std::vector<CommandRecord> TimeOutRule::answer(const QByteArray& f) {
         if (++m_profiles == 5 && readyWhenSeated) return {readyRecord(seatBit)};
         if (m_readyAgain && seat == kOwnProfile) {
             m_readyAgain = false;
-            if (readyWhenSeated) return {readyRecord(0)};
+            if (readyWhenSeated) return {readyRecord(seatBit)};
         }
         break;
     case CmdHandStart:
