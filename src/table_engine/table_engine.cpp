@@ -579,8 +579,9 @@ void TableEngine::win(int seat, bool selfDrawn, Tile winningTile) {
     for (int s = 0; s < 4; ++s) {
         protocol::UserInfo& p = seatAt(s).profile;
         const std::int64_t change = amounts[static_cast<std::size_t>(s)];
-        if (change > 0) ++p.Wins;
-        if (change < 0) ++p.Losses;
+        // A person's wins and losses are its account's, which nothing keeps: they stay 0.
+        if (change > 0 && !seatAt(s).person) ++p.Wins;
+        if (change < 0 && !seatAt(s).person) ++p.Losses;
         // Rows 2..47 from byte 16: the win type (row 6), the dealer (row 14), the
         // gold change (rows 22..29, row 30 = 2 when negative), the level name
         // (rows 31..46) and the units shown after a pattern (row 47).

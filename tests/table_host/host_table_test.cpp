@@ -487,6 +487,87 @@ TEST_F(HostTableTest, ThreeCountdownsInARowAndTheReturnReachTheLogWithoutVerbose
     ASSERT_TRUE(GameServer::waitFor([&] { return logged(away) && logged(back); }, 20000));
     EXPECT_EQ(loggedStarting(away), 1);
     EXPECT_EQ(loggedStarting(QStringLiteral("table 1: the countdown")), 0) << "each countdown only when verbose";
+    // His partner reads both in the system box, in that order.
+    const auto line = [&](const QString& text) {
+        return std::find_if(alice.received.begin(), alice.received.end(), [&](const CommandFrame& f) {
+            return commandOf(f) == CmdChat && chatTextOf(f) == text;
+        });
+    };
+    const auto awayLine = line(QStringLiteral("系统提示: bob连续3次超时，由电脑代打，bob出牌后恢复。"));
+    const auto backLine = line(QStringLiteral("系统提示: bob回来了，接着自己打牌。"));
+    ASSERT_NE(awayLine, alice.received.end());
+    ASSERT_NE(backLine, alice.received.end());
+    EXPECT_LT(awayLine, backLine);
+}
+
+// A late claim for an earlier discard, which the table passed for the person when its
+// countdown ran out, arrives while the person has a new prompt: it is refused as one
+// that crossed the table's move (not counted), and it is not taken as the answer to the
+// present prompt, which the person then answers.
+TEST_F(HostTableTest, ALateClaimForAnEarlierDiscardIsNeitherCountedNorTakenAsThePresentAnswer) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    bob.autoPlay = false;
+    int lastDiscard = 0;
+    int claimOp = 0, claimedTile = 0; // the claim prompt he let run out
+    std::size_t lateAt = 0;           // the index of his late claim's verdict
+    bob.onFrame = [&](const CommandFrame& f) {
+        if (commandOf(f) == CmdDiscard) lastDiscard = valueOf(f, 3) & 0xFF;
+        if (commandOf(f) != CmdTurnPrompt || seatBitOf(f) != bob.seatBit) return;
+        const int mask = valueOf(f, 0);
+        const bool ownTurn = bob.hand.size() % 3 == 2;
+        if (!ownTurn && claimOp == 0 && (mask & (OpPung | OpExposedKong)) != 0) {
+            claimOp = (mask & OpPung) != 0 ? OpPung : OpExposedKong;
+            claimedTile = lastDiscard;
+            return; // the table passes it for him
+        }
+        if (claimOp != 0 && lateAt == 0 && ownTurn) {
+            lateAt = bob.sent + 1;
+            bob.send(operationRecord(bob.seatBit, claimOp, claimedTile, claimedTile, claimedTile));
+        }
+        if (ownTurn)
+            bob.send(discardRecord(bob.seatBit, bob.hand.back()));
+        else
+            bob.send(passRecord(bob.seatBit));
+    };
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return lateAt != 0 && bob.answers.size() >= lateAt + 1; }, 30000))
+        << "no claim prompt of his ran out before a turn of his";
+    EXPECT_EQ(bob.answers[lateAt - 1], FrameVerdict::Crossed);
+    EXPECT_EQ(bob.answers[lateAt], FrameVerdict::Taken) << "his discard answered the present prompt";
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of bob at table 1")), 1);
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of bob at table 1: command 7")), 1);
+}
+
+// The profile the table sends for a person's account carries the account's own figures
+// or none: no made-up logins, wins, losses or points, before a hand or after one.
+TEST_F(HostTableTest, APersonsProfileCarriesNoMadeUpFigures) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    Person& bob = person(QStringLiteral("bob"));
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ASSERT_EQ(enter(bob), Entry::Seated);
+    ASSERT_TRUE(handsEnded(alice, 1));
+    Person& carol = person(QStringLiteral("carol")); // she gets everybody's profile after the hand
+    ASSERT_NE(enter(carol), Entry::Full);
+    ASSERT_TRUE(GameServer::waitFor([&] { return carol.count(CmdUserInfo) >= 5; }));
+    int profiles = 0;
+    for (const Person* p : {&alice, &bob, &carol})
+        for (const CommandFrame& f : p->received) {
+            if (commandOf(f) != CmdUserInfo) continue;
+            UserInfo user;
+            DecodeUserInfo(user, f);
+            if (user.Account != QStringLiteral("alice") && user.Account != QStringLiteral("bob")) continue;
+            ++profiles;
+            SCOPED_TRACE(user.Account.toStdString());
+            EXPECT_EQ(user.LoginCount, 0);
+            EXPECT_EQ(user.Wins, 0);
+            EXPECT_EQ(user.Losses, 0);
+            EXPECT_EQ(user.Points, 0);
+        }
+    EXPECT_GT(profiles, 4);
 }
 
 // --- Nobody holds the table -------------------------------------------------------------
@@ -916,6 +997,12 @@ TEST_F(HostTableTest, AChatLineInAnothersNameAsTheTablesOwnOrWithAControlCharact
         {"an escape sequence", true, 0, u"Al说道: \x1b[2J", false},
         {"the table's own head", true, 0, u"系统提示: 主机即将关闭", false},
         {"the table's own head after blanks", true, 0, u"  系统提示: 主机即将关闭", false},
+        {"Al in Alice's name in capitals", true, 0, u"ALICE说道: 我认输", false},
+        {"Al in Alice's name in full-width letters", true, 0, u"Ａｌｉｃｅ说道: 我认输", false},
+        {"Al in Alice's name behind a title in lenticular brackets", true, 0, u"【高手】Alice说道: 我认输", false},
+        {"the table's head in brackets", true, 0, u"[系统提示] 主机即将关闭", false},
+        {"the table's head in lenticular brackets", true, 0, u"【系统提示】主机即将关闭", false},
+        {"the table's head in full-width brackets", true, 0, u"［系统提示］主机即将关闭", false},
     };
     for (const auto& c : cases) {
         Person& from = c.fromAl ? al : alice;
@@ -932,7 +1019,7 @@ TEST_F(HostTableTest, AChatLineInAnothersNameAsTheTablesOwnOrWithAControlCharact
         else
             EXPECT_TRUE(back.startsWith(QStringLiteral("系统提示: "))) << c.name << ": " << back.toStdString();
     }
-    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of Al at table 1")), 7);
+    EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of Al at table 1")), 13);
     EXPECT_EQ(loggedStarting(QStringLiteral("refused a frame of Alice at table 1")), 1);
     for (const QString& line : lines)
         EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() < 0x20; }))
