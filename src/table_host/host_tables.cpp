@@ -265,8 +265,8 @@ void FriendsTable::after(int ms, std::function<void()> work) {
 Entry FriendsTable::bar(SeatLink& link, const QString& account) {
     const int minutes = std::max(1, (m_options.notReadyBarMs + 59999) / 60000);
     link.sendFrame(server::enterTableResult(EnterAccepted, static_cast<rt::Integer>(m_options.turnSeconds)));
-    link.sendFrame(server::notice(
-        QStringLiteral("您两次未及时准备被请离本桌，离开%1分钟后才能再进入本桌。").arg(minutes)));
+    link.sendFrame(
+        server::notice(QStringLiteral("您两次未及时准备被请离本桌，离开%1分钟后才能再进入本桌。").arg(minutes)));
     note(QStringLiteral("%1 may not sit at table %2 yet: sent away twice as not ready, it sits here again %3 min after")
              .arg(account)
              .arg(m_number)

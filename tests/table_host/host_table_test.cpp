@@ -489,9 +489,8 @@ TEST_F(HostTableTest, ThreeCountdownsInARowAndTheReturnReachTheLogWithoutVerbose
     EXPECT_EQ(loggedStarting(QStringLiteral("table 1: the countdown")), 0) << "each countdown only when verbose";
     // His partner reads both in the system box, in that order.
     const auto line = [&](const QString& text) {
-        return std::find_if(alice.received.begin(), alice.received.end(), [&](const CommandFrame& f) {
-            return commandOf(f) == CmdChat && chatTextOf(f) == text;
-        });
+        return std::find_if(alice.received.begin(), alice.received.end(),
+                            [&](const CommandFrame& f) { return commandOf(f) == CmdChat && chatTextOf(f) == text; });
     };
     const auto awayLine = line(QStringLiteral("系统提示: bob连续3次超时，由电脑代打，bob出牌后恢复。"));
     const auto backLine = line(QStringLiteral("系统提示: bob回来了，接着自己打牌。"));
@@ -700,8 +699,8 @@ TEST_F(HostTableTest, APersonWhoseReadyASeatingClearedIsAskedAgainAndHasItsTimeF
     const auto firstOf = [&](auto is) { return std::find_if(seen.begin(), seen.end(), is); };
     const auto leave = firstOf([](const CommandFrame& f) { return commandOf(f) == CmdUserLeft; });
     const auto names = firstOf([](const CommandFrame& f) { return commandOf(f) == CmdSeatName; });
-    const auto own = std::find_if(names, seen.end(),
-                                  [](const CommandFrame& f) { return commandOf(f) == CmdUserInfo && seatBitOf(f) == 15; });
+    const auto own = std::find_if(
+        names, seen.end(), [](const CommandFrame& f) { return commandOf(f) == CmdUserInfo && seatBitOf(f) == 15; });
     const auto asked = firstOf([](const CommandFrame& f) { return isChat(f, kAskedAgain); });
     ASSERT_NE(asked, seen.end()) << "the system box asks her";
     EXPECT_LT(leave, names);
@@ -753,7 +752,8 @@ TEST_F(HostTableTest, APersonSentAwayAsNotReadyWhoComesBackWaitsThenHasLessTimeA
     ann.autoReady = true;
     ann.send(readyRecord(ann.seatBit));
     ASSERT_TRUE(handsEnded(ann, 1));
-    const QString shorter = QStringLiteral("系统提示: 您上次未及时准备，本次请在其他玩家准备后15秒内点击【继续】按钮准备。");
+    const QString shorter =
+        QStringLiteral("系统提示: 您上次未及时准备，本次请在其他玩家准备后15秒内点击【继续】按钮准备。");
     ASSERT_TRUE(GameServer::waitFor([&] { return told(back, shorter) == 1; }));
     ASSERT_TRUE(GameServer::waitFor([&] { return left.size() == 2; }, 10 * 60000 / kClockScale));
     EXPECT_TRUE(isChat(*std::find_if(back.received.rbegin(), back.received.rend(),
@@ -767,7 +767,8 @@ TEST_F(HostTableTest, APersonSentAwayAsNotReadyWhoComesBackWaitsThenHasLessTimeA
     ASSERT_EQ(again.received.size(), 2u);
     EXPECT_EQ(valueOf(again.received[0], 3), EnterAccepted) << "so that its client shows the notice's words";
     EXPECT_EQ(commandOf(again.received[1]), CmdServerNotice);
-    EXPECT_EQ(noticeTextOf(again.received[1]), QStringLiteral("您两次未及时准备被请离本桌，离开2分钟后才能再进入本桌。"));
+    EXPECT_EQ(noticeTextOf(again.received[1]),
+              QStringLiteral("您两次未及时准备被请离本桌，离开2分钟后才能再进入本桌。"));
     EXPECT_EQ(left.back(), QStringLiteral("bob")) << "its account is free";
     EXPECT_TRUE(
         logged(QStringLiteral("bob may not sit at table 1 yet: sent away twice as not ready, it sits here again 2 min "
