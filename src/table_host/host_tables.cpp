@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace tablehost {
 namespace {
@@ -139,8 +138,10 @@ private:
         bool back = false;
     };
     std::map<QString, NotReady> m_notReady;
-    // Accounts sent away so a second time: they sit here again only after a while.
-    std::set<QString> m_barred;
+    // Accounts sent away so a second time: they sit here again only after a while (each
+    // with the number of its bar, so an earlier bar's end never lifts a later one).
+    std::map<QString, unsigned> m_barred;
+    unsigned m_bars = 0;
 };
 
 FriendsTable::FriendsTable(int number, const TableOptions& options)
@@ -282,8 +283,12 @@ void FriendsTable::sentAwayNotReady(const QString& account) {
         return;
     }
     m_notReady.erase(it);
-    m_barred.insert(account);
-    after(m_options.notReadyBarMs, [this, account] { m_barred.erase(account); });
+    const unsigned number = ++m_bars;
+    m_barred[account] = number;
+    after(m_options.notReadyBarMs, [this, account, number] {
+        if (const auto bar = m_barred.find(account); bar != m_barred.end() && bar->second == number)
+            m_barred.erase(bar);
+    });
 }
 
 // A hand was played: the ones sent away who did not come back before it are back as
