@@ -74,11 +74,13 @@ void Table::showRevealedHands() {
         for (int i = ownFirst; i <= ownLast; ++i)
             ShowTileImage(own.Tiles[i].Image, rt::CInt(facePicture(0, own.Tiles[i].Tile)));
     } else {
-        // The watched hand takes the tiles the server named, in their arrival order.
+        // The watched hand takes the tiles the server named, in their arrival order. It lay
+        // face down: a tile that the sort leaves in its slot is turned face up too.
         const auto& watched = g_iRevealedTiles[revealRow(0)];
         for (int i = 0; i < revealedCount(watched); ++i) own.Tiles[ownFirst + i].Tile = watched[i];
         SortAndShowHand(0, own.ConcealedCount);
         for (int i = ownFirst; i <= ownLast; ++i) {
+            ShowTileImage(own.Tiles[i].Image, rt::CInt(144 + facePicture(0, own.Tiles[i].Tile)));
             ui::Image& picture = f.MJ_Image[own.Tiles[i].Image];
             picture.Move(picture.Left(), picture.Top(), g_iTileWidth[0], g_iTileHeight[0]);
         }

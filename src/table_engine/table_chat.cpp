@@ -150,14 +150,13 @@ bool TableEngine::chatFrom(int seat, const CommandFrame& frame) {
         return true;
     }
     // A whisper: to its sender (its own line comes back) and the partner's person only.
-    if (seatAt(seat).link) sendTo(*seatAt(seat).link, line);
-    if (seatAt(partner).link) sendTo(*seatAt(partner).link, line);
+    sendToSeat(seat, line);
+    sendToSeat(partner, line);
     return true;
 }
 
 bool TableEngine::refuseChat(int seat, const QString& why, const QString& told, bool crossing) {
-    for (tablehost::SeatLink* link : linksOfSeat(seat))
-        if (link == seatAt(seat).link) sendTo(*link, server::chat(bit(seat), 0, 0, 0, told));
+    if (seatAt(seat).link) sendTo(*seatAt(seat).link, server::chat(bit(seat), 0, 0, 0, told));
     return crossing ? crossed(why, CmdChat) : reject(why, CmdChat);
 }
 

@@ -154,7 +154,7 @@ void TableEngine::sendAway(int seat) {
     Seat& s = seatAt(seat);
     server::ContinueFields fields;
     fields.seatBits = static_cast<rt::Byte>(15 & ~bit(seat));
-    if (s.link) sendTo(*s.link, server::continueRequest(ContinueGoldCheck, fields));
+    sendToSeat(seat, server::continueRequest(ContinueGoldCheck, fields));
     const QString account = s.profile.Account;
     sendWatchersAway(seat);
     s.link = nullptr;
@@ -295,10 +295,7 @@ void TableEngine::turn(int seat, bool afterDraw) {
     m_offeredMask = turnMask(seat, afterDraw);
     m_phase = Phase::PersonTurn;
     // The person sees what it may do; everybody else (its watchers too) the countdown alone.
-    tablehost::SeatLink* person = seatAt(seat).link;
-    sendTo(*person, server::turnPrompt(bit(seat), static_cast<rt::Integer>(m_offeredMask), seconds));
-    for (tablehost::SeatLink* link : links())
-        if (link != person) sendTo(*link, server::turnPrompt(bit(seat), 0, seconds));
+    send(server::turnPrompt(bit(seat), static_cast<rt::Integer>(m_offeredMask), seconds));
     armCountdown();
 }
 
@@ -326,7 +323,7 @@ void TableEngine::kong(int seat, int op, Tile tile) {
     Hand& hand = seatAt(seat).hand;
     if (op == OpConcealedKong) {
         layConcealedKong(hand, tile);
-        // Its tile goes to the seat (and its watchers) alone: the others see it face down.
+        // Its tile goes to the seat's person alone: the others see it face down.
         send(server::operation(bit(seat), OpConcealedKong, tile, tile, tile));
     } else {
         layAddedKong(hand, tile);
@@ -369,9 +366,8 @@ void TableEngine::openClaims() {
         m_phase = Phase::PersonClaim;
         for (int s = 0; s < 4; ++s)
             if ((m_awaitingClaims & bit(s)) != 0)
-                sendTo(*seatAt(s).link,
-                       server::turnPrompt(bit(s), static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
-                                          static_cast<rt::Byte>(m_options.turnSeconds)));
+                send(server::turnPrompt(bit(s), static_cast<rt::Integer>(m_claimMask[static_cast<std::size_t>(s)]),
+                                        static_cast<rt::Byte>(m_options.turnSeconds)));
         armCountdown();
         return;
     }
@@ -656,7 +652,7 @@ void TableEngine::propsScore(int outcome) {
         frame[protocol::frame_offset::kCmdLow] = CmdPropsScore;
         frame[protocol::frame_offset::kSeatBit] = bit(s);
         frame[protocol::frame_offset::kValues + 1] = static_cast<rt::Byte>(outcome);
-        for (tablehost::SeatLink* link : linksOfSeat(s)) sendTo(*link, frame);
+        send(frame);
     }
     m_propsSettlementDue = personCount() > 0;
 }

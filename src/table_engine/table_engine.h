@@ -8,12 +8,11 @@
 // hand or by a props settlement) is sent away by the gold check before the next deal.
 //
 // Every frame it sends comes from the command catalogue's builders, and goes to each
-// connection as that connection may see it: no frame carries another seat's
-// concealed tiles before the reveal. Every frame a person sends is checked against
-// that person's seat and the moment of the hand; a wrong one is an error line and
-// never leaves the table waiting (a refused claim counts as a pass, a refused move
-// on the own turn is prompted again, a refused dealer's call is taken as the call
-// the client's time-out makes).
+// connection of its audience as that connection may see it: no frame carries another
+// seat's concealed tiles before the reveal, and none carries any to a watcher. Every frame a person sends is checked
+// against that person's seat and the moment of the hand; a wrong one is an error line and never leaves the table
+// waiting (a refused claim counts as a pass, a refused move on the own turn is prompted again, a refused dealer's call
+// is taken as the call the client's time-out makes).
 //
 // The demo table (demo_table.h) is its one-person case on the loopback; the host's
 // tables (host_tables.h) seat up to four people. Event-driven on the Qt event loop,
@@ -57,6 +56,9 @@ constexpr std::size_t kKeptAccounts = 1024;
 // The code a client draws as a tile lying face down (honours rank 9, no tile in play):
 // what another seat's concealed kong shows before the reveal.
 constexpr Tile kFaceDownTile = 0x19;
+// The tag of a concealed kong's entries in a snapshot as the table builds it; never
+// sent: each connection gets them as open entries, face down unless it sees the seat.
+constexpr rt::Byte kSnapshotConcealedKongTag = 0x30;
 
 enum class HandOutcome { None, Won, Drawn };
 
@@ -208,7 +210,8 @@ public:
     // lost (it may still hold the seat now, silent). Changes nothing.
     bool keepsReconnect(const QString& account, std::uint32_t reconnectId) const;
     // A watcher of `seat`: the seat names and four profiles (no own profile); while a hand
-    // runs the round setup before the profiles, then the snapshot as that seat sees it.
+    // runs the round setup before the fourth profile, then the snapshot. A watcher sees no
+    // concealed tile of any seat before the reveal, the watched one's included.
     void addWatcher(tablehost::SeatLink& link, int seat);
     void removeWatcher(const tablehost::SeatLink& link);
     // The sitting ends: pending work dropped, the running hand abandoned (nobody charged).
@@ -310,15 +313,34 @@ private:
     bool computer(int seat) const;
     void later(int ms, std::function<void()> work);
 
-    // --- Sending (table_seats.cpp). Every connection, as it may see the frame.
+    // --- Sending (table_seats.cpp). Every frame goes to its audience (audienceOf), and to
+    // each connection as that connection may see it (asSeenFrom).
+    // Who a frame is for, beside what each connection may see of it.
+    enum class Audience {
+        Everyone,        // every connection at the table
+        Person,          // the person of the seat it is for, never a watcher
+        SeatAndWatchers, // the person of the seat it is for and that seat's watchers
+    };
+    // The one table of audiences: by the frame's command, and for a prompt, a continue
+    // request or a chat line by what kind it is.
+    static Audience audienceOf(const protocol::CommandFrame& frame);
+    // The frame to its audience: every connection, or those of the seat its seat bit names.
     void send(const protocol::CommandFrame& frame);
-    // Whether a connection that sees as `viewer` (a seat: its person, or a watcher of
-    // it; -1 nobody) may see the concealed tiles of `seat`: the one rule of every send.
+    // The frame to its audience among the connections of `seat` (for a frame whose seat
+    // bits name other seats: the gold check, the next table's reconnect id, a whisper).
+    void sendToSeat(int seat, const protocol::CommandFrame& frame);
+    // Whether a connection that sees as `viewer` (viewerOf) may see the concealed tiles
+    // (and the moves a prompt offers) of `seat`: the one rule of every send.
     static bool seesConcealed(int seat, int viewer);
-    // One connection, the frame as that connection may see it.
+    // The seat whose concealed tiles a connection sees: its person's; -1 for a watcher,
+    // whose screen shows every hand face down until the reveal, and for nobody.
+    int viewerOf(const tablehost::SeatLink& link) const;
+    // One connection (an answer to it, its seating, its snapshot), the frame as that
+    // connection may see it; a watcher is never sent a person's frame.
     void sendTo(tablehost::SeatLink& link, const protocol::CommandFrame& frame);
     // The frame as `viewer` may see it (seesConcealed): deals and draws of another seat
-    // without tiles, its concealed kong face down, its snapshot's concealed tiles without codes.
+    // without tiles, its concealed kong face down, its prompt without moves, its
+    // snapshot's concealed tiles without codes and its concealed kongs face down.
     static protocol::CommandFrame asSeenFrom(const protocol::CommandFrame& frame, int viewer);
     // The persons and watchers of a seat.
     std::vector<tablehost::SeatLink*> linksOfSeat(int seat) const;
@@ -374,7 +396,8 @@ private:
     // forgotten (never a computer player's).
     void keepGold(const QString& account, double gold);
     void topUpComputers();
-    void sendSnapshot(tablehost::SeatLink& link, int viewer);
+    // The snapshot of the hand under way, as the connection may see it.
+    void sendSnapshot(tablehost::SeatLink& link);
     // The snapshot's tail value for the wall's tail now.
     int snapshotTail() const;
     void dealSilently();

@@ -225,10 +225,9 @@ bool TableEngine::turnFrame(int seat, const CommandFrame& frame) {
 
 bool TableEngine::repromptTurn(const QString& why, int command) {
     reject(why + QStringLiteral(": the turn is prompted again"), command);
-    for (tablehost::SeatLink* link : linksOfSeat(m_turnSeat))
-        if (link == seatAt(m_turnSeat).link)
-            sendTo(*link, server::turnPrompt(bit(m_turnSeat), static_cast<rt::Integer>(m_offeredMask),
-                                             static_cast<rt::Byte>(m_options.turnSeconds)));
+    if (seatAt(m_turnSeat).link)
+        sendTo(*seatAt(m_turnSeat).link, server::turnPrompt(bit(m_turnSeat), static_cast<rt::Integer>(m_offeredMask),
+                                                            static_cast<rt::Byte>(m_options.turnSeconds)));
     return false;
 }
 

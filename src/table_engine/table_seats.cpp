@@ -41,6 +41,9 @@ bool isComputerAccount(const QString& account) {
                        [&](const ComputerPlayer& c) { return account == QLatin1String(c.account); });
 }
 
+// The seat byte of the own profile (the player's own panel).
+constexpr rt::Byte kOwnProfile = 15;
+
 // The profile fields every seat has, whoever holds it. A person's logins, wins, losses
 // and points are not kept for its account: they stay 0, never made up.
 void fillSeatFields(protocol::UserInfo& p, const QString& location) {
@@ -75,30 +78,73 @@ protocol::UserInfo computerProfile(int c) {
 
 bool TableEngine::seesConcealed(int seat, int viewer) { return viewer >= 0 && viewer == seat; }
 
+int TableEngine::viewerOf(const tablehost::SeatLink& link) const { return watching(link) ? -1 : seatOfLink(link); }
+
+TableEngine::Audience TableEngine::audienceOf(const CommandFrame& frame) {
+    namespace off = protocol::frame_offset;
+    switch (frame[off::kCmdLow]) {
+    // A claim prompt (it offers the pass) is its person's alone; a turn's countdown everybody's.
+    case CmdTurnPrompt: return (valueOf(frame, 0) & OpPass) != 0 ? Audience::Person : Audience::Everyone;
+    // The gold check that sends the person away, and the person's reconnect id.
+    case CmdContinue: {
+        const int kind = valueOf(frame, 3);
+        return kind == ContinueGoldCheck || kind == ContinueNextTable ? Audience::Person : Audience::Everyone;
+    }
+    // The own profile: a watcher would take it for a seat's.
+    case CmdUserInfo: return frame[off::kSeatBit] == kOwnProfile ? Audience::Person : Audience::Everyone;
+    // A whisper (a chat line with an addressee) goes to its sender and its addressee.
+    case CmdChat: return valueOf(frame, 1) != 0 ? Audience::Person : Audience::Everyone;
+    // The props plug-in of the seat's client settles the seat's hand, a watcher's shows it.
+    case CmdPropsScore: return Audience::SeatAndWatchers;
+    default: return Audience::Everyone;
+    }
+}
+
 // Another seat's deals and draws, and the concealed tiles of its snapshot, carry no tile;
-// its concealed kong carries the face-down code.
+// its concealed kong carries the face-down code, its prompt no move.
 CommandFrame TableEngine::asSeenFrom(const CommandFrame& frame, int viewer) {
     namespace off = protocol::frame_offset;
     const int command = frame[off::kCmdLow];
     const int seat = seatOfBit(frame[off::kSeatBit]);
-    if (seat >= 0 && seesConcealed(seat, viewer)) return frame;
-    CommandFrame hidden = frame;
+    const bool sees = seat >= 0 && seesConcealed(seat, viewer);
+    CommandFrame seen = frame;
+    if (command == CmdTableSnapshot) {
+        for (int i = layout::kSnapshotTiles; i + 1 <= layout::kSnapshotTilesLast; i += 2) {
+            if (seen[i] == kSnapshotConcealedKongTag) {
+                seen[i] = layout::kSnapshotOpenTag;
+                if (!sees) seen[i + 1] = kFaceDownTile;
+            } else if ((seen[i] & 0xF0) == layout::kSnapshotConcealedTag && !sees) {
+                seen[i + 1] = 0;
+            }
+        }
+        return seen;
+    }
+    if (sees) return seen;
     if (command == CmdDealFour || command == CmdDrawTile)
-        for (int i = 0; i < 4; ++i) putValue(hidden, i, 0);
+        for (int i = 0; i < 4; ++i) putValue(seen, i, 0);
     else if (command == CmdOperation && valueOf(frame, 0) == OpConcealedKong)
-        for (int i = 1; i < 4; ++i) putValue(hidden, i, kFaceDownTile);
-    else if (command == CmdTableSnapshot)
-        for (int i = layout::kSnapshotTiles; i + 1 <= layout::kSnapshotTilesLast; i += 2)
-            if ((hidden[i] & 0xF0) == layout::kSnapshotConcealedTag) hidden[i + 1] = 0;
-    return hidden;
+        for (int i = 1; i < 4; ++i) putValue(seen, i, kFaceDownTile);
+    else if (command == CmdTurnPrompt)
+        putValue(seen, 0, 0);
+    return seen;
 }
 
 void TableEngine::sendTo(tablehost::SeatLink& link, const CommandFrame& frame) {
-    link.sendFrame(asSeenFrom(frame, seatOfLink(link)));
+    if (audienceOf(frame) == Audience::Person && watching(link)) return;
+    link.sendFrame(asSeenFrom(frame, viewerOf(link)));
 }
 
 void TableEngine::send(const CommandFrame& frame) {
-    for (tablehost::SeatLink* link : links()) sendTo(*link, frame);
+    if (audienceOf(frame) == Audience::Everyone) {
+        for (tablehost::SeatLink* link : links()) sendTo(*link, frame);
+        return;
+    }
+    const int seat = seatOfBit(frame[protocol::frame_offset::kSeatBit]);
+    if (seat >= 0) sendToSeat(seat, frame);
+}
+
+void TableEngine::sendToSeat(int seat, const CommandFrame& frame) {
+    for (tablehost::SeatLink* link : linksOfSeat(seat)) sendTo(*link, frame);
 }
 
 std::vector<tablehost::SeatLink*> TableEngine::links() const {
@@ -250,7 +296,7 @@ void TableEngine::sendReadyMarks(tablehost::SeatLink& link) {
 void TableEngine::sendSeating(tablehost::SeatLink& link, int seat, bool own) {
     for (int s = 0; s < 4; ++s) sendTo(link, server::seatName(bit(s), seatAt(s).profile.Account));
     const server::ProfileExtras extras{.noProps = !m_options.props};
-    if (own) sendTo(link, server::userInfo(15, seatAt(seat).profile, extras));
+    if (own) sendTo(link, server::userInfo(kOwnProfile, seatAt(seat).profile, extras));
     for (int s = 0; s < 4; ++s) sendTo(link, server::userInfo(bit(s), seatAt(s).profile, extras));
 }
 
@@ -325,7 +371,7 @@ void TableEngine::othersForgetSeating(int seat) {
         if (readyShown)
             askToReadyAgain(o);
         else if (s.link)
-            sendTo(*s.link, server::userInfo(15, s.profile, extras));
+            sendTo(*s.link, server::userInfo(kOwnProfile, s.profile, extras));
     }
 }
 
@@ -390,7 +436,7 @@ bool TableEngine::reattach(tablehost::SeatLink& link, const QString& account, st
         s.away = false;
         s.lateTurns = 0;
         sendTo(link, server::reconnectResult(true));
-        sendSnapshot(link, seat);
+        sendSnapshot(link);
         report(QStringLiteral("seat %1 is back: its person plays it again").arg(seat));
         return true;
     }
@@ -416,7 +462,7 @@ void TableEngine::addWatcher(tablehost::SeatLink& link, int seat) {
         sendTo(link, server::roundSetup(bit(m_dealer), static_cast<rt::Integer>(m_dice[0]),
                                         static_cast<rt::Integer>(m_dice[1]), m_wild, m_indicator));
     for (int s = 0; s < 4; ++s) sendTo(link, server::userInfo(bit(s), seatAt(s).profile));
-    if (m_handRunning) sendSnapshot(link, seat);
+    if (m_handRunning) sendSnapshot(link);
 }
 
 void TableEngine::removeWatcher(const tablehost::SeatLink& link) {
@@ -458,23 +504,21 @@ void TableEngine::dealSilently() {
 }
 
 // Each seat's melds and concealed tiles, its discards still in its row, the wall
-// images in use and the tail; only the viewer's own concealed tiles (and concealed
-// kongs) carry their codes.
-void TableEngine::sendSnapshot(tablehost::SeatLink& link, int viewer) {
+// images in use and the tail; a concealed kong under its own tag, which the send turns
+// into open entries, face down for a connection that does not see the seat.
+void TableEngine::sendSnapshot(tablehost::SeatLink& link) {
     const auto used = static_cast<rt::Integer>(kTileCount - m_wall->remaining() + 1);
     const auto tail = static_cast<rt::Integer>(snapshotTail());
     for (int s = 0; s < 4; ++s) {
         const Seat& seat = seatAt(s);
         std::vector<server::SnapshotEntry> entries;
-        const bool sees = seesConcealed(s, viewer);
         for (const Meld& m : seat.hand.melds) {
-            // Another seat's concealed kong lies face down.
-            const bool hidden = m.kind == MeldKind::ConcealedKong && !sees;
-            for (Tile t : m.tiles) entries.push_back({layout::kSnapshotOpenTag, hidden ? kFaceDownTile : t});
-            if (m.isKong()) entries.push_back({layout::kSnapshotOpenTag, hidden ? kFaceDownTile : m.tiles[0]});
+            const rt::Byte tag =
+                m.kind == MeldKind::ConcealedKong ? kSnapshotConcealedKongTag : layout::kSnapshotOpenTag;
+            for (Tile t : m.tiles) entries.push_back({tag, t});
+            if (m.isKong()) entries.push_back({tag, m.tiles[0]});
         }
-        for (Tile t : seat.hand.concealed)
-            entries.push_back({layout::kSnapshotConcealedTag, static_cast<rt::Byte>(sees ? t : 0)});
+        for (Tile t : seat.hand.concealed) entries.push_back({layout::kSnapshotConcealedTag, t});
         sendTo(link, server::tableSnapshot(bit(s), static_cast<rt::Byte>(seat.discards.size()), used, tail, entries));
     }
 }
@@ -496,7 +540,7 @@ void TableEngine::sendReconnectIds() {
         server::ContinueFields fields;
         fields.seatBits = bit(m_dealer);
         fields.reconnectId = static_cast<rt::Long>(seat.reconnectId);
-        sendTo(*seat.link, server::continueRequest(ContinueNextTable, fields));
+        sendToSeat(s, server::continueRequest(ContinueNextTable, fields));
     }
 }
 

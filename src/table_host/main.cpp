@@ -125,8 +125,8 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     const QCommandLineOption seed = valued("seed", "Replays the same hands (1..4294967295).", "n");
     const QCommandLineOption watchers(
         QStringLiteral("watchers"),
-        QStringLiteral("Each table takes watchers with a watch code of its own (a watcher sees the watched "
-                       "person's tiles); without it, none."));
+        QStringLiteral("Each table takes watchers with a watch code of its own (a watcher sees every hand "
+                       "face down until the reveal); without it, none."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Also logs every frame received, by connection and seat."));
     const QCommandLineOption newCodes(

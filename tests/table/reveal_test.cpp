@@ -268,6 +268,28 @@ TEST_F(RevealTest, WhileWatchingTheWatchedHandIsLaidOpenWithTheServersTilesInAny
     EXPECT_EQ(shot(), watchedFirst);
 }
 
+// The watched hand lies face down until the reveal: every tile is turned face up, one
+// the server names in the slot it sorts to as well as one the sort moves.
+TEST_F(RevealTest, WhileWatchingATileAlreadyInItsSortedSlotIsTurnedFaceUpToo) {
+    client.shell.g_bOnlooker = -1;
+    // With a wild tile the sort redraws only the slots whose tile it moved.
+    table.g_iWildTile = 0x29;
+    for (int s = 4; s <= 16; ++s) {
+        seat(0).Tiles[s].Tile = 0;
+        table.ShowTileImage(slotImage(0, s), table::standingBackPicture(0));
+    }
+    std::vector<rt::Integer> named = kSorted[0];
+    std::swap(named[0], named[12]);
+    for (const Frame& f : framesOf(0, named)) send(f);
+    for (const Frame& f : seatBySeat()) send(f);
+    for (int i = 0; i < 13; ++i) {
+        const int s = 4 + i;
+        EXPECT_EQ(shownId(slotImage(0, s)),
+                  tileId(144 + table::facePicture(0, kSorted[0][static_cast<std::size_t>(i)])))
+            << s;
+    }
+}
+
 TEST_F(RevealTest, ASlotPastTheSeatsTwentyOneIsARunTimeErrorForTheCallersTrap) {
     seat(2).FirstConcealed = 18;
     table::Values v;

@@ -18,7 +18,8 @@ namespace hosttest {
 
 // The first frame of `frames` (all sent to one connection, whose person is `account`,
 // at `seatBit` until seat names say otherwise) that names a concealed tile of another
-// seat, described; empty when none does.
+// seat, described; empty when none does. A watcher has no seat of its own: with an empty
+// `account` every seat is another's.
 inline std::string concealedTileFault(const std::vector<QByteArray>& frames, const QString& account, int seatBit = 0) {
     namespace off = protocol::frame_offset;
     namespace layout = protocol::layout;

@@ -1031,7 +1031,8 @@ TEST_F(HostTableTest, AChatLineInAnothersNameAsTheTablesOwnOrWithAControlCharact
 
 // Three people and a watcher of bob, who comes in mid-hand: up to the reveal no frame to
 // any of them carries a concealed tile of a seat not its own (the deal, the draws, the
-// snapshot), and no prompt shows another seat's claims.
+// snapshot), and no prompt shows another seat's claims. The watcher has no seat of its
+// own: it gets none of bob's tiles either, as its screen shows bob's hand face down.
 TEST_F(HostTableTest, NoFrameCarriesAnotherSeatsConcealedTilesBeforeTheReveal) {
     open();
     Person& alice = person(QStringLiteral("alice"));
@@ -1051,7 +1052,7 @@ TEST_F(HostTableTest, NoFrameCarriesAnotherSeatsConcealedTilesBeforeTheReveal) {
         for (const CommandFrame& f : p->received) {
             const int command = commandOf(f);
             if (command == CmdRevealHands) break;
-            const bool own = seatBitOf(f) == p->seatBit;
+            const bool own = p != &watcher && seatBitOf(f) == p->seatBit;
             if (command == CmdDealFour || command == CmdDrawTile) {
                 for (int i = 0; i < 4; ++i) {
                     EXPECT_TRUE(own || valueOf(f, i) == 0) << "seat bit " << seatBitOf(f);
@@ -1066,7 +1067,7 @@ TEST_F(HostTableTest, NoFrameCarriesAnotherSeatsConcealedTilesBeforeTheReveal) {
                 EXPECT_EQ(valueOf(f, 0), 0) << "another seat's prompt";
             }
         }
-        EXPECT_GT(ownTiles, 0);
+        EXPECT_EQ(ownTiles > 0, p != &watcher);
         EXPECT_EQ(snapshots, p == &watcher ? 4 : 0);
     }
 }

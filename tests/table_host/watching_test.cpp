@@ -1,11 +1,12 @@
 // Watching at the host. The real orvane-host takes no watcher without --watchers, and
 // with it a watcher only by the table's watch code and a seated person's user id (the
 // link it prints as that person sits). Concealed kongs, by computer players and by
-// persons, reach no other connection before the reveal. The real client, started by the
-// real lobby on a virtual display with the lobby line for watching, follows two whole
-// hands of a scripted person from that seat (sent that seat's tiles; the watching client
-// lays every hand face down until the reveal), and is sent away when the person leaves,
-// before anything of the next person's hand.
+// persons, reach no other connection before the reveal, and a watcher gets no concealed
+// tile at all (its client lays every hand face down until the reveal). The real client,
+// started by the real lobby on a virtual display with the lobby line for watching,
+// follows two whole hands of a scripted person from that seat, and is sent away when the
+// person leaves, before anything of the next person's hand; coming during a hand, it
+// follows that hand to its sheet and the next one.
 #include "concealed_tiles.h"
 #include "host_processes.h"
 
@@ -299,7 +300,7 @@ int seatBitNamed(const std::vector<QByteArray>& frames, const QString& account) 
 // For each seed: two persons who kong whatever they may and a watcher of one of them,
 // hand after hand until the persons' gold runs out or 40 hands are settled. No other
 // seat's concealed tile reached any of the three connections before its reveal, the
-// kongs' among them, and the watcher saw the watched seat's own; over the seeds,
+// kongs' among them, and the watcher none of the watched seat's either; over the seeds,
 // computer players and persons laid concealed kongs. Which hands a seed deals depends
 // on the moment bob sits (before the first deal or at its end), so further seeds are
 // played, a bounded number, until both kinds of kong were seen.
@@ -336,12 +337,8 @@ TEST(ConcealedKongs, ReachNoOtherSeatBeforeTheReveal) {
         seen.byPersons += k.byPersons;
         EXPECT_EQ(concealedTileFault(ann.received, QStringLiteral("ann")), "");
         EXPECT_EQ(concealedTileFault(bob.received, QStringLiteral("bob")), "");
-        EXPECT_EQ(concealedTileFault(carl.received, QStringLiteral("ann")), "") << "the watcher";
-        // The watcher saw ann's tiles as she did: her draws carry them.
-        const int annBit = seatBitNamed(carl.received, QStringLiteral("ann"));
-        EXPECT_TRUE(std::any_of(carl.received.begin(), carl.received.end(), [&](const QByteArray& f) {
-            return commandOf(f) == CmdDrawTile && seatBitOf(f) == annBit && hosttest::valueOf(f, 3) != 0;
-        }));
+        // The watcher sees none of ann's concealed tiles either, her concealed kongs included.
+        EXPECT_EQ(concealedTileFault(carl.received, QString()), "") << "the watcher";
         EXPECT_EQ(host.count(QStringLiteral("refused")), 0) << host.text().toStdString();
     }
     EXPECT_GT(seen.byComputers, 0);
@@ -376,7 +373,7 @@ int handStarts(const std::vector<QByteArray>& frames) {
 // A scripted person, ann, plays two whole hands with computer players while the real
 // client watches her with the lobby line for watching; bob comes during the first and
 // takes a computer player's seat at its end. The watcher follows both hands from ann's
-// seat (her deals and draws with their tiles, nothing of the others'), takes bob's arrival
+// seat (her deals and draws without tiles, as the others'), takes bob's arrival
 // as a new seating, ends on no frame and shows no error. Then ann leaves and dave sits in
 // her place: the watcher is sent away with ann's leave and gets nothing of dave.
 TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
@@ -427,11 +424,8 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
         EXPECT_TRUE(support::saveScreenshot(sheetShot, QStringLiteral("host_watcher_sheet.png")));
     RecordingProxy::Link& link = *proxy.current();
     EXPECT_TRUE(link.open) << dump();
-    EXPECT_EQ(concealedTileFault(link.down, QStringLiteral("ann")), "");
+    EXPECT_EQ(concealedTileFault(link.down, QString()), "");
     const int annBit = ann.seatBit;
-    EXPECT_TRUE(std::any_of(link.down.begin(), link.down.end(), [&](const QByteArray& f) {
-        return commandOf(f) == CmdDealFour && seatBitOf(f) == annBit && hosttest::valueOf(f, 0) != 0;
-    }));
     EXPECT_FALSE(watcher.lines().contains(QLatin1String("error"), Qt::CaseInsensitive)) << dump();
     EXPECT_EQ(host.count(QStringLiteral("refused")), 0) << dump();
 
@@ -458,6 +452,44 @@ TEST(RealWatcher, FollowsTwoHandsFromTheSeatAndGoesWhenThePersonLeaves) {
         for (const auto& [command, n] : sent) fprintf(stderr, "the watcher sent command %d x%d\n", command, n);
         fprintf(stderr, "%s\n", dump().c_str());
     }
+}
+
+// The real client comes to watch bob while the first hand is under way: it lays that
+// hand from the snapshot, follows it to its sheet and the next hand to its sheet, and
+// shows no error. Nothing it is sent names a concealed tile of any seat before the
+// reveal, bob's included: its screen shows them all face down. (Once a snapshot is laid,
+// the client shows each watched discard for a second, so it joins late in the hand.)
+TEST(RealWatcher, ArrivesDuringAHandAndFollowsItToItsSheetAndTheNext) {
+    if (!support::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    HostHere host(9, 200);
+    ASSERT_TRUE(host.up()) << host.text().toStdString();
+    RawPerson ann(kHost, host.port(), QStringLiteral("ann"), host.code, kPersons, false);
+    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("seated ann")) == 1; }, 10000));
+    RawPerson bob(kHost, host.port(), QStringLiteral("bob"), host.code, kPersons);
+    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("seated bob")) == 1; }, 10000));
+    ann.ready();
+    ASSERT_TRUE(waitFor([&] { return ann.count(CmdDiscard) >= 20; }, 30000)) << host.text().toStdString();
+    RecordingProxy proxy(kProxies, kHost, host.port());
+    RealWatcher watcher(QStringLiteral("carl"), kProxies, proxy.port(), host.watchCode,
+                        userIdIn(host.text(), QStringLiteral("bob")));
+    ASSERT_FALSE(watcher.display.name().isEmpty()) << watcher.display.messages().toStdString();
+    const auto dump = [&] { return host.text().toStdString() + "\n--- watcher\n" + watcher.lines().toStdString(); };
+    ASSERT_TRUE(waitFor([&] { return host.count(QStringLiteral("carl watches table 1, seat 1")) == 1; }, 30000))
+        << dump();
+    ASSERT_EQ(host.count(QStringLiteral(" settled: ")), 0) << "the first hand ended before the watcher came";
+
+    ASSERT_TRUE(waitFor([&] { return readHistory(watcher.historyFile()).size() >= 2; }, 80000)) << dump();
+    for (const HistoryHand& sheet : readHistory(watcher.historyFile())) EXPECT_TRUE(sheet.names.contains(u"bob"));
+    if (!support::screenshotFolder().isEmpty())
+        EXPECT_TRUE(support::saveScreenshot(watcher.display.grab(), QStringLiteral("host_watcher_mid_hand.png")));
+    EXPECT_FALSE(watcher.lines().contains(QLatin1String("error"), Qt::CaseInsensitive)) << dump();
+    RecordingProxy::Link& link = *proxy.current();
+    EXPECT_TRUE(link.open) << dump();
+    EXPECT_EQ(std::count_if(link.down.begin(), link.down.end(),
+                            [](const QByteArray& f) { return commandOf(f) == CmdTableSnapshot; }),
+              4);
+    EXPECT_EQ(concealedTileFault(link.down, QString()), "");
+    EXPECT_EQ(host.count(QStringLiteral("refused")), 0) << dump();
 }
 
 } // namespace
