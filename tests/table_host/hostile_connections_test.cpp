@@ -667,8 +667,9 @@ public:
                       ::close(open.front());
                       open.pop_front();
                   }
-                  // At most about 5,000 a second.
-                  if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  // At most about 2,500 a second: more than a sanitized host on two loaded cores
+                  // accepts, so the listen queue itself would hold a person's connection back.
+                  if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(4));
               }
               for (const int fd : open) ::close(fd);
           }) {}
@@ -703,7 +704,7 @@ TEST_F(HostUnderChurn, StrangersFromManyAddressesNeverKeepPersonsOut) {
         Hostile person(listener->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + i)));
         GameServer::waitFor([] { return false; }, 50);
         person.send(loginBytes(QStringLiteral("person%1").arg(i), codes[i]));
-        GameServer::waitFor([&] { return entryResult(person) >= 0 || person.closed(); }, 5000);
+        GameServer::waitFor([&] { return entryResult(person) >= 0 || person.closed(); }, 8000);
         if (entryResult(person) == EnterAccepted) ++seated;
     }
     EXPECT_EQ(seated, 10) << churn.made << " strangers' connections";
