@@ -177,8 +177,11 @@ public:
     virtual void Close() = 0;
     virtual void SendData(const QByteArray& data) = 0;
     // Takes the bytes that have arrived and not been taken yet, at most `maxBytes`
-    // (every one when negative); the rest wait for the next call.
+    // (every one when negative); the rest wait for the next call. Bytes that arrived
+    // before a close stay until taken or until the next Connect.
     virtual QByteArray GetData(qsizetype maxBytes) = 0;
+    // How many arrived bytes wait to be taken.
+    virtual qsizetype BytesWaiting() const = 0;
 
     // Events.
     std::function<void(int bytesTotal)> onDataArrival;

@@ -4,12 +4,39 @@
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace platform {
+
+namespace {
+
+// A link that went away without a word (the peer's machine took the connection for
+// lost while the network was down, and its close never came) is found by itself: an
+// idle link is probed after 30 s and then every 10 s, and the first probe after the
+// network's return meets the peer's reset; probes or sent frames unanswered for two
+// minutes end the link.
+constexpr int kKeepIdleSeconds = 30;
+constexpr int kKeepProbeSeconds = 10;
+constexpr int kKeepProbes = 12;
+constexpr unsigned kUnacknowledgedMs = 120000;
+
+void findDeadLinks(QTcpSocket& socket) {
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    if (fd < 0) return;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleSeconds, sizeof kKeepIdleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepProbeSeconds, sizeof kKeepProbeSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepProbes, sizeof kKeepProbes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMs, sizeof kUnacknowledgedMs);
+}
+
+} // namespace
 
 QtTcpSocket::~QtTcpSocket() {
     // Deleted here rather than later: no event may reach this object once it is gone.
@@ -99,7 +126,8 @@ void QtTcpSocket::Connect(const QString& remoteHost, int remotePort) {
 
 void QtTcpSocket::Close() {
     retire();
-    m_pending.clear();
+    // What arrived before the close is still the receiver's to take: the last of it
+    // may be the peer's word on why it closed.
     m_state = Closed;
 }
 
@@ -130,6 +158,7 @@ void QtTcpSocket::onStateChanged(QTcpSocket* socket, QAbstractSocket::SocketStat
 
 void QtTcpSocket::onConnected(QTcpSocket* socket) {
     if (socket != m_socket) return;
+    findDeadLinks(*socket);
     m_state = Connected;
     if (onConnect) onConnect();
 }

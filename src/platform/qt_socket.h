@@ -15,7 +15,10 @@ namespace platform {
 // States follow the socket control: 0 closed, 4 resolving the host, 6 connecting,
 // 7 connected, 9 after an error (until Close or the next Connect). When the peer
 // closes, the state becomes 0 and the Close event fires, after a last DataArrival
-// for any bytes that came with the close.
+// for any bytes that came with the close. Bytes that arrived stay for GetData
+// through a close or an error, until the next Connect. A connected link carries
+// keep-alive probes and a time limit on unacknowledged data, so that a peer gone
+// without a word (its close lost with the network) is found.
 //
 // Events run on the UI thread from Qt's event loop (or a processEvents turn).
 // A handler may call Close() or Connect(): the events of the connection it
@@ -32,13 +35,15 @@ public:
     // Drops any current connection and starts a new one. A port outside 1..65535
     // fails through the Error event (10049) like an unreachable address.
     void Connect(const QString& remoteHost, int remotePort) override;
-    // Sends what is already written, then closes the connection in order (what came
-    // in unread is dropped); no Close event follows.
+    // Sends what is already written, then closes the connection in order (what the
+    // system holds unread is dropped; what arrived already stays for GetData); no
+    // Close event follows.
     void Close() override;
     // Hands the bytes to the system at once. Raises run-time error 40006 when not
     // connected (state other than 7), as the socket control does.
     void SendData(const QByteArray& data) override;
     QByteArray GetData(qsizetype maxBytes) override;
+    qsizetype BytesWaiting() const override { return m_pending.size(); }
 
     // The socket control's error number for a Qt socket error.
     static int errorNumber(QAbstractSocket::SocketError error);

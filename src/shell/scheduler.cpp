@@ -9,7 +9,8 @@
 // connection's first frame is its login (or reconnect) frame: until it has gone out,
 // GameLinkUp() is false, queued frames wait and keep-alives are dropped. The socket
 // watchdog loads the hidden retry window when a lost connection may reconnect, once
-// the frames received before the loss are dispatched.
+// every frame received before the loss is dispatched (however many the socket kept
+// beyond the ring).
 #include "shell/main_form.h"
 
 #include "client/client.h"
@@ -69,6 +70,11 @@ bool Shell::GameLinkUp() const { return socketConnected(m_client) && !m_loginFra
 
 bool Shell::FrameWaiting() const {
     return protocol::ringBytesWaiting(g_lRecvWrite, g_lRecvRead) >= protocol::kFrameSize;
+}
+
+bool Shell::ReceivedWaiting() const {
+    const platform::TcpSocket* socket = m_client.services().gameSocket;
+    return FrameWaiting() || (socket && g_bLinkReady != 0 && socket->BytesWaiting() > 0);
 }
 
 bool Shell::SeatedOnLink() const {
@@ -236,9 +242,10 @@ void Shell::schedulerLoginTask() {
 }
 
 void Shell::schedulerWatchdogTask() {
-    // Frames that came before the connection closed are dispatched first: the last of
-    // them may be the server's notice of why it closed.
-    if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client) && !FrameWaiting()) {
+    // Frames that came before the connection closed are dispatched first, those the
+    // socket keeps beyond the ring's room included: the last of them may be the
+    // server's notice of why it closed.
+    if (g_vWatchdogTicks >= 1 && g_vWatchdogOn && !socketConnected(m_client) && !ReceivedWaiting()) {
         g_lLobbyHwnd = FindLobbyWindow();
         m_client.props.callPlugin([](props::Plugin& p) { p.rec_state(kRecStateLink, false); });
         if (g_lLobbyHwnd == 0) EndWithoutLobby();

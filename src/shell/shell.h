@@ -185,6 +185,9 @@ public:
     bool SeatedOnLink() const;
     // Whether a whole frame waits in the receive ring for the scheduler to take it.
     bool FrameWaiting() const;
+    // Whether anything received waits to be dispatched: a whole frame in the ring, or
+    // bytes the socket keeps for when the ring has room (a close leaves them there).
+    bool ReceivedWaiting() const;
     // Switches every task off and zeroes the watchdog's counter.
     void stopSchedulerTasks();
     // Ends the turn countdown: the task off, the count back to the turn's length, the

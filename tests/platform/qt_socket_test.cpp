@@ -193,8 +193,10 @@ TEST_F(QtSocketTest, FailedConnectsGiveErrorEventAndState9) {
 TEST_F(QtSocketTest, CloseInsideDataArrivalStopsEveryLaterEvent) {
     QTcpSocket* peer = connectToServer();
     ASSERT_TRUE(peer);
-    socket.onDataArrival = [this](int) {
+    int arrived = 0;
+    socket.onDataArrival = [&](int bytesTotal) {
         events << QStringLiteral("data");
+        arrived = bytesTotal;
         socket.Close();
     };
     peer->write("first");
@@ -205,7 +207,39 @@ TEST_F(QtSocketTest, CloseInsideDataArrivalStopsEveryLaterEvent) {
     QTest::qWait(50);
     EXPECT_EQ(events, (QStringList{QStringLiteral("connect"), QStringLiteral("data")}));
     EXPECT_EQ(socket.State(), TcpSocket::Closed);
-    EXPECT_TRUE(socket.GetData(-1).isEmpty());
+    // What had arrived before the close is still there to take; nothing after it.
+    EXPECT_EQ(socket.GetData(-1).size(), arrived);
+}
+
+// A peer that sends a long backlog and closes: what arrived stays through the close
+// event and the receiver's Close, to be taken at the receiver's pace, until the next Connect.
+TEST_F(QtSocketTest, BytesThatArrivedBeforeThePeersCloseStayUntilTheNextConnect) {
+    socket.onDataArrival = [this](int) { events << QStringLiteral("data"); };
+    socket.onClose = [this] {
+        events << QStringLiteral("close");
+        socket.Close();
+    };
+    QTcpSocket* peer = connectToServer();
+    ASSERT_TRUE(peer);
+    QByteArray backlog;
+    for (int i = 0; i < 400; ++i) backlog += QByteArray(272, static_cast<char>(i));
+    backlog += "the notice";
+    peer->write(backlog);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("close")); }));
+    EXPECT_EQ(socket.State(), TcpSocket::Closed);
+    EXPECT_EQ(socket.BytesWaiting(), backlog.size());
+    QByteArray taken = socket.GetData(34815);
+    taken += socket.GetData(-1);
+    EXPECT_EQ(taken, backlog);
+    EXPECT_EQ(socket.BytesWaiting(), 0);
+
+    peer = connectToServer();
+    ASSERT_TRUE(peer);
+    peer->write("old");
+    ASSERT_TRUE(waitFor([&] { return socket.BytesWaiting() == 3; }));
+    socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    EXPECT_EQ(socket.BytesWaiting(), 0) << "a new connection starts with nothing of the last one";
 }
 
 TEST_F(QtSocketTest, ReconnectFromInsideTheCloseHandler) {

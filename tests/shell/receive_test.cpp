@@ -87,7 +87,9 @@ TEST_F(Receive, FramesWrapAroundTheEndOfTheRing) {
 
 // A backlog larger than the ring (a client stopped for a minute mid-hand, its link held)
 // is no overflow: the ring takes what it has room for, the rest waits in the socket and
-// follows as the receive task takes frames, every frame in order, wherever the read index stands.
+// follows as the receive task takes frames, every frame in order, wherever the read index
+// stands, also when the peer closed behind it. (The whole path with a real socket and the
+// scheduler: tests/shell/reconnect_loopback_test.cpp.)
 TEST_F(Receive, ABacklogLargerThanTheRingWaitsInTheSocketAndFollowsInOrder) {
     for (const int readAt : {0, 10 * kFrameSize}) {
         SCOPED_TRACE(testing::Message() << "read at " << readAt);
@@ -99,10 +101,13 @@ TEST_F(Receive, ABacklogLargerThanTheRingWaitsInTheSocketAndFollowsInOrder) {
         constexpr int kBacklog = 3 * kRingSize / kFrameSize; // three rings' worth of frames
         QByteArray backlog;
         for (int f = 0; f < kBacklog; ++f) backlog += FrameBuilder(30 + f % 20).echoTag(f % 256, f / 256).data();
+        fresh.gameSocket.state = platform::TcpSocket::Connected;
         fresh.gameSocket.deliver(backlog);
+        fresh.gameSocket.peerCloses();
         EXPECT_EQ(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), kRingSize - 1) << "the ring is full";
         EXPECT_FALSE(fresh.terminator.ended);
         for (int f = 0; f < kBacklog; ++f) {
+            ASSERT_TRUE(s.ReceivedWaiting()) << "frame " << f;
             ASSERT_GE(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), kFrameSize) << "frame " << f;
             s.ReceiveFrame(s.ReceiveRing);
             ASSERT_EQ(frames::toBytes(s.Msg), backlog.mid(static_cast<qsizetype>(f) * kFrameSize, kFrameSize))
@@ -111,6 +116,7 @@ TEST_F(Receive, ABacklogLargerThanTheRingWaitsInTheSocketAndFollowsInOrder) {
         }
         EXPECT_EQ(protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead), 0);
         EXPECT_TRUE(fresh.gameSocket.pending.isEmpty());
+        EXPECT_FALSE(s.ReceivedWaiting());
         EXPECT_FALSE(fresh.terminator.ended);
     }
 }

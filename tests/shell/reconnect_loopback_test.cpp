@@ -273,34 +273,64 @@ TEST(ReconnectLoopback, ALeaveOrderDuringTheLoginTasksPostWaitsForThePass) {
 } // namespace
 
 // The table goes away with a notice: the server sends it after other frames and closes
-// the connection at once. The frames that came before the close are dispatched first,
-// the notice among them: the player sees it, the stay ends as after any server end,
-// and no reconnection starts.
-TEST(ReconnectLoopback, ANoticeBeforeTheCloseIsShownAndNoReconnectionStarts) {
-    support::LoopbackClient loop({.realWindows = false, .realLimitMs = 10000});
+// the connection at once, while the client's scheduler does not run (a client stopped,
+// or its link held). The frames that came before the close are dispatched first, the
+// notice among them, however many wait beyond the receive ring's room when the close
+// comes: the player sees it, the stay ends as after any server end, and no
+// reconnection starts.
+namespace {
+
+struct BacklogCase {
+    const char* name;
+    int frames;
+};
+
+class NoticeBehindABacklog : public ::testing::TestWithParam<BacklogCase> {};
+
+TEST_P(NoticeBehindABacklog, IsShownAndNoReconnectionStarts) {
+    support::LoopbackClient loop({.realWindows = false, .realLimitMs = 60000});
     loopback::GameServer& table = loop.server;
     fakes::FakePlatform& platform = loop.platform;
+    platform::QtTcpSocket& socket = loop.socket;
     Client& client = *loop.client;
+    shell::Shell& s = client.shell;
     platform.lobby.windows.insert(kTitle);
     ASSERT_NO_FATAL_FAILURE(loop.start(QStringLiteral("alice"), QStringLiteral("tok123"), QStringLiteral("Room$0$")));
     ASSERT_TRUE(loop.tickUntil([&] { return table.frames().size() == 1; }, 200));
     table.send(frames::FrameBuilder(18).value(3, 1).data());
-    ASSERT_TRUE(loop.tickUntil([&] { return client.shell.g_bCanRecon == -1; }, 40));
-    client.shell.g_lReconnectId = 0x01020304;
+    ASSERT_TRUE(loop.tickUntil([&] { return s.g_bCanRecon == -1; }, 40));
+    s.g_lReconnectId = 0x01020304;
 
     const QString notice = QStringLiteral("主机已关闭，本局作废，金币不变。");
     QByteArray burst;
-    for (int i = 0; i < 4; ++i) burst += frames::toBytes(protocol::server::chat(1, 0, 0, 0, QStringLiteral("bye")));
+    for (int i = 0; i < GetParam().frames; ++i)
+        burst += frames::toBytes(protocol::server::chat(1, 0, 0, 0, QStringLiteral("line %1").arg(i)));
     burst += frames::toBytes(protocol::server::notice(notice));
     ASSERT_TRUE(table.send(burst));
+    // Socket events only, no scheduler pass: the whole burst arrives, then the close.
+    const auto arrived = [&] {
+        return protocol::ringBytesWaiting(s.g_lRecvWrite, s.g_lRecvRead) + socket.BytesWaiting() == burst.size();
+    };
+    ASSERT_TRUE(loopback::GameServer::waitFor(arrived, 10000));
     table.dropClient();
+    ASSERT_TRUE(loopback::GameServer::waitFor([&] { return socket.State() == platform::TcpSocket::Closed; }, 10000));
 
-    ASSERT_TRUE(loop.tickUntil([&] { return client.frmOtherExit.isLoaded() || client.frmReconnect.isLoaded(); }, 200));
+    ASSERT_TRUE(loop.tickUntil([&] { return client.frmOtherExit.isLoaded() || client.frmReconnect.isLoaded(); }, 1000));
     EXPECT_FALSE(client.frmReconnect.isLoaded()) << "a reconnection to a table that went away";
     ASSERT_TRUE(client.frmOtherExit.isLoaded());
     EXPECT_EQ(client.frmOtherExit.get().Label1.Caption(), notice);
-    EXPECT_TRUE(client.shell.TableLeft());
+    EXPECT_TRUE(s.TableLeft());
     loop.tickUntil([] { return false; }, 200);
     EXPECT_FALSE(client.frmReconnect.isLoaded());
     EXPECT_EQ(table.connectionsAccepted(), 1) << "no attempt to connect again";
 }
+
+constexpr int kRingFrames = protocol::kRingSize / protocol::kFrameSize;
+
+INSTANTIATE_TEST_SUITE_P(Backlogs, NoticeBehindABacklog,
+                         ::testing::Values(BacklogCase{"ThatFitsTheRing", 4},
+                                           BacklogCase{"LargerThanTheRingsRoom", kRingFrames + 30},
+                                           BacklogCase{"OfThreeRings", 3 * kRingFrames}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -193,15 +193,15 @@ public:
         host = remoteHost;
         port = remotePort;
         ++connects;
+        pending.clear();
         state = connectSucceeds ? Connected : Connecting;
         if (connectSucceeds && onConnect) onConnect();
     }
-    // Like the real socket: closing drops the bytes not taken yet, and sending
-    // while not connected raises run-time error 40006.
+    // Like the real socket: bytes not taken yet stay until the next Connect, and
+    // sending while not connected raises run-time error 40006.
     void Close() override {
         ++closes;
         state = Closed;
-        pending.clear();
     }
     void SendData(const QByteArray& data) override {
         if (state != Connected) rt::raise(40006);
@@ -213,6 +213,7 @@ public:
         pending.remove(0, n);
         return out;
     }
+    qsizetype BytesWaiting() const override { return pending.size(); }
 
     // Test side: bytes arrive from the peer.
     void deliver(const QByteArray& data) {
