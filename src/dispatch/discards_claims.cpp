@@ -54,7 +54,8 @@ void Dispatcher::OnDiscard(protocol::CommandRecord& rec) {
         m_client.onlooker.OnlookerDiscard(rec.SeatBit, rec.value[3]);
         return;
     }
-    if (rec.SeatBit == (m_client.table.Players[0].SeatBit & 0x0F)) m_client.input.FollowOwnDiscard(rec.value[3]);
+    if (rec.SeatBit == (m_client.table.Players[0].SeatBit & 0x0F) && !m_client.input.FollowOwnDiscard(rec.value[3]))
+        return;
     m_client.table.DaPai(rec.SeatBit, rec.value[3]);
     if (rec.value[0] != kFollowsDealer) return;
     const int pos = m_client.table.viewOfSeat(rec.SeatBit);

@@ -79,8 +79,10 @@ public:
     // table holds: one the table played for the player while it was due (its countdown
     // ran out first, say while the client was stopped) leaves the hand as a pressed tile
     // does, the prompt closed and nothing sent; when the client had laid another tile
-    // (its discard came too late), the hand and the discard swap the two tiles.
-    void FollowOwnDiscard(rt::Integer code);
+    // (its discard came too late), the hand and the discard swap the two tiles. A tile
+    // the hand does not hold ends the stay (Shell::EndOutOfStep); false when the table
+    // was left meanwhile.
+    [[nodiscard]] bool FollowOwnDiscard(rt::Integer code);
     // The code of the own tile laid in the middle and not yet confirmed by the server; 0 none.
     rt::Integer ownDiscardShown = 0;
 

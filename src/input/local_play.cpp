@@ -98,21 +98,24 @@ void Input::CloseOwnRunOver(int slot) {
     own.ConcealedCount = static_cast<rt::Integer>(own.ConcealedCount - 1);
 }
 
-void Input::FollowOwnDiscard(rt::Integer code) {
+bool Input::FollowOwnDiscard(rt::Integer code) {
     table::Table& t = m_client.table;
     table::Player& own = t.Players[0];
     const rt::Integer laid = ownDiscardShown;
     ownDiscardShown = 0;
-    if (!mustDiscard(own.ConcealedCount) && (laid == 0 || laid == code)) return;
+    if (!mustDiscard(own.ConcealedCount) && (laid == 0 || laid == code)) return true;
     int slot = -1;
     for (int i = own.FirstConcealed + own.ConcealedCount - 1; i >= own.FirstConcealed && slot < 0; --i)
         if (own.Tiles[i].Tile == code) slot = i;
-    if (slot < 0) return;
+    // A tile the hand does not hold: no later move of this hand could be followed.
+    if (slot < 0)
+        return m_client.shell.EndOutOfStep(
+            QStringLiteral("the table played a discard for the player of a tile the hand does not hold"));
     if (!mustDiscard(own.ConcealedCount)) {
         own.Tiles[slot].Tile = laid;
         t.SortAndShowHand(0, own.ConcealedCount);
         t.ShowTileImage(t.g_iLastDiscardImage, static_cast<rt::Integer>(table::facePicture(0, code)));
-        return;
+        return true;
     }
     g_iActionState = 2;
     m_client.dispatch.g_bClaimPrompt = 0;
@@ -125,6 +128,7 @@ void Input::FollowOwnDiscard(rt::Integer code) {
     ownDiscardShown = 0;
     m_client.MainForm.MJ_Image[image].setVisible(true);
     CloseOwnRunOver(slot);
+    return true;
 }
 
 } // namespace input

@@ -232,4 +232,15 @@ void Shell::ReturnToLobby() {
     RestoreLobbyWindow();
 }
 
+bool Shell::EndOutOfStep(const QString& why) {
+    MainForm& form = m_client.MainForm;
+    const QString line = QStringLiteral("本局牌面与服务器不同步，请重新入座！");
+    form.Sysmsg[0].Clear();
+    form.Sysmsg[1].Clear();
+    form.Sysmsg[0].AddItem(line);
+    m_client.props.ExitPropsAndClearRound();
+    if (!BoxAtTable(line)) return false;
+    RestoreLobbyAndEnd(why);
+}
+
 } // namespace shell

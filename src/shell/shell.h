@@ -403,6 +403,11 @@ public:
     // After a leave from a dialog: the table window minimised and the lobby window
     // restored; without a lobby window the program ends.
     void ReturnToLobby();
+    // The table played a move for the player that this client cannot follow (a tile
+    // its hand does not hold): the stay ends with the reason in the system box and a
+    // box at the table, and the program ends as after a refused reconnection. False
+    // when the table was left while the box was up (the caller stops).
+    bool EndOutOfStep(const QString& why);
 
 private:
     // What NoteFolderLine has said this run, and the lines the start-up holds.

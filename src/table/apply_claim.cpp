@@ -66,8 +66,11 @@ void Table::ApplyClaim(rt::Integer operation, rt::Byte seatBit, ClaimTiles& tile
         const bool booked = view != 0 || bookedClaim == operation || bookAnnouncedClaim(operation, tiles);
         bookedClaim = 0;
         takeClaimedDiscard(operation);
-        if (booked) applyClaimToSeat(operation, view, tiles);
+        if (booked) return applyClaimToSeat(operation, view, tiles);
     } catch (const rt::RuntimeError&) { m_client.shell.RestoreLobbyAndEnd(); }
+    // The own hand does not hold the claim's tiles: no later move of this hand could be followed.
+    (void)m_client.shell.EndOutOfStep(
+        QStringLiteral("the table played a claim for the player with tiles the hand does not hold"));
 }
 
 void Table::announceClaim(rt::Integer operation, int view, const ClaimTiles& tiles) {

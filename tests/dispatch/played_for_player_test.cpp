@@ -155,6 +155,44 @@ TEST_F(LateOwnDiscard, TheHandAndTheDiscardFollowTheTilesTheTablePlayed) {
     EXPECT_FALSE(platform.terminator.ended) << platform.terminator.reason.toStdString();
 }
 
+// A move the table played for the player with a tile the hand does not hold (the client
+// is out of step with the table): the stay ends with the reason in the system box and a
+// box at the table, never a silent skip that leaves the hand wrong.
+struct OutOfStepCase {
+    const char* name;
+    std::vector<CommandFrame> frames;
+};
+
+class OutOfStep : public DealtHand, public ::testing::TestWithParam<OutOfStepCase> {};
+
+TEST_P(OutOfStep, EndsTheStayWithItsReason) {
+    dealHand();
+    const std::vector<CommandFrame>& frames = GetParam().frames;
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+        ASSERT_TRUE(dispatch(frames[i])) << platform.terminator.reason.toStdString();
+    EXPECT_FALSE(dispatch(frames.back()));
+    EXPECT_TRUE(platform.terminator.ended);
+    EXPECT_EQ(platform.terminator.exitCode, 1);
+    EXPECT_TRUE(platform.terminator.reason.contains(QLatin1String("the hand does not hold")))
+        << platform.terminator.reason.toStdString();
+    const QString line = QStringLiteral("本局牌面与服务器不同步，请重新入座！");
+    ASSERT_EQ(client.MainForm.Sysmsg[0].ListCount(), 1);
+    EXPECT_EQ(client.MainForm.Sysmsg[0].List(0), line);
+    ASSERT_FALSE(platform.dialogs.shown.empty());
+    EXPECT_EQ(platform.dialogs.shown.back().text, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, OutOfStep,
+    ::testing::Values(OutOfStepCase{"DiscardNotHeld", {server::discard(kMe, 0x49)}},
+                      OutOfStepCase{"PungWithoutThePair",
+                                    {server::discard(kMe, 0x47), server::drawTile(kRight, 0x44),
+                                     server::discard(kRight, 0x44), server::operation(kMe, OpPung, 0x44, 0x44, 0x44)}},
+                      OutOfStepCase{"ConcealedKongWithoutTheTiles",
+                                    {server::discard(kMe, 0x47), server::drawTile(kMe, 0x29),
+                                     server::operation(kMe, OpConcealedKong, 0x29, 0x29, 0x29)}}),
+    [](const ::testing::TestParamInfo<OutOfStepCase>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Backlog, PlayedForPlayer, ::testing::ValuesIn(backlogs()),
                          [](const ::testing::TestParamInfo<Backlog>& info) { return std::string(info.param.name); });
 
