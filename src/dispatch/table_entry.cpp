@@ -87,6 +87,9 @@ void Dispatcher::OnReconnectResult(protocol::CommandRecord&) {
         return;
     }
     props.ExitPropsAndClearRound();
+    // The refusal ends the reconnection: no further attempt starts while the box is up
+    // (a new connection would take the box's end away), and the end follows the box.
+    s.EndReconnection();
     if (!s.BoxAtTable(QStringLiteral("重连服务器失败，退出后请重新入座！"))) return;
     s.RestoreLobbyAndEnd(QStringLiteral("the game server refused the reconnection"));
 }

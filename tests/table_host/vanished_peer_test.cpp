@@ -16,7 +16,6 @@
 #include "table_host/host_store.h"
 #include "table_host/host_tables.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
@@ -35,68 +34,15 @@ namespace {
 using namespace protocol;
 using demotable::commandOf;
 using demotable::ScriptedPlayer;
+using hosttest::connectFrom;
 using hosttest::InNamespace;
-using hosttest::ip;
 using hosttest::namespacesUnavailable;
+using hosttest::TwoMachines;
 using loopback::GameServer;
 
 // The test's time for unacknowledged frames, and the bound on finding the loss.
 constexpr int kUnacknowledgedMs = 3000;
 constexpr int kFoundWithinMs = 30000;
-
-// Two namespaces named after the test's process, a veth pair between them; removed at the end.
-class TwoMachines {
-public:
-    TwoMachines() {
-        const qint64 pid = QCoreApplication::applicationPid();
-        host = QStringLiteral("ovgh%1").arg(pid);
-        person = QStringLiteral("ovgp%1").arg(pid);
-        const QString subnet = QStringLiteral("10.202.%1.").arg(pid % 250);
-        hostAddress = subnet + QStringLiteral("1");
-        personAddress = subnet + QStringLiteral("2");
-    }
-    ~TwoMachines() {
-        for (const QString& name : m_made) ip(QStringLiteral("netns del %1").arg(name));
-    }
-    QString make() {
-        for (const QString& name : {host, person}) {
-            if (QString e = ip(QStringLiteral("netns add %1").arg(name)); !e.isEmpty()) return e;
-            m_made << name;
-        }
-        const QStringList steps{
-            QStringLiteral("link add eth0 netns %1 type veth peer name eth0 netns %2").arg(host, person),
-            QStringLiteral("-n %1 addr add %2/30 dev eth0").arg(host, hostAddress),
-            QStringLiteral("-n %1 addr add %2/30 dev eth0").arg(person, personAddress),
-            QStringLiteral("-n %1 link set eth0 up").arg(host),
-            QStringLiteral("-n %1 link set eth0 up").arg(person),
-            QStringLiteral("-n %1 link set lo up").arg(host),
-        };
-        for (const QString& step : steps)
-            if (QString e = ip(step); !e.isEmpty()) return e;
-        return {};
-    }
-    QString host, person, hostAddress, personAddress;
-
-private:
-    QStringList m_made;
-};
-
-// A socket connected from the namespace `name` to the address and port; -1 when it cannot be.
-int connectFrom(const QString& name, const QString& address, quint16 port) {
-    const InNamespace in(name);
-    if (!in.entered) return -1;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A connect that is not answered gives up within this (bounded, not TCP's two minutes).
-    const timeval bound{5, 0};
-    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, qPrintable(address), &to.sin_addr);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return fd;
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
 
 QByteArray loginBytes(const QString& account, const QString& code) {
     CommandFrame frame;
@@ -166,7 +112,7 @@ TEST_F(VanishedPeer, APersonWhoseLinkIsCutMidHandIsFoundLostAndTheOthersAreTold)
     // Mid-hand: alice has been dealt and the table is sending her the hand's frames.
     ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdDrawTile) >= 20; }, 30000))
         << log.join(u'\n').toStdString();
-    ASSERT_EQ(ip(QStringLiteral("-n %1 link set eth0 down").arg(machines.person)), QString());
+    ASSERT_EQ(machines.personLink(false), QString());
     const QDeadlineTimer cut(kFoundWithinMs);
 
     const auto toldBob = [&] {
