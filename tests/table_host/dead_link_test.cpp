@@ -5,7 +5,8 @@
 // dropped, no close and no reset reaches either end) until the host has taken the seat
 // for lost and let it go at the hand's end, then comes back. The client finds the dead
 // link by itself (its keep-alive probe meets the host's reset), reconnects, is refused,
-// and ends with the server's words. Another person at the table shows the hand.
+// and ends with the server's words. Persons at the table show the hand (dan) and ask bob's
+// client to ready (cid's leave, then eve's seating).
 #include "host_processes.h"
 #include "network_namespace.h"
 
@@ -101,7 +102,8 @@ TEST(DeadLink, AClientWhoseSeatWasTakenForLostFindsItWhenItsLinkReturnsAndEndsWi
     table.seed = 23;
     table.computerDelayMs = kComputerPauseMs;
     table.after = [&](int ms, std::function<void()> work) {
-        QTimer::singleShot(hurry && ms == kComputerPauseMs ? 0 : ms, std::move(work));
+        // Timers of the listener's own: none runs once the table is gone.
+        QTimer::singleShot(hurry && ms == kComputerPauseMs ? 0 : ms, &listener, std::move(work));
     };
     table.dealDelayMs = 0;
     table.turnSeconds = 2;
@@ -139,6 +141,9 @@ TEST(DeadLink, AClientWhoseSeatWasTakenForLostFindsItWhenItsLinkReturnsAndEndsWi
     ASSERT_TRUE(person(cid, QStringLiteral("cid"))) << dump();
     cid.send(leaveFrame(4));
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("left cid from table 1")); }, 10000)) << dump();
+    // eve sits: the readies go and everybody is asked again, which ends the keep-alives.
+    ScriptedPlayer eve{4};
+    ASSERT_TRUE(person(eve, QStringLiteral("eve"))) << dump();
     dan.send(readyRecord(1));
     dan.autoReady = true;
     // What bob's connection sent, by the host's log of every frame.
@@ -153,11 +158,11 @@ TEST(DeadLink, AClientWhoseSeatWasTakenForLostFindsItWhenItsLinkReturnsAndEndsWi
         });
     };
 
-    // The second hand: bob's client kept alive only until the first hand's end, and the
+    // The hand: bob's client kept alive only until it was asked to ready again, and the
     // table plays its turns at the host's countdown: it sends nothing. A few draws into the
     // hand its link goes down (no frame of it lost on the way), until the host took the
     // seat for lost and the hand is over.
-    ASSERT_TRUE(waitFor([&] { return dan.count(CmdHandStart) >= 2; }, 90000)) << dump();
+    ASSERT_TRUE(waitFor([&] { return dan.count(CmdHandStart) >= 1; }, 90000)) << dump();
     hurry = false;
     const int drawsBefore = dan.count(CmdDrawTile);
     const auto sentBefore = bobSent(QString());
