@@ -18,7 +18,7 @@ packages=(
     ccache python3 desktop-file-utils
     python3-pil
     xvfb openbox libxcb1-dev libxcb-xtest0-dev nftables xdotool
-    libqt6sql6-sqlite libqt6sql6-psql postgresql iproute2
+    libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql iproute2
     locales
     "$@"
 )

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -16,13 +17,15 @@
 
 #include <algorithm>
 #include <list>
+#include <libpq-fe.h>
 
 namespace tablehost {
 namespace {
 
 // The layout this host writes. A store without the layout table but with the
-// tables below is of layout 1 (the first release) and is brought up to date at open.
-constexpr int kLayout = 2;
+// tables below is of layout 1 (the first release); a store of an earlier layout is
+// brought up to date at open.
+constexpr int kLayout = 3;
 
 // The statements run on SQLite and on PostgreSQL: the types both know, "?" for each
 // value (bound, never written into the text). Where the two differ (where ids come
@@ -49,15 +52,21 @@ constexpr const char* kTables[] = {
     " seat3_account TEXT, seat3_change DOUBLE PRECISION NOT NULL,"
     " seat4_account TEXT, seat4_change DOUBLE PRECISION NOT NULL)",
     // Which run seats an account: one row an account, so two hosts can't both insert
-    // it. `renewed` is when the run last refreshed its lease.
+    // it. `renewed` is when the run last refreshed its lease (its own clock, for the
+    // operator); `expires` is when the lease ends, by the database's clock: written
+    // by the database as its time plus three of the holder's periods.
     "CREATE TABLE IF NOT EXISTS seat_locks ("
     " account TEXT PRIMARY KEY,"
     " host TEXT NOT NULL,"
     " since BIGINT NOT NULL,"
-    " renewed BIGINT)",
+    " renewed BIGINT,"
+    " expires DOUBLE PRECISION)",
 };
+// The settlement's key, unique in the database itself: a second insert of a hand is refused.
 constexpr char kHandKeyIndex[] =
-    "CREATE INDEX IF NOT EXISTS settled_hands_key ON settled_hands (host, table_number, hand)";
+    "CREATE UNIQUE INDEX IF NOT EXISTS settled_hands_unique_key ON settled_hands (host, table_number, hand)";
+// Layout 2's index of the same columns, not unique.
+constexpr char kOldHandKeyIndex[] = "DROP INDEX IF EXISTS settled_hands_key";
 constexpr char kLayoutTable[] = "CREATE TABLE IF NOT EXISTS store_layout (version INTEGER NOT NULL)";
 
 // What each table of layout 1 holds; a table that lacks any of it is another program's.
@@ -68,6 +77,14 @@ constexpr const char* kFirstLayoutProbes[] = {
     "SELECT account, host, since FROM seat_locks WHERE 1 = 0",
 };
 constexpr char kLeaseProbe[] = "SELECT renewed FROM seat_locks WHERE 1 = 0";
+constexpr char kExpiryProbe[] = "SELECT expires FROM seat_locks WHERE 1 = 0";
+
+// The database's own time, seconds since the epoch: leases are judged by it alone.
+constexpr char kDatabaseNowSqlite[] = "((julianday('now') - 2440587.5) * 86400.0)";
+constexpr char kDatabaseNowPostgres[] = "CAST(EXTRACT(EPOCH FROM clock_timestamp()) AS DOUBLE PRECISION)";
+// The larger of two values, in each database's words.
+constexpr char kLargerSqlite[] = "MAX";
+constexpr char kLargerPostgres[] = "GREATEST";
 
 // PostgreSQL gives ids from sequences (no row every settlement would hold); each
 // starts past the highest id in use, so a store of layout 1 goes on from its ids.
@@ -194,22 +211,23 @@ public:
         if (m_options.hostId.isEmpty()) m_options.hostId = newRunId();
         m_options.leaseSeconds = std::max(1, m_options.leaseSeconds);
         m_sqlite = database().driverName() == QLatin1String("QSQLITE");
+        announceSocket();
     }
 
     ~SqlHostStore() override {
-        database().close();
+        closeDatabase();
         QSqlDatabase::removeDatabase(m_connection);
     }
 
-    // Makes the tables of an empty store, brings one of layout 1 up to date, and
-    // refuses one that is not this host's or of a newer layout.
+    // Makes the tables of an empty store, brings one of an earlier layout up to date,
+    // and refuses one that is not this host's or of a newer layout.
     bool prepareLayout() {
         for (int attempt = 0; attempt < kLayoutAttempts; ++attempt) {
             if (attempt > 0) QThread::msleep(kLayoutPauseMs);
-            const Layout found = readLayout();
-            if (found == Layout::Refused) return false;
-            if (found == Layout::Current) return true;
-            if (writeLayout(found == Layout::First)) return true;
+            const int found = readLayout();
+            if (found == kRefused) return false;
+            if (found == kLayout) return true;
+            if (writeLayout(found)) return true;
             if (!lostARace(m_statementError, m_sqlite)) return fail(QStringLiteral("cannot make the tables"));
         }
         return fail(QStringLiteral("cannot make the tables"));
@@ -226,12 +244,15 @@ public:
         m_error.clear();
         if (!ensureOpen()) return fail(QStringLiteral("cannot lock account ") + name);
         const std::int64_t time = now();
+        // Only a lease past its own expiry, by the database's clock, is free.
         QSqlQuery expired(database());
-        if (!run(expired, "DELETE FROM seat_locks WHERE account = ? AND COALESCE(renewed, since) < ?",
-                 {name, number(time - leaseLifetime())}))
+        if (!run(expired, QStringLiteral("DELETE FROM seat_locks WHERE account = ? AND expires < %1").arg(databaseNow()),
+                 {name}))
             return failedWrite(QStringLiteral("cannot lock account ") + name);
         QSqlQuery query(database());
-        if (run(query, "INSERT INTO seat_locks (account, host, since, renewed) VALUES (?, ?, ?, ?)",
+        if (run(query,
+                QStringLiteral("INSERT INTO seat_locks (account, host, since, renewed, expires) VALUES (?, ?, ?, ?, %1)")
+                    .arg(expiry()),
                 {name, m_options.hostId, number(time), number(time)}))
             return true;
         // Another table's row is the answer, not a failure.
@@ -257,12 +278,23 @@ public:
         return true;
     }
 
-    bool renewLeases() override {
-        if (!ensureOpen()) return fail(QStringLiteral("cannot refresh this run's seat leases"));
-        QSqlQuery query(database());
-        if (!run(query, "UPDATE seat_locks SET renewed = ? WHERE host = ?", {number(now()), m_options.hostId}))
-            return failedWrite(QStringLiteral("cannot refresh this run's seat leases"));
-        return true;
+    std::optional<QStringList> renewLeases() override {
+        const QString what = QStringLiteral("cannot refresh this run's seat leases");
+        if (!ensureOpen()) return failed<QStringList>(what);
+        QSqlQuery renew(database());
+        if (!run(renew, QStringLiteral("UPDATE seat_locks SET renewed = ?, expires = %1 WHERE host = ?").arg(expiry()),
+                 {number(now()), m_options.hostId})) {
+            failedWrite(what);
+            return std::nullopt;
+        }
+        QSqlQuery held(database());
+        if (!run(held, "SELECT account FROM seat_locks WHERE host = ? ORDER BY account", {m_options.hostId})) {
+            failedWrite(what);
+            return std::nullopt;
+        }
+        QStringList accounts;
+        while (held.next()) accounts << held.value(0).toString();
+        return accounts;
     }
 
     int leaseSeconds() const override { return m_options.leaseSeconds; }
@@ -303,16 +335,21 @@ public:
     }
 
     QString lastError() const override { return m_error; }
+    QStringList unbooked() const override { return m_unbooked; }
 
 private:
     enum class Creation { Made, LostRace, Failed };
-    enum class Layout { Empty, First, Current, Refused };
+    static constexpr int kRefused = -1;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connection, false); }
 
     std::int64_t now() const { return m_options.now ? m_options.now() : QDateTime::currentSecsSinceEpoch(); }
-    std::int64_t leaseLifetime() const { return std::int64_t{kMissedPeriods} * m_options.leaseSeconds; }
     const char* pick(const char* sqlite, const char* postgres) const { return m_sqlite ? sqlite : postgres; }
+    QString databaseNow() const { return QLatin1String(pick(kDatabaseNowSqlite, kDatabaseNowPostgres)); }
+    // A lease's end as the database writes it: its time plus three of this run's periods.
+    QString expiry() const {
+        return QStringLiteral("(%1 + %2)").arg(databaseNow()).arg(kMissedPeriods * m_options.leaseSeconds);
+    }
 
     // Runs one statement with `values` bound to its "?" in order (one without values
     // as it is: PostgreSQL prepares no table definition). False when it fails, its
@@ -343,7 +380,7 @@ private:
         m_error = what + QStringLiteral(": ") + describe(m_statementError);
         return false;
     }
-    std::optional<Account> failed(const QString& what) {
+    template <typename Value = Account> std::optional<Value> failed(const QString& what) {
         fail(what);
         return std::nullopt;
     }
@@ -354,6 +391,21 @@ private:
         return false;
     }
 
+    // The PostgreSQL connection's socket, to whoever may end a statement without an answer.
+    void announceSocket() {
+        if (m_sqlite || !m_options.onSocket) return;
+        const QVariant handle = database().driver()->handle();
+        int socket = -1;
+        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+            if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData())) socket = PQsocket(connection);
+        m_options.onSocket(socket);
+    }
+    // Closes the connection, its socket first taken back from whoever may shut it down.
+    void closeDatabase() {
+        if (!m_sqlite && m_options.onSocket) m_options.onSocket(-1);
+        database().close();
+    }
+
     // A PostgreSQL connection that the server closed or that failed answers nothing:
     // it is closed, and opened again by the next call once the pause is over.
     void noteFailure() {
@@ -361,7 +413,7 @@ private:
         QSqlQuery ping(database());
         if (ping.exec(QStringLiteral("SELECT 1"))) return;
         ping.finish();
-        database().close();
+        closeDatabase();
         m_broken = true;
         m_reopenDelayMs = 0;
         m_sinceFailure.start();
@@ -380,6 +432,7 @@ private:
         QSqlDatabase db = database();
         if (db.open()) {
             m_broken = false;
+            announceSocket();
             return true;
         }
         m_statementError = db.lastError();
@@ -389,38 +442,40 @@ private:
         return false;
     }
 
-    // The layout as found: a table of this host's missing a column it needs, a
-    // known table without the layout's, or a layout newer than this host's is refused.
-    Layout readLayout() {
+    // The layout as found (0: an empty store; kRefused): a table of this host's
+    // missing a column its layout has, a known table without the layout's, or a
+    // layout newer than this host's is refused.
+    int readLayout() {
         QStringList tables = database().tables();
         for (QString& table : tables) table = table.section(u'.', -1).toLower();
         if (tables.contains(QStringLiteral("store_layout"))) {
             QSqlQuery query(database());
             if (!run(query, "SELECT MAX(version) FROM store_layout", {}) || !query.next()) {
                 fail(QStringLiteral("not this host's store (its layout cannot be read)"));
-                return Layout::Refused;
+                return kRefused;
             }
             const int version = query.value(0).toInt();
             if (version > kLayout) {
                 m_error = QStringLiteral("a store of a newer orvane-host (layout %1; this one knows layouts up to %2)")
                               .arg(version)
                               .arg(kLayout);
-                return Layout::Refused;
+                return kRefused;
             }
-            if (version < kLayout || !probe(kFirstLayoutProbes) || !probe({kLeaseProbe}))
+            if (version < 2 || !probe(kFirstLayoutProbes) || !probe({kLeaseProbe}) ||
+                (version >= 3 && !probe({kExpiryProbe})))
                 return refused(QStringLiteral("holds tables that are not this host's"));
-            return Layout::Current;
+            return version;
         }
         const bool any = tables.contains(QStringLiteral("accounts")) ||
                          tables.contains(QStringLiteral("settled_hands")) ||
                          tables.contains(QStringLiteral("seat_locks"));
-        if (!any) return Layout::Empty;
+        if (!any) return 0;
         if (!probe(kFirstLayoutProbes)) return refused(QStringLiteral("holds tables that are not this host's"));
-        return Layout::First;
+        return 1;
     }
-    Layout refused(const QString& why) {
+    int refused(const QString& why) {
         fail(QStringLiteral("not this host's store: it ") + why);
-        return Layout::Refused;
+        return kRefused;
     }
 
     // True when each statement runs (each table has each column named).
@@ -435,9 +490,11 @@ private:
         return probe<std::initializer_list<const char*>>(statements);
     }
 
-    // The tables of the current layout in one transaction: made, or those of layout 1
-    // given what layout 2 adds (the leases' time, the hands' key, the sequences).
-    bool writeLayout(bool fromFirst) {
+    // The tables of the current layout in one transaction: made (`from` 0), or those
+    // of an earlier layout given what the later ones add: layout 2 the leases' time,
+    // the hands' key and the sequences; layout 3 the leases' expiry by the
+    // database's clock and the key unique.
+    bool writeLayout(int from) {
         Transaction transaction(database(), m_sqlite);
         if (!transaction.begun()) {
             m_statementError = transaction.error();
@@ -445,25 +502,31 @@ private:
         }
         // Another host may have done it since the layout was read.
         QSqlQuery& version = transaction.query();
-        if (!run(transaction.query(), kLayoutTable, {}) || !run(version, "SELECT COUNT(*) FROM store_layout", {}) ||
-            !version.next())
+        if (!run(transaction.query(), kLayoutTable, {}) ||
+            !run(version, "SELECT COALESCE(MAX(version), 0) FROM store_layout", {}) || !version.next())
             return false;
-        if (version.value(0).toInt() > 0) return true;
+        if (version.value(0).toInt() > from) return true;
         QStringList statements;
-        if (fromFirst) {
-            statements << QStringLiteral("ALTER TABLE seat_locks ADD COLUMN renewed BIGINT");
-        } else {
+        if (from == 0)
             for (const char* table : kTables) statements << QString::fromLatin1(table);
+        if (from == 1) statements << QStringLiteral("ALTER TABLE seat_locks ADD COLUMN renewed BIGINT");
+        if (from == 1 || from == 2) {
+            statements << QStringLiteral("ALTER TABLE seat_locks ADD COLUMN expires DOUBLE PRECISION")
+                       << QString::fromLatin1(kOldHandKeyIndex);
         }
         statements << QString::fromLatin1(kHandKeyIndex);
-        if (!m_sqlite)
+        if (!m_sqlite && from < 2)
             for (const char* sequence : kSequences) statements << QString::fromLatin1(sequence);
         for (const QString& statement : statements) {
             if (!run(transaction.query(), statement, {})) return false;
         }
-        // A lease of layout 1 (no time) lives its periods from now.
-        if (fromFirst && !run(transaction.query(), "UPDATE seat_locks SET renewed = ?", {number(now())})) return false;
-        if (!run(transaction.query(), "INSERT INTO store_layout (version) VALUES (?)", {kLayout})) return false;
+        // A lease of an earlier layout lives three periods from now.
+        if (from > 0 && !run(transaction.query(),
+                             QStringLiteral("UPDATE seat_locks SET renewed = ?, expires = %1").arg(expiry()),
+                             {number(now())}))
+            return false;
+        const char* record = from < 2 ? "INSERT INTO store_layout (version) VALUES (?)" : "UPDATE store_layout SET version = ?";
+        if (!run(transaction.query(), record, {kLayout})) return false;
         if (transaction.commit()) return true;
         m_statementError = transaction.error();
         return false;
@@ -536,25 +599,18 @@ private:
                    {m_options.startingGold, name, number(dueBefore)});
     }
 
-    // The hand's row, each person's gold change and hands played, in one transaction
-    // (rolled back when a step fails). A hand whose key is there already was saved
-    // by an earlier try whose answer was lost: nothing is booked again.
+    // The hand's row, then each person's gold change and hands played, in one
+    // transaction (rolled back when a step fails). A hand whose key is there already
+    // was saved by an earlier try whose answer was lost: the database refuses the
+    // row, and nothing is booked again.
     bool settleOnce(const Settlement& settlement) {
+        m_unbooked.clear();
         Transaction transaction(database(), m_sqlite);
         if (!transaction.begun()) {
             m_statementError = transaction.error();
             return false;
         }
-        QSqlQuery& saved = transaction.query();
-        if (!run(saved, "SELECT COUNT(*) FROM settled_hands WHERE host = ? AND table_number = ? AND hand = ?",
-                 {m_options.hostId, settlement.table, settlement.hand}) ||
-            !saved.next())
-            return false;
-        if (saved.value(0).toInt() > 0) return true;
         const std::int64_t time = now();
-        for (const Settlement::SeatResult& seat : settlement.seats) {
-            if (!seat.account.isEmpty() && !settleAccount(transaction, seat, time)) return false;
-        }
         QVariantList row = {m_options.hostId, settlement.table, settlement.hand, number(time)};
         for (const Settlement::SeatResult& seat : settlement.seats) {
             row << (seat.account.isEmpty() ? noText() : QVariant(seat.account)) << seat.goldChange;
@@ -564,7 +620,10 @@ private:
                                               " seat3_account, seat3_change, seat4_account, seat4_change)"
                                               " VALUES (%1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                    .arg(QLatin1String(pick(kNextHandIdSqlite, kNextHandIdPostgres)));
-        if (!run(transaction.query(), insert, row)) return false;
+        if (!run(transaction.query(), insert, row)) return insertedFirst(m_statementError, m_sqlite);
+        for (const Settlement::SeatResult& seat : settlement.seats) {
+            if (!seat.account.isEmpty() && !settleAccount(transaction, seat, time)) return false;
+        }
         if (!transaction.commit()) {
             m_statementError = transaction.error();
             return false;
@@ -572,25 +631,36 @@ private:
         return true;
     }
 
-    // The seat's change booked on the gold the account has, one hand more, and the
-    // time the gold ran out.
+    // The seat's change booked on the gold the account has (never below 0), one hand
+    // more, and the time the gold ran out; nothing while another run holds the
+    // account's lease (it sits at another host's table now).
     bool settleAccount(Transaction& transaction, const Settlement::SeatResult& seat, std::int64_t time) {
         QSqlQuery& query = transaction.query();
-        if (!run(query,
-                 "UPDATE accounts SET gold = gold + ?, hands_played = hands_played + 1,"
-                 " out_of_gold_since = CASE WHEN gold + ? > 0 THEN NULL ELSE COALESCE(out_of_gold_since, ?) END"
-                 " WHERE name = ?",
-                 {seat.goldChange, seat.goldChange, number(time), seat.account}))
+        const QString statement =
+            QStringLiteral("UPDATE accounts SET gold = %1(0, gold + ?), hands_played = hands_played + 1,"
+                           " out_of_gold_since = CASE WHEN gold + ? > 0 THEN NULL ELSE COALESCE(out_of_gold_since, ?)"
+                           " END WHERE name = ? AND NOT EXISTS"
+                           " (SELECT 1 FROM seat_locks WHERE account = ? AND host <> ?)")
+                .arg(QLatin1String(pick(kLargerSqlite, kLargerPostgres)));
+        if (!run(query, statement,
+                 {seat.goldChange, seat.goldChange, number(time), seat.account, seat.account, m_options.hostId}))
             return false;
-        if (query.numRowsAffected() != 1) {
+        if (query.numRowsAffected() == 1) return true;
+        QSqlQuery& known = transaction.query();
+        if (!run(known, "SELECT COUNT(*) FROM accounts WHERE name = ?", {seat.account}) || !known.next())
+            return false;
+        if (known.value(0).toInt() == 0) {
             m_statementError = QSqlError(QString(), QStringLiteral("no account ") + seat.account);
             return false;
         }
+        m_unbooked << seat.account;
         return true;
     }
 
     QString m_connection;
     StoreOptions m_options;
+    // The accounts of the last settlement that another run's lease kept from being booked.
+    QStringList m_unbooked;
     bool m_sqlite = false;
     QSqlError m_statementError;
     QString m_error;

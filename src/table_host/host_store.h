@@ -1,12 +1,14 @@
 // The host's accounts and settled hands, in a real database through Qt SQL:
 // SQLite in the data folder unless the host is given a PostgreSQL server. A
 // settlement is one transaction that books each seat's change under the hand's own
-// key (this run, table, hand): saving it again books nothing twice. An account
-// plays at one table at a time across every host that shares the database: its
-// seat lock is a lease of this run, refreshed while the run lives and free for any
-// host once it has not been refreshed for three lease periods. A store whose
+// key (this run, table, hand), unique in the database: saving it again books nothing
+// twice. An account plays at one table at a time across every host that shares the
+// database: its seat lock is a lease of this run, refreshed while the run lives; its
+// row carries its expiry by the database's clock (the database's time plus three of
+// the holder's periods), and only a lease past it is free for another. A store whose
 // connection failed opens it again (with a growing pause between tries); calls
-// meanwhile fail at once.
+// meanwhile fail at once. Every call blocks its thread: the host makes its calls on
+// the store keeper's thread (store_keeper.h).
 #pragma once
 
 #include "table_engine/host_table.h"
@@ -31,8 +33,13 @@ struct StoreOptions {
     QString hostId;
     // A lease not refreshed for three of these is free for any host.
     int leaseSeconds = 30;
-    // Seconds since the epoch (UTC); empty: the system clock. Tests set it.
+    // Seconds since the epoch (UTC); empty: the system clock. Tests set it. (It dates
+    // logins, refills and rows; the database's own clock judges the leases.)
     std::function<std::int64_t()> now;
+    // Told the socket of the PostgreSQL connection as it opens, and -1 before it closes,
+    // on the store's thread: another thread may shut that socket down to end a
+    // statement that has no answer. Never called for SQLite.
+    std::function<void(int socket)> onSocket;
 };
 
 class HostStore {
@@ -61,13 +68,19 @@ public:
     virtual bool unlock(const QString& name) = 0;
     // Lets every lease of this run go, at close; false when it cannot.
     virtual bool unlockAll() = 0;
-    // Refreshes every lease of this run (every leaseSeconds while it runs); false when it cannot.
-    virtual bool renewLeases() = 0;
+    // Refreshes every lease of this run (every leaseSeconds while it runs): the
+    // accounts whose lease this run holds after it (a lease another run took since
+    // is not among them); empty when it cannot.
+    virtual std::optional<QStringList> renewLeases() = 0;
     virtual int leaseSeconds() const = 0;
     // One transaction: each person's gold change and hands played, and the hand's row,
     // under the key (this run, table, hand). True when saved now or before; false when
-    // nothing of it was saved (lastError says why): the caller tries again later.
+    // nothing of it was saved (lastError says why): the caller tries again later. An
+    // account whose lease another run holds is not booked (unbooked names it). Gold
+    // never goes below 0.
     virtual bool settle(const Settlement& settlement) = 0;
+    // The accounts of the last settle that were not booked: another run holds their lease.
+    virtual QStringList unbooked() const = 0;
     // For `orvane-host --accounts`. Empty with lastError set when they cannot be read;
     // lastError is empty after a read that worked.
     virtual std::vector<Account> accounts() = 0;
