@@ -183,8 +183,11 @@ TEST_F(HostStoreFaults, AStoreIsCheckedAtOpenRefusedWhenNotTheHostsAndUpgradedFr
         ASSERT_TRUE(store->settle(next)) << store->lastError().toStdString();
         EXPECT_EQ(support::rowsOf(database(), "SELECT id, host, hand FROM settled_hands ORDER BY id"),
                   (support::Rows{{"1", "old 127.0.0.1:7600", "1"}, {"2", "new run", "1"}}));
-        EXPECT_EQ(store->accounts()[0].gold, 10600);
-        // The old run's lock is a lease that nobody refreshes.
+        // The old run's lock is a lease (three periods from the upgrade): nothing is
+        // booked for its account meanwhile, and nobody else takes it.
+        EXPECT_EQ(store->unbooked(), QStringList{QStringLiteral("east")});
+        EXPECT_EQ(store->accounts()[0].gold, 10500);
+        EXPECT_EQ(store->accounts()[1].gold, 9400);
         EXPECT_FALSE(store->lock(QStringLiteral("east")));
         // A second open finds the layout up to date.
         EXPECT_TRUE(HostStore::open({.database = database()}, &error)) << error.toStdString();

@@ -306,6 +306,14 @@ TEST_F(HostStoreOnPostgres, TwoHostsShareAccountsGoldAndSeatLocks) {
     EXPECT_EQ(second->settledHands(), 3);
 }
 
+TEST_F(HostStoreOnPostgres, LeasesAreJudgedByTheServersClockAndTheirHoldersPeriod) {
+    support::leasesAreJudgedByTheDatabase(m_server.url());
+}
+
+TEST_F(HostStoreOnPostgres, ARetryOfASettlementCommittedMeanwhileBooksOnce) {
+    support::aRetryOfACommittedSettlementBooksOnce<Session>(m_server.url());
+}
+
 TEST_F(HostStoreOnPostgres, TwoHostsSettlingAtOnceKeepEveryHand) {
     ASSERT_TRUE(open(QStringLiteral("first"))); // the tables, before the two race
     support::settleFromTwoHostsAtOnce(m_server.url(), 40);

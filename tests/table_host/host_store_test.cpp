@@ -162,22 +162,10 @@ TEST_F(HostStoreFile, AnAccountIsLockedToOneTableOfAllTheHostsOnTheFile) {
     first->unlock(QStringLiteral("east"));
     EXPECT_TRUE(second->lock(QStringLiteral("east")));
 
-    // Locks are leases of a run: refreshed, they stay; three periods without a
-    // refresh (the run killed), any run takes them, and nothing before.
-    EXPECT_TRUE(first->lock(QStringLiteral("south")));
-    m_now += 2 * 30;
-    EXPECT_TRUE(first->renewLeases());
-    m_now += 3 * 30;
-    EXPECT_FALSE(second->lock(QStringLiteral("south"))) << "refreshed 90 s ago: still the first's";
-    first.reset();
-    auto nextRun = open(QStringLiteral("next run"));
-    ASSERT_TRUE(nextRun);
-    EXPECT_FALSE(nextRun->lock(QStringLiteral("south")));
-    m_now += 1;
-    EXPECT_TRUE(nextRun->lock(QStringLiteral("south"))) << "three periods without a refresh";
-    EXPECT_FALSE(second->lock(QStringLiteral("south")));
-    EXPECT_TRUE(nextRun->unlockAll());
-    EXPECT_TRUE(second->lock(QStringLiteral("south")));
+}
+
+TEST_F(HostStoreFile, LeasesAreJudgedByTheFilesClockAndTheirHoldersPeriod) {
+    support::leasesAreJudgedByTheDatabase(database());
 }
 
 TEST_F(HostStoreFile, TheFileAndItsFolderAreTheHostUsersAlone) {

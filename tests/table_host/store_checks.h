@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -93,6 +94,110 @@ inline void settleFromTwoHostsAtOnce(const QString& database, int hands) {
         EXPECT_EQ(account.handsPlayed, hands) << account.name.toStdString();
         EXPECT_EQ(account.gold, 10000 + 10 * hands) << account.name.toStdString();
     }
+}
+
+// Leases are judged by the database's clock and their holder's period: a run whose
+// clock is ahead of the holder's, or whose period is shorter, never takes a live
+// lease; one past its holder's three periods is free. A run that lost a lease hears
+// it at its refresh and books nothing for that account while another run holds it;
+// gold never goes below 0 in the store.
+inline void leasesAreJudgedByTheDatabase(const QString& database) {
+    constexpr int kPeriod = 1;
+    constexpr std::int64_t kStart = 1'800'000'000;
+    const auto open = [&](const QString& id, int period, std::int64_t clockAhead) {
+        QString error;
+        auto store = tablehost::HostStore::open({.database = database,
+                                                 .hostId = id,
+                                                 .leaseSeconds = period,
+                                                 .now = [clockAhead] { return kStart + clockAhead; }},
+                                                &error);
+        EXPECT_TRUE(store) << error.toStdString();
+        return store;
+    };
+    const struct {
+        const char* name;
+        int holderPeriod, takerPeriod;
+        std::int64_t takerClockAhead;
+    } live[] = {
+        {"one clock", kPeriod, kPeriod, 0},
+        {"the taker's clock 2 periods ahead", kPeriod, kPeriod, 2 * kPeriod},
+        {"the taker's clock 4 periods ahead", kPeriod, kPeriod, 4 * kPeriod},
+        {"periods of 60 s and 1 s, one clock", 60, 1, 0},
+        {"periods of 60 s and 1 s, the taker's clock 4 s ahead", 60, 1, 4},
+    };
+    int n = 0;
+    for (const auto& c : live) {
+        SCOPED_TRACE(c.name);
+        const QString account = QStringLiteral("live%1").arg(++n);
+        auto holder = open(QStringLiteral("holder%1").arg(n), c.holderPeriod, 0);
+        auto taker = open(QStringLiteral("taker%1").arg(n), c.takerPeriod, c.takerClockAhead);
+        ASSERT_TRUE(holder && taker);
+        ASSERT_TRUE(holder->login(account) && taker->login(account));
+        ASSERT_TRUE(holder->lock(account));
+        EXPECT_FALSE(taker->lock(account)) << "a live lease taken";
+        const auto held = holder->renewLeases();
+        ASSERT_TRUE(held) << holder->lastError().toStdString();
+        EXPECT_EQ(*held, QStringList{account});
+    }
+
+    // Past three of its holder's periods (by the database's clock), a lease is free:
+    // its holder's refresh no longer finds it, and its settlement books nothing for it.
+    auto holder = open(QStringLiteral("stopped"), kPeriod, 0);
+    auto taker = open(QStringLiteral("taker"), 60, -1000);
+    ASSERT_TRUE(holder && taker);
+    const QString lost = QStringLiteral("lost");
+    const QString kept = QStringLiteral("kept");
+    ASSERT_TRUE(holder->login(lost) && holder->login(kept));
+    ASSERT_TRUE(holder->lock(lost) && holder->lock(kept));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kPeriod * 1000 + 300));
+    ASSERT_TRUE(taker->lock(lost)) << taker->lastError().toStdString();
+    const auto held = holder->renewLeases();
+    ASSERT_TRUE(held) << holder->lastError().toStdString();
+    EXPECT_EQ(*held, QStringList{kept}) << "the lease another run took is not among this run's";
+    tablehost::Settlement hand{.table = 1, .hand = 1};
+    hand.seats[0] = {lost, 500, 0};
+    hand.seats[1] = {kept, -20000, 0};
+    ASSERT_TRUE(holder->settle(hand)) << holder->lastError().toStdString();
+    EXPECT_EQ(holder->unbooked(), QStringList{lost});
+    for (const tablehost::Account& account : holder->accounts()) {
+        if (account.name == lost) EXPECT_EQ(account.gold, 10000) << "booked at a table that lost its seat";
+        if (account.name == kept) EXPECT_EQ(account.gold, 0) << "gold below 0";
+    }
+}
+
+// A try of a settlement whose answer was lost is still under way (its transaction
+// open) when the retry comes: once it commits, the retry is refused by the database
+// and the hand is booked once.
+template <typename Session> void aRetryOfACommittedSettlementBooksOnce(const QString& url) {
+    QString error;
+    auto store = tablehost::HostStore::open({.database = url, .hostId = QStringLiteral("run")}, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    ASSERT_TRUE(store->login(QStringLiteral("ann")));
+    std::promise<void> begun;
+    std::thread firstTry([&] {
+        Session session(url);
+        EXPECT_TRUE(session.exec(
+            {"BEGIN",
+             "INSERT INTO settled_hands (id, host, table_number, hand, settled_at, seat1_account, seat1_change,"
+             " seat2_account, seat2_change, seat3_account, seat3_change, seat4_account, seat4_change)"
+             " VALUES (nextval('settled_hand_ids'), 'run', 1, 1, 0, 'ann', 300, NULL, 0, NULL, 0, NULL, 0)",
+             "UPDATE accounts SET gold = gold + 300, hands_played = hands_played + 1 WHERE name = 'ann'"}))
+            << session.error().toStdString();
+        begun.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(session.exec({"COMMIT"})) << session.error().toStdString();
+    });
+    begun.get_future().wait();
+    tablehost::Settlement hand{.table = 1, .hand = 1};
+    hand.seats[0] = {QStringLiteral("ann"), 300, 10300};
+    const bool saved = store->settle(hand);
+    firstTry.join();
+    EXPECT_TRUE(saved || store->settle(hand)) << store->lastError().toStdString();
+    EXPECT_EQ(store->settledHands(), 1);
+    const std::vector<tablehost::Account> all = store->accounts();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].gold, 10300);
+    EXPECT_EQ(all[0].handsPlayed, 1);
 }
 
 // A table that deals a hand (a settlement to the listener) only while it does not
