@@ -9,7 +9,7 @@
 #include "support/peers/time_out_rule.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 
 #include <QCoreApplication>
@@ -143,7 +143,7 @@ private:
         // Nobody is sent away for want of gold while the figures are taken.
         storeOptions.startingGold = 1e12;
         QString error;
-        std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
+        std::unique_ptr<tablehost::StoreKeeper> store = tablehost::StoreKeeper::open(storeOptions, &error);
         if (!store) std::abort();
         tablehost::ListenerOptions options;
         options.perAddress = 4 * m_tables;

@@ -12,10 +12,11 @@
 // first chunk.
 #include "protocol/command_catalogue.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -61,7 +62,7 @@ private:
 };
 
 struct Host {
-    std::unique_ptr<tablehost::HostStore> store;
+    std::unique_ptr<tablehost::StoreKeeper> store;
     QTemporaryDir dir;
 };
 
@@ -76,7 +77,7 @@ Host& host() {
         options.database = made->dir.filePath(QStringLiteral("accounts.sqlite"));
         options.hostId = QStringLiteral("fuzz");
         QString error;
-        made->store = tablehost::HostStore::open(options, &error);
+        made->store = tablehost::StoreKeeper::open(options, &error);
         if (!made->store) std::abort();
         return made;
     }();
@@ -149,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CommandFrame login;
             writeLoginFrame(login, kAccount, kCode);
             feed(frameBytes(login));
+            // The store keeper answers the login from its own thread.
+            for (QDeadlineTimer answer(2000);
+                 connection && connection->phase() == tablehost::HostConnection::Phase::AwaitLogin &&
+                 !answer.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (const int bit = seatBitNamed(sent, kAccount))
                 feed(frameBytes(frameFromRecord(readyRecord(static_cast<rt::Byte>(bit)))));
         }

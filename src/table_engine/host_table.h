@@ -69,8 +69,9 @@ enum class FrameVerdict {
 };
 
 // Why a person left a table, for the log line "left <account> from table <n> (<why>)".
-// NotReady: not ready long after the others were, between hands.
-enum class LeaveReason { Left, Lost, SentAway, HostClosing, NotReady };
+// NotReady: not ready long after the others were, between hands. SeatTaken: another
+// host seats the account now (this run's lease of it was taken).
+enum class LeaveReason { Left, Lost, SentAway, HostClosing, NotReady, SeatTaken };
 
 class HostTable {
 public:
@@ -102,6 +103,10 @@ public:
     // its people are told in the system box that the table waits for its records, and
     // the log says why. `waiting` false: the records are saved, dealing goes on.
     virtual void waitForRecords(bool waiting) = 0;
+    // Another host seats the account of this connection now: the person is sent away
+    // with the server's notice (22), as by a leave (a computer player plays a running
+    // hand's seat to its end); the table says so through onLeft.
+    virtual void seatTaken(SeatLink& link) = 0;
 
     // Set by the host before the first login.
     std::function<void(const Settlement&)> onSettled;                // one transaction in the store

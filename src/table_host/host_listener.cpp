@@ -26,10 +26,8 @@ namespace off = protocol::frame_offset;
 constexpr int kSeatsPerTable = 4;
 // A refused connection that reads nothing is cut after this.
 constexpr int kLingerMs = 5000;
-// The pause before an unsaved settlement (or a lock to let go) is tried again:
-// doubled at each failure up to the last.
-constexpr int kFirstRetryMs = 500;
-constexpr int kLastRetryMs = 8000;
+// The unsaved settlements' last try at the host's close.
+constexpr int kLastTryMs = 3000;
 
 // A seated client is silent between its moves: a peer that vanishes without a word
 // (its machine gone, its network cut) is found by TCP's keep-alive probes, after a
@@ -100,27 +98,25 @@ private:
 
 } // namespace
 
-HostListener::HostListener(HostStore& store, ListenerOptions options, QObject* parent)
-    : QObject(parent), m_store(store), m_options(std::move(options)),
+HostListener::HostListener(StoreKeeper& keeper, ListenerOptions options, QObject* parent)
+    : QObject(parent), m_keeper(keeper), m_options(std::move(options)),
       m_gate({m_options.perAddress, m_options.maxConnections, m_options.awaitingLoginPerAddress},
              [this](const QString& line) { note(line); }),
-      m_login(store, {[this](int number) { return tableAt(number); },
-                      [this](const QString& account) { m_toUnlock.erase(account); },
-                      [this](const QString& account) { letLockGo(account); }, [this] { return watcherRoom(); }}) {
+      m_login(keeper, {[this](int number) { return tableAt(number); }, [this] { return watcherRoom(); }}) {
     m_sinceStart.start();
     connect(&m_server, &QTcpServer::newConnection, this, &HostListener::acceptPending);
-    m_retryMs = kFirstRetryMs;
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        const bool done = saveWaiting();
-        m_retryMs = done ? kFirstRetryMs : std::min(m_retryMs * 2, kLastRetryMs);
-        if (!done) scheduleRetry();
-    });
-    connect(&m_leases, &QTimer::timeout, this, &HostListener::renewLeases);
-    m_leases.start(m_store.leaseSeconds() * 1000);
+    m_keeper.log = [this](const QString& line) { note(line); };
+    m_keeper.onTableWaits = [this](int number, bool waiting) {
+        // The table logs that it waits, or deals again.
+        if (HostTable* table = tableAt(number); table && !m_closing) table->waitForRecords(waiting);
+    };
+    m_keeper.onLeaseLost = [this](const QString& account) { m_login.seatTaken(account); };
 }
 
 HostListener::~HostListener() {
+    m_keeper.log = nullptr;
+    m_keeper.onTableWaits = nullptr;
+    m_keeper.onLeaseLost = nullptr;
     // The tables first: they may still hold links.
     m_tables.clear();
     m_connections.clear();
@@ -128,7 +124,10 @@ HostListener::~HostListener() {
 
 int HostListener::addTable(std::unique_ptr<HostTable> table, const QString& code, const QString& watchCode) {
     const int number = static_cast<int>(m_tables.size()) + 1;
-    table->onSettled = [this, number](const Settlement& settlement) { settled(number, settlement); };
+    table->onSettled = [this, number](Settlement settlement) {
+        settlement.table = number;
+        m_keeper.settle(settlement);
+    };
     table->onLeft = [this](const QString& account, LeaveReason) { m_login.accountLeft(account); };
     table->log = [this](const QString& line) {
         if (line.startsWith(QLatin1String("refused ")))
@@ -263,96 +262,10 @@ void HostListener::close() {
     std::vector<HostConnection*> open;
     for (const auto& [raw, owned] : m_connections) open.push_back(raw);
     for (HostConnection* c : open) c->close();
-    m_retry.stop();
-    m_leases.stop();
     // A last try; what is still unsaved is named, and its accounts keep their leases.
-    if (!m_unsaved.empty() && !saveWaiting()) {
-        for (const auto& [table, queue] : m_unsaved)
-            for (const Settlement& s : queue)
-                note(QStringLiteral("error: hand %1 at table %2 is not saved (the host ends): %3")
-                         .arg(s.hand)
-                         .arg(table)
-                         .arg(m_store.lastError()));
-    }
-    if (m_unsaved.empty() && !m_store.unlockAll())
-        note(QStringLiteral("error: the seat locks of this run are left to their leases: ") + m_store.lastError());
+    m_keeper.close(kLastTryMs);
 }
 
-int HostListener::unsavedHands() const {
-    int count = 0;
-    for (const auto& [table, queue] : m_unsaved) count += static_cast<int>(queue.size());
-    return count;
-}
-
-void HostListener::settled(int table, const Settlement& settlement) {
-    const bool waitsAlready = m_unsaved.contains(table);
-    if (!waitsAlready && m_store.settle(settlement)) return;
-    m_unsaved[table].push_back(settlement);
-    note(QStringLiteral("error: hand %1 at table %2 could not be saved: %3; the table waits for its records")
-             .arg(settlement.hand)
-             .arg(table)
-             .arg(waitsAlready ? QStringLiteral("an earlier hand is not saved yet") : m_store.lastError()));
-    if (!waitsAlready) {
-        if (HostTable* t = tableAt(table)) t->waitForRecords(true);
-    }
-    scheduleRetry();
-}
-
-bool HostListener::saveWaiting() {
-    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
-        std::deque<Settlement>& queue = it->second;
-        while (!queue.empty() && m_store.settle(queue.front())) {
-            note(QStringLiteral("hand %1 at table %2 saved").arg(queue.front().hand).arg(it->first));
-            queue.pop_front();
-        }
-        if (!queue.empty()) {
-            note(QStringLiteral("error: hand %1 at table %2 is still not saved: %3")
-                     .arg(queue.front().hand)
-                     .arg(it->first)
-                     .arg(m_store.lastError()));
-            ++it;
-            continue;
-        }
-        const int table = it->first;
-        it = m_unsaved.erase(it);
-        // The table logs that it deals again.
-        if (HostTable* t = tableAt(table); t && !m_closing) t->waitForRecords(false);
-    }
-    const std::set<QString> waiting = m_toUnlock;
-    for (const QString& account : waiting) letLockGo(account);
-    return m_unsaved.empty() && m_toUnlock.empty();
-}
-
-void HostListener::scheduleRetry() {
-    if (!m_retry.isActive()) m_retry.start(m_retryMs);
-}
-
-bool HostListener::inUnsavedHand(const QString& account) const {
-    for (const auto& [table, queue] : m_unsaved)
-        for (const Settlement& s : queue)
-            for (const Settlement::SeatResult& seat : s.seats)
-                if (seat.account == account) return true;
-    return false;
-}
-
-void HostListener::letLockGo(const QString& account) {
-    if (inUnsavedHand(account)) {
-        m_toUnlock.insert(account);
-        return;
-    }
-    if (m_store.unlock(account)) {
-        m_toUnlock.erase(account);
-        return;
-    }
-    if (m_toUnlock.insert(account).second)
-        note(QStringLiteral("error: the seat lock of %1 could not be let go: %2; tried again")
-                 .arg(account, m_store.lastError()));
-    if (!m_closing) scheduleRetry();
-}
-
-void HostListener::renewLeases() {
-    if (!m_store.renewLeases())
-        note(QStringLiteral("error: the seat leases of this run could not be refreshed: ") + m_store.lastError());
-}
+int HostListener::unsavedHands() const { return m_keeper.unsavedHands(); }
 
 } // namespace tablehost

@@ -2,20 +2,16 @@
 // takes through its gate (host_gate: at most a few from one address, a total for
 // all, and fewer of those that have not logged in yet), their lifetimes, the tables,
 // and the wiring between them: a connection's login or reconnection goes to the
-// login (host_login), which seats it at a table. The store's lock is let go when
-// the table says the account is free and every hand of it is saved.
-//
-// A settlement the store cannot save is kept, with the later ones of its table, in
-// order, and tried again (a growing pause between tries, on the event loop); the
-// table waits for its records meanwhile. The run's seat leases are refreshed every
-// lease period.
+// login (host_login), which seats it at a table. The tables' settlements, the
+// accounts they let go and the leases another host took go through the store keeper
+// (store_keeper), which tells a table when it waits for its records.
 #pragma once
 
 #include "table_engine/host_table.h"
 #include "table_host/host_connection.h"
 #include "table_host/host_gate.h"
 #include "table_host/host_login.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -53,7 +49,7 @@ void chooseHostEventLoop();
 
 class HostListener : public QObject {
 public:
-    HostListener(HostStore& store, ListenerOptions options, QObject* parent = nullptr);
+    HostListener(StoreKeeper& keeper, ListenerOptions options, QObject* parent = nullptr);
     ~HostListener() override;
 
     // Adds a table with its code (tables are numbered from 1) and wires its
@@ -116,25 +112,12 @@ private:
         m_login.readmit(connection, reconnect);
     }
 
-    // The settlement path. A table's settlement is saved now, or kept behind the
-    // table's unsaved ones (the table waits) and tried again.
-    void settled(int table, const Settlement& settlement);
-    // Tries each table's unsaved settlements in order, and the locks waiting to go;
-    // true when nothing is left to try.
-    bool saveWaiting();
-    void scheduleRetry();
-    bool inUnsavedHand(const QString& account) const;
-    // Lets the account's lock go, unless a hand of it is unsaved or the store fails:
-    // then it goes once the hand is saved, or at a later try.
-    void letLockGo(const QString& account);
-    void renewLeases();
-
     // Forgets a closed connection once the step that closed it is over: the table
     // hears of a loss, the address's count goes down.
     void forgetLater(HostConnection& connection);
     void forget(HostConnection* connection);
 
-    HostStore& m_store;
+    StoreKeeper& m_keeper;
     ListenerOptions m_options;
     QTcpServer m_server;
     QElapsedTimer m_sinceStart;
@@ -144,13 +127,6 @@ private:
     HostLogin m_login;
     int m_nextId = 1;
     bool m_closing = false;
-    // Each table's settlements not saved yet, oldest first.
-    std::map<int, std::deque<Settlement>> m_unsaved;
-    // Accounts that left whose lock is still to go.
-    std::set<QString> m_toUnlock;
-    QTimer m_retry;
-    int m_retryMs = 0;
-    QTimer m_leases;
 };
 
 } // namespace tablehost

@@ -5,6 +5,8 @@
 #include "table_host/host_connection.h"
 #include "table_host/host_tables.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace tablehost {
@@ -17,7 +19,7 @@ constexpr int kEnterWrongCode = 0;
 
 } // namespace
 
-HostLogin::HostLogin(HostStore& store, Wiring wiring) : m_store(store), m_wiring(std::move(wiring)) {}
+HostLogin::HostLogin(StoreKeeper& keeper, Wiring wiring) : m_keeper(keeper), m_wiring(std::move(wiring)) {}
 
 void HostLogin::addCodes(int number, const QString& code, const QString& watchCode) {
     if (static_cast<int>(m_codes.size()) < number) m_codes.resize(static_cast<std::size_t>(number));
@@ -86,38 +88,37 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
         return refuseEntry(connection, protocol::EnterStartRefused,
                            QStringLiteral("%1 is a computer player's name").arg(*name),
                            QStringLiteral("a computer player's name"));
-    if (m_accounts.contains(*name))
+    if (m_accounts.contains(*name) || m_admitting.contains(*name))
         return refuseEntry(connection, protocol::EnterStartRefused,
                            QStringLiteral("%1 is connected already").arg(*name),
                            QStringLiteral("an account connected already"));
-    const StoreAnswer answer = readFromStore(*name);
-    if (!answer.account) return refuseEntry(connection, protocol::EnterStartRefused, answer.refusal, answer.kind);
-    if (const StoreAnswer locked = lockInStore(*name); !locked.refusal.isEmpty())
-        return refuseEntry(connection, protocol::EnterStartRefused, locked.refusal, locked.kind);
-    seat(connection, number, login, *answer.account, watched);
+    m_admitting[*name] = &connection;
+    QPointer<HostConnection> alive(&connection);
+    m_keeper.admit(*name, &connection, [this, alive, number, login, watched, name = *name](const StoreAnswer& answer) {
+        m_admitting.erase(name);
+        // Closed while the store answered: a lease taken for it goes again.
+        if (!alive || alive->phase() != HostConnection::Phase::AwaitLogin) {
+            if (answer.ok && answer.locked) m_keeper.release(name);
+            return;
+        }
+        if (const Refusal why = refusalOf(name, answer); !why.reason.isEmpty())
+            return refuseEntry(*alive, protocol::EnterStartRefused, why.reason, why.kind);
+        seat(*alive, number, login, *answer.account, watched);
+    });
 }
 
-HostLogin::StoreAnswer HostLogin::readFromStore(const QString& name) {
-    StoreAnswer answer;
-    answer.account = m_store.login(name);
-    if (answer.account) return answer;
-    answer.kind = QStringLiteral("the accounts cannot be read");
-    answer.refusal = answer.kind + QStringLiteral(": ") + m_store.lastError();
-    return answer;
-}
-
-HostLogin::StoreAnswer HostLogin::lockInStore(const QString& name) {
-    StoreAnswer answer;
-    if (m_store.lock(name)) {
-        m_wiring.lockTaken(name);
-        return answer;
+HostLogin::Refusal HostLogin::refusalOf(const QString& name, const StoreAnswer& answer) {
+    if (!answer.account) {
+        const QString kind = QStringLiteral("the accounts cannot be read");
+        return {kind + QStringLiteral(": ") + answer.error, kind};
     }
-    const QString error = m_store.lastError();
-    answer.kind = error.isEmpty() ? QStringLiteral("an account at a table already")
-                                  : QStringLiteral("the seat locks cannot be read");
-    answer.refusal = error.isEmpty() ? QStringLiteral("%1 is at a table already").arg(name)
-                                     : answer.kind + QStringLiteral(": ") + error;
-    return answer;
+    if (!answer.ok) {
+        const QString kind = QStringLiteral("the seat locks cannot be read");
+        return {kind + QStringLiteral(": ") + answer.error, kind};
+    }
+    if (!answer.locked)
+        return {QStringLiteral("%1 is at a table already").arg(name), QStringLiteral("an account at a table already")};
+    return {};
 }
 
 void HostLogin::seat(HostConnection& connection, int number, const CommandFrame& login, const Account& account,
@@ -131,7 +132,7 @@ void HostLogin::seat(HostConnection& connection, int number, const CommandFrame&
         // The table sent its refusal; the account was never at it.
         connection.leaveTable();
         m_accounts.erase(name);
-        m_wiring.letLockGo(name);
+        m_keeper.release(name);
         connection.close(entry == Entry::Full
                              ? QStringLiteral("table %1 is full").arg(number)
                              : QStringLiteral("a watching line that names nobody at table %1").arg(number));
@@ -178,8 +179,16 @@ void HostLogin::takeOverStale(const QString& account) {
     if (table) table->lost(gone);
 }
 
+void HostLogin::seatTaken(const QString& account) {
+    HostConnection* connection = connectionOf(account);
+    HostTable* table = connection ? m_wiring.tableAt(connection->table()) : nullptr;
+    if (!table) return;
+    table->seatTaken(*connection);
+    connection->close(QStringLiteral("another host seats %1 now").arg(account));
+}
+
 void HostLogin::accountLeft(const QString& account) {
-    m_wiring.letLockGo(account);
+    m_keeper.release(account);
     const auto it = m_accounts.find(account);
     if (it == m_accounts.end()) return;
     it->second->release();
@@ -188,6 +197,7 @@ void HostLogin::accountLeft(const QString& account) {
 }
 
 void HostLogin::forget(const HostConnection& connection) {
+    std::erase_if(m_admitting, [&](const auto& entry) { return entry.second == &connection; });
     m_watching.erase(&connection);
     if (const auto a = m_accounts.find(connection.account()); a != m_accounts.end() && a->second == &connection)
         m_accounts.erase(a);

@@ -38,6 +38,8 @@ constexpr int kChatWindowMs = 5000;
 const QString kWaitsForHandEnd = QStringLiteral("本局正在进行，本局结束后您将入座。");
 const QString kSeatedAfterHand = QStringLiteral("本局已结束，您已入座。");
 const QString kBackBeforeTheDeal = QStringLiteral("您刚因未准备离开本桌，请等下一局开始，本局结束后您将入座。");
+// The server's notice to a person whose account another host seats now.
+const QString kSeatTaken = QStringLiteral("您的账号已在其他主机入座，已离开本桌。");
 
 QString whyText(LeaveReason why) {
     switch (why) {
@@ -46,6 +48,7 @@ QString whyText(LeaveReason why) {
     case LeaveReason::SentAway: return QStringLiteral("no gold left");
     case LeaveReason::HostClosing: return QStringLiteral("the host closes");
     case LeaveReason::NotReady: return QStringLiteral("not ready in time");
+    case LeaveReason::SeatTaken: return QStringLiteral("another host seats the account");
     }
     return QString();
 }
@@ -86,6 +89,7 @@ public:
     void lost(SeatLink& link) override;
     void close() override;
     void waitForRecords(bool waiting) override;
+    void seatTaken(SeatLink& link) override;
 
 private:
     // A connection at the table that holds no seat: a login waiting for the hand's end, a watcher.
@@ -400,6 +404,12 @@ QString FriendsTable::accountOf(const SeatLink& link) const {
 }
 
 void FriendsTable::lost(SeatLink& link) { gone(link, LeaveReason::Lost); }
+
+void FriendsTable::seatTaken(SeatLink& link) {
+    if (m_closed) return;
+    link.sendFrame(server::notice(kSeatTaken));
+    gone(link, LeaveReason::SeatTaken);
+}
 
 void FriendsTable::gone(SeatLink& link, LeaveReason why) {
     if (dropGuest(m_waiting, link, why)) return;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLockFile>
 #include <QSet>
 #include <QStringList>
 
@@ -156,6 +157,23 @@ std::optional<std::vector<TableCodes>> keptCodes(const QString& dataDir, int tab
     if (drawn && !writeCodesFile(path, codes, error)) return std::nullopt;
     codes.resize(static_cast<std::size_t>(tables));
     return codes;
+}
+
+std::unique_ptr<QLockFile> holdDataFolder(const QString& dataDir, QString* error) {
+    auto lock = std::make_unique<QLockFile>(dataDir + QStringLiteral("/orvane-host.lock"));
+    // A lock is stale only when its process is gone, however long the run has been going.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString machine, program;
+        const bool known = lock->getLockInfo(&pid, &machine, &program);
+        *error = known ? QStringLiteral("another orvane-host (process %1) serves the data folder %2").arg(pid).arg(dataDir)
+                       : QStringLiteral("another orvane-host serves the data folder %1").arg(dataDir);
+    } else {
+        *error = QStringLiteral("the data folder's lock file cannot be made in %1").arg(dataDir);
+    }
+    return nullptr;
 }
 
 } // namespace tablehost

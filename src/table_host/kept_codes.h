@@ -14,8 +14,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QLockFile;
 
 namespace tablehost {
 
@@ -43,5 +46,11 @@ bool writeCodesFile(const QString& path, const std::vector<TableCodes>& codes, Q
 // read or written.
 std::optional<std::vector<TableCodes>> keptCodes(const QString& dataDir, int tables, bool drawNew, bool watchCodes,
                                                  QString* error);
+
+// One host run at a time serves a data folder (its codes file and SQLite store): the
+// run holds the folder's lock file while it lives (a killed run's lock is taken
+// over). Nothing, with the reason in `error` (another run's process id when it is
+// known), when another run holds it or the lock file cannot be made.
+std::unique_ptr<QLockFile> holdDataFolder(const QString& dataDir, QString* error);
 
 } // namespace tablehost

@@ -15,6 +15,7 @@
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 #include "table_host/kept_codes.h"
 
@@ -24,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
+#include <QLockFile>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -286,6 +288,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // One run serves a data folder: a second would draw and write the codes file too.
+    std::unique_ptr<QLockFile> dataLock;
+    if (!options->listAccounts && !(dataLock = tablehost::holdDataFolder(options->dataDir, &error))) {
+        err << "orvane-host: " << error << '\n';
+        return 1;
+    }
+
     tablehost::StoreOptions storeOptions;
     storeOptions.database =
         options->database.isEmpty() ? tablehost::HostStore::defaultDatabase(options->dataDir) : options->database;
@@ -294,12 +303,12 @@ int main(int argc, char* argv[]) {
     // leases, and no other run (on this machine or port or any) takes them before.
     storeOptions.hostId = tablehost::HostStore::newRunId();
     storeOptions.leaseSeconds = options->leaseSeconds;
-    std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
-    if (!store) {
-        err << "orvane-host: the accounts cannot be opened: " << error << "\n";
-        return 1;
-    }
     if (options->listAccounts) {
+        const std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
+        if (!store) {
+            err << "orvane-host: the accounts cannot be opened: " << error << "\n";
+            return 1;
+        }
         const std::vector<tablehost::Account> all = store->accounts();
         if (!store->lastError().isEmpty()) {
             err << "orvane-host: the accounts cannot be read: " << store->lastError() << "\n";
@@ -309,6 +318,12 @@ int main(int argc, char* argv[]) {
             out << a.name << ' ' << QString::number(a.userId, 'f', 0) << ' ' << QString::number(a.gold, 'f', 0) << ' '
                 << a.handsPlayed << '\n';
         return 0;
+    }
+    // The store on the keeper's thread: no database call runs on the tables' thread.
+    const std::unique_ptr<tablehost::StoreKeeper> keeper = tablehost::StoreKeeper::open(storeOptions, &error);
+    if (!keeper) {
+        err << "orvane-host: the accounts cannot be opened: " << error << "\n";
+        return 1;
     }
     // The links given out before work again: the codes kept from the last run.
     const std::optional<std::vector<tablehost::TableCodes>> codes =
@@ -325,7 +340,7 @@ int main(int argc, char* argv[]) {
     tablehost::ListenerOptions listenerOptions;
     listenerOptions.maxConnections = options->maxConnections;
     listenerOptions.logFrames = options->verbose;
-    tablehost::HostListener listener(*store, listenerOptions);
+    tablehost::HostListener listener(*keeper, listenerOptions);
     listener.log = logLine;
     // Known once the listener listens; a watch link is printed as each person sits.
     quint16 port = 0;

@@ -5,6 +5,7 @@
 // is a script that deals a hand only while its records are saved (the seam's rule).
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/store_checks.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,7 @@ protected:
         QString folder;
         QString file; // the store's SQLite file
         std::unique_ptr<HostStore> store;
+        std::unique_ptr<tablehost::StoreKeeper> keeper; // the listener's, of the same run
         QStringList log; // outlives the listener, which may log as it goes
         std::unique_ptr<tablehost::HostListener> listener;
         ScriptedTable* table = nullptr;
@@ -105,7 +107,9 @@ protected:
         disk.store = HostStore::open({.database = disk.file, .hostId = QStringLiteral("host")}, &error);
         ASSERT_TRUE(disk.store) << error.toStdString();
         for (const QString& name : kPlayers) ASSERT_TRUE(disk.store->login(name) && disk.store->lock(name));
-        disk.listener = std::make_unique<tablehost::HostListener>(*disk.store, tablehost::ListenerOptions{});
+        disk.keeper = tablehost::StoreKeeper::open({.database = disk.file, .hostId = QStringLiteral("host")}, &error);
+        ASSERT_TRUE(disk.keeper) << error.toStdString();
+        disk.listener = std::make_unique<tablehost::HostListener>(*disk.keeper, tablehost::ListenerOptions{});
         disk.listener->log = [&disk](const QString& line) { disk.log << line; };
         auto owned = std::make_unique<ScriptedTable>();
         disk.table = owned.get();
@@ -235,13 +239,17 @@ TEST_F(HostStoreFaults, AFullDiskKeepsTheTableWaitingUntilEveryHandIsSavedOnceIn
     QString error;
     int hand = 0;
     ASSERT_TRUE(table.playHand(handOf(++hand)));
+    ASSERT_TRUE(waitUntil([&] { return listener.unsavedHands() == 0; }, 5000)) << log.join(u'\n').toStdString();
 
     // Filled: the hands go on until one cannot be saved.
     QFile filler(small + QStringLiteral("/filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size() && filler.flush()) {}
-    while (hand < 500 && !table.waiting()) ASSERT_TRUE(table.playHand(handOf(++hand)));
+    while (hand < 500 && !table.waiting()) {
+        ASSERT_TRUE(table.playHand(handOf(++hand)));
+        waitUntil([&] { return listener.unsavedHands() == 0 || table.waiting(); }, 5000);
+    }
     ASSERT_TRUE(table.waiting()) << "every hand was saved on a full disk: " << log.join(u'\n').toStdString();
     const int unsaved = hand;
     // A hand the table had under way when it was told ends behind it.
@@ -262,7 +270,8 @@ TEST_F(HostStoreFaults, AFullDiskKeepsTheTableWaitingUntilEveryHandIsSavedOnceIn
     ASSERT_TRUE(waitUntil([&] { return !table.waiting(); }, 20000)) << log.join(u'\n').toStdString();
     EXPECT_EQ(table.calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(listener.unsavedHands(), 0);
-    EXPECT_TRUE(other->lock(QStringLiteral("west"))) << "let go once its hands are saved";
+    EXPECT_TRUE(waitUntil([&] { return other->lock(QStringLiteral("west")); }, 5000))
+        << "let go once its hands are saved";
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) {
         return line.contains(QStringLiteral("hand %1 at table 1 could not be saved").arg(unsaved)) &&
                line.contains(QStringLiteral("the table waits for its records"));
@@ -300,15 +309,18 @@ TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size() && filler.flush()) {}
     int hand = 0;
-    while (hand < 500 && !table.waiting()) ASSERT_TRUE(table.playHand(handOf(++hand)));
+    while (hand < 500 && !table.waiting()) {
+        ASSERT_TRUE(table.playHand(handOf(++hand)));
+        waitUntil([&] { return listener.unsavedHands() == 0 || table.waiting(); }, 5000);
+    }
     ASSERT_TRUE(table.waiting());
     for (const QString& name : kPlayers) table.onLeft(name, tablehost::LeaveReason::HostClosing);
 
     listener.close();
-    EXPECT_EQ(log.filter(QStringLiteral("is not saved (the host ends)")),
-              QStringList{QStringLiteral("error: hand %1 at table 1 is not saved (the host ends): ").arg(hand) +
-                          store->lastError()})
-        << log.join(u'\n').toStdString();
+    const QStringList named = log.filter(QStringLiteral("is not saved (the host ends)"));
+    ASSERT_EQ(named.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(named[0].startsWith(QStringLiteral("error: hand %1 at table 1 is not saved (the host ends): ").arg(hand)))
+        << named[0].toStdString();
     filler.close();
     filler.remove();
     auto other = HostStore::open({.database = file, .hostId = QStringLiteral("other host")}, &error);

@@ -6,6 +6,7 @@
 #include "support/postgres_server.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/store_checks.h"
 
 #include <QCoreApplication>
@@ -117,10 +118,13 @@ protected:
 // table waits, logins are refused meanwhile and admitted again once the server is
 // back; every hand is saved once and the gold is right.
 TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNothing) {
-    auto store = open(QStringLiteral("host"));
+    std::unique_ptr<HostStore> store = open(QStringLiteral("host"));
     ASSERT_TRUE(store);
     for (const QString& name : support::kPlayers) ASSERT_TRUE(store->login(name) && store->lock(name));
-    tablehost::HostListener listener(*store, {});
+    QString error;
+    const auto keeper = tablehost::StoreKeeper::open({.database = m_server.url(), .hostId = QStringLiteral("host")}, &error);
+    ASSERT_TRUE(keeper) << error.toStdString();
+    tablehost::HostListener listener(*keeper, {});
     QStringList log;
     listener.log = [&log](const QString& line) { log << line; };
     auto owned = std::make_unique<support::ScriptedTable>();
@@ -129,17 +133,17 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
     ASSERT_TRUE(table.playHand(support::handOf(1)));
     // A person seated between hands, who leaves while the server is out.
     ASSERT_TRUE(store->login(QStringLiteral("guest")) && store->lock(QStringLiteral("guest")));
-    QString error;
 
     {
         SCOPED_TRACE("stopped between two settlements");
         m_server.stop();
         ASSERT_TRUE(table.playHand(support::handOf(2)));
-        EXPECT_TRUE(table.waiting());
+        EXPECT_TRUE(waitUntil([&] { return table.waiting(); }, 10000)) << log.join(u'\n').toStdString();
         EXPECT_FALSE(store->login(QStringLiteral("late")));
         EXPECT_FALSE(store->lastError().isEmpty());
         table.onLeft(QStringLiteral("guest"), tablehost::LeaveReason::Left);
-        EXPECT_TRUE(log.filter(QStringLiteral("the seat lock of guest could not be let go")).size() == 1)
+        EXPECT_TRUE(waitUntil(
+            [&] { return !log.filter(QStringLiteral("the seat lock of guest could not be let go")).isEmpty(); }, 10000))
             << log.join(u'\n').toStdString();
         ASSERT_TRUE(m_server.startAgain(&error)) << error.toStdString();
         ASSERT_TRUE(waitUntil([&] { return !table.waiting(); }, 30000)) << log.join(u'\n').toStdString();
@@ -172,11 +176,14 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
         locked.get_future().wait();
         ASSERT_TRUE(table.playHand(support::handOf(3)));
         holder.join();
-        EXPECT_TRUE(table.waiting()) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return table.waiting(); }, 10000)) << log.join(u'\n').toStdString();
         ASSERT_TRUE(m_server.startAgain(&error)) << error.toStdString();
         ASSERT_TRUE(waitUntil([&] { return !table.waiting(); }, 30000)) << log.join(u'\n').toStdString();
     }
     EXPECT_EQ(table.calls, (std::vector<bool>{true, false, true, false}));
+    // Read on a connection of its own: the test's was cut by the server's end.
+    store = open(QStringLiteral("reader"));
+    ASSERT_TRUE(store);
     EXPECT_EQ(store->settledHands(), 3) << store->lastError().toStdString() << log.join(u'\n').toStdString();
     std::map<QString, double> gold;
     for (int hand = 1; hand <= 3; ++hand)

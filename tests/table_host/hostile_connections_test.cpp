@@ -9,7 +9,7 @@
 #include "support/peers/scripted_player.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 
 #include <QPointer>
@@ -145,7 +145,7 @@ public:
         storeOptions.database = dir.filePath(QStringLiteral("accounts.sqlite"));
         storeOptions.hostId = QStringLiteral("hostile-test");
         QString error;
-        store = tablehost::HostStore::open(storeOptions, &error);
+        store = tablehost::StoreKeeper::open(storeOptions, &error);
         ASSERT_TRUE(store) << error.toStdString();
         tablehost::ListenerOptions options;
         options.maxConnections = maxConnections;
@@ -224,7 +224,7 @@ public:
     rt::Byte personSeatBit() const { return 1; }
 
     QTemporaryDir dir;
-    std::unique_ptr<tablehost::HostStore> store;
+    std::unique_ptr<tablehost::StoreKeeper> store;
     std::unique_ptr<tablehost::HostListener> listener;
     tablehost::TableOptions table;
     QString code;

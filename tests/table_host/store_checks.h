@@ -219,6 +219,7 @@ public:
         m_waiting = waiting;
         calls.push_back(waiting);
     }
+    void seatTaken(tablehost::SeatLink&) override {}
 
     // Deals and settles the next hand: false when the table waits for its records.
     bool playHand(const tablehost::Settlement& settlement) {

@@ -13,7 +13,7 @@
 #include "support/peers/scripted_player.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 
 #include <QDeadlineTimer>
@@ -58,7 +58,7 @@ public:
         storeOptions.database = dir.filePath(QStringLiteral("accounts.sqlite"));
         storeOptions.hostId = QStringLiteral("vanished-peer-test");
         QString error;
-        store = tablehost::HostStore::open(storeOptions, &error);
+        store = tablehost::StoreKeeper::open(storeOptions, &error);
         ASSERT_TRUE(store) << error.toStdString();
     }
     void open(const tablehost::ListenerOptions& options) {
@@ -79,7 +79,7 @@ public:
     bool logged(const QString& line) const { return log.contains(line); }
 
     QTemporaryDir dir;
-    std::unique_ptr<tablehost::HostStore> store;
+    std::unique_ptr<tablehost::StoreKeeper> store;
     std::unique_ptr<tablehost::HostListener> listener;
     QString code;
     QStringList log;

@@ -15,7 +15,7 @@
 #include "support/virtual_display.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
+#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 
 #include <QDir>
@@ -184,7 +184,7 @@ public:
         storeOptions.database = dir.filePath(QStringLiteral("accounts.sqlite"));
         storeOptions.hostId = QStringLiteral("watching-test");
         QString error;
-        store = tablehost::HostStore::open(storeOptions, &error);
+        store = tablehost::StoreKeeper::open(storeOptions, &error);
         if (!store) return;
         tablehost::ListenerOptions options;
         // With no pause at the table the scripted persons answer faster than any person plays.
@@ -221,7 +221,7 @@ public:
     QString text() const { return log.join(u'\n'); }
 
     QTemporaryDir dir;
-    std::unique_ptr<tablehost::HostStore> store;
+    std::unique_ptr<tablehost::StoreKeeper> store;
     std::unique_ptr<tablehost::HostListener> listener;
     QStringList log;
     QString code, watchCode;
