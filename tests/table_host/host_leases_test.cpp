@@ -1,8 +1,7 @@
-// Seat locks between orvane-host runs on one data folder are leases of each run
-// (short periods here): a second host on a live host's address and port fails to
-// listen and frees nothing; two hosts on port 0 never seat one account twice; a
-// killed host's accounts sit again at a host on another port once its leases end.
-// A store that is not the host's is refused at start and by --accounts.
+// Runs of orvane-host on one data folder: one at a time (a second says so and exits
+// 1); seat locks are leases of each run (short periods here), so a killed host's
+// accounts sit again at a host on another port once its leases end. A store that is
+// not the host's is refused at start and by --accounts.
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
@@ -43,37 +42,49 @@ quint16 freePort(const QString& address) {
     return probe.listen(QHostAddress(address), 0) ? probe.serverPort() : 0;
 }
 
-TEST(HostLeases, ALiveHostsLocksAreNeverFreedByAnotherRun) {
+// One run serves a data folder: a second host on it, on the first's port or another,
+// says so in one line and exits 1 before it touches anything; the first keeps its
+// codes file as it was and its person seated.
+TEST(HostLeases, ASecondHostOnOneDataFolderSaysSoAndExits) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const quint16 port = freePort(kFirst);
+    HostProcess first(kFirst, data, kShortLeases, port);
+    ASSERT_TRUE(first.started()) << first.log().toStdString();
+    RawPerson ann(kFirst, first.port(), QStringLiteral("ann"), first.codes()[0], kPersons, false);
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("seated ann at table 1"), 20000)) << first.log().toStdString();
+    // The codes file the first run keeps (kept_codes.h).
+    QFile codesFile(data + QStringLiteral("/table-codes"));
+    ASSERT_TRUE(codesFile.open(QIODevice::ReadOnly));
+    const QByteArray codes = codesFile.readAll();
+    codesFile.close();
+
     const struct {
         const char* name;
-        bool explicitPort; // the first host's port given (else 0), the second's the same
-    } cases[] = {{"a second host on the live host's address and port", true}, {"two hosts on port 0", false}};
+        QStringList arguments;
+    } cases[] = {
+        {"on the first's port", {QStringLiteral("--port"), QString::number(port)}},
+        {"on another port", {QStringLiteral("--port"), QStringLiteral("0")}},
+        {"drawing new codes", {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--new-codes")}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString data = dir.filePath(QStringLiteral("data"));
-        const quint16 port = c.explicitPort ? freePort(kFirst) : 0;
-        HostProcess first(kFirst, data, kShortLeases, port);
-        ASSERT_TRUE(first.started()) << first.log().toStdString();
-        RawPerson ann(kFirst, first.port(), QStringLiteral("ann"), first.codes()[0], kPersons, false);
-        ASSERT_TRUE(first.waitForLog(QStringLiteral("seated ann at table 1"), 20000)) << first.log().toStdString();
-
-        HostProcess second(kFirst, data, kShortLeases, port);
-        if (c.explicitPort) {
-            EXPECT_FALSE(second.started());
-            EXPECT_TRUE(second.log().contains(QStringLiteral("cannot listen"))) << second.log().toStdString();
-        } else {
-            ASSERT_TRUE(second.started()) << second.log().toStdString();
-        }
-        HostProcess third(kSecond, data, kShortLeases);
-        ASSERT_TRUE(third.started()) << third.log().toStdString();
-        // Past three lease periods: the first run keeps its lease fresh.
-        waitFor([] { return false; }, 3500);
-        EXPECT_FALSE(seats(third, QStringLiteral("ann"))) << third.log().toStdString();
-        EXPECT_TRUE(third.log().contains(QStringLiteral("ann is at a table already"))) << third.log().toStdString();
-        if (!c.explicitPort) EXPECT_FALSE(seats(second, QStringLiteral("ann"))) << second.log().toStdString();
-        EXPECT_TRUE(ann.count(CmdEnterTable) >= 1 && !ann.closed()) << "still at the first host";
+        QProcess second;
+        second.start(QStringLiteral(ORVANE_HOST_PROGRAM), QStringList{QStringLiteral("--listen"), kFirst,
+                                                                      QStringLiteral("--no-video"),
+                                                                      QStringLiteral("--data"), data} +
+                                                              c.arguments);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 1) << said.toStdString();
+        EXPECT_EQ(said.trimmed().count(u'\n'), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("another orvane-host (process")) && said.contains(data))
+            << said.toStdString();
+        EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
     }
+    ASSERT_TRUE(codesFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(codesFile.readAll(), codes) << "the first's codes were touched";
+    EXPECT_TRUE(ann.count(CmdEnterTable) >= 1 && !ann.closed()) << "still at the first host";
 }
 
 TEST(HostLeases, AKilledHostsAccountsSitAgainAtAHostOnAnotherPortAfterTheirLease) {

@@ -53,6 +53,7 @@ public:
     int settled() { return logCount(QStringLiteral(" settled: ")); }
     void kill();      // SIGKILL
     bool terminate(); // SIGTERM, and waits for its end
+    qint64 processId() const { return m_process.processId(); }
     QString address;
 
 private:

@@ -2,7 +2,8 @@
 // run as an ordinary user; skipped with the reason where PostgreSQL is not installed):
 // one account plays a hand at the first host, is refused at the second while it sits
 // at the first (value(3) 2), then plays a hand at the second; its gold, as each host
-// lists it, is the starting gold and the two hands' changes.
+// lists it, is the starting gold and the two hands' changes. A host stopped past its
+// leases loses the account to the other host.
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -92,6 +94,53 @@ TEST(SharedPostgres, OneAccountPlaysAtTwoHostsInTurnAndSitsAtOneTableAtATime) {
     EXPECT_EQ(listed.size(), 7u);
     EXPECT_TRUE(first.terminate());
     EXPECT_TRUE(second.terminate());
+}
+
+// A host stopped (SIGSTOP) past its leases while its person plays: another host
+// seats the account meanwhile; let go on, the stopped host finds at its next refresh
+// that the lease is another's, sends its person away with the server's notice and
+// books nothing more for the account, which stays at the other host's table.
+TEST(SharedPostgres, AHostStoppedPastItsLeasesSendsItsPersonAwayAndBooksNothingMore) {
+    if (const QString why = PostgresServer::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    PostgresServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QStringList shared{QStringLiteral("--database"), server.url(), QStringLiteral("--lease-seconds"),
+                             QStringLiteral("1"), QStringLiteral("--turn-seconds"), QStringLiteral("2")};
+    HostProcess stopped(kFirst, dir.filePath(QStringLiteral("a")), shared);
+    HostProcess other(kSecond, dir.filePath(QStringLiteral("b")), shared);
+    ASSERT_TRUE(stopped.started()) << stopped.log().toStdString();
+    ASSERT_TRUE(other.started()) << other.log().toStdString();
+    const QString name = QStringLiteral("leasex");
+    RawPerson atStopped(kFirst, stopped.port(), name, stopped.codes()[0], kPersons);
+    ASSERT_TRUE(stopped.waitForLog(QStringLiteral(" settled: "), 60000)) << stopped.log().toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.processId()), SIGSTOP), 0);
+    const int settledBefore = stopped.settled();
+    // Past three periods the lease is free: the other host seats the account.
+    waitFor([] { return false; }, 3500);
+    RawPerson atOther(kSecond, other.port(), name, other.codes()[0], kPersons, false);
+    const bool seatedAtOther = other.waitForLog(QStringLiteral("seated leasex at table 1"), 10000);
+    ::kill(static_cast<pid_t>(stopped.processId()), SIGCONT);
+    ASSERT_TRUE(seatedAtOther) << other.log().toStdString();
+
+    ASSERT_TRUE(stopped.waitForLog(QStringLiteral("the seat lease of leasex is gone"), 10000))
+        << stopped.log().toStdString();
+    EXPECT_TRUE(stopped.waitForLog(QStringLiteral("left leasex from table 1 (another host seats the account)"), 10000))
+        << stopped.log().toStdString();
+    EXPECT_TRUE(waitFor([&] { return atStopped.count(CmdServerNotice) >= 1; }, 10000));
+    EXPECT_TRUE(atOther.count(CmdEnterTable) >= 1 && !atOther.closed()) << "still at the other host";
+    // A hand the stopped host had under way may settle after it went on: nothing of it
+    // is booked for the account, nor anything after.
+    waitFor([] { return false; }, 3000);
+    const auto listed = accounts({QStringLiteral("--database"), server.url()});
+    ASSERT_TRUE(listed.count(name));
+    EXPECT_LE(listed.at(name).hands, settledBefore) << stopped.log().toStdString();
+    EXPECT_GE(listed.at(name).hands, settledBefore - 1) << stopped.log().toStdString();
+    EXPECT_GE(listed.at(name).gold, 0);
+    EXPECT_TRUE(stopped.terminate());
+    EXPECT_TRUE(other.terminate());
 }
 
 } // namespace
