@@ -128,6 +128,12 @@ bool PostgresServer::start(QString* error) {
                   QStringLiteral("--locale=C"), QStringLiteral("--encoding=UTF8"), QStringLiteral("--no-sync")},
                  error))
         return false;
+    // A server on a namespace's address takes password logins from its own subnet too.
+    if (m_address != QLatin1String("127.0.0.1")) {
+        QFile hba(m_dir.filePath(QStringLiteral("data/pg_hba.conf")));
+        if (!hba.open(QIODevice::Append) || hba.write("host all all samenet scram-sha-256\n") < 0)
+            return fail(error, hba.fileName() + QStringLiteral(": ") + hba.errorString());
+    }
     return startOnFreePort(error) && createDatabase(QString::fromLatin1(kUser), error);
 }
 
@@ -155,8 +161,8 @@ bool PostgresServer::startOnPort(QString* error) {
     runAsServerUser(m_server);
     // The test's data need not outlive a crash: no syncs.
     m_server.start(m_bin + QStringLiteral("/postgres"),
-                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-h"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-k"),
+                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-h"), m_address,
+                    QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-k"),
                     m_dir.path(), QStringLiteral("-c"), QStringLiteral("fsync=off")});
     if (!m_server.waitForStarted()) return fail(error, QStringLiteral("postgres: ") + m_server.errorString());
     QElapsedTimer clock;
@@ -179,8 +185,8 @@ void PostgresServer::stop() {
 }
 
 QString PostgresServer::url(const QString& database) const {
-    return QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
-        .arg(QLatin1String(kUser), QLatin1String(kPassword))
+    return QStringLiteral("postgresql://%1:%2@%3:%4/%5")
+        .arg(QLatin1String(kUser), QLatin1String(kPassword), m_address)
         .arg(m_port)
         .arg(database);
 }

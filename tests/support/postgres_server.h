@@ -29,6 +29,9 @@ public:
     // empty when one can.
     static QString unavailable();
 
+    // The address the server listens on (before start; 127.0.0.1 unless set): one of a
+    // network namespace the test made, when the server runs there.
+    void setAddress(const QString& address) { m_address = address; }
     // Makes the cluster with the database "orvane" and starts the server; false with
     // what failed (and the server's own messages) in `error`.
     bool start(QString* error);
@@ -40,7 +43,7 @@ public:
     qint64 processId() const { return m_server.processId(); }
 
     quint16 port() const { return m_port; }
-    // "postgresql://orvane:<password>@127.0.0.1:<port>/<database>".
+    // "postgresql://orvane:<password>@<address>:<port>/<database>".
     QString url(const QString& database = QStringLiteral("orvane")) const;
     // One more database, empty, for a test that wants a fresh one.
     bool createDatabase(const QString& name, QString* error);
@@ -61,6 +64,7 @@ private:
     gid_t m_gid = 0;
     QProcess m_server;
     quint16 m_port = 0;
+    QString m_address = QStringLiteral("127.0.0.1");
 };
 
 } // namespace support
