@@ -491,6 +491,8 @@ TEST_F(HostProgram, KeepsTheTablesCodesAcrossRestartsUntilAskedForNewOnes) {
     EXPECT_TRUE(renewed->waitForLog(QStringLiteral("a wrong code"), 10000)) << renewed->log().toStdString();
     ASSERT_EQ(::lstat(QFile::encodeName(codesFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // One run serves the data folder at a time.
+    renewed.reset();
     EXPECT_EQ(run(two)->codes(), fresh);
 
     // A table's second code (its watch code) stays with it when another table is added.
