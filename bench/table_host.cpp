@@ -9,8 +9,8 @@
 #include "support/peers/time_out_rule.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
+#include "table_host/store_keeper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,8 +12,8 @@
 // first chunk.
 #include "protocol/command_catalogue.h"
 #include "table_host/host_listener.h"
-#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
+#include "table_host/store_keeper.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -151,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             writeLoginFrame(login, kAccount, kCode);
             feed(frameBytes(login));
             // The store keeper answers the login from its own thread.
-            for (QDeadlineTimer answer(2000);
-                 connection && connection->phase() == tablehost::HostConnection::Phase::AwaitLogin &&
-                 !answer.hasExpired();)
+            for (QDeadlineTimer answer(2000); connection &&
+                                              connection->phase() == tablehost::HostConnection::Phase::AwaitLogin &&
+                                              !answer.hasExpired();)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (const int bit = seatBitNamed(sent, kAccount))
                 feed(frameBytes(frameFromRecord(readyRecord(static_cast<rt::Byte>(bit)))));

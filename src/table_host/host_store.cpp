@@ -16,8 +16,8 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <list>
 #include <libpq-fe.h>
+#include <list>
 
 namespace tablehost {
 namespace {
@@ -246,12 +246,14 @@ public:
         const std::int64_t time = now();
         // Only a lease past its own expiry, by the database's clock, is free.
         QSqlQuery expired(database());
-        if (!run(expired, QStringLiteral("DELETE FROM seat_locks WHERE account = ? AND expires < %1").arg(databaseNow()),
+        if (!run(expired,
+                 QStringLiteral("DELETE FROM seat_locks WHERE account = ? AND expires < %1").arg(databaseNow()),
                  {name}))
             return failedWrite(QStringLiteral("cannot lock account ") + name);
         QSqlQuery query(database());
         if (run(query,
-                QStringLiteral("INSERT INTO seat_locks (account, host, since, renewed, expires) VALUES (?, ?, ?, ?, %1)")
+                QStringLiteral(
+                    "INSERT INTO seat_locks (account, host, since, renewed, expires) VALUES (?, ?, ?, ?, %1)")
                     .arg(expiry()),
                 {name, m_options.hostId, number(time), number(time)}))
             return true;
@@ -521,11 +523,12 @@ private:
             if (!run(transaction.query(), statement, {})) return false;
         }
         // A lease of an earlier layout lives three periods from now.
-        if (from > 0 && !run(transaction.query(),
-                             QStringLiteral("UPDATE seat_locks SET renewed = ?, expires = %1").arg(expiry()),
-                             {number(now())}))
+        if (from > 0 &&
+            !run(transaction.query(), QStringLiteral("UPDATE seat_locks SET renewed = ?, expires = %1").arg(expiry()),
+                 {number(now())}))
             return false;
-        const char* record = from < 2 ? "INSERT INTO store_layout (version) VALUES (?)" : "UPDATE store_layout SET version = ?";
+        const char* record =
+            from < 2 ? "INSERT INTO store_layout (version) VALUES (?)" : "UPDATE store_layout SET version = ?";
         if (!run(transaction.query(), record, {kLayout})) return false;
         if (transaction.commit()) return true;
         m_statementError = transaction.error();
@@ -647,8 +650,7 @@ private:
             return false;
         if (query.numRowsAffected() == 1) return true;
         QSqlQuery& known = transaction.query();
-        if (!run(known, "SELECT COUNT(*) FROM accounts WHERE name = ?", {seat.account}) || !known.next())
-            return false;
+        if (!run(known, "SELECT COUNT(*) FROM accounts WHERE name = ?", {seat.account}) || !known.next()) return false;
         if (known.value(0).toInt() == 0) {
             m_statementError = QSqlError(QString(), QStringLiteral("no account ") + seat.account);
             return false;

@@ -168,8 +168,9 @@ std::unique_ptr<QLockFile> holdDataFolder(const QString& dataDir, QString* error
         qint64 pid = 0;
         QString machine, program;
         const bool known = lock->getLockInfo(&pid, &machine, &program);
-        *error = known ? QStringLiteral("another orvane-host (process %1) serves the data folder %2").arg(pid).arg(dataDir)
-                       : QStringLiteral("another orvane-host serves the data folder %1").arg(dataDir);
+        *error =
+            known ? QStringLiteral("another orvane-host (process %1) serves the data folder %2").arg(pid).arg(dataDir)
+                  : QStringLiteral("another orvane-host serves the data folder %1").arg(dataDir);
     } else {
         *error = QStringLiteral("the data folder's lock file cannot be made in %1").arg(dataDir);
     }

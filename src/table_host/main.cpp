@@ -15,9 +15,9 @@
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
-#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
 #include "table_host/kept_codes.h"
+#include "table_host/store_keeper.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

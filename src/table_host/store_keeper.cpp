@@ -82,8 +82,7 @@ std::unique_ptr<StoreKeeper> StoreKeeper::open(const StoreOptions& store, QStrin
     QString why;
     StoreWorker* worker = keeper->m_worker;
     QMetaObject::invokeMethod(
-        worker, [worker, &store, &opened, &why] { opened = worker->open(store, &why); },
-        Qt::BlockingQueuedConnection);
+        worker, [worker, &store, &opened, &why] { opened = worker->open(store, &why); }, Qt::BlockingQueuedConnection);
     if (!opened) {
         if (error) *error = why;
         return nullptr;
@@ -100,7 +99,8 @@ StoreKeeper::~StoreKeeper() {
         StoreWorker* worker = m_worker;
         worker->stopping = true;
         worker->abandon(0);
-        QMetaObject::invokeMethod(worker, [worker] { worker->closeStore(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->closeStore(); }, Qt::BlockingQueuedConnection);
     }
     m_thread->quit();
     m_thread->wait();
@@ -283,6 +283,8 @@ bool StoreKeeper::inUnsavedHand(const QString& account) const {
 
 void StoreKeeper::release(const QString& account) {
     m_held.erase(account);
+    // Its last hand here is in the queue already (booked without it): nothing more to keep of it.
+    m_lost.erase(account);
     m_toUnlock.insert(account);
     if (!inUnsavedHand(account)) unlock(account);
 }
@@ -304,7 +306,8 @@ void StoreKeeper::unlock(const QString& account) {
                 return;
             }
             if (!m_toUnlock.contains(account)) return; // seated again meanwhile
-            note(QStringLiteral("error: the seat lock of %1 could not be let go: %2; tried again").arg(account, a.error));
+            note(QStringLiteral("error: the seat lock of %1 could not be let go: %2; tried again")
+                     .arg(account, a.error));
             scheduleRetry();
         });
 }

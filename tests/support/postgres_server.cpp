@@ -162,8 +162,8 @@ bool PostgresServer::startOnPort(QString* error) {
     // The test's data need not outlive a crash: no syncs.
     m_server.start(m_bin + QStringLiteral("/postgres"),
                    {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-h"), m_address,
-                    QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-k"),
-                    m_dir.path(), QStringLiteral("-c"), QStringLiteral("fsync=off")});
+                    QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-k"), m_dir.path(),
+                    QStringLiteral("-c"), QStringLiteral("fsync=off")});
     if (!m_server.waitForStarted()) return fail(error, QStringLiteral("postgres: ") + m_server.errorString());
     QElapsedTimer clock;
     clock.start();

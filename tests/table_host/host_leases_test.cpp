@@ -70,10 +70,10 @@ TEST(HostLeases, ASecondHostOnOneDataFolderSaysSoAndExits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess second;
-        second.start(QStringLiteral(ORVANE_HOST_PROGRAM), QStringList{QStringLiteral("--listen"), kFirst,
-                                                                      QStringLiteral("--no-video"),
-                                                                      QStringLiteral("--data"), data} +
-                                                              c.arguments);
+        second.start(QStringLiteral(ORVANE_HOST_PROGRAM),
+                     QStringList{QStringLiteral("--listen"), kFirst, QStringLiteral("--no-video"),
+                                 QStringLiteral("--data"), data} +
+                         c.arguments);
         ASSERT_TRUE(second.waitForFinished(20000));
         const QString said = QString::fromUtf8(second.readAllStandardError());
         EXPECT_EQ(second.exitCode(), 1) << said.toStdString();

@@ -5,8 +5,8 @@
 // is a script that deals a hand only while its records are saved (the seam's rule).
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
-#include "table_host/store_keeper.h"
 #include "table_host/store_checks.h"
+#include "table_host/store_keeper.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -93,7 +93,7 @@ protected:
         QString file; // the store's SQLite file
         std::unique_ptr<HostStore> store;
         std::unique_ptr<tablehost::StoreKeeper> keeper; // the listener's, of the same run
-        QStringList log; // outlives the listener, which may log as it goes
+        QStringList log;                                // outlives the listener, which may log as it goes
         std::unique_ptr<tablehost::HostListener> listener;
         ScriptedTable* table = nullptr;
     };
@@ -319,7 +319,8 @@ TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
     listener.close();
     const QStringList named = log.filter(QStringLiteral("is not saved (the host ends)"));
     ASSERT_EQ(named.size(), 1) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(named[0].startsWith(QStringLiteral("error: hand %1 at table 1 is not saved (the host ends): ").arg(hand)))
+    EXPECT_TRUE(
+        named[0].startsWith(QStringLiteral("error: hand %1 at table 1 is not saved (the host ends): ").arg(hand)))
         << named[0].toStdString();
     filler.close();
     filler.remove();

@@ -6,8 +6,8 @@
 #include "support/postgres_server.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_store.h"
-#include "table_host/store_keeper.h"
 #include "table_host/store_checks.h"
+#include "table_host/store_keeper.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -122,7 +122,8 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
     ASSERT_TRUE(store);
     for (const QString& name : support::kPlayers) ASSERT_TRUE(store->login(name) && store->lock(name));
     QString error;
-    const auto keeper = tablehost::StoreKeeper::open({.database = m_server.url(), .hostId = QStringLiteral("host")}, &error);
+    const auto keeper =
+        tablehost::StoreKeeper::open({.database = m_server.url(), .hostId = QStringLiteral("host")}, &error);
     ASSERT_TRUE(keeper) << error.toStdString();
     tablehost::HostListener listener(*keeper, {});
     QStringList log;

@@ -161,7 +161,6 @@ TEST_F(HostStoreFile, AnAccountIsLockedToOneTableOfAllTheHostsOnTheFile) {
     EXPECT_FALSE(second->lock(QStringLiteral("east")));
     first->unlock(QStringLiteral("east"));
     EXPECT_TRUE(second->lock(QStringLiteral("east")));
-
 }
 
 TEST_F(HostStoreFile, LeasesAreJudgedByTheFilesClockAndTheirHoldersPeriod) {

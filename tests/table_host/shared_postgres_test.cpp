@@ -106,8 +106,9 @@ TEST(SharedPostgres, AHostStoppedPastItsLeasesSendsItsPersonAwayAndBooksNothingM
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();
     QTemporaryDir dir;
-    const QStringList shared{QStringLiteral("--database"), server.url(), QStringLiteral("--lease-seconds"),
-                             QStringLiteral("1"), QStringLiteral("--turn-seconds"), QStringLiteral("2")};
+    const QStringList shared{QStringLiteral("--database"),      server.url(),
+                             QStringLiteral("--lease-seconds"), QStringLiteral("1"),
+                             QStringLiteral("--turn-seconds"),  QStringLiteral("2")};
     HostProcess stopped(kFirst, dir.filePath(QStringLiteral("a")), shared);
     HostProcess other(kSecond, dir.filePath(QStringLiteral("b")), shared);
     ASSERT_TRUE(stopped.started()) << stopped.log().toStdString();
