@@ -3,7 +3,9 @@
 // the database holds each hand settled before, once (each person's hands played and
 // gold as the settlement lines of the log add them up), nothing of the hand that was
 // under way, and the persons sit down again once the killed run's seat leases have
-// ended (short lease periods here).
+// ended (short lease periods here). A settlement is saved on the store keeper's
+// thread as the table goes on: the host killed as a hand ends may lose that hand
+// (whole), never anything before it.
 #include "host_processes.h"
 
 #include "protocol/command_catalogue.h"
@@ -34,6 +36,7 @@ constexpr int kLeaseEndMs = 5000;
 struct Settled {
     int hands = 0;
     std::map<QString, double> change;
+    std::map<QString, double> lastChange; // the last hand's
 };
 Settled settledIn(const QString& log) {
     Settled out;
@@ -41,9 +44,12 @@ Settled settledIn(const QString& log) {
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(log); it.hasNext();) {
         ++out.hands;
+        out.lastChange.clear();
         for (const QString& part : it.next().captured(1).split(QStringLiteral(", "))) {
             const QString name = part.section(u' ', 0, 0);
-            if (kNames.contains(name)) out.change[name] += part.section(u' ', 1, 1).toDouble();
+            if (!kNames.contains(name)) continue;
+            out.change[name] += part.section(u' ', 1, 1).toDouble();
+            out.lastChange[name] = part.section(u' ', 1, 1).toDouble();
         }
     }
     return out;
@@ -56,14 +62,19 @@ std::vector<std::unique_ptr<RawPerson>> seatFour(HostProcess& host) {
     return persons;
 }
 
-// What the store holds, read as the host reads it.
-void expectStored(const QString& data, const Settled& settled) {
+// What the store holds, read as the host reads it: every hand the log settled, or
+// (`lastMayBeLost`) every one but the last, whose save was under way at the kill.
+void expectStored(const QString& data, Settled settled, bool lastMayBeLost = false) {
     QString error;
     tablehost::StoreOptions options;
     options.database = tablehost::HostStore::defaultDatabase(data);
     options.hostId = QStringLiteral("the test's reader");
     std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(options, &error);
     ASSERT_TRUE(store) << error.toStdString();
+    if (lastMayBeLost && store->settledHands() == settled.hands - 1) {
+        --settled.hands;
+        for (const auto& [name, change] : settled.lastChange) settled.change[name] -= change;
+    }
     EXPECT_EQ(store->settledHands(), settled.hands);
     const std::vector<tablehost::Account> accounts = store->accounts();
     ASSERT_EQ(accounts.size(), 4u);
@@ -132,7 +143,7 @@ TEST(HostKilled, KeepsEverySettledHandOnceAndNothingOfTheHandUnderWay) {
         ASSERT_GE(after.hands, 1);
         after.hands += before.hands;
         for (const auto& [name, change] : before.change) after.change[name] += change;
-        expectStored(data, after);
+        expectStored(data, after, true);
     }
 }
 
