@@ -10,10 +10,7 @@
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
 #include "table_host/host_tables.h"
-<<<<<<< HEAD
-=======
 #include "table_host/store_keeper.h"
->>>>>>> 32c3ad8 (Formatting; the keeper forgets a lost account once its person left)
 
 #include <QPointer>
 #include <QTcpSocket>

@@ -6,12 +6,8 @@
 // lost within that time, a computer player plays its seat, and the other person at the
 // table is told at the hand's end as for anybody lost mid-hand. The host's own time on
 // every accepted socket, 90 s, is checked on the loopback.
-<<<<<<< HEAD
 #include "network_namespace.h"
 
-=======
-#include "network_namespaces.h"
->>>>>>> 32c3ad8 (Formatting; the keeper forgets a lost account once its person left)
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
 #include "support/peers/scripted_player.h"
@@ -43,10 +39,7 @@ using hosttest::InNamespace;
 using hosttest::namespacesUnavailable;
 using hosttest::TwoMachines;
 using loopback::GameServer;
-<<<<<<< HEAD
 
-=======
->>>>>>> 32c3ad8 (Formatting; the keeper forgets a lost account once its person left)
 // The test's time for unacknowledged frames, and the bound on finding the loss.
 constexpr int kUnacknowledgedMs = 3000;
 constexpr int kFoundWithinMs = 30000;

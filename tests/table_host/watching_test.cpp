@@ -15,13 +15,8 @@
 #include "support/virtual_display.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-<<<<<<< HEAD
-#include "table_host/store_keeper.h"
-#include "table_host/host_tables.h"
-=======
 #include "table_host/host_tables.h"
 #include "table_host/store_keeper.h"
->>>>>>> 32c3ad8 (Formatting; the keeper forgets a lost account once its person left)
 
 #include <QDir>
 #include <QFile>
