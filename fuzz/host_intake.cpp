@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             feed(frameBytes(login));
             // The store keeper answers the login from its own thread.
             for (QDeadlineTimer answer(2000); connection &&
-                                              connection->phase() == tablehost::HostConnection::Phase::AwaitLogin &&
+                                              connection->phase() == tablehost::HostConnection::Phase::Admitting &&
                                               !answer.hasExpired();)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (const int bit = seatBitNamed(sent, kAccount))

@@ -70,6 +70,7 @@ void HostConnection::frame(const CommandFrame& f) {
     if (f[off::kCmdHigh] != 0) return close(QStringLiteral("a frame the protocol does not have"));
     switch (m_phase) {
     case Phase::AwaitLogin: return beforeLogin(f);
+    case Phase::Admitting: return; // its login is answered first
     case Phase::AtTable: return atTable(f);
     case Phase::Released: return; // the table let it go: what it still sends changes nothing
     case Phase::Closing: return;
@@ -109,6 +110,11 @@ void HostConnection::sendFrame(const CommandFrame& f) {
     followKeepAlive(f[off::kCmdLow]);
     m_wire->write(frameBytes(f));
     if (m_wire->backlog() > m_limits.backlogBytes) close(QStringLiteral("it reads none of its frames"));
+}
+
+void HostConnection::awaitStore() {
+    m_phase = Phase::Admitting;
+    m_loginTimer.stop();
 }
 
 void HostConnection::enterTable(int table, const QString& account) {

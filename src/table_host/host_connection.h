@@ -61,6 +61,7 @@ class HostConnection : public QObject, public SeatLink {
 public:
     enum class Phase {
         AwaitLogin, // connected, no login taken yet
+        Admitting,  // its login waits for the store's answer (within a second): it holds no gate's room
         AtTable,    // seated, waiting for a seat, or watching
         Released,   // the table let the account go: nothing more is taken
         Closing,    // closed: the listener forgets it at the next turn of the event loop
@@ -88,6 +89,8 @@ public:
     // The gate's steps: a table took it (its silence counts from the table's entry
     // result, as the client's keep-alive runs), or let it go.
     void enterTable(int table, const QString& account);
+    // The login's step while the store is asked: nothing it sends is taken meanwhile.
+    void awaitStore();
     void leaveTable() { m_table = 0; }
     void release();
     // Before the login: takes in what has arrived and not been read yet, so that a

@@ -93,11 +93,12 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
                            QStringLiteral("%1 is connected already").arg(*name),
                            QStringLiteral("an account connected already"));
     m_admitting[*name] = &connection;
+    connection.awaitStore();
     QPointer<HostConnection> alive(&connection);
     m_keeper.admit(*name, &connection, [this, alive, number, login, watched, name = *name](const StoreAnswer& answer) {
         m_admitting.erase(name);
         // Closed while the store answered: a lease taken for it goes again.
-        if (!alive || alive->phase() != HostConnection::Phase::AwaitLogin) {
+        if (!alive || alive->phase() != HostConnection::Phase::Admitting) {
             if (answer.ok && answer.locked) m_keeper.release(name);
             return;
         }

@@ -150,7 +150,12 @@ TEST(StoreKeeper, WhileTheDatabaseStopsAnsweringOtherTablesDealAndLoginsAreAnswe
         QElapsedTimer answer;
         answer.start();
         login->receive(hosttest::loginBytes(QStringLiteral("newcomer"), QStringLiteral("TWOCODE")));
-        ASSERT_TRUE(waitUntil([&] { return !login || login->phase() != HostConnection::Phase::AwaitLogin; }, 5000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !login || (login->phase() != HostConnection::Phase::AwaitLogin &&
+                                  login->phase() != HostConnection::Phase::Admitting);
+            },
+            5000));
         EXPECT_LT(answer.elapsed(), 1200) << "the login waited for the database";
         EXPECT_EQ(sent.size(), 272) << "the enter-table result";
         EXPECT_TRUE(waitUntil([&] { return !table1.calls.empty(); }, 10000))
