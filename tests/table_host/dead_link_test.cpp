@@ -15,8 +15,8 @@
 #include "support/virtual_display.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/host_store.h"
 #include "table_host/host_tables.h"
+#include "table_host/store_keeper.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -79,7 +79,7 @@ TEST(DeadLink, AClientWhoseSeatWasTakenForLostFindsItWhenItsLinkReturnsAndEndsWi
     storeOptions.database = dir.filePath(QStringLiteral("accounts.sqlite"));
     storeOptions.hostId = QStringLiteral("dead-link-test");
     QString error;
-    const std::unique_ptr<tablehost::HostStore> store = tablehost::HostStore::open(storeOptions, &error);
+    const std::unique_ptr<tablehost::StoreKeeper> store = tablehost::StoreKeeper::open(storeOptions, &error);
     ASSERT_TRUE(store) << error.toStdString();
     tablehost::ListenerOptions options;
     options.limits.unacknowledgedMs = kUnacknowledgedMs;
