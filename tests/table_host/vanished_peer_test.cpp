@@ -13,8 +13,8 @@
 #include "support/peers/scripted_player.h"
 #include "table_host/host_codes.h"
 #include "table_host/host_listener.h"
-#include "table_host/store_keeper.h"
 #include "table_host/host_tables.h"
+#include "table_host/store_keeper.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
