@@ -34,17 +34,9 @@ using tablehost::Settlement;
 
 namespace {
 
-constexpr double kStartingGold = 10000;
+using support::waitUntil;
 
-// Runs the event loop until `done` holds or `ms` pass; returns done().
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    for (;;) {
-        if (done()) return true;
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
+constexpr double kStartingGold = 10000;
 
 // Runs statements on an SQLite file as another program would.
 void execOn(const QString& file, const QStringList& statements) {

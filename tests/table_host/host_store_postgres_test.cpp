@@ -30,14 +30,7 @@ using tablehost::Settlement;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    for (;;) {
-        if (done()) return true;
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
+using support::waitUntil;
 
 // A session of the test's own on the server, in the thread that makes it: another
 // program, or a host's connection stopped inside a settlement.

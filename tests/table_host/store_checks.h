@@ -5,6 +5,8 @@
 #include "table_engine/host_table.h"
 #include "table_host/host_store.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,12 +19,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
 #include <vector>
 
 namespace support {
+
+// Runs the event loop until `done` holds or `ms` pass; returns done().
+inline bool waitUntil(const std::function<bool()>& done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (done()) return true;
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
 
 using Rows = std::vector<QStringList>;
 

@@ -29,18 +29,11 @@
 
 namespace {
 
+using support::waitUntil;
+
 using support::PostgresServer;
 using support::ScriptedTable;
 using tablehost::HostConnection;
-
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    for (;;) {
-        if (done()) return true;
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
 
 // A connection's frames, kept in memory that outlives it.
 class MemoryWire : public tablehost::ConnectionWire {
