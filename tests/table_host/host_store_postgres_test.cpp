@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +30,15 @@ using tablehost::HostStore;
 using tablehost::Settlement;
 
 namespace {
+
+// Whether process `pid` still runs (an ended one not yet reaped counts as ended).
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 using support::waitUntil;
 
@@ -166,6 +176,10 @@ TEST_F(HostStoreOnPostgres, AServerRestartedBetweenAndDuringSettlementsLosesNoth
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             ::kill(static_cast<pid_t>(serverPid), SIGQUIT);
+            // The row stays locked until the server has ended: a session closed first
+            // would let the host's statement through before its backend is stopped.
+            for (int poll = 0; poll < 500 && processRuns(serverPid); ++poll)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
         locked.get_future().wait();
         ASSERT_TRUE(table.playHand(support::handOf(3)));
