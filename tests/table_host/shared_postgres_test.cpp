@@ -119,10 +119,20 @@ TEST(SharedPostgres, AHostStoppedPastItsLeasesSendsItsPersonAwayAndBooksNothingM
 
     ASSERT_EQ(::kill(static_cast<pid_t>(stopped.processId()), SIGSTOP), 0);
     const int settledBefore = stopped.settled();
-    // Past three periods the lease is free: the other host seats the account.
+    // Past three periods the lease is free: the other host seats the account. The
+    // stopped host may have been stopped inside a transaction on the account's row
+    // (its hand's settlement), which the server ends after 10 s idle: until then a
+    // login there is refused, and the person logs in again, as people do.
     waitFor([] { return false; }, 3500);
-    RawPerson atOther(kSecond, other.port(), name, other.codes()[0], kPersons, false);
-    const bool seatedAtOther = other.waitForLog(QStringLiteral("seated leasex at table 1"), 10000);
+    std::unique_ptr<RawPerson> tried;
+    bool seatedAtOther = false;
+    for (int attempt = 0; attempt < 8 && !seatedAtOther; ++attempt) {
+        tried = std::make_unique<RawPerson>(kSecond, other.port(), name, other.codes()[0], kPersons, false);
+        waitFor([&] { return other.logCount(QStringLiteral("seated leasex at table 1")) >= 1 || tried->closed(); },
+                5000);
+        seatedAtOther = other.logCount(QStringLiteral("seated leasex at table 1")) >= 1;
+    }
+    RawPerson& atOther = *tried;
     ::kill(static_cast<pid_t>(stopped.processId()), SIGCONT);
     ASSERT_TRUE(seatedAtOther) << other.log().toStdString();
 
