@@ -65,6 +65,10 @@ constexpr const char* kTables[] = {
 // The settlement's key, unique in the database itself: a second insert of a hand is refused.
 constexpr char kHandKeyIndex[] =
     "CREATE UNIQUE INDEX IF NOT EXISTS settled_hands_unique_key ON settled_hands (host, table_number, hand)";
+// The highest id of a hand whose key another row has too (NULL: none).
+constexpr char kLastHandBookedTwice[] =
+    "SELECT MAX(id) FROM settled_hands s WHERE EXISTS (SELECT 1 FROM settled_hands t WHERE t.host = s.host"
+    " AND t.table_number = s.table_number AND t.hand = s.hand AND t.id <> s.id)";
 // Layout 2's index of the same columns, not unique.
 constexpr char kOldHandKeyIndex[] = "DROP INDEX IF EXISTS settled_hands_key";
 constexpr char kLayoutTable[] = "CREATE TABLE IF NOT EXISTS store_layout (version INTEGER NOT NULL)";
@@ -516,7 +520,15 @@ private:
             statements << QStringLiteral("ALTER TABLE seat_locks ADD COLUMN expires DOUBLE PRECISION")
                        << QString::fromLatin1(kOldHandKeyIndex);
         }
-        statements << QString::fromLatin1(kHandKeyIndex);
+        QString handKey = QString::fromLatin1(kHandKeyIndex);
+        if (from > 0) {
+            // An earlier layout may hold a hand booked twice (its key was not unique):
+            // every row is kept, and the key is unique from the rows after it.
+            QSqlQuery twice(database());
+            if (!run(twice, kLastHandBookedTwice, {}) || !twice.next()) return false;
+            if (!twice.value(0).isNull()) handKey += QStringLiteral(" WHERE id > %1").arg(twice.value(0).toLongLong());
+        }
+        statements << handKey;
         if (!m_sqlite && from < 2)
             for (const char* sequence : kSequences) statements << QString::fromLatin1(sequence);
         for (const QString& statement : statements) {

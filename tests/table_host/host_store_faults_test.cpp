@@ -125,10 +125,11 @@ TEST_F(HostStoreFaults, AStoreIsCheckedAtOpenRefusedWhenNotTheHostsAndUpgradedFr
         " PRECISION NOT NULL, seat4_account TEXT, seat4_change DOUBLE PRECISION NOT NULL)",
         "CREATE TABLE seat_locks (account TEXT PRIMARY KEY, host TEXT NOT NULL, since BIGINT NOT NULL)",
         "CREATE TABLE counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL)",
-        "INSERT INTO counters VALUES ('user id', 100002), ('hand', 1)",
+        "INSERT INTO counters VALUES ('user id', 100002), ('hand', 2)",
         "INSERT INTO accounts VALUES ('east', 100001, 10500, 1, 1, NULL), ('south', 100002, 9500, 1, 1, NULL)",
+        // A hand booked twice, as the first layout's key let it be: both rows are kept.
         "INSERT INTO settled_hands VALUES (1, 'old 127.0.0.1:7600', 1, 1, 1, 'east', 500, 'south', -500, NULL, 0,"
-        " NULL, 0)",
+        " NULL, 0), (2, 'old 127.0.0.1:7600', 1, 1, 1, 'east', 500, 'south', -500, NULL, 0, NULL, 0)",
         "INSERT INTO seat_locks VALUES ('east', 'old 127.0.0.1:7600', 1)",
     };
     const struct {
@@ -177,11 +178,14 @@ TEST_F(HostStoreFaults, AStoreIsCheckedAtOpenRefusedWhenNotTheHostsAndUpgradedFr
         next.seats[0] = {QStringLiteral("east"), 100, 0};
         next.seats[1] = {QStringLiteral("south"), -100, 0};
         ASSERT_TRUE(store->settle(next)) << store->lastError().toStdString();
-        EXPECT_EQ(support::rowsOf(database(), "SELECT id, host, hand FROM settled_hands ORDER BY id"),
-                  (support::Rows{{"1", "old 127.0.0.1:7600", "1"}, {"2", "new run", "1"}}));
         // The old run's lock is a lease (three periods from the upgrade): nothing is
         // booked for its account meanwhile, and nobody else takes it.
         EXPECT_EQ(store->unbooked(), QStringList{QStringLiteral("east")});
+        // The key holds from the upgrade on: the hand saved again is booked once.
+        ASSERT_TRUE(store->settle(next)) << store->lastError().toStdString();
+        EXPECT_EQ(
+            support::rowsOf(database(), "SELECT id, host, hand FROM settled_hands ORDER BY id"),
+            (support::Rows{{"1", "old 127.0.0.1:7600", "1"}, {"2", "old 127.0.0.1:7600", "1"}, {"3", "new run", "1"}}));
         EXPECT_EQ(store->accounts()[0].gold, 10500);
         EXPECT_EQ(store->accounts()[1].gold, 9400);
         EXPECT_FALSE(store->lock(QStringLiteral("east")));

@@ -252,7 +252,8 @@ TEST_F(HostStoreOnPostgres, AHostHeldInsideASettlementNeverFreezesAnother) {
 }
 
 // A store of the first release on the server: opened and brought up to date, its
-// accounts and hands kept, its ids going on past the highest in use.
+// accounts and hands kept (a hand booked twice too), its ids going on past the
+// highest in use.
 TEST_F(HostStoreOnPostgres, AStoreOfTheFirstLayoutIsUpgradedInPlace) {
     {
         Session session(m_server.url());
@@ -268,7 +269,9 @@ TEST_F(HostStoreOnPostgres, AStoreOfTheFirstLayoutIsUpgradedInPlace) {
              "CREATE TABLE counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL)",
              "INSERT INTO counters VALUES ('user id', 100002), ('hand', 7)",
              "INSERT INTO accounts VALUES ('east', 100001, 10500, 1, 1, NULL), ('south', 100002, 9500, 1, 1, NULL)",
-             "INSERT INTO settled_hands VALUES (7, 'old', 1, 1, 1, 'east', 500, 'south', -500, NULL, 0, NULL, 0)"}))
+             // A hand booked twice, as the first layout's key let it be.
+             "INSERT INTO settled_hands VALUES (6, 'old', 1, 1, 1, 'east', 500, 'south', -500, NULL, 0, NULL, 0),"
+             " (7, 'old', 1, 1, 1, 'east', 500, 'south', -500, NULL, 0, NULL, 0)"}))
             << session.error().toStdString();
     }
     auto store = open(QStringLiteral("new run"));
@@ -276,8 +279,9 @@ TEST_F(HostStoreOnPostgres, AStoreOfTheFirstLayoutIsUpgradedInPlace) {
     EXPECT_EQ(store->login(QStringLiteral("west")).value_or(Account{}).userId, 100003);
     Settlement next{.table = 1, .hand = 1};
     next.seats[0] = {QStringLiteral("east"), 100, 0};
-    ASSERT_TRUE(store->settle(next)) << store->lastError().toStdString();
-    EXPECT_EQ(store->settledHands(), 2);
+    // Every row kept, and the key unique from the upgrade on.
+    for (int attempt = 0; attempt < 2; ++attempt) ASSERT_TRUE(store->settle(next)) << store->lastError().toStdString();
+    EXPECT_EQ(store->settledHands(), 3);
     EXPECT_EQ(store->accounts()[0].gold, 10600);
     // Another program's tables or a newer layout are refused.
     Session session(m_server.url());
