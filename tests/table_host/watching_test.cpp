@@ -70,8 +70,9 @@ TEST_P(WatchGate, TheWatchCodeAloneWatchesAndNeverSeats) {
     ASSERT_TRUE(host.waitForLog(QStringLiteral("seated ann at table 1"), 20000)) << host.log().toStdString();
     // With watchers the log names ann's user id as she sits (the first account's).
     const QString annId = QStringLiteral("100001");
-    EXPECT_EQ(host.logCount(QStringLiteral("ann sits at table 1 with user id %1").arg(annId)), c.watchers ? 1 : 0)
-        << host.log().toStdString();
+    const QString sits = QStringLiteral("ann sits at table 1 with user id %1").arg(annId);
+    if (c.watchers) host.waitForLog(sits, 5000);
+    EXPECT_EQ(host.logCount(sits), c.watchers ? 1 : 0) << host.log().toStdString();
 
     // The watch code apart from the invite code, and ann's watch link as she sat.
     const QString out = host.output();
