@@ -67,7 +67,7 @@ TEST(SharedPostgres, OneAccountPlaysAtTwoHostsInTurnAndSitsAtOneTableAtATime) {
     for (const QByteArray& f : again.received)
         if (commandOf(f) == CmdEnterTable) EXPECT_EQ(valueOf(f, 3), EnterStartRefused);
     EXPECT_TRUE(waitFor([&] { return again.closed(); }, 10000));
-    EXPECT_TRUE(second.log().contains(QLatin1String("ann is at a table already"))) << second.log().toStdString();
+    EXPECT_TRUE(second.waitForLog(QStringLiteral("ann is at a table already"), 5000)) << second.log().toStdString();
 
     // The hand at the first host; then everybody leaves between hands.
     ASSERT_TRUE(first.waitForLog(QStringLiteral(" settled: "), 90000)) << first.log().toStdString();

@@ -69,7 +69,7 @@ TEST(StoreOutage, TwoPersonsPlayOnThroughAPostgresRestartAndEveryHandIsSavedOnce
     server.stop();
     ASSERT_TRUE(host.waitForLog(QStringLiteral("could not be saved"), 60000)) << host.log().toStdString();
     EXPECT_EQ(loginAnswer(host, QStringLiteral("cid")), EnterStartRefused);
-    EXPECT_TRUE(host.log().contains(QStringLiteral("the accounts cannot be read"))) << host.log().toStdString();
+    EXPECT_TRUE(host.waitForLog(QStringLiteral("the accounts cannot be read"), 5000)) << host.log().toStdString();
 
     ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
     ASSERT_TRUE(host.waitForLog(QStringLiteral("deals again: its records are saved"), 30000))
