@@ -378,6 +378,8 @@ private:
     // The seat has a new profile: every other person gets the leave of `leaving` and the
     // new profile; a watcher, whose client ends its watch at any leave, the seating again.
     void tellSeatChange(int seat, const QString& leaving);
+    // The seat bit of `seat`'s profile to the person at `viewer` right after a leave.
+    static rt::Byte seatBitAfterLeave(int seat, int viewer);
     // The watchers of a seat whose person leaves it: each gets the leave of the person it
     // watched, which ends its client's watch, and the table keeps it no more.
     void sendWatchersAway(int seat);

@@ -335,9 +335,13 @@ void TableEngine::tellSeatChange(int seat, const QString& leaving) {
             continue;
         }
         sendTo(*link, server::userLeft(leaving));
-        sendTo(*link, server::userInfo(bit(seat), seatAt(seat).profile, extras));
+        sendTo(*link, server::userInfo(seatBitAfterLeave(seat, seatOfLink(*link)), seatAt(seat).profile, extras));
     }
 }
+
+// The leave (21) clears the client's seat bits, and it places the next profile from its
+// own seat as if that were seat 0: the bit that puts `seat` on its panel as `viewer` sees it.
+rt::Byte TableEngine::seatBitAfterLeave(int seat, int viewer) { return bit((seat - viewer + 4) % 4); }
 
 void TableEngine::sendWatchersAway(int seat) {
     std::vector<tablehost::SeatLink*> away;

@@ -4,10 +4,14 @@
 // when it deals, passes every claim and discards its drawn tile; its frames reach
 // the table on the next pass of the event loop, as a connection's would. The table's
 // pauses run on a clock a hundred times faster than the wall's.
+#include "client/client.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/user_info.h"
 #include "runtime/gbk.h"
 #include "servers/game_server.h"
+#include "support/dispatch_frames.h"
+#include "support/fakes.h"
+#include "support/laid_out_table.h"
 #include "support/peers/time_out_rule.h"
 #include "table_engine/table_engine.h"
 #include "table_host/host_tables.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -251,6 +256,52 @@ TEST_F(HostTableTest, ALeaveBetweenHandsHoldsTheDealUntilTheClientHasItsSeatingA
                                            [](const CommandFrame& f) { return commandOf(f) == CmdSeatName; });
     EXPECT_EQ(alice.count(CmdSeatName), 8);
     EXPECT_LT(lastSeatName.base(), firstOf(CmdRoundSetup));
+}
+
+// What the real client of `p` shows on its four panels (own first) once it has taken
+// every frame the table sent it, on fakes; empty where a panel shows nobody.
+std::array<QString, 4> panelsShownTo(const Person& p) {
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    const QString lobby = QStringLiteral("Lobby of the host table tests");
+    platform.lobby.windows.insert(lobby);
+    client.shell.g_sLobbyTitle = lobby;
+    client.shell.g_bLinkReady = -1;
+    support::layOutTable(client);
+    support::loadOtherSeatPanels(client);
+    client.table.Players[0].Name = p.account;
+    for (const CommandFrame& f : p.received) EXPECT_TRUE(support::receiveFrameUnlessEnded(client, f)) << commandOf(f);
+    std::array<QString, 4> shown;
+    for (int k = 0; k < 4; ++k) shown[static_cast<std::size_t>(k)] = client.MainForm.Nid[k].Caption();
+    return shown;
+}
+
+// A person who takes a computer player's seat between hands shows on that seat's panel
+// at every other person's client, whatever its own seat: the leave before the
+// newcomer's profile clears the client's seat bits, and the profile still finds its
+// place (the others not ready, so no seating follows that would put it right).
+TEST_F(HostTableTest, ANewcomerShowsOnItsSeatsPanelAtEveryOtherClient) {
+    open();
+    std::vector<Person*> seated;
+    for (const char* name : {"alice", "carol", "dave", "bob"}) {
+        Person& p = person(QString::fromLatin1(name));
+        p.autoReady = false;
+        ASSERT_EQ(enter(p), Entry::Seated) << name;
+        seated.push_back(&p);
+    }
+    // Each of the first three saw a leave for every person who came after it.
+    ASSERT_TRUE(GameServer::waitFor([&] {
+        return seated[0]->count(CmdUserLeft) == 3 && seated[1]->count(CmdUserLeft) == 2 &&
+               seated[2]->count(CmdUserLeft) == 1;
+    }));
+    GameServer::waitFor([] { return false; }, 200);
+    for (int viewer = 0; viewer < 3; ++viewer) {
+        const std::array<QString, 4> shown = panelsShownTo(*seated[static_cast<std::size_t>(viewer)]);
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_EQ(shown[static_cast<std::size_t>((viewer + 4 - seat) % 4)].toStdString(),
+                      "[新手] " + seated[static_cast<std::size_t>(seat)]->account.toStdString())
+                << seated[static_cast<std::size_t>(viewer)]->account.toStdString() << "'s client, seat " << seat;
+    }
 }
 
 // A login that would make a fifth person, a second login of an account at the table,
