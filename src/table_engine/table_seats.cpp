@@ -381,12 +381,15 @@ void TableEngine::othersForgetSeating(int seat) {
 
 // Only the seat names take a ready mark away at the client, and they give it its seat
 // bits again when it counts a seating afresh (as after its own ready); its own profile
-// in the seating frees 继续. When it does not count them, its next ready comes with
-// seat bit 0 and gets the seating then (continueFrom).
+// frees 继续. When it does not count them (it took a seating since its ready), its next
+// ready comes with seat bit 0 and gets the seating then (continueFrom). The seats'
+// profiles stay out: without its seat bits the client would lay each on another
+// panel, and the panels are right already (the newcomer's profile came with the leave).
 void TableEngine::askToReadyAgain(int seat) {
     Seat& s = seatAt(seat);
     s.seatingDue = false;
-    sendSeating(*s.link, seat, true);
+    for (int o = 0; o < 4; ++o) sendTo(*s.link, server::seatName(bit(o), seatAt(o).profile.Account));
+    sendTo(*s.link, server::userInfo(kOwnProfile, s.profile, server::ProfileExtras{.noProps = !m_options.props}));
     sendReadyMarks(*s.link);
     tell(*s.link, QStringLiteral("座位有变动，请重新点击【继续】按钮准备。"));
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <optional>
 
@@ -302,6 +303,115 @@ TEST_F(HostTableTest, ANewcomerShowsOnItsSeatsPanelAtEveryOtherClient) {
                       "[新手] " + seated[static_cast<std::size_t>(seat)]->account.toStdString())
                 << seated[static_cast<std::size_t>(viewer)]->account.toStdString() << "'s client, seat " << seat;
     }
+}
+
+// A person played by the real client on fakes: each frame the table sends goes through
+// its receive ring into its dispatcher, what it queues for sending reaches the table on
+// the next pass of the event loop, and the test presses its ready button (继续).
+class ClientPerson : public tablehost::SeatLink {
+public:
+    ClientPerson(HostTable& table, QString account) : account(std::move(account)), m_table(table) {
+        const QString lobby = QStringLiteral("Lobby of the host table tests");
+        platform.lobby.windows.insert(lobby);
+        client.shell.g_sLobbyTitle = lobby;
+        client.shell.g_bLinkReady = -1;
+        support::layOutTable(client);
+        support::loadOtherSeatPanels(client);
+        client.table.Players[0].Name = this->account;
+    }
+    void sendFrame(const CommandFrame& frame) override {
+        received.push_back(frame);
+        EXPECT_TRUE(support::receiveFrameUnlessEnded(client, frame)) << commandOf(frame);
+        passSentFrames();
+    }
+    QString peerAddress() const override { return QStringLiteral("127.0.0.2"); }
+    void pressReady() {
+        client.MainForm.AnNiu_Click(2);
+        passSentFrames();
+    }
+    // The account each panel shows, own first; empty where it shows nobody.
+    std::array<QString, 4> panels() const {
+        std::array<QString, 4> shown;
+        for (int k = 0; k < 4; ++k)
+            if (!client.MainForm.Nid[k].Caption().isEmpty())
+                shown[static_cast<std::size_t>(k)] = client.table.Players[k].Name;
+        return shown;
+    }
+
+    const QString account;
+    std::vector<CommandFrame> received;
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+
+private:
+    void passSentFrames() {
+        shell::Shell& s = client.shell;
+        while (s.g_lSendRead != s.g_lSendWrite) {
+            CommandFrame frame;
+            for (int i = 0; i < protocol::kFrameSize; ++i)
+                frame[static_cast<std::size_t>(i)] = s.SendRing[s.g_lSendRead + i];
+            s.g_lSendRead = (s.g_lSendRead + protocol::kFrameSize) % protocol::kRingSize;
+            QTimer::singleShot(0, &m_context, [this, frame] { m_table.frameFrom(*this, frame); });
+        }
+    }
+
+    HostTable& m_table;
+    QObject m_context;
+};
+
+// The accounts at the four seats, by the last seat names among `frames`.
+std::array<QString, 4> seatAccounts(const std::vector<CommandFrame>& frames) {
+    std::array<QString, 4> at;
+    for (const CommandFrame& f : frames)
+        if (commandOf(f) == CmdSeatName && seatBitOf(f) != 0)
+            at[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(seatBitOf(f))))] =
+                bytesAsChars(f, layout::kAccount, layout::kAccountBytes);
+    return at;
+}
+
+// A seat changes hands while a person is ready, after its ready came without seat bits
+// (a leave before it had cleared them) and got the seating: the table asks it to ready
+// again, and its real client still shows each seat's player on that seat's panel.
+TEST_F(HostTableTest, ASeatChangeWhileAPersonIsReadyKeepsItsPanelsRight) {
+    open();
+    Person& alice = person(QStringLiteral("alice"));
+    alice.autoReady = false;
+    ASSERT_EQ(enter(alice), Entry::Seated);
+    ClientPerson carol(*table, QStringLiteral("carol"));
+    ASSERT_EQ(table->enter(carol, loginFrame(carol.account), {carol.account, 6001, 10000, 0}, {}), Entry::Seated);
+    Person& dave = person(QStringLiteral("dave"));
+    dave.autoReady = false;
+    ASSERT_EQ(enter(dave), Entry::Seated);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdUserLeft) == 2; }));
+    GameServer::waitFor([] { return false; }, 200);
+    carol.pressReady();
+    // The computer player of seat 3 and carol are ready.
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdPlayerReady) == 2; }));
+    GameServer::waitFor([] { return false; }, 200);
+    const auto shownRight = [&](const char* when) {
+        const std::array<QString, 4> seats = seatAccounts(carol.received);
+        const std::array<QString, 4> shown = carol.panels();
+        for (int seat = 0; seat < 4; ++seat)
+            EXPECT_EQ(shown[static_cast<std::size_t>((1 + 4 - seat) % 4)].toStdString(),
+                      seats[static_cast<std::size_t>(seat)].toStdString())
+                << when << ", seat " << seat;
+    };
+    shownRight("carol ready");
+
+    // dave leaves between hands: a computer player takes his seat while carol is ready.
+    dave.gone = true;
+    EXPECT_EQ(table->frameFrom(dave, leaveFrame(dave.seatBit)), FrameVerdict::Taken);
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdUserLeft) == 3; }));
+    GameServer::waitFor([] { return false; }, 200);
+    shownRight("dave's seat changed hands");
+
+    // Both ready again: the hand is dealt, and carol's client has its seat for it.
+    carol.pressReady();
+    alice.send(readyRecord(alice.seatBit));
+    ASSERT_TRUE(GameServer::waitFor([&] { return alice.count(CmdRoundSetup) == 1; }));
+    GameServer::waitFor([] { return false; }, 200);
+    EXPECT_EQ(carol.client.table.Players[0].SeatBit, 2);
+    shownRight("the deal");
 }
 
 // A login that would make a fifth person, a second login of an account at the table,
