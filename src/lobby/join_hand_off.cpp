@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -40,6 +41,18 @@ bool waitFor(int fd, short events, const QElapsedTimer& clock, int withinMs) {
 }
 
 } // namespace
+
+QString JoinHandOff::defaultFolder() {
+    // Asked first in any case: without a runtime folder this makes the run's own,
+    // which the lobby and the client that this join starts share.
+    const QString lobbyFolder = platform::lobby::defaultFolder();
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return lobbyFolder;
+    const QString shared = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!shared.isEmpty() && platform::lobby::folderFitsEndpoints(shared) &&
+        platform::lobby::prepareFolder(shared, ::geteuid()))
+        return shared;
+    return lobbyFolder;
+}
 
 JoinHandOff::JoinHandOff(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
 

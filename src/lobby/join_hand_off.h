@@ -18,6 +18,15 @@ public:
     explicit JoinHandOff(QString folder, QObject* parent = nullptr);
     ~JoinHandOff() override;
 
+    // Where the joins of a user meet: the lobby link's folder in $XDG_RUNTIME_DIR.
+    // Without that variable each run's lobby link has a folder of its own, where a
+    // later join would never find this one, while the client keeps its one-instance
+    // lock in the user's runtime folder that Qt makes under the temporary folder
+    // (0700, the user's): the joins meet there too, so that a second join hands its
+    // link over rather than starting a client that stops at the first one's lock.
+    // That folder not the user's own with mode 0700: the run's own, as before.
+    static QString defaultFolder();
+
     enum class Outcome {
         First,    // no other join runs: this one listens now
         HandedOn, // a running join took the link: this one ends

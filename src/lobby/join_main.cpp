@@ -12,7 +12,6 @@
 #include "lobby/join_settings.h"
 #include "lobby/join_window.h"
 #include "lobby/lobby_command_line.h"
-#include "platform/lobby_link.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
     }
 
     // One join at a time: a second one hands its link to the one that runs and ends.
-    lobbyapp::JoinHandOff handOff(platform::lobby::defaultFolder());
+    lobbyapp::JoinHandOff handOff(lobbyapp::JoinHandOff::defaultFolder());
     QString handOffError;
     switch (handOff.claimOrHandOn(positional.isEmpty() ? QString() : positional.first(), &handOffError)) {
     case lobbyapp::JoinHandOff::Outcome::First: break;

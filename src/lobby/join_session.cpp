@@ -145,6 +145,7 @@ void JoinSession::startLobby() {
     m_reconnectionRefused = false;
     m_takenOff = false;
     m_connectionLost = false;
+    m_hostSilent = false;
     // On the console the lobby lists what the client tells it and passes the
     // client's lines on marked as the client's: that is how the end and its reason
     // come here. No shell: each option is one argument.
@@ -243,6 +244,10 @@ void JoinSession::takeLine(const QString& line, bool errorChannel) {
     static const QRegularExpression connectionLost(QStringLiteral(
         "^\\[client\\] orvane: the connection to the game server was lost and every reconnection failed$"));
     if (connectionLost.match(line).hasMatch()) m_connectionLost = true;
+    static const QRegularExpression hostSilent(QStringLiteral(
+        "^\\[client\\] orvane: the game server sent nothing during the hand for five minutes; the connection counts "
+        "as lost$"));
+    if (hostSilent.match(line).hasMatch()) m_hostSilent = true;
     if (const auto m = notice.match(line); m.hasMatch()) m_notice = m.captured(1);
     if (const auto m = watchEnded.match(line); m.hasMatch()) {
         m_watchEnded = true;
@@ -304,6 +309,11 @@ QString JoinSession::wayBack() const {
     if (m_connectionLost)
         return QStringLiteral("The connection to the host %1 was lost, and every try to reconnect failed. Check "
                               "your network, then Join to sit again.")
+            .arg(m_table.host);
+    if (m_hostSilent)
+        return QStringLiteral("The host %1 sent nothing for five minutes during the hand: the game took the "
+                              "connection for lost. Ask the host whether the table still runs, then Join to sit "
+                              "again.")
             .arg(m_table.host);
     if (m_takenOff)
         return QStringLiteral("The host took you off the table: a computer player plays your seat now. Join to sit "

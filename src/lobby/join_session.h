@@ -109,6 +109,8 @@ private:
     bool m_reconnectionRefused = false;
     bool m_takenOff = false;
     bool m_connectionLost = false;
+    // The client heard nothing from the host during a hand for its idle limit.
+    bool m_hostSilent = false;
     // Ended by leave(): no reason.
     bool m_leaving = false;
 };

@@ -184,6 +184,11 @@ void Shell::schedulerReceiveTask() {
             if (IdleTicks >= kIdleTicksLimit) {
                 g_lLobbyHwnd = FindLobbyWindow();
                 if (g_lLobbyHwnd == 0) EndWithoutLobby();
+                // Said for a lobby that reads the client's lines (the join's): the way back
+                // below is otherwise the one of a player who left.
+                m_client.services().terminator->announce(
+                    QStringLiteral("the game server sent nothing during the hand for five minutes; the connection "
+                                   "counts as lost"));
                 MainForm& form = m_client.MainForm;
                 const QString lostLine = QStringLiteral("已经与服务器断开连接，请重新入座！");
                 form.Sysmsg[0].Clear();

@@ -101,4 +101,53 @@ TEST(JoinProgram, ALinkWithANameRememberedSitsDownAndSigtermEndsEverything) {
     }
 }
 
+// Without the runtime folder, a second orvane-join with the same link while the first
+// sits at the table hands its link over and ends, as with one: it starts no lobby nor
+// client of its own (which would stop at the first client's one-instance lock, in the
+// runtime folder Qt makes then), and the table sees one login.
+TEST(JoinProgram, WithoutARuntimeFolderASecondJoinHandsItsLinkToTheFirst) {
+    loopback::GameServer table;
+    ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
+    int logins = 0;
+    table.onFrame = [&](const QByteArray& frame) {
+        if (frame[3] != protocol::CmdEnterTable) return;
+        ++logins;
+        table.send(frames::toBytes(support::seatingFrames(
+            {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
+    };
+    jointest::JoinFolders folders;
+    ASSERT_TRUE(folders.make("ann"));
+    QProcessEnvironment env = folders.environment();
+    env.remove(QString::fromLatin1(platform::lobby::kFolderVariable));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString link = QStringLiteral("orvane://127.0.0.1:%1/K7M2X9QHTR").arg(table.port());
+
+    QProcess first, second;
+    for (QProcess* join : {&first, &second}) {
+        join->setProcessEnvironment(env);
+        join->setProcessChannelMode(QProcess::MergedChannels);
+    }
+    const auto ended = [](QProcess& join) {
+        if (join.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(join.processId()), SIGTERM);
+        join.waitForFinished(kWaitMs);
+    };
+    first.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logins == 1; }, kWaitMs)) << first.readAll().toStdString();
+    QTest::qWait(1000); // seated
+
+    second.start(QStringLiteral(ORVANE_JOIN_PROGRAM), {link});
+    const bool handedOver = QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000);
+    const std::string said = second.readAll().toStdString();
+    ended(second);
+    EXPECT_TRUE(handedOver) << "a second lobby and client started: " << said;
+    EXPECT_EQ(second.exitCode(), 0) << said;
+    EXPECT_NE(said.find("an orvane-join runs already: it took the link"), std::string::npos) << said;
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(table.hasClient()) << "the first client stays at the table";
+    EXPECT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
+    ended(first);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAll().toStdString();
+}
+
 } // namespace

@@ -201,6 +201,11 @@ TEST_F(SchedulerTest, SilenceDuringAHandLeavesTheTableWhenTheLobbyIsThere) {
     EXPECT_EQ(platform.gameSocket.state, platform::TcpSocket::Closed);
     ASSERT_FALSE(platform.lobby.calls.empty());
     EXPECT_EQ(platform.lobby.calls.back().kind, fakes::FakeLobbyLink::Call::Restore);
+    // The join's lobby hears why: not a player who left.
+    EXPECT_EQ(platform.terminator.reason,
+              QStringLiteral("the game server sent nothing during the hand for five minutes; the connection counts "
+                             "as lost"));
+    EXPECT_FALSE(platform.terminator.ended);
 }
 
 // --- The pass as a whole --------------------------------------------------------------
