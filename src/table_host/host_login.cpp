@@ -93,6 +93,9 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
                            QStringLiteral("%1 is connected already").arg(*name),
                            QStringLiteral("an account connected already"));
     m_admitting[*name] = &connection;
+    // A watcher holds its room while the store answers: logins that come together
+    // never pass the watchers' limits together.
+    if (watched) m_watching[&connection] = {number, *watched};
     connection.awaitStore();
     QPointer<HostConnection> alive(&connection);
     m_keeper.admit(*name, &connection, [this, alive, number, login, watched, name = *name](const StoreAnswer& answer) {
@@ -102,8 +105,10 @@ void HostLogin::admit(HostConnection& connection, const CommandFrame& login) {
             if (answer.ok && answer.locked) m_keeper.release(name);
             return;
         }
-        if (const Refusal why = refusalOf(name, answer); !why.reason.isEmpty())
+        if (const Refusal why = refusalOf(name, answer); !why.reason.isEmpty()) {
+            m_watching.erase(alive.data());
             return refuseEntry(*alive, protocol::EnterStartRefused, why.reason, why.kind);
+        }
         seat(*alive, number, login, *answer.account, watched);
     });
 }
@@ -128,7 +133,7 @@ void HostLogin::seat(HostConnection& connection, int number, const CommandFrame&
     connection.enterTable(number, name);
     m_accounts[name] = &connection;
     const Entry entry = m_wiring.tableAt(number)->enter(connection, login, account, watchUserId);
-    if (entry == Entry::Watching) m_watching[&connection] = {number, *watchUserId};
+    if (entry != Entry::Watching) m_watching.erase(&connection);
     if (entry == Entry::Full || entry == Entry::UnknownWatched) {
         // The table sent its refusal; the account was never at it.
         connection.leaveTable();

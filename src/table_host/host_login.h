@@ -94,7 +94,8 @@ private:
     // The connection that plays as an account here, and those whose login waits for the store.
     std::map<QString, HostConnection*> m_accounts;
     std::map<QString, HostConnection*> m_admitting;
-    // The watchers' connections: the table and the user id each watches.
+    // The watchers' connections, those whose login waits for the store among them: the
+    // table and the user id each watches.
     struct Watch {
         int table = 0;
         double userId = 0;

@@ -125,16 +125,21 @@ INSTANTIATE_TEST_SUITE_P(Host, WatchGate, ::testing::ValuesIn(kWatchLogins),
 
 // Watchers never take a person's room: a few of them watch one person, and watchers in
 // all leave the host's room for persons. Watch logins from three addresses, one after
-// another, at a host of 16 connections; then a person with the invite code sits.
+// another or all sent at once (the store answers each later: the ones waiting for it
+// count too), at a host of 16 connections; then a person with the invite code sits.
 TEST(WatcherRoom, WatchersOfOnePersonOrOfManyNeverKeepAPersonOut) {
+    const QStringList three{QStringLiteral("ann"), QStringLiteral("bea"), QStringLiteral("cid")};
     const struct {
         const char* name;
         QStringList watched; // seated first; the watch logins go to each in turn
         int watchersAtMost;
+        bool atOnce;
     } cases[] = {
-        {"twenty watchers of one person", {QStringLiteral("ann")}, 3},
+        {"twenty watchers of one person", {QStringLiteral("ann")}, 3, false},
         // 16 connections less 4 not logged in and 4 persons: 8.
-        {"twenty watchers of three persons", {QStringLiteral("ann"), QStringLiteral("bea"), QStringLiteral("cid")}, 8},
+        {"twenty watchers of three persons", three, 8, false},
+        {"twenty watchers of one person at once", {QStringLiteral("ann")}, 3, true},
+        {"twenty watchers of three persons at once", three, 8, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,18 +159,21 @@ TEST(WatcherRoom, WatchersOfOnePersonOrOfManyNeverKeepAPersonOut) {
             QRegularExpression(QStringLiteral("table 1: watch code (\\S+)")).match(host.output()).captured(1);
         ASSERT_FALSE(watchCode.isEmpty()) << host.output().toStdString();
         std::vector<std::unique_ptr<RawPerson>> watchers;
-        int watching = 0;
+        const auto answered = [](const RawPerson& w) { return w.count(CmdEnterTable) > 0 || w.closed(); };
         for (int i = 0; i < 20; ++i) {
             const QString from = QStringLiteral("127.0.0.%1").arg(124 + i % 3);
             const QString id = ids[i % ids.size()];
             watchers.push_back(std::make_unique<RawPerson>(kHost, host.port(), QStringLiteral("watcher%1").arg(i),
                                                            watchCode + u':' + id, from, false));
-            RawPerson& w = *watchers.back();
-            waitFor([&] { return w.count(CmdEnterTable) > 0 || w.closed(); }, 5000);
-            const auto result = std::find_if(w.received.begin(), w.received.end(),
-                                             [](const QByteArray& f) { return commandOf(f) == CmdEnterTable; });
-            if (result != w.received.end() && hosttest::valueOf(*result, 3) == EnterAccepted) ++watching;
+            if (!c.atOnce) waitFor([&] { return answered(*watchers.back()); }, 5000);
         }
+        waitFor([&] { return std::all_of(watchers.begin(), watchers.end(), [&](auto& w) { return answered(*w); }); },
+                10000);
+        const int watching = static_cast<int>(std::count_if(watchers.begin(), watchers.end(), [](auto& w) {
+            const auto result = std::find_if(w->received.begin(), w->received.end(),
+                                             [](const QByteArray& f) { return commandOf(f) == CmdEnterTable; });
+            return result != w->received.end() && hosttest::valueOf(*result, 3) == EnterAccepted;
+        }));
         EXPECT_LE(watching, c.watchersAtMost) << host.log().toStdString();
         EXPECT_GE(watching, std::min(c.watchersAtMost, 3)) << host.log().toStdString();
 
