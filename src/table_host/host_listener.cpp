@@ -165,6 +165,13 @@ void HostListener::logFrame(const HostConnection& connection, const CommandFrame
 
 void HostListener::acceptPending() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        // A peer that reset its connection before it was taken in has no address any
+        // more: it is gone, with nothing to count, answer or log.
+        if (socket->peerAddress().isNull()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         const QString address = addressText(socket->peerAddress());
         if (!m_gate.letIn(address)) {
             socket->abort();

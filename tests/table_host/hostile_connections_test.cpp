@@ -507,6 +507,26 @@ TEST_F(HostAtTable, RefusedConnectionsAreLoggedOneLineASecondPerReason) {
     })) << log.join(u'\n').toStdString();
 }
 
+// Connections reset by their peers before the host takes them in (a stranger that
+// connects and aborts at once, over and over) are gone: none is counted, answered or
+// logged as a refusal without an address.
+TEST_F(HostAtTable, ConnectionsResetBeforeTheyAreTakenInLeaveNoLine) {
+    for (int i = 0; i < 30; ++i) {
+        const int fd = connectWithoutTheLoop(kHostileAddress, listener->port());
+        ASSERT_GE(fd, 0);
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(fd);
+    }
+    GameServer::waitFor([] { return false; }, 1500);
+    EXPECT_FALSE(logHas(QStringLiteral("refused :"))) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+        return l.contains(QLatin1String("the last: refused :"));
+    })) << log.join(u'\n').toStdString();
+    EXPECT_EQ(listener->connections(), 1) << "the person's alone";
+    EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
+}
+
 // Strangers without the code hold as many connections open as the host lets them, from
 // loopback addresses and from one IPv6 /64: those that have not logged in are few (two an
 // address, a quarter of the connections in all), and a person with the code who comes
