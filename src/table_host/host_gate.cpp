@@ -51,8 +51,12 @@ HostGate::HostGate(const GateLimits& limits, std::function<void(const QString&)>
 HostGate::Keys HostGate::keysOf(const QString& address) { return {addressKey(address), ipv6Prefix(address, 48)}; }
 
 bool HostGate::letIn(const QString& address) {
-    const QString full = makeRoom(keysOf(address));
+    const Keys keys = keysOf(address);
+    const QString full = makeRoom(keys);
     if (full.isEmpty()) return true;
+    // A connection refused at once goes without a login too: an address that keeps
+    // coming back weighs as much as one whose connections are closed.
+    churned(keys);
     noteRefusal(QStringLiteral("refused %1: %2").arg(address, full), full);
     return false;
 }
@@ -71,13 +75,15 @@ void HostGate::uncount(HostConnection& connection) {
     if (keys == m_keys.end()) return;
     if (--m_perAddress[keys->second.address] <= 0) m_perAddress.erase(keys->second.address);
     // A connection that goes without a login counts for its address a while longer.
-    if (connection.account().isEmpty()) {
-        ++m_churn[keys->second.address].now;
-        if (!keys->second.site.isEmpty()) ++m_churn[keys->second.site].now;
-        if (!m_churnPeriod.isActive()) m_churnPeriod.start();
-    }
+    if (connection.account().isEmpty()) churned(keys->second);
     m_keys.erase(keys);
     --m_counted;
+}
+
+void HostGate::churned(const Keys& keys) {
+    ++m_churn[keys.address].now;
+    if (!keys.site.isEmpty()) ++m_churn[keys.site].now;
+    if (!m_churnPeriod.isActive()) m_churnPeriod.start();
 }
 
 void HostGate::churnPeriodEnds() {

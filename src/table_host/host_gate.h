@@ -4,9 +4,9 @@
 // connections held open without a login never keep a person with the code out: the
 // gate first reads what has arrived on it (a login already sent is answered, and
 // keeps its room), and takes it from the address that holds the most connections
-// not logged in, those it closed without a login in the last seconds counted too, so
-// that strangers who reconnect as fast as they are closed push out one another, not
-// a person. IPv6 addresses count by their /64, which one machine may fill, and by
+// not logged in, those it closed or refused without a login in the last seconds
+// counted too, so that strangers who reconnect as fast as they are closed push out
+// one another, not a person. IPv6 addresses count by their /64, which one machine may fill, and by
 // their /48 too, which one site may. Its refusals are logged at most one line a
 // second for each kind.
 #pragma once
@@ -71,7 +71,7 @@ private:
         HostConnection* connection;
         Keys keys;
     };
-    // Connections closed without a login, in this period and the one before.
+    // Connections closed or refused without a login, in this period and the one before.
     struct Churn {
         int now = 0;
         int before = 0;
@@ -89,6 +89,9 @@ private:
     // Forgets those that have logged in since.
     void prune();
     int waitingFrom(const QString& key) const;
+    // A connection from `keys` went without a login (closed, or refused at once): it
+    // counts for its address for this period and the next.
+    void churned(const Keys& keys);
     void churnPeriodEnds();
 
     GateLimits m_limits;

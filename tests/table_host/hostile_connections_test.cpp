@@ -3,7 +3,9 @@
 // after hand. Each case comes from a raw socket of an address of its own; each
 // gets its refusal or is closed, with its line in the log, and the person plays
 // on. The host's time to log in is shortened so that a silent connection's close
-// comes within the test.
+// comes within the test. Churn against a late login goes to the real orvane-host.
+#include "host_processes.h"
+
 #include "protocol/command_catalogue.h"
 #include "servers/game_server.h"
 #include "support/peers/scripted_player.h"
@@ -53,9 +55,9 @@ QByteArray loginBytes(const QString& account, const QString& credential) {
     return frameBytes(frame);
 }
 
-// A socket from `from` to the host's port, connected without the event loop (the
+// A socket from `from` to the host's port (at `to`), connected without the event loop (the
 // loopback's connection is made by the kernel before the host takes it): -1 when it cannot be.
-int connectWithoutTheLoop(const QHostAddress& from, quint16 port, bool wait = true) {
+int connectWithoutTheLoop(const QHostAddress& from, quint16 port, bool wait = true, const QHostAddress& to = kHost) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0) return -1;
     sockaddr_in here{};
@@ -64,7 +66,7 @@ int connectWithoutTheLoop(const QHostAddress& from, quint16 port, bool wait = tr
     sockaddr_in there{};
     there.sin_family = AF_INET;
     there.sin_port = htons(port);
-    there.sin_addr.s_addr = htonl(kHost.toIPv4Address());
+    there.sin_addr.s_addr = htonl(to.toIPv4Address());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&here), sizeof here) != 0 ||
         (::connect(fd, reinterpret_cast<const sockaddr*>(&there), sizeof there) != 0 && wait)) {
         ::close(fd);
@@ -704,6 +706,41 @@ private:
     std::thread m_thread;
 };
 
+// Strangers who each hold one connection to `to`, from `addresses` addresses (127.0.2.1
+// on), on a thread of their own, and make a new one as soon as the host has closed or
+// refused theirs. Bounded: it stops at its end or after 60 s.
+class ChurnWhenClosed {
+public:
+    ChurnWhenClosed(const QHostAddress& to, quint16 port, int addresses)
+        : m_thread([this, to, port, addresses] {
+              std::vector<int> fds(static_cast<std::size_t>(addresses), -1);
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              while (!m_stop && std::chrono::steady_clock::now() < end) {
+                  for (std::size_t i = 0; i < fds.size(); ++i) {
+                      char byte = 0;
+                      const ssize_t got = fds[i] < 0 ? 0 : ::recv(fds[i], &byte, 1, MSG_DONTWAIT);
+                      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+                      if (fds[i] >= 0) ::close(fds[i]);
+                      fds[i] =
+                          connectWithoutTheLoop(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1)), port, false, to);
+                      ++made;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              for (const int fd : fds)
+                  if (fd >= 0) ::close(fd);
+          }) {}
+    ~ChurnWhenClosed() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<int> made{0};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 class HostUnderChurn : public HostAtTable {
 public:
     // The host's own time to log in: a host busy with strangers answers a login late.
@@ -730,6 +767,41 @@ TEST_F(HostUnderChurn, StrangersFromManyAddressesNeverKeepPersonsOut) {
     EXPECT_EQ(seated, 10) << churn.made << " strangers' connections";
     EXPECT_GT(churn.made, 1000);
     EXPECT_TRUE(playsOn()) << log.join(u'\n').toStdString();
+}
+
+// A person whose login comes late (a lost packet sent again, a slow link) is not the
+// one that gives way: strangers on 29 addresses who each reconnect as soon as the real
+// host has closed or refused their connection weigh on their addresses for the
+// refusals too, so a quiet address never weighs the most.
+TEST(HostProgramUnderChurn, APersonWhoseLoginComesLateIsNotTheOneThatGivesWay) {
+    QTemporaryDir dir;
+    const QString address = QStringLiteral("127.0.0.67");
+    // Room for 6 connections not logged in: fewer than the strangers' addresses.
+    hosttest::HostProcess host(address, dir.filePath(QStringLiteral("data")),
+                               {QStringLiteral("--max-connections"), QStringLiteral("24")});
+    ASSERT_TRUE(host.started()) << host.log().toStdString();
+    ChurnWhenClosed churn(QHostAddress(address), host.port(), 29);
+    ASSERT_TRUE(GameServer::waitFor([&] { return churn.made > 500; }, 5000));
+    // Past the gate's first seconds: the weight of the connections it closed at first has gone.
+    GameServer::waitFor([] { return false; }, 3000);
+    std::vector<std::unique_ptr<QTcpSocket>> persons;
+    for (int i = 0; i < 4; ++i) {
+        persons.push_back(std::make_unique<QTcpSocket>());
+        persons.back()->setSocketDescriptor(connectWithoutTheLoop(
+            QHostAddress(QStringLiteral("127.0.0.%1").arg(100 + i)), host.port(), true, QHostAddress(address)));
+    }
+    GameServer::waitFor([] { return false; }, 2500);
+    for (int i = 0; i < 4; ++i) {
+        persons[i]->write(loginBytes(QStringLiteral("late%1").arg(i), host.codes()[0]));
+        persons[i]->flush();
+    }
+    for (auto& person : persons) {
+        GameServer::waitFor([&] { return person->bytesAvailable() >= kFrameSize || !person->isOpen(); }, 8000);
+        const QByteArray answer = person->read(kFrameSize);
+        ASSERT_EQ(answer.size(), kFrameSize) << churn.made << " strangers' connections\n" << host.log().toStdString();
+        EXPECT_EQ(commandOf(answer), CmdEnterTable);
+        EXPECT_EQ(valueOf(answer, 3), EnterAccepted) << host.log().toStdString();
+    }
 }
 
 // More than 50 frames in one second close a connection as a flood: 50 do not, the 51st does.
