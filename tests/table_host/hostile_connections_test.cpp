@@ -775,7 +775,7 @@ TEST_F(HostUnderChurn, StrangersFromManyAddressesNeverKeepPersonsOut) {
 // refusals too, so a quiet address never weighs the most.
 TEST(HostProgramUnderChurn, APersonWhoseLoginComesLateIsNotTheOneThatGivesWay) {
     QTemporaryDir dir;
-    const QString address = QStringLiteral("127.0.0.67");
+    const QString address = QStringLiteral("127.0.0.68");
     // Room for 6 connections not logged in: fewer than the strangers' addresses.
     hosttest::HostProcess host(address, dir.filePath(QStringLiteral("data")),
                                {QStringLiteral("--max-connections"), QStringLiteral("24")});
