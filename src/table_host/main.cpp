@@ -199,6 +199,14 @@ std::optional<HostOptions> readOptions(const QCoreApplication& app, QString* err
     return o;
 }
 
+// The listen address as the log and errors give it with a port after it: "[::]" for
+// every interface of both families, an IPv6 address in brackets.
+QString shownListenAddress(const QHostAddress& listen) {
+    if (listen.protocol() == QAbstractSocket::AnyIPProtocol) return QStringLiteral("[::]");
+    if (listen.protocol() == QAbstractSocket::IPv6Protocol) return u'[' + listen.toString() + u']';
+    return listen.toString();
+}
+
 // The addresses players reach: the listen address, or for an address of every
 // interface each up interface's own (the loopback when there is none).
 QStringList reachableAddresses(const QHostAddress& listen) {
@@ -365,7 +373,7 @@ int main(int argc, char* argv[]) {
             };
         listener.addTable(std::move(table), tableCodes.invite, watchCode);
     }
-    const QString listenText = options->listen.toString();
+    const QString listenText = shownListenAddress(options->listen);
     const bool listening =
         options->port == 0
             ? loopback::listenOnSmallPort([&](quint16 p) { return listener.listen(options->listen, p); }) != 0

@@ -428,6 +428,8 @@ TEST_F(HostProgram, ListeningOnEveryIPv6AddressEveryPrintedLinkReachesIt) {
                       QStringLiteral("--no-video"), QStringLiteral("--data"), data()},
                      {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns});
     ASSERT_TRUE(host.started) << host.err.toStdString();
+    // Its first line names the address as given: every interface, both families.
+    EXPECT_TRUE(host.err.contains(QStringLiteral(" 1 table on [::]:%1,").arg(host.port()))) << host.err.toStdString();
     const QString code = QRegularExpression(QStringLiteral("invite code (\\S+)")).match(host.out).captured(1);
     QStringList reached;
     const QRegularExpression link(QStringLiteral("orvane://\\[?([^\\]/]+?)\\]?:(\\d+)/"));
