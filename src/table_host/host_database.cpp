@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,6 +52,14 @@ bool fail(QString* error, const QString& why) {
 
 bool isServerUrl(const QString& target) { return target.contains(QStringLiteral("://")); }
 
+// What a server URL holds between "://" and its last "@" (the user and password, as
+// the operator wrote them, reserved characters and all); empty when it has no "@".
+QString userPart(const QString& target) {
+    const qsizetype start = target.indexOf(QStringLiteral("://")) + 3;
+    const qsizetype at = target.lastIndexOf(u'@');
+    return at < start ? QString() : target.mid(start, at - start);
+}
+
 struct ServerAddress {
     QString user;
     QString password;
@@ -63,6 +72,11 @@ struct ServerAddress {
 // reason when the URL is not of that form. (QUrl's own messages repeat the URL,
 // password and all: they are never passed on.)
 bool readServerUrl(const QString& target, ServerAddress* address, QString* why) {
+    // The URL's own parser would take the first of these as the user part's end, and
+    // the rest of the password for the server, port or database.
+    if (userPart(target).contains(QRegularExpression(QStringLiteral("[/?#@]"))))
+        return fail(why, QStringLiteral("a user or password holding @, /, ? or # is written percent-encoded in the URL"
+                                        " (%40, %2F, %3F, %23)"));
     const QUrl url(target, QUrl::StrictMode);
     if (!url.isValid()) return fail(why, QStringLiteral("not a valid URL"));
     if (url.scheme() != QLatin1String(kPostgresScheme))
@@ -209,11 +223,12 @@ bool openServer(const QString& target, const QString& connection, QString* error
 } // namespace
 
 QString shownDatabase(const QString& target) {
-    if (!isServerUrl(target)) return target;
-    QUrl url(target);
-    if (!url.isValid()) return QStringLiteral("the database URL");
-    url.setPassword(QString());
-    return url.toString();
+    // Read by hand, not by the URL's parser: a password holding a reserved character
+    // unescaped would be taken in part for the server or the database, and shown.
+    const qsizetype start = target.indexOf(QStringLiteral("://")) + 3;
+    const qsizetype at = target.lastIndexOf(u'@');
+    if (!isServerUrl(target) || at < start) return target;
+    return target.left(start) + userPart(target).section(u':', 0, 0) + target.mid(at);
 }
 
 bool openDatabase(const QString& target, const QString& connection, QString* error) {

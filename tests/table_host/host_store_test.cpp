@@ -215,6 +215,13 @@ TEST_F(HostStoreFile, AnOpenThatFailsSaysWhy) {
         {QStringLiteral("postgresql://user:s3cret@127.0.0.1:%1/db").arg(refusedPort),
          QStringLiteral("cannot open postgresql://user@127.0.0.1:%1/db: ").arg(refusedPort)},
         {QString(), QStringLiteral("no database given")},
+        // A password holding a character the URL reserves, unescaped: none of it is shown.
+        {QStringLiteral("postgresql://user:12/s3cret@127.0.0.1/db"), QStringLiteral("percent-encoded")},
+        {QStringLiteral("postgresql://user:12#s3cret@127.0.0.1/db"), QStringLiteral("percent-encoded")},
+        {QStringLiteral("postgresql://user:12?s3cret@127.0.0.1/db"), QStringLiteral("percent-encoded")},
+        {QStringLiteral("postgresql://user:p@s3cret@127.0.0.1/db"), QStringLiteral("percent-encoded")},
+        {QStringLiteral("postgresql://user:s3cret@127.0.0.1/db?sslmode=disable"),
+         QStringLiteral("postgresql://user@127.0.0.1/db?sslmode=disable: the URL has options")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.database.toStdString());
