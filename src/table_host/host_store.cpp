@@ -331,6 +331,17 @@ public:
         return all;
     }
 
+    bool takesWrites() override {
+        m_error.clear();
+        Transaction transaction(database(), m_sqlite);
+        if (!transaction.begun()) m_statementError = transaction.error();
+        // A row's own value written back, and rolled back with the transaction.
+        else if (run(transaction.query(), "UPDATE store_layout SET version = version", {}))
+            return true;
+        // Another host writing at that moment: the store takes writes.
+        return lostARace(m_statementError, m_sqlite) || fail(QStringLiteral("the store takes no writes"));
+    }
+
     int settledHands() override {
         QSqlQuery query(database());
         if (!ensureOpen() || !run(query, "SELECT COUNT(*) FROM settled_hands", {}) || !query.next()) {

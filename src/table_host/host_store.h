@@ -84,6 +84,10 @@ public:
     // For `orvane-host --accounts`. Empty with lastError set when they cannot be read;
     // lastError is empty after a read that worked.
     virtual std::vector<Account> accounts() = 0;
+    // True when the store takes writes (a write tried and rolled back); false, with
+    // lastError saying why, for a read-only database (a standby server, a database
+    // set read-only): a host serving tables on it could refuse every login.
+    virtual bool takesWrites() = 0;
     // How many hands are settled (for tests and the operator).
     virtual int settledHands() = 0;
     // Why the last call that failed (an empty login, a false settle, ...) failed,

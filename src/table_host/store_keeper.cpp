@@ -1,5 +1,7 @@
 #include "table_host/store_keeper.h"
 
+#include "table_host/host_database.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -21,6 +23,11 @@ public:
             m_socket = socket;
         };
         m_store = HostStore::open(options, error);
+        if (m_store && !m_store->takesWrites()) {
+            // Tables on a store that takes no writes would refuse every login.
+            if (error) *error = shownDatabase(options.database) + QStringLiteral(": ") + m_store->lastError();
+            m_store.reset();
+        }
         return m_store != nullptr;
     }
     void closeStore() { m_store.reset(); }

@@ -291,6 +291,26 @@ TEST_F(HostStoreOnPostgres, AStoreOfTheFirstLayoutIsUpgradedInPlace) {
     EXPECT_TRUE(error.contains(QStringLiteral("a store of a newer orvane-host"))) << error.toStdString();
 }
 
+// A database that takes no writes (a standby server, or one set read-only) holding a
+// store: the host does not start its tables on it, saying why; its accounts are still
+// read (the listing).
+TEST_F(HostStoreOnPostgres, AStoreThatTakesNoWritesIsRefusedForTablesAndStillRead) {
+    ASSERT_TRUE(open(QStringLiteral("first"))->login(QStringLiteral("east")));
+    Session session(m_server.url());
+    ASSERT_TRUE(session.exec({"ALTER DATABASE orvane SET default_transaction_read_only = on"}))
+        << session.error().toStdString();
+    QString error;
+    EXPECT_FALSE(tablehost::StoreKeeper::open({.database = m_server.url()}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("the store takes no writes")) &&
+                error.contains(QStringLiteral("read-only transaction")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("orvane-test-password"))) << error.toStdString();
+    auto store = open(QStringLiteral("listing"));
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->accounts().size(), 1u) << store->lastError().toStdString();
+    EXPECT_FALSE(store->takesWrites());
+}
+
 TEST_F(HostStoreOnPostgres, TwoHostsShareAccountsGoldAndSeatLocks) {
     auto first = open(QStringLiteral("first"));
     auto second = open(QStringLiteral("second"));
