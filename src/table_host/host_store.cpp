@@ -413,7 +413,10 @@ private:
         if (m_sqlite || !m_options.onSocket) return;
         const QVariant handle = database().driver()->handle();
         int socket = -1;
-        if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0)
+        // The driver's handle is named by the type's own name (the compiler's, with
+        // the typedef resolved) or by its typedef's: either is libpq's connection.
+        const char* type = handle.isValid() ? handle.typeName() : nullptr;
+        if (type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0))
             if (PGconn* connection = *static_cast<PGconn* const*>(handle.constData())) socket = PQsocket(connection);
         m_options.onSocket(socket);
     }

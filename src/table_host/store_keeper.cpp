@@ -21,6 +21,8 @@ public:
         options.onSocket = [this](int socket) {
             const std::lock_guard lock(m_guard);
             m_socket = socket;
+            // A connection opened again after the stop answers nothing more either.
+            if (m_stopped && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
         };
         m_store = HostStore::open(options, error);
         if (m_store && !m_store->takesWrites()) {
@@ -37,6 +39,7 @@ public:
     void begin(std::uint64_t job) {
         const std::lock_guard lock(m_guard);
         m_running = job;
+        if (m_stopped && job != 0 && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
     }
     void end() { begin(0); }
     // From any thread: the job's statement, if it is under way, ends now (its socket
@@ -48,9 +51,20 @@ public:
         if (m_running != 0 && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
     }
 
+    // From any thread, as the keeper ends: the statement under way ends now, and so
+    // does every one begun after (on this connection or one opened again), so that no
+    // statement to a server that stopped answering holds the host's end.
+    void stop() {
+        const std::lock_guard lock(m_guard);
+        stopping = true;
+        m_stopped = true;
+        if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+    }
+
     std::atomic<bool> stopping{false};
 
 private:
+    bool m_stopped = false;
     std::unique_ptr<HostStore> m_store;
     std::mutex m_guard;
     int m_socket = -1;
@@ -104,8 +118,7 @@ StoreKeeper::~StoreKeeper() {
     if (!m_thread) return;
     if (m_worker) {
         StoreWorker* worker = m_worker;
-        worker->stopping = true;
-        worker->abandon(0);
+        worker->stop();
         QMetaObject::invokeMethod(
             worker, [worker] { worker->closeStore(); }, Qt::BlockingQueuedConnection);
     }
@@ -244,6 +257,8 @@ void StoreKeeper::saveNext(int table) {
 
 void StoreKeeper::settleAnswered(int table, const StoreAnswer& answer) {
     m_saving.erase(table);
+    // The last try at the end has spoken for every unsaved hand.
+    if (m_closing) return;
     const auto it = m_unsaved.find(table);
     if (it == m_unsaved.end() || it->second.empty()) return;
     Waiting& front = it->second.front();
@@ -312,7 +327,7 @@ void StoreKeeper::unlock(const QString& account) {
                 m_toUnlock.erase(account);
                 return;
             }
-            if (!m_toUnlock.contains(account)) return; // seated again meanwhile
+            if (!m_toUnlock.contains(account) || m_closing) return; // seated again meanwhile, or the end
             note(QStringLiteral("error: the seat lock of %1 could not be let go: %2; tried again")
                      .arg(account, a.error));
             scheduleRetry();
@@ -346,6 +361,7 @@ void StoreKeeper::renewLeases() {
 }
 
 void StoreKeeper::leasesRenewed(const StoreAnswer& answer) {
+    if (m_closing) return;
     if (!answer.ok) {
         note(QStringLiteral("error: the seat leases of this run could not be refreshed: ") + answer.error);
         return;
@@ -430,8 +446,7 @@ void StoreKeeper::close(int ms) {
         },
         Qt::QueuedConnection);
     if (finished.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready) {
-        worker->stopping = true;
-        worker->abandon(job);
+        worker->stop();
         finished.wait_for(std::chrono::milliseconds(ms / 4));
     }
     const std::lock_guard lock(result->guard);
