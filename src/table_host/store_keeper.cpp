@@ -186,7 +186,9 @@ void StoreKeeper::missedDeadline(std::uint64_t job, int ms) {
     m_late.emplace(job, std::move(it->second.late));
     it->second.deadline->deleteLater();
     m_pending.erase(it);
-    handle(failure(QStringLiteral("the database did not answer within %1 s").arg(ms / 1000.0)));
+    StoreAnswer unanswered = failure(QStringLiteral("the database did not answer within %1 s").arg(ms / 1000.0));
+    unanswered.unanswered = true;
+    handle(unanswered);
 }
 
 void StoreKeeper::admit(const QString& name, QObject* context, Answer answer) {
@@ -267,6 +269,7 @@ void StoreKeeper::settleAnswered(int table, const StoreAnswer& answer) {
                                               : "error: %1 could not be saved: %2; the table waits for its records")
                  .arg(handText(front.settlement), answer.error));
         front.failed = true;
+        front.unanswered = front.unanswered || answer.unanswered;
         setWaiting(table, true);
         scheduleRetry();
         return;
@@ -392,8 +395,13 @@ void StoreKeeper::close(int ms) {
     m_retry.stop();
     m_leases.stop();
     std::vector<Settlement> unsaved;
+    std::vector<bool> unanswered;
     for (const auto& [table, queue] : m_unsaved)
-        for (const Waiting& w : queue) unsaved.push_back(w.settlement);
+        for (const Waiting& w : queue) {
+            unsaved.push_back(w.settlement);
+            // A try under way now is cut short below: the database may have taken it.
+            unanswered.push_back(w.unanswered || (&w == &queue.front() && m_saving.contains(table)));
+        }
     QStringList toUnlock;
     for (const QString& account : m_toUnlock)
         if (!inUnsavedHand(account)) toUnlock << account;
@@ -402,11 +410,13 @@ void StoreKeeper::close(int ms) {
     struct LastTry {
         std::mutex guard;
         std::vector<bool> saved;
+        std::size_t trying = 0; // the hand under way (unsaved.size(): none)
         QString error;
         bool unlocked = false;
     };
     auto result = std::make_shared<LastTry>();
     result->saved.assign(unsaved.size(), false);
+    result->trying = unsaved.size();
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     const std::uint64_t job = ++m_nextJob;
@@ -422,8 +432,13 @@ void StoreKeeper::close(int ms) {
             bool allSaved = true;
             for (std::size_t i = 0; i < unsaved.size() && !worker->stopping; ++i) {
                 if (stopped.contains(unsaved[i].table)) continue;
+                {
+                    const std::lock_guard lock(result->guard);
+                    result->trying = i;
+                }
                 const bool saved = store.settle(unsaved[i]);
                 const std::lock_guard lock(result->guard);
+                result->trying = unsaved.size();
                 result->saved[i] = saved;
                 if (!saved) {
                     allSaved = false;
@@ -445,17 +460,28 @@ void StoreKeeper::close(int ms) {
             done->set_value();
         },
         Qt::QueuedConnection);
+    std::size_t cut = unsaved.size();
     if (finished.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready) {
+        {
+            const std::lock_guard lock(result->guard);
+            cut = result->trying;
+        }
         worker->stop();
         finished.wait_for(std::chrono::milliseconds(ms / 4));
     }
     const std::lock_guard lock(result->guard);
+    if (cut < unsaved.size()) unanswered[cut] = true;
     const QString why = result->error.isEmpty() ? QStringLiteral("the database did not answer") : result->error;
     bool anyUnsaved = false;
     for (std::size_t i = 0; i < unsaved.size(); ++i) {
         if (result->saved[i]) continue;
         anyUnsaved = true;
-        note(QStringLiteral("error: %1 is not saved (the host ends): %2").arg(handText(unsaved[i]), why));
+        if (unanswered[i])
+            note(QStringLiteral("error: %1 may not be saved (the host ends): %2; a try of it got no answer, and the "
+                                "database may have saved it")
+                     .arg(handText(unsaved[i]), why));
+        else
+            note(QStringLiteral("error: %1 is not saved (the host ends): %2").arg(handText(unsaved[i]), why));
     }
     if (!anyUnsaved && !result->unlocked)
         note(QStringLiteral("error: the seat locks of this run are left to their leases: ") + why);

@@ -53,6 +53,7 @@ struct StoreAnswer {
     QString error;                  // why it failed (the store's words, or the deadline's)
     std::optional<Account> account; // a login's account
     bool locked = false;            // a login's lease taken (false: the account sits at another table)
+    bool unanswered = false;        // failed by its deadline: the database may yet have done it
     QStringList accounts;           // a refresh: the leases this run holds; a settlement: the accounts not booked
 };
 
@@ -106,6 +107,9 @@ private:
     struct Waiting {
         Settlement settlement;
         bool failed = false;
+        // A try of it got no answer by its deadline: the database may have taken it
+        // (a later try finds its key and books nothing again).
+        bool unanswered = false;
     };
 
     // Runs `work` on the keeper's thread; `answer` gets its answer, or a failure at the deadline.

@@ -143,15 +143,28 @@ TEST(StoreOutage, AHostEndedWhileTheServerIsStoppedEndsAtOnceAndNamesTheUnsavedH
     EXPECT_TRUE(ended) << endedMs << " ms\n" << host.log().toStdString();
     EXPECT_LT(endedMs, 8000) << host.log().toStdString();
 
-    // Each hand that could not be saved is named at the end, and nothing of it comes after.
+    // Each hand that could not be saved is named at the end, and nothing of it comes
+    // after; one whose try got no answer (the server may have saved it) as such.
     const QString log = host.log();
     const qsizetype end = log.indexOf(QStringLiteral("(the host ends)"));
     ASSERT_GE(end, 0) << log.toStdString();
-    static const QRegularExpression unsaved(QStringLiteral("error: (hand \\d+ at table \\d) could not be saved"));
+    static const QRegularExpression unsaved(
+        QStringLiteral("error: (hand \\d+ at table \\d) could not be saved: ([^\\n]*)"));
+    int unanswered = 0;
     for (auto it = unsaved.globalMatch(log); it.hasNext();) {
-        const QString hand = it.next().captured(1);
-        EXPECT_TRUE(log.contains(hand + QStringLiteral(" is not saved (the host ends)"))) << log.toStdString();
+        const QRegularExpressionMatch hand = it.next();
+        SCOPED_TRACE(hand.captured(0).toStdString());
+        const QString mayBeSaved = hand.captured(1) + QStringLiteral(" may not be saved (the host ends)");
+        if (hand.captured(2).startsWith(QStringLiteral("the database did not answer"))) {
+            ++unanswered;
+            EXPECT_TRUE(log.contains(mayBeSaved)) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains(mayBeSaved) ||
+                        log.contains(hand.captured(1) + QStringLiteral(" is not saved (the host ends)")))
+                << log.toStdString();
+        }
     }
+    EXPECT_GE(unanswered, 1) << log.toStdString();
     EXPECT_FALSE(log.mid(end).contains(QStringLiteral("still not saved"))) << log.toStdString();
 }
 
