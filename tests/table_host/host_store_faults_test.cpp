@@ -295,7 +295,6 @@ TEST_F(HostStoreFaults, AHostEndedWithUnsavedHandsNamesThem) {
     if (IsSkipped() || HasFatalFailure()) return;
     const QString& small = disk.folder;
     const QString& file = disk.file;
-    const std::unique_ptr<HostStore>& store = disk.store;
     tablehost::HostListener& listener = *disk.listener;
     const QStringList& log = disk.log;
     ScriptedTable& table = *disk.table;
