@@ -672,16 +672,36 @@ TEST_F(HostAtTable, ALoginThatHasArrivedIsNeverPushedOut) {
     }
 }
 
+// Strangers' connections made on a thread of their own by `run`, which counts each in
+// `made` and ends when `stop` is set (at the end of the scope) or after 60 s.
+class StrangerThread {
+public:
+    using Run = std::function<void(const std::atomic<bool>& stop, std::chrono::steady_clock::time_point end,
+                                   std::atomic<int>& made)>;
+    explicit StrangerThread(Run run)
+        : m_thread([this, run = std::move(run)] {
+              run(m_stop, std::chrono::steady_clock::now() + std::chrono::seconds(60), made);
+          }) {}
+    ~StrangerThread() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<int> made{0};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // Strangers who reconnect as fast as they can, sending nothing, from `addresses`
-// addresses (127.0.1.1 on), on a thread of their own: each connection is dropped a
-// moment later, as the host may close it first. Bounded: it stops at its end or after 60 s.
-class Churn {
+// addresses (127.0.1.1 on): each connection is dropped a moment later, as the host may
+// close it first.
+class Churn : public StrangerThread {
 public:
     Churn(quint16 port, int addresses)
-        : m_thread([this, port, addresses] {
+        : StrangerThread([port, addresses](const std::atomic<bool>& stop, auto end, std::atomic<int>& made) {
               std::deque<int> open;
-              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-              for (int i = 0; !m_stop && std::chrono::steady_clock::now() < end; ++i) {
+              for (int i = 0; !stop && std::chrono::steady_clock::now() < end; ++i) {
                   const QHostAddress from(QStringLiteral("127.0.1.%1").arg(1 + i % addresses));
                   if (const int fd = connectWithoutTheLoop(from, port, false); fd >= 0) open.push_back(fd);
                   ++made;
@@ -695,27 +715,16 @@ public:
               }
               for (const int fd : open) ::close(fd);
           }) {}
-    ~Churn() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<int> made{0};
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 // Strangers who each hold one connection to `to`, from `addresses` addresses (127.0.2.1
-// on), on a thread of their own, and make a new one as soon as the host has closed or
-// refused theirs. Bounded: it stops at its end or after 60 s.
-class ChurnWhenClosed {
+// on), and make a new one as soon as the host has closed or refused theirs.
+class ChurnWhenClosed : public StrangerThread {
 public:
     ChurnWhenClosed(const QHostAddress& to, quint16 port, int addresses)
-        : m_thread([this, to, port, addresses] {
+        : StrangerThread([to, port, addresses](const std::atomic<bool>& stop, auto end, std::atomic<int>& made) {
               std::vector<int> fds(static_cast<std::size_t>(addresses), -1);
-              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-              while (!m_stop && std::chrono::steady_clock::now() < end) {
+              while (!stop && std::chrono::steady_clock::now() < end) {
                   for (std::size_t i = 0; i < fds.size(); ++i) {
                       char byte = 0;
                       const ssize_t got = fds[i] < 0 ? 0 : ::recv(fds[i], &byte, 1, MSG_DONTWAIT);
@@ -730,15 +739,6 @@ public:
               for (const int fd : fds)
                   if (fd >= 0) ::close(fd);
           }) {}
-    ~ChurnWhenClosed() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::atomic<int> made{0};
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 class HostUnderChurn : public HostAtTable {
