@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace {
 
 constexpr int kWaitMs = 30000;
@@ -42,6 +44,17 @@ QString environmentOf(const QString& pid, const QByteArray& name) {
     return {};
 }
 
+// The table seats ann (at seat 0, with bob, cat and dan) at each login, which it hands
+// to `login` first.
+void seatEachLogin(loopback::GameServer& table, std::function<void(const QByteArray&)> login) {
+    table.onFrame = [&table, login = std::move(login)](const QByteArray& frame) {
+        if (frame[3] != protocol::CmdEnterTable) return;
+        login(frame);
+        table.send(frames::toBytes(support::seatingFrames(
+            {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
+    };
+}
+
 // With the runtime folder and without one (then the run's own private folder under
 // /tmp, which the lobby and the client it starts share): the join sits down, and
 // SIGTERM ends the join, the lobby and the client, leaving no endpoint of the
@@ -52,12 +65,7 @@ TEST(JoinProgram, ALinkWithANameRememberedSitsDownAndSigtermEndsEverything) {
         loopback::GameServer table;
         ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
         QByteArray login;
-        table.onFrame = [&](const QByteArray& frame) {
-            if (frame[3] != protocol::CmdEnterTable) return;
-            login = frame;
-            table.send(frames::toBytes(support::seatingFrames(
-                {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
-        };
+        seatEachLogin(table, [&](const QByteArray& frame) { login = frame; });
 
         jointest::JoinFolders folders;
         ASSERT_TRUE(folders.make("ann"));
@@ -109,12 +117,7 @@ TEST(JoinProgram, WithoutARuntimeFolderASecondJoinHandsItsLinkToTheFirst) {
     loopback::GameServer table;
     ASSERT_NE(loopback::listenOnSmallPort([&](quint16 p) { return table.listen(p); }), 0);
     int logins = 0;
-    table.onFrame = [&](const QByteArray& frame) {
-        if (frame[3] != protocol::CmdEnterTable) return;
-        ++logins;
-        table.send(frames::toBytes(support::seatingFrames(
-            {QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cat"), QStringLiteral("dan")}, 0)));
-    };
+    seatEachLogin(table, [&](const QByteArray&) { ++logins; });
     jointest::JoinFolders folders;
     ASSERT_TRUE(folders.make("ann"));
     QProcessEnvironment env = folders.environment();

@@ -259,18 +259,23 @@ TEST_F(HostTableTest, ALeaveBetweenHandsHoldsTheDealUntilTheClientHasItsSeatingA
     EXPECT_LT(lastSeatName.base(), firstOf(CmdRoundSetup));
 }
 
-// What the real client of `p` shows on its four panels (own first) once it has taken
-// every frame the table sent it, on fakes; empty where a panel shows nobody.
-std::array<QString, 4> panelsShownTo(const Person& p) {
-    fakes::FakePlatform platform;
-    Client client{platform.services()};
+// The real client on fakes, started by a lobby, its table laid out for `account`.
+void layOutForPerson(fakes::FakePlatform& platform, Client& client, const QString& account) {
     const QString lobby = QStringLiteral("Lobby of the host table tests");
     platform.lobby.windows.insert(lobby);
     client.shell.g_sLobbyTitle = lobby;
     client.shell.g_bLinkReady = -1;
     support::layOutTable(client);
     support::loadOtherSeatPanels(client);
-    client.table.Players[0].Name = p.account;
+    client.table.Players[0].Name = account;
+}
+
+// What the real client of `p` shows on its four panels (own first) once it has taken
+// every frame the table sent it, on fakes; empty where a panel shows nobody.
+std::array<QString, 4> panelsShownTo(const Person& p) {
+    fakes::FakePlatform platform;
+    Client client{platform.services()};
+    layOutForPerson(platform, client, p.account);
     for (const CommandFrame& f : p.received) EXPECT_TRUE(support::receiveFrameUnlessEnded(client, f)) << commandOf(f);
     std::array<QString, 4> shown;
     for (int k = 0; k < 4; ++k) shown[static_cast<std::size_t>(k)] = client.MainForm.Nid[k].Caption();
@@ -311,13 +316,7 @@ TEST_F(HostTableTest, ANewcomerShowsOnItsSeatsPanelAtEveryOtherClient) {
 class ClientPerson : public tablehost::SeatLink {
 public:
     ClientPerson(HostTable& table, QString account) : account(std::move(account)), m_table(table) {
-        const QString lobby = QStringLiteral("Lobby of the host table tests");
-        platform.lobby.windows.insert(lobby);
-        client.shell.g_sLobbyTitle = lobby;
-        client.shell.g_bLinkReady = -1;
-        support::layOutTable(client);
-        support::loadOtherSeatPanels(client);
-        client.table.Players[0].Name = this->account;
+        layOutForPerson(platform, client, this->account);
     }
     void sendFrame(const CommandFrame& frame) override {
         received.push_back(frame);
