@@ -318,11 +318,13 @@ TEST_P(TwoMachines, EachClientSeesTheOthersCameraFromAnotherMachine) {
 
     QTemporaryDir data;
     // The host listens on every address of its machine in one case, on its one address in the other.
+    // Its computer players take their time, so the first hand's video link (from the first
+    // discard to the hand's end) lasts long enough for the relay on a loaded machine.
     const QString listen = dropDirect ? lan.address(Lan::Host) : QStringLiteral("0.0.0.0");
     MachineProcess host;
     host.start(lan, Lan::Host, QStringLiteral(ORVANE_HOST_PROGRAM),
                {QStringLiteral("--listen"), listen, QStringLiteral("--data"), data.filePath(QStringLiteral("host")),
-                QStringLiteral("--verbose")});
+                QStringLiteral("--verbose"), QStringLiteral("--pause-ms"), QStringLiteral("2000")});
     static const QRegularExpression codeLine(QStringLiteral("^table 1: invite code (\\S+)$"),
                                              QRegularExpression::MultilineOption);
     ASSERT_TRUE(waitFor([&] { return codeLine.match(host.output()).hasMatch(); }, kStartMs))
