@@ -22,7 +22,7 @@ public:
             const std::lock_guard lock(m_guard);
             m_socket = socket;
             // A connection opened again after the stop answers nothing more either.
-            if (m_stopped && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+            if (stopping && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
         };
         m_store = HostStore::open(options, error);
         if (m_store && !m_store->takesWrites()) {
@@ -39,7 +39,7 @@ public:
     void begin(std::uint64_t job) {
         const std::lock_guard lock(m_guard);
         m_running = job;
-        if (m_stopped && job != 0 && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+        if (stopping && job != 0 && m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
     }
     void end() { begin(0); }
     // From any thread: the job's statement, if it is under way, ends now (its socket
@@ -57,14 +57,12 @@ public:
     void stop() {
         const std::lock_guard lock(m_guard);
         stopping = true;
-        m_stopped = true;
         if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
     }
 
     std::atomic<bool> stopping{false};
 
 private:
-    bool m_stopped = false;
     std::unique_ptr<HostStore> m_store;
     std::mutex m_guard;
     int m_socket = -1;
