@@ -225,10 +225,10 @@ bool openServer(const QString& target, const QString& connection, QString* error
 QString shownDatabase(const QString& target) {
     // Read by hand, not by the URL's parser: a password holding a reserved character
     // unescaped would be taken in part for the server or the database, and shown.
+    if (!isServerUrl(target)) return target;
     const qsizetype start = target.indexOf(QStringLiteral("://")) + 3;
-    const qsizetype at = target.lastIndexOf(u'@');
-    if (!isServerUrl(target) || at < start) return target;
-    return target.left(start) + userPart(target).section(u':', 0, 0) + target.mid(at);
+    const QString user = userPart(target);
+    return target.left(start) + user.section(u':', 0, 0) + target.mid(start + user.size());
 }
 
 bool openDatabase(const QString& target, const QString& connection, QString* error) {
